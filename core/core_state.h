@@ -1,0 +1,45 @@
+// Process globals of the engine core.
+//
+// Threads: the main thread writes the start-up values (setup_mode,
+// cmdline_*, program_path, x_res, y_res, display_size_index, gui_windowed)
+// before any other thread exists; afterwards they are read-only. The flags
+// shared between the main thread, the engine thread and the workers are
+// atomics.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+enum engine_state_value : uint8_t {
+    engine_running = 0,
+    engine_quit_asked = 1,
+    engine_quitting = 2,
+    engine_quit_script = 3,
+};
+
+extern uint8_t setup_mode;              // 1 setup screen, 0 full-screen engine
+extern int32_t cmdline_windowed;        // 1 after "0" or "win"
+extern int32_t output_display_index;    // 0 primary, 1 secondary
+extern uint8_t cmdline_fgpu;            // 1 after "fgpu", 0 after "sgpu"
+extern std::string program_path;        // full path of the program file
+extern std::string config_file_name;    // "morphotrack.ini"
+extern int32_t desktop_width, desktop_height;
+extern int32_t monitor_mode_width, monitor_mode_height;
+extern int32_t x_res, y_res;            // frame size in pixels
+extern int32_t display_size_index;      // see startup_frame_size
+extern uint8_t gui_windowed;
+extern uint8_t caps_lock_mode;
+
+extern std::atomic<uint8_t> engine_state;
+extern std::atomic<bool> main_pump_started;
+extern std::atomic<bool> engine_thread_running;
+extern std::atomic<bool> engine_loop_active;
+extern std::atomic<bool> gui_not_foreground;
+extern std::atomic<bool> launchpad_refresh_request;
+
+inline constexpr const char *engine_caption = "Quenda Morphotrack VJ/Demo Engine 0.8.78.1";
+inline constexpr const char *engine_version = "0.8.78.1";
+inline constexpr const char *engine_instance_name = "Quenda Morphotrack";
+inline constexpr const char *engine_pack_name = "Pallux.dat";
+inline constexpr const char *engine_fatal_pack = "FATAL: QUENDA DATAPACK CORRUPTED OR MISSING";

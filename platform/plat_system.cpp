@@ -1,0 +1,179 @@
+#include "platform/plat_system.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <pmmintrin.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xmmintrin.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+void plat_set_ftz_daz()
+{
+    _mm_setcsr(_mm_getcsr() | 0x8040);
+}
+
+bool plat_ftz_daz_set()
+{
+    return (_mm_getcsr() & 0x8040) == 0x8040;
+}
+
+// The lock descriptor stays open for the life of the process; closing it
+// (or dying) releases the flock.
+static int instance_fd = -1;
+
+std::string plat_instance_lock_path(const char *name)
+{
+    std::string file;
+    for (const char *p = name; *p; p++)
+        file += (*p == ' ' || *p == '/') ? '-' : (char)tolower((unsigned char)*p);
+    const char *dir = getenv("XDG_RUNTIME_DIR");
+    if (dir && *dir)
+        return std::string(dir) + "/" + file + ".lock";
+    const char *tmp = getenv("TMPDIR");
+    return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + file + "-" +
+           std::to_string((unsigned)getuid()) + ".lock";
+}
+
+bool plat_instance_acquire(const char *name)
+{
+    std::string path = plat_instance_lock_path(name);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return true;    // no place for a lock file: do not keep the show from starting
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return errno != EWOULDBLOCK;
+    }
+    instance_fd = fd;
+    return true;
+}
+
+void plat_instance_release()
+{
+    if (instance_fd >= 0) {
+        close(instance_fd);
+        instance_fd = -1;
+    }
+}
+
+static bool display_available()
+{
+    const char *x = getenv("DISPLAY");
+    const char *w = getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+void plat_message_box(const char *text, const char *title)
+{
+    fprintf(stderr, "%s: %s\n", title, text);
+    if (display_available())
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
+}
+
+std::string plat_program_path()
+{
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return {};
+    buf[n] = 0;
+    return buf;
+}
+
+std::string plat_current_dir()
+{
+    char buf[PATH_MAX];
+    if (!getcwd(buf, sizeof buf))
+        return {};
+    return buf;
+}
+
+std::string plat_path(const std::string &data_name)
+{
+    std::string p = data_name;
+    for (char &c : p)
+        if (c == '\\')
+            c = '/';
+    return p;
+}
+
+int plat_open_read(const char *path)
+{
+    return open(plat_path(path).c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+int plat_fd_from_bytes(const char *name, const void *data, size_t size)
+{
+    int fd = memfd_create(name, MFD_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const char *p = static_cast<const char *>(data);
+    size_t left = size;
+    while (left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            close(fd);
+            return -1;
+        }
+        p += n;
+        left -= (size_t)n;
+    }
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+void plat_close(int fd)
+{
+    if (fd >= 0)
+        close(fd);
+}
+
+bool plat_write_file_atomic(const std::string &path, const void *data, size_t size)
+{
+    std::string real = plat_path(path);
+    std::string tmp = real + ".tmp" + std::to_string((unsigned)getpid());
+    FILE *f = fopen(tmp.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = fwrite(data, 1, size, f) == size;
+    ok = (fflush(f) == 0) && ok;
+    ok = (fsync(fileno(f)) == 0) && ok;
+    ok = (fclose(f) == 0) && ok;
+    if (!ok || rename(tmp.c_str(), real.c_str()) != 0) {
+        unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+int64_t plat_ticks_ms()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+void plat_sleep_ms(int ms)
+{
+    timespec ts{ms / 1000, (long)(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+bool plat_copy_mode(const std::string &from, const std::string &to)
+{
+    struct stat st;
+    if (stat(from.c_str(), &st) != 0)
+        return false;
+    return chmod(to.c_str(), st.st_mode & 07777) == 0;
+}

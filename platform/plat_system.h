@@ -1,0 +1,48 @@
+// Process-level services of the operating system: processor mode, the
+// single-instance guard, the fatal message box, paths and raw descriptors.
+// Nothing outside platform/ talks to POSIX or SDL for these.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Flush-to-zero and denormals-are-zero for the calling thread (MXCSR |= 0x8040).
+void plat_set_ftz_daz();
+bool plat_ftz_daz_set();
+
+// Single instance: a flock on "<name>.lock" in $XDG_RUNTIME_DIR, else in the
+// temp folder with the user id in the name. True when this process now holds
+// it; false when another process does.
+bool plat_instance_acquire(const char *name);
+void plat_instance_release();
+std::string plat_instance_lock_path(const char *name);
+
+// A modal message with one OK button: a line on stderr, and an SDL message
+// box when a display is up.
+void plat_message_box(const char *text, const char *title);
+
+// Full path of the running program file.
+std::string plat_program_path();
+std::string plat_current_dir();
+
+// Data names keep their backslash form; only here do they become Linux paths.
+std::string plat_path(const std::string &data_name);
+
+// Raw read-only descriptors for readers that want a stream.
+int plat_open_read(const char *path);
+// An anonymous in-memory file holding the given bytes, positioned at 0.
+int plat_fd_from_bytes(const char *name, const void *data, size_t size);
+void plat_close(int fd);
+
+// Writes `data` to `path` through a temporary name and a rename, so a failed
+// write never loses the old file.
+bool plat_write_file_atomic(const std::string &path, const void *data, size_t size);
+
+// Milliseconds of CLOCK_MONOTONIC.
+int64_t plat_ticks_ms();
+void plat_sleep_ms(int ms);
+
+// Gives `to` the permission bits of `from` (a program with a pack appended
+// stays executable).
+bool plat_copy_mode(const std::string &from, const std::string &to);

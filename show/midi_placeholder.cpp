@@ -1,0 +1,20 @@
+// Stands in for the show control's MIDI code until it is built: no launch
+// pad is ever open, so nothing is sent.
+#include "show/midi.h"
+
+int32_t launchpad_page;
+uint8_t launchpad_page_colour[8] = {0x13, 0x31, 0x33, 0x30, 0x03, 0x13, 0x23, 0x30};
+uint8_t launchpad_row_colour[8][8];
+int32_t launchpad_selected_row[8];
+
+void midi_launchpad_short(uint8_t, uint8_t, uint8_t)
+{
+}
+
+void midi_launchpad_lights_refresh()
+{
+}
+
+void midi_launchpad_lights_off()
+{
+}

@@ -33,8 +33,8 @@ static void picture_alloc(picture *p, int32_t width, int32_t height, uint8_t kin
         free(p->pixels);
         p->pixels = nullptr;
     }
-    int64_t size = (int64_t)width * bpp * (int64_t)height;
-    if (width < 0 || height < 0)
+    int64_t size;
+    if (width < 0 || height < 0 || __builtin_mul_overflow((int64_t)width * bpp, (int64_t)height, &size))
         size = -1;      // refused as a failed allocation
     p->pixels = gfx_pixels_new(size, true);
     if (!p->pixels) {

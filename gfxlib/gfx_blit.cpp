@@ -23,28 +23,20 @@ bool blit_clip(int64_t x, int64_t y, int64_t w, int64_t h, int64_t sx, int64_t s
         h = p.height;
     if (x + w < 0 || x >= x_res || y + h < 0 || y >= y_res || w <= 0 || h <= 0)
         return false;
-    if (x < 0) {
-        sx -= x;
-        w += x;
-        x = 0;
-    }
-    if (y < 0) {
-        sy -= y;
-        h += y;
-        y = 0;
-    }
-    // A corner left of or above the picture would read before its pixels:
-    // those columns and rows are cut like the frame's edges.
-    if (sx < 0) {
-        x -= sx;
-        w += sx;
-        sx = 0;
-    }
-    if (sy < 0) {
-        y -= sy;
-        h += sy;
-        sy = 0;
-    }
+    // A start before 0 moves to 0, moving the other corner with it and
+    // shortening the span. The source corner is cut like the frame's edges:
+    // a corner left of or above the picture would read before its pixels.
+    auto cut = [](int64_t &start, int64_t &other, int64_t &span) {
+        if (start < 0) {
+            other -= start;
+            span += start;
+            start = 0;
+        }
+    };
+    cut(x, sx, w);
+    cut(y, sy, h);
+    cut(sx, x, w);
+    cut(sy, y, h);
     if (sx > p.width || sy > p.height)
         return false;
     w = std::min<int64_t>(w, p.width - sx);

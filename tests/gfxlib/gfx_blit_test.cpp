@@ -3,6 +3,7 @@
 #include "core/core_state.h"
 #include "gfxlib/gfx_tables.h"
 #include "mixer/mixer.h"
+#include "support/frame_size.h"
 #include "support/pack_fixture.h"
 
 #include <gtest/gtest.h>
@@ -31,10 +32,6 @@ class gfx_blit_test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved_x = x_res;
-        saved_y = y_res;
-        x_res = FW;
-        y_res = FH;
         pack = std::make_unique<pack_fixture>(pack_fixture::members_of(MORPHOTRACK_GFXDATA_DIR));
         gfxlib_init(false);
         frame.assign(FW * FH, 0);
@@ -45,8 +42,6 @@ protected:
             gfx_picture_release(&p);
         gfxlib_free();
         pack.reset();
-        x_res = saved_x;
-        y_res = saved_y;
     }
     // A 32-bit picture whose every pixel is `value`.
     picture *solid(int w, int h, uint32_t value)
@@ -68,10 +63,10 @@ protected:
     }
     uint32_t at(int x, int y) const { return frame[y * FW + x]; }
 
+    frame_size_guard size{FW, FH};
     std::unique_ptr<pack_fixture> pack;
     std::vector<uint32_t> frame;
     std::deque<picture> pics;
-    int32_t saved_x = 0, saved_y = 0;
 };
 
 struct mode_case {

@@ -3,6 +3,7 @@
 #include "core/core_state.h"
 #include "core/log.h"
 #include "mixer/mixer.h"
+#include "support/frame_size.h"
 #include "support/log_capture.h"
 #include "support/pack_fixture.h"
 #include "support/picture_fixture.h"
@@ -31,20 +32,8 @@ uint8_t T(int k, int v)
 // The production's own data, packed as the build packs it.
 class gfx_tables_init : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        saved_x = x_res;
-        saved_y = y_res;
-        x_res = 1920;
-        y_res = 1080;
-    }
-    void TearDown() override
-    {
-        gfxlib_free();
-        x_res = saved_x;
-        y_res = saved_y;
-    }
-    int32_t saved_x = 0, saved_y = 0;
+    void TearDown() override { gfxlib_free(); }
+    frame_size_guard size{1920, 1080};
 };
 
 }  // namespace
@@ -177,8 +166,7 @@ TEST_F(gfx_tables_init, factorials_and_row_offsets)
     EXPECT_EQ(gfx_row_offsets.size(), 2048u);
     EXPECT_EQ(gfx_row_offsets[1079], 1079 * 1920);
     // 4K frames have more rows than the classic 2,048.
-    x_res = 4096;
-    y_res = 2160;
+    size.set(4096, 2160);
     gfx_init_row_offsets();
     ASSERT_GE(gfx_row_offsets.size(), 2160u);
     EXPECT_EQ(gfx_row_offsets[2159], 2159 * 4096);

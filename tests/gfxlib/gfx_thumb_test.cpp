@@ -2,6 +2,7 @@
 
 #include "core/core_state.h"
 #include "core/log.h"
+#include "support/frame_size.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -27,20 +28,10 @@ void fill_numbered(picture &p)
 
 class gfx_thumb_test : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        start = alloc_mem_total;
-        saved_x = x_res;
-        saved_y = y_res;
-    }
-    void TearDown() override
-    {
-        x_res = saved_x;
-        y_res = saved_y;
-        EXPECT_EQ(alloc_mem_total, start);
-    }
+    void SetUp() override { start = alloc_mem_total; }
+    void TearDown() override { EXPECT_EQ(alloc_mem_total, start); }
+    frame_size_guard size{x_res, y_res};
     int64_t start = 0;
-    int32_t saved_x = 0, saved_y = 0;
 };
 
 }  // namespace
@@ -156,8 +147,7 @@ TEST_F(gfx_thumb_test, thumb_128_averages_and_walks_either_way)
 
 TEST_F(gfx_thumb_test, fit_width_keeps_the_aspect_between_bars)
 {
-    x_res = 64;
-    y_res = 36;
+    size.set(64, 36);
     struct {
         const char *label;
         int w, h;
@@ -192,8 +182,7 @@ TEST_F(gfx_thumb_test, fit_width_keeps_the_aspect_between_bars)
 
 TEST_F(gfx_thumb_test, fit_width_of_grey_and_empty_pictures)
 {
-    x_res = 16;
-    y_res = 8;
+    size.set(16, 8);
     picture g{};
     gfx_picture_alloc8(&g, 8, 2);
     std::fill_n(g.pixels, 16, 200);

@@ -55,7 +55,10 @@ picture_source resolve(const char *name)
 {
     picture_source s;
     s.lower = text_lower(name);
-    s.member = pack_find(s.lower.c_str());
+    // Pack names hold at most 255 characters; a longer name is no member,
+    // whatever its first 255 characters match.
+    if (s.lower.size() <= 255)
+        s.member = pack_find(s.lower.c_str());
     if (!s.member) {
         engine_log("Datapack picture not found: %s", s.lower.c_str());
         if (pack_name_is_safe(s.lower.c_str()))

@@ -7,6 +7,7 @@
 #include "support/picture_fixture.h"
 
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 
 #include <string>
 
@@ -105,6 +106,36 @@ TEST(gfx_picture_load, jpeg_under_both_extensions_and_bmp_from_disk)
     gfx_picture_release(&b);
 }
 
+TEST(gfx_picture_load, gif_first_frame_and_hdr)
+{
+    // One white pixel, colour 0 of a two-colour table.
+    const std::vector<uint8_t> gif = {
+        'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0,
+        0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B};
+    const float hdr_px[2 * 2 * 3] = {1, 1, 1, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::vector<uint8_t> hdr;
+    stbi_write_hdr_to_func(
+        [](void *ctx, void *data, int size) {
+            auto *out = static_cast<std::vector<uint8_t> *>(ctx);
+            out->insert(out->end(), static_cast<uint8_t *>(data), static_cast<uint8_t *>(data) + size);
+        },
+        &hdr, 2, 2, 3, hdr_px);
+    pack_fixture pack({{"dot.gif", gif}, {"light.hdr", hdr}});
+    picture g{}, h{};
+    ASSERT_EQ(gfx_picture_load_unscaled("dot.gif", &g), 0);
+    EXPECT_EQ(g.kind, gfx_kind_32bit);
+    EXPECT_EQ(g.width, 1);
+    EXPECT_EQ(g.pixels[0], 255);
+    EXPECT_EQ(g.pixels[3], 255);
+    ASSERT_EQ(gfx_picture_load_unscaled("light.hdr", &h), 0);
+    EXPECT_EQ(h.width, 2);
+    EXPECT_EQ(h.pixels[0], 255);
+    EXPECT_EQ(h.pixels[4 * 2 + 2], 255) << "red of the third pixel";
+    EXPECT_EQ(h.pixels[4 * 2 + 0], 0);
+    gfx_picture_release(&g);
+    gfx_picture_release(&h);
+}
+
 TEST(gfx_picture_load, failures_report_fileread_error_and_leave_nothing)
 {
     run_dir_fixture dir;
@@ -122,6 +153,7 @@ TEST(gfx_picture_load, failures_report_fileread_error_and_leave_nothing)
         {"..\\outside.png", "Datapack picture not found: ..\\outside.png"},
         {"c:\\windows\\x.png", "Datapack picture not found: c:\\windows\\x.png"},
         {"ga", "Datapack picture not found: ga"},
+        {"x.tga", "Datapack picture not found: x.tga"},
     };
     for (const auto &c : cases) {
         log_capture log;

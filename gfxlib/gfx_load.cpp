@@ -81,13 +81,38 @@ bool source_bytes(const picture_source &s, std::vector<uint8_t> &bytes)
     return !s.path.empty() && gfx_file_read(s.path, 0, bytes);
 }
 
+uint32_t get_le(const std::vector<uint8_t> &b, size_t at, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; i--)
+        v = v << 8 | b[at + i];
+    return v;
+}
+
+// stb_image fills the missing rows of a cut-off uncompressed BMP with black
+// and calls it a picture; the engine refuses it like any other truncated
+// file. Compressed and unusual BMPs are left to stb_image's own checks.
+bool bmp_truncated(const std::vector<uint8_t> &b)
+{
+    if (b.size() < 34 || b[0] != 'B' || b[1] != 'M' || get_le(b, 14, 4) < 40)
+        return false;
+    const uint32_t compression = get_le(b, 30, 4);
+    if (compression != 0 && compression != 3)
+        return false;
+    const int64_t offset = get_le(b, 10, 4);
+    const int64_t width = (int32_t)get_le(b, 18, 4), height = (int32_t)get_le(b, 22, 4);
+    const int64_t depth = get_le(b, 28, 2);
+    const int64_t row = ((width * depth + 31) / 32) * 4;
+    return width > 0 && (int64_t)b.size() < offset + row * (height < 0 ? -height : height);
+}
+
 // stb_image's decode of a whole file in memory, into the engine's layout:
 // one channel stays 8-bit; everything else becomes blue, green, red, alpha.
 // Two-channel files (grey and alpha) are asked for as four channels too,
 // since the 32-bit layout cannot hold two.
 bool stb_decode(const std::vector<uint8_t> &bytes, picture *p)
 {
-    if (bytes.size() > INT_MAX)
+    if (bytes.size() > INT_MAX || bmp_truncated(bytes))
         return false;
     int w, h, channels;
     const int len = (int)bytes.size();

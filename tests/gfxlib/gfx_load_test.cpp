@@ -326,8 +326,11 @@ TEST(gfx_picture_load, truncated_and_corrupt_stb_files_are_safe)
             } else {
                 EXPECT_EQ(p.pixels, nullptr) << m.name;
             }
-            if (m.name.rfind("cut", 0) == 0 && m.bytes.size() < 8) {
-                EXPECT_EQ(rc, 1) << m.name << ": no header, no picture";
+            // A PNG may lose its end chunk and keep its pixels; anything
+            // shorter than the pixel data is refused.
+            const bool cut = m.name.rfind("cut", 0) == 0;
+            if (cut && (f.ext != std::string("png") || m.bytes.size() + 12 < n)) {
+                EXPECT_EQ(rc, 1) << m.name << ": cut before its pixels end";
             }
             gfx_picture_release(&p);
         }

@@ -207,6 +207,13 @@ TEST(gfx_picture_load, scales_on_request_with_bilinear_weights)
     for (int i = 0; i < 15; i++)
         EXPECT_EQ(c.pixels[i * 4 + 3], 0) << "fourth bytes are 0 after scaling";
 
+    log_capture log;
+    picture bad{};
+    EXPECT_EQ(gfx_picture_load("g.tga", &bad, 0, 5), 1) << "no size to scale to";
+    EXPECT_TRUE(log.has("FILEREAD ERROR: g.tga"));
+    EXPECT_EQ(bad.width, 4) << "the picture stays unscaled";
+    gfx_picture_release(&bad);
+
     picture keep{}, same{};
     ASSERT_EQ(gfx_picture_load("big.tga", &keep, 64, -1), 0);
     EXPECT_EQ(keep.height, 48);

@@ -14,6 +14,7 @@ CScriptValueRef *CScriptInterpreter::take_result(CScriptValueRef *left, CScriptV
 
 CScriptValueRef *CScriptInterpreter::parse_assignment(bool &execute)
 {
+    js_nesting_guard guard(*this);
     return assignment_rest(execute, parse_conditional(execute));
 }
 

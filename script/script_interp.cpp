@@ -5,7 +5,8 @@
 #include <exception>
 
 CScriptInterpreter::CScriptInterpreter()
-    : root(nullptr), scanner(nullptr), string_class(nullptr), object_class(nullptr), array_class(nullptr)
+    : root(nullptr), scanner(nullptr), string_class(nullptr), object_class(nullptr), array_class(nullptr),
+      nesting(0)
 {
     root = new CScriptValue(std::string(), jsv_object);
     root->ref_count++;
@@ -38,6 +39,13 @@ CScriptValueRef *CScriptInterpreter::find_in_scopes(const std::string &name) con
         if (CScriptValueRef *r = scopes[i]->find_child(name))
             return r;
     return nullptr;
+}
+
+js_nesting_guard::js_nesting_guard(CScriptInterpreter &owner) : interp(owner)
+{
+    if (interp.nesting >= js_nesting_limit)
+        throw new CScriptException("Script nested deeper than " + std::to_string(js_nesting_limit) + " levels");
+    interp.nesting++;
 }
 
 // What a run changes and gives back: runs nest (exec and eval natives start

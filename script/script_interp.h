@@ -31,6 +31,10 @@ public:
     // taken the error position from the current one, then the run drops them.
     std::vector<std::unique_ptr<CScriptScanner>> view_scanners;
 
+    // Parser recursion in progress (nested expressions, blocks and calls);
+    // js_nesting_guard bounds it so that no script exhausts the native stack.
+    int nesting;
+
     CScriptInterpreter();
     ~CScriptInterpreter();
     CScriptInterpreter(const CScriptInterpreter &) = delete;
@@ -81,6 +85,23 @@ private:
     void run_begin(run_state &state, const std::string &text);
     void run_end(run_state &state);
     [[noreturn]] void run_fail(run_state &state, CScriptException *error);
+};
+
+// Deeper parser recursion than this ends the run with a CScriptException.
+// Sized for the native stack of a render worker with room to spare.
+constexpr int js_nesting_limit = 500;
+
+// Counts one level of parser recursion for as long as it lives; every
+// recursive path of the parser (expressions, blocks, calls) passes one.
+class js_nesting_guard {
+public:
+    explicit js_nesting_guard(CScriptInterpreter &interp);
+    ~js_nesting_guard() { interp.nesting--; }
+    js_nesting_guard(const js_nesting_guard &) = delete;
+    js_nesting_guard &operator=(const js_nesting_guard &) = delete;
+
+private:
+    CScriptInterpreter &interp;
 };
 
 // Holds a parser result and releases it when it is a temporary, also when an

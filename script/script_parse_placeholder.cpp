@@ -24,6 +24,7 @@ void CScriptInterpreter::statement(bool &execute)
 
 void CScriptInterpreter::block(bool &execute)
 {
+    js_nesting_guard guard(*this);
     scanner->expect('{');
     if (execute) {
         while (scanner->token != '}' && scanner->token != tok_eof)

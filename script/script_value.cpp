@@ -6,6 +6,8 @@
 
 #include <charconv>
 #include <climits>
+#include <cmath>
+#include <string_view>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -53,7 +55,14 @@ CScriptValue::CScriptValue(const std::string &source, uint32_t kind)
         if (s < end && (*s == '-' || *s == '+'))
             s++;
         double v = 0.0;
-        std::from_chars(s, end, v, std::chars_format::general);
+        auto [stop, error] = std::from_chars(s, end, v, std::chars_format::general);
+        if (error == std::errc::result_out_of_range) {
+            // Too large reads as infinity, too small as zero.
+            std::string_view digits(s, (size_t)(stop - s));
+            size_t e = digits.find_first_of("eE");
+            bool tiny = e != std::string_view::npos && e + 1 < digits.size() && digits[e + 1] == '-';
+            v = tiny ? 0.0 : HUGE_VAL;
+        }
         double_value = negative ? -v : v;
     } else {
         text = source;

@@ -14,6 +14,21 @@ static CScriptException *ops_unsupported(int op, const char *path)
 
 static CScriptValue *ops_truth(bool t) { return new CScriptValue((int32_t)(t ? 1 : 0)); }
 
+// The comparisons every path has; null when op is none of them. Doubles
+// compare false with NaN, strings as unsigned bytes with a prefix first.
+template <typename T> static CScriptValue *ops_compare(const T &x, const T &y, int op)
+{
+    switch (op) {
+    case tok_eq: return ops_truth(x == y);
+    case tok_neq: return ops_truth(x != y);
+    case '<': return ops_truth(x < y);
+    case tok_le: return ops_truth(x <= y);
+    case '>': return ops_truth(x > y);
+    case tok_ge: return ops_truth(x >= y);
+    }
+    return nullptr;
+}
+
 // Arithmetic wraps modulo 2^32, and no divisor traps the process: x / 0 and
 // x % 0 give 0, INT_MIN / -1 wraps to INT_MIN and INT_MIN % -1 is 0. A zero
 // divisor in a drawing script then costs a wrong pixel, not the show.
@@ -37,13 +52,9 @@ static CScriptValue *ops_int(int32_t x, int32_t y, int op)
     case '&': return new CScriptValue(x & y);
     case '|': return new CScriptValue(x | y);
     case '^': return new CScriptValue(x ^ y);
-    case tok_eq: return ops_truth(x == y);
-    case tok_neq: return ops_truth(x != y);
-    case '<': return ops_truth(x < y);
-    case tok_le: return ops_truth(x <= y);
-    case '>': return ops_truth(x > y);
-    case tok_ge: return ops_truth(x >= y);
     }
+    if (CScriptValue *truth = ops_compare(x, y, op))
+        return truth;
     throw ops_unsupported(op, "Int");
 }
 
@@ -54,28 +65,18 @@ static CScriptValue *ops_double(double x, double y, int op)
     case '-': return new CScriptValue(x - y);
     case '*': return new CScriptValue(x * y);
     case '/': return new CScriptValue(x / y);
-    case tok_eq: return ops_truth(x == y);
-    case tok_neq: return ops_truth(x != y);
-    case '<': return ops_truth(x < y);
-    case tok_le: return ops_truth(x <= y);
-    case '>': return ops_truth(x > y);
-    case tok_ge: return ops_truth(x >= y);
     }
+    if (CScriptValue *truth = ops_compare(x, y, op))
+        return truth;
     throw ops_unsupported(op, "Double");
 }
 
-// std::string compares as unsigned bytes, the shorter prefix first.
 static CScriptValue *ops_string(const std::string &x, const std::string &y, int op)
 {
-    switch (op) {
-    case '+': return new CScriptValue(x + y);
-    case tok_eq: return ops_truth(x == y);
-    case tok_neq: return ops_truth(x != y);
-    case '<': return ops_truth(x < y);
-    case tok_le: return ops_truth(x <= y);
-    case '>': return ops_truth(x > y);
-    case tok_ge: return ops_truth(x >= y);
-    }
+    if (op == '+')
+        return new CScriptValue(x + y);
+    if (CScriptValue *truth = ops_compare(x, y, op))
+        return truth;
     throw ops_unsupported(op, "string");
 }
 

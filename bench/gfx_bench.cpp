@@ -133,5 +133,3 @@ void bm_scale_stb(benchmark::State &state)
 BENCHMARK(bm_scale_stb)->Args({1280, 720})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -4,7 +4,7 @@
 #include "gfxlib/gfx_tables.h"
 #include "mixer/mixer.h"
 #include "support/frame_size.h"
-#include "support/pack_fixture.h"
+#include "support/test_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ class gfx_blit_test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        pack = std::make_unique<pack_fixture>(pack_fixture::members_of(MORPHOTRACK_GFXDATA_DIR));
+        pack = std::make_unique<pack_fixture>(members_of_dir(MORPHOTRACK_GFXDATA_DIR));
         gfxlib_init(false);
         frame.assign(FW * FH, 0);
     }

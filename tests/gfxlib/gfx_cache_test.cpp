@@ -2,7 +2,8 @@
 
 #include "core/config.h"
 #include "core/log.h"
-#include "support/log_capture.h"
+
+#include "support/test_fixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,7 @@
 
 #include "core/log.h"
 #include "gfxlib/gfx_cache.h"
-#include "support/log_capture.h"
-#include "support/pack_fixture.h"
+#include "support/test_fixtures.h"
 #include "support/picture_fixture.h"
 
 #include <gtest/gtest.h>
@@ -98,7 +97,7 @@ TEST(gfx_picture_load, jpeg_under_both_extensions_and_bmp_from_disk)
         EXPECT_NEAR(p.pixels[2], 200, 3);
         gfx_picture_release(&p);
     }
-    EXPECT_TRUE(log.has("Datapack picture not found: b.jpeg"));
+    EXPECT_TRUE(log.contains("Datapack picture not found: b.jpeg"));
     picture b{};
     ASSERT_EQ(gfx_picture_load_unscaled("c.bmp", &b), 0);
     for (int i = 0; i < w * h; i++)
@@ -159,8 +158,8 @@ TEST(gfx_picture_load, failures_report_fileread_error_and_leave_nothing)
         log_capture log;
         picture p{};
         EXPECT_EQ(gfx_picture_load(c.name, &p, 10, 10), 1) << c.name;
-        EXPECT_TRUE(log.has(c.not_found)) << c.name;
-        EXPECT_TRUE(log.has(std::string("FILEREAD ERROR: ") + c.name)) << c.name;
+        EXPECT_TRUE(log.contains(c.not_found)) << c.name;
+        EXPECT_TRUE(log.contains(std::string("FILEREAD ERROR: ") + c.name)) << c.name;
         EXPECT_EQ(p.pixels, nullptr);
         EXPECT_EQ(p.width, 0);
         EXPECT_EQ(alloc_mem_error, 0);
@@ -210,7 +209,7 @@ TEST(gfx_picture_load, scales_on_request_with_bilinear_weights)
     log_capture log;
     picture bad{};
     EXPECT_EQ(gfx_picture_load("g.tga", &bad, 0, 5), 1) << "no size to scale to";
-    EXPECT_TRUE(log.has("FILEREAD ERROR: g.tga"));
+    EXPECT_TRUE(log.contains("FILEREAD ERROR: g.tga"));
     EXPECT_EQ(bad.width, 4) << "the picture stays unscaled";
     gfx_picture_release(&bad);
 
@@ -292,7 +291,7 @@ TEST(gfx_picture_read_header, sizes_without_pixels_from_pack_and_disk)
     log_capture log;
     picture p{};
     EXPECT_EQ(gfx_picture_read_header("none.tga", &p), 1);
-    EXPECT_TRUE(log.has("FILEREAD PIC HEADER ERROR: none.tga"));
+    EXPECT_TRUE(log.contains("FILEREAD PIC HEADER ERROR: none.tga"));
 }
 
 // Every prefix and a spread of corrupted bytes of each stb format: the

@@ -1,7 +1,8 @@
 #include "gfxlib/gfx_picture.h"
 
 #include "core/log.h"
-#include "support/log_capture.h"
+
+#include "support/test_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -44,14 +45,17 @@ TEST(gfx_picture, failed_allocation_leaves_an_empty_record)
     const int64_t start = alloc_mem_total;
     picture p{};
     gfx_picture_alloc8(&p, 16, 16);
-    gfx_picture_alloc32(&p, -4, 10);
-    EXPECT_EQ(p.pixels, nullptr);
-    EXPECT_EQ(p.kind, gfx_kind_none);
-    EXPECT_EQ(p.width, 0);
-    EXPECT_EQ(p.height, 0);
-    EXPECT_EQ(alloc_mem_error, 1);
-    EXPECT_TRUE(log.contains("ALLOC_MEM ERROR [size:"));
-    EXPECT_EQ(alloc_mem_total, start);
+    for (auto [w, h] : {std::pair{-4, 10}, {1 << 20, 1 << 20}}) {
+        alloc_mem_error = 0;
+        gfx_picture_alloc32(&p, w, h);
+        EXPECT_EQ(p.pixels, nullptr);
+        EXPECT_EQ(p.kind, gfx_kind_none);
+        EXPECT_EQ(p.width, 0);
+        EXPECT_EQ(p.height, 0);
+        EXPECT_EQ(alloc_mem_error, 1);
+        EXPECT_TRUE(log.contains_text("ALLOC_MEM ERROR [size:"));
+        EXPECT_EQ(alloc_mem_total, start);
+    }
     gfx_picture_release(&p);
     EXPECT_EQ(alloc_mem_total, start);
     alloc_mem_error = 0;

@@ -4,8 +4,7 @@
 #include "core/log.h"
 #include "mixer/mixer.h"
 #include "support/frame_size.h"
-#include "support/log_capture.h"
-#include "support/pack_fixture.h"
+#include "support/test_fixtures.h"
 #include "support/picture_fixture.h"
 
 #include <gtest/gtest.h>
@@ -64,11 +63,11 @@ TEST(gfx_coltab_data, scale_rows_never_overflow_a_blend)
 
 TEST_F(gfx_tables_init, builds_every_table_from_the_shipped_data)
 {
-    pack_fixture pack(pack_fixture::members_of(MORPHOTRACK_GFXDATA_DIR));
+    pack_fixture pack(members_of_dir(MORPHOTRACK_GFXDATA_DIR));
     log_capture log;
     gfxlib_init(true);
-    EXPECT_TRUE(log.has("> gfxlib < init"));
-    EXPECT_FALSE(log.contains("missing rows computed"));
+    EXPECT_TRUE(log.contains("> gfxlib < init"));
+    EXPECT_FALSE(log.contains_text("missing rows computed"));
     ASSERT_NE(coltab, nullptr);
     EXPECT_EQ(frame_pool[6], coltab);
     std::vector<uint8_t> file = generated("coltab.dat");
@@ -119,7 +118,7 @@ TEST_F(gfx_tables_init, bilinear_weights)
 
 TEST_F(gfx_tables_init, dot_sprites_are_discs_of_coverage)
 {
-    pack_fixture pack(pack_fixture::members_of(MORPHOTRACK_GFXDATA_DIR));
+    pack_fixture pack(members_of_dir(MORPHOTRACK_GFXDATA_DIR));
     gfxlib_init(false);
     auto alpha = [](const picture &s, int x, int y) {
         return reinterpret_cast<const uint32_t *>(s.pixels)[y * s.width + x] >> 24;
@@ -142,7 +141,7 @@ TEST_F(gfx_tables_init, dot_sprites_are_discs_of_coverage)
 
 TEST_F(gfx_tables_init, grids_sample_the_frame_corners_only_with_a_visible_gui)
 {
-    pack_fixture pack(pack_fixture::members_of(MORPHOTRACK_GFXDATA_DIR));
+    pack_fixture pack(members_of_dir(MORPHOTRACK_GFXDATA_DIR));
     gfxlib_init(true);
     ASSERT_NE(gfx_grid_frame_down, nullptr);
     EXPECT_EQ(gfx_grid_frame_down[0], 0);
@@ -193,8 +192,8 @@ TEST_F(gfx_tables_init, missing_or_short_data_is_reported_and_filled)
         pack_fixture pack(c.members);
         log_capture log;
         gfxlib_init(false);
-        EXPECT_TRUE(log.has(c.line));
-        EXPECT_TRUE(log.has("> gfxlib < morphotrack\\dotcol.tga holds fewer than 32 colours: white dots stand in"));
+        EXPECT_TRUE(log.contains(c.line));
+        EXPECT_TRUE(log.contains("> gfxlib < morphotrack\\dotcol.tga holds fewer than 32 colours: white dots stand in"));
         ASSERT_NE(coltab, nullptr);
         EXPECT_TRUE(std::equal(file.begin(), file.end(), coltab));
         EXPECT_EQ(T(383, 200), 0);

@@ -3,8 +3,7 @@
 #include "core/log.h"
 #include "core/pack.h"
 #include "gfxlib/gfx_load.h"
-#include "support/log_capture.h"
-#include "support/pack_fixture.h"
+#include "support/test_fixtures.h"
 #include "support/picture_fixture.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,8 @@
 #include "core/core_state.h"
 #include "core/log.h"
 #include "support/frame_size.h"
-#include "support/log_capture.h"
+
+#include "support/test_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -198,5 +199,5 @@ TEST_F(gfx_thumb_test, fit_width_of_grey_and_empty_pictures)
     picture empty{};
     gfx_picture_fit_width(&empty);
     EXPECT_EQ(empty.pixels, nullptr);
-    EXPECT_TRUE(log.contains("can't fit"));
+    EXPECT_TRUE(log.contains_text("can't fit"));
 }

@@ -13,6 +13,7 @@
 // of channels 2, 3, 1 and 0, 62 and 123 to 125 the sampling grids.
 inline constexpr int frame_pool_slots = 256;
 extern void *frame_pool[frame_pool_slots];
+extern uint32_t *out_frame;     // what the displays present
 
 // [reading slot][channel]: 1 while the slot's source reads that channel's
 // frame as its picture this turn.

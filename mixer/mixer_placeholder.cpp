@@ -2,4 +2,5 @@
 #include "mixer/mixer.h"
 
 void *frame_pool[frame_pool_slots];
+uint32_t *out_frame;
 uint8_t mixer_input_used[4][4];

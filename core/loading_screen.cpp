@@ -22,6 +22,7 @@ std::atomic<uint8_t> loader_running{0};
 std::atomic<uint8_t> loader_stop{0};
 std::atomic<uint8_t> loader_stopped{0};
 std::atomic<uint8_t> loader_clear_background{0};
+std::atomic<uint32_t> loader_frame_count{0};
 
 static std::mutex loader_lock;          // start and stop against each other
 static std::thread loader_thread;
@@ -173,6 +174,7 @@ static void engine_loader_thread(int32_t delay)
     while (window && !loader_stop) {
         loader_draw_frame((uint32_t)(plat_ticks_ms() - start));
         plat_splash_present(window, box_present.data(), loader_width, loader_height);
+        loader_frame_count++;
         plat_sleep_ms(delay + 1);
     }
     plat_splash_close(window);
@@ -199,6 +201,7 @@ void loading_screen_start()
     box_y = monitor_mode_height > 0 ? (monitor_mode_height - loader_height) / 2 : -1;
     loader_stop = 0;
     loader_stopped = 0;
+    loader_frame_count = 0;
     loader_thread = std::thread(engine_loader_thread, loader_frame_delay());
     loader_running = 1;
 }

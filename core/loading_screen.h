@@ -27,6 +27,7 @@ extern std::atomic<uint8_t> loader_running;     // the thread was started
 extern std::atomic<uint8_t> loader_stop;        // asks the drawing loop to end
 extern std::atomic<uint8_t> loader_stopped;     // the thread has left its loop
 extern std::atomic<uint8_t> loader_clear_background;
+extern std::atomic<uint32_t> loader_frame_count;   // frames shown since the start
 
 // Loads the splash pictures, prepares the buffers and starts the loader
 // thread. Pictures that are missing or not 384 x 256 (32-bit splash, 8-bit

@@ -4,3 +4,11 @@
 void engine_create_gui_window();
 // Hides and destroys the GUI window and releases the windowed GUI surface.
 void engine_close_windows();
+
+// The engine's own window "[ 000 PALLUX 000 ]"; false when it cannot be made.
+bool engine_window_create();
+// Sets up the windowed GUI; on failure says so and falls back to the
+// full-screen GUI, clearing gui_windowed.
+void gui_windowed_start();
+// The engine's (or the windowed GUI's) window has the focus.
+bool engine_window_is_foreground();

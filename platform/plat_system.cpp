@@ -177,3 +177,11 @@ bool plat_copy_mode(const std::string &from, const std::string &to)
         return false;
     return chmod(to.c_str(), st.st_mode & 07777) == 0;
 }
+
+std::tm plat_local_time()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}

@@ -2,27 +2,30 @@
 
 #include "core/engine_loop.h"
 #include "mixer/mixer.h"
-#include "platform/plat_system.h"
 
 #include <omp.h>
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <thread>
 
+// The hand-over counts turns: the engine thread raises `released` and the
+// worker answers by raising `finished` to the same number once its channels
+// are done. A pair of locks handed back and forth lets a fast worker take
+// both again before the engine thread gets round to the gate, and render a
+// turn twice; counting cannot. Waiting uses the atomics' own wait/notify.
 namespace {
 struct render_worker {
-    std::mutex run_lock;    // held by the worker while it renders, by the engine between turns
-    std::mutex gate_lock;   // keeps the two sides in step
     std::thread thread;
-    std::atomic<bool> waiting{false};
+    std::atomic<uint32_t> released{0};
+    std::atomic<uint32_t> finished{0};
     int channels[2] = {0, 0};
     int channel_count = 0;
 };
 }
 
-// Engine thread writes these before a worker starts and after it ended.
+// Written by the engine thread before a worker starts and after it ended;
+// the counters are the only state shared while it runs.
 static render_worker render_worker_table[3];
 static int render_worker_count;
 static std::atomic<bool> render_workers_quit{false};
@@ -35,22 +38,20 @@ static void render_worker_main(render_worker *w, int team)
     // OpenMP teams inside renderers run per worker: keep their sum near the
     // processor count.
     omp_set_num_threads(team);
-    w->gate_lock.lock();
-    w->waiting = true;
-    w->run_lock.lock();     // the engine thread's first release
-    w->gate_lock.unlock();
-    while (!render_workers_quit) {
+    uint32_t turn = 0;
+    for (;;) {
+        w->released.wait(turn);
+        turn = w->released;
+        if (render_workers_quit)
+            return;
         for (int i = 0; i < w->channel_count; i++) {
             int ch = w->channels[i];
             mixer_render_channel(ch, &frame_pool[render_channel_slot[ch]]);
             channel_rendered[ch] = 1;
         }
-        w->run_lock.unlock();
-        w->gate_lock.lock();
-        w->run_lock.lock();
-        w->gate_lock.unlock();
+        w->finished = turn;
+        w->finished.notify_one();
     }
-    w->run_lock.unlock();
 }
 
 int render_workers_count()
@@ -77,31 +78,29 @@ void render_workers_start(uint8_t mode)
             w.channels[1] = 3;
             w.channel_count = 2;
         }
-        w.waiting = false;
-        w.run_lock.lock();
+        w.released = 0;
+        w.finished = 0;
         w.thread = std::thread(render_worker_main, &w, team);
     }
-    // A worker that has not reached its gate yet would miss the first turn:
-    // wait until each one holds its gate and waits on its run lock.
-    for (int k = 0; k < render_worker_count; k++)
-        while (!render_worker_table[k].waiting)
-            plat_sleep_ms(1);
 }
 
 void render_workers_release()
 {
-    for (int k = 0; k < render_worker_count; k++)
-        render_worker_table[k].run_lock.unlock();
-    for (int k = 0; k < render_worker_count; k++)
-        render_worker_table[k].gate_lock.lock();
+    for (int k = 0; k < render_worker_count; k++) {
+        render_worker &w = render_worker_table[k];
+        w.released++;
+        w.released.notify_one();
+    }
 }
 
 void render_workers_collect()
 {
-    for (int k = 0; k < render_worker_count; k++)
-        render_worker_table[k].run_lock.lock();
-    for (int k = 0; k < render_worker_count; k++)
-        render_worker_table[k].gate_lock.unlock();
+    for (int k = 0; k < render_worker_count; k++) {
+        render_worker &w = render_worker_table[k];
+        uint32_t turn = w.released;
+        for (uint32_t seen = w.finished; seen != turn; seen = w.finished)
+            w.finished.wait(seen);
+    }
 }
 
 void render_workers_stop()
@@ -109,7 +108,8 @@ void render_workers_stop()
     render_workers_quit = true;
     for (int k = 0; k < render_worker_count; k++) {
         render_worker &w = render_worker_table[k];
-        w.run_lock.unlock();
+        w.released++;
+        w.released.notify_one();
         w.thread.join();
     }
     render_worker_count = 0;

@@ -12,3 +12,10 @@ int main(int argc, char **argv)
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+// Lets the tests of failed allocations see a null result instead of an
+// abort from AddressSanitizer.
+extern "C" const char *__asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}

@@ -1,5 +1,5 @@
-// A small engine for the engine-thread tests: a tiny frame, a configuration
-// of the test's own lines, the log captured, and everything put back after.
+// A small engine for the engine tests: a tiny frame, a configuration of the
+// test's own lines, the log captured, and everything put back after.
 #pragma once
 
 #include "core/config.h"
@@ -10,12 +10,13 @@
 #include "core/log.h"
 #include "core/source_registry.h"
 #include "mixer/mixer.h"
+#include "support/test_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <initializer_list>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,15 +31,12 @@ protected:
         config_clear();
         engine_state = engine_running;
         engine_turn_limit = 0;
-        log_set_sink([this](const std::string &line) {
-            std::lock_guard<std::mutex> hold(lines_lock);
-            lines.push_back(line);
-        });
+        capture = std::make_unique<log_capture>();
     }
 
     void TearDown() override
     {
-        log_set_sink({});
+        capture.reset();
         config_clear();
         source_registry = source_registry_builtin();
         for (int ch = 0; ch < mixer_channel_rows; ch++) {
@@ -60,22 +58,13 @@ protected:
             config_add_line(line);
     }
 
-    std::vector<std::string> log_lines()
-    {
-        std::lock_guard<std::mutex> hold(lines_lock);
-        return lines;
-    }
-
-    bool logged(const std::string &line)
-    {
-        auto all = log_lines();
-        return std::find(all.begin(), all.end(), line) != all.end();
-    }
+    // Read once the engine thread has ended.
+    bool logged(const std::string &line) { return capture->contains(line); }
 
     // Index of the first line starting with `prefix`, or -1.
     int log_index(const std::string &prefix)
     {
-        auto all = log_lines();
+        const std::vector<std::string> &all = capture->lines();
         for (size_t i = 0; i < all.size(); i++)
             if (all[i].compare(0, prefix.size(), prefix) == 0)
                 return (int)i;
@@ -85,6 +74,5 @@ protected:
 private:
     int32_t saved_x = 0, saved_y = 0;
     uint32_t (*saved_clock)() = engine_clock_source;
-    std::mutex lines_lock;
-    std::vector<std::string> lines;
+    std::unique_ptr<log_capture> capture;
 };

@@ -9,8 +9,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace {
@@ -228,18 +226,19 @@ TEST(morphotrack_fs, runs_headless_and_exits_cleanly)
 {
     std::string exe = MORPHOTRACK_EXE;
     std::string run_dir = exe.substr(0, exe.rfind('/')) + "/run";
-    std::string scratch = ::testing::TempDir() + "morphotrack_fs_test";
-    std::string log = scratch + "/stderr.txt";
-    std::string command = "mkdir -p '" + scratch + "' && cd '" + run_dir + "' && XDG_RUNTIME_DIR='" + scratch +
+    // Its own lock folder, so a run of another test cannot make it a
+    // silent second instance.
+    temp_dir scratch;
+    std::string log = scratch.file("stderr.txt");
+    std::string command = "cd '" + run_dir + "' && XDG_RUNTIME_DIR='" + scratch.path().string() +
                           "' MORPHOTRACK_TURNS=20 timeout 120 ./morphotrack fs 2> '" + log + "'";
     int status = std::system(command.c_str());
-    std::ifstream in(log);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(status, 0) << text.str();
-    EXPECT_NE(text.str().find("> MORPHOTRACK < inner loop start"), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find("> core < turn limit 20 reached"), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find("> core < average fps: "), std::string::npos);
+    std::vector<uint8_t> bytes = read_file(log);
+    std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(status, 0) << text;
+    EXPECT_NE(text.find("> MORPHOTRACK < inner loop start"), std::string::npos) << text;
+    EXPECT_NE(text.find("> core < turn limit 20 reached"), std::string::npos) << text;
+    EXPECT_NE(text.find("> core < average fps: "), std::string::npos);
 }
 
 } // namespace

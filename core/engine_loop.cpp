@@ -19,7 +19,7 @@
 uint8_t channel_rendered[4];
 uint8_t mixer_input_used[4][4];
 float fps_sum;
-int32_t turn_count;
+std::atomic<int32_t> turn_count;
 int32_t recreate_stamp = -1;
 int32_t focus_stamp = -1;
 std::atomic<bool> engine_loop_started{false};

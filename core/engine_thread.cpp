@@ -207,7 +207,7 @@ static void engine_shutdown()
     records_save_on_exit();
     midi_inputs_close();
     midi_launchpad_lights_off();
-    engine_log("> core < average fps: %f", turn_count ? fps_sum / (float)turn_count : 0.0);
+    engine_log("> core < average fps: %f", turn_count ? fps_sum / (float)turn_count.load() : 0.0);
     gpu_context_release();
     plat_sleep_ms(1);
     output_release_all();

@@ -108,6 +108,20 @@ protected:
         engine_fixture::TearDown();
     }
 
+    // Runs the full-screen road while another thread puts `state` into
+    // engine_state once `turns` turns have passed.
+    void run_with_state_after(int turns, uint8_t state)
+    {
+        engine_loop_reset();
+        std::thread other([turns, state] {
+            while (turn_count < turns)
+                std::this_thread::yield();
+            engine_state = state;
+        });
+        engine_run_fullscreen();
+        other.join();
+    }
+
     bool (*saved_runner)(const char *, std::string &) = nullptr;
 };
 
@@ -151,14 +165,7 @@ TEST_F(engine_run_test, starts_and_shuts_down_in_order_with_every_thread_joined)
 
 TEST_F(engine_run_test, quits_when_another_thread_sets_quitting)
 {
-    engine_loop_reset();
-    std::thread quitter([] {
-        while (turn_count < 3)
-            std::this_thread::yield();
-        engine_state = engine_quitting;
-    });
-    engine_run_fullscreen();
-    quitter.join();
+    run_with_state_after(3, engine_quitting);
     EXPECT_GE(turn_count, 3);
     EXPECT_FALSE(engine_thread_running);
     EXPECT_TRUE(logged("> MORPHOTRACK < inner loop start"));
@@ -190,16 +197,9 @@ bool failing_script(const char *text, std::string &error)
 
 TEST_F(engine_run_test, the_quit_script_request_runs_quit_with_the_engine_time)
 {
-    engine_loop_reset();
     engine_script_runner = quitting_script;
     quit_script_text.clear();
-    std::thread asker([] {
-        while (turn_count < 2)
-            std::this_thread::yield();
-        engine_state = engine_quit_script;
-    });
-    engine_run_fullscreen();
-    asker.join();
+    run_with_state_after(2, engine_quit_script);
     ASSERT_EQ(quit_script_text.rfind("quit(", 0), 0u) << quit_script_text;
     EXPECT_EQ(quit_script_text.back(), ';');
     EXPECT_EQ(engine_state, engine_quitting);
@@ -207,16 +207,9 @@ TEST_F(engine_run_test, the_quit_script_request_runs_quit_with_the_engine_time)
 
 TEST_F(engine_run_test, a_failing_quit_script_is_logged_and_the_engine_runs_on)
 {
-    engine_loop_reset();
     engine_script_runner = failing_script;
     engine_turn_limit = 40;
-    std::thread asker([] {
-        while (turn_count < 2)
-            std::this_thread::yield();
-        engine_state = engine_quit_script;
-    });
-    engine_run_fullscreen();
-    asker.join();
+    run_with_state_after(2, engine_quit_script);
     EXPECT_TRUE(logged("ERROR: boom\n"));
     EXPECT_EQ(turn_count, 40);
 }

@@ -234,6 +234,7 @@ void engine_run_fullscreen()
         if (const char *turns = getenv("MORPHOTRACK_TURNS"))
             engine_turn_limit = atoi(turns);
     }
+    plat_quit_signals_install();
     main_pump_started = false;
     engine_thread_running = false;
     std::thread engine(engine_thread_main);
@@ -241,8 +242,13 @@ void engine_run_fullscreen()
     do {
         main_pump_started = true;
         plat_sleep_ms(5);
+        if (plat_quit_signal_seen())
+            engine_state = engine_quitting;
     } while (engine_state != engine_quitting && !engine_thread_running);
-    while (engine_state != engine_quitting) {
+    // Run phase; it also ends when the engine thread has ended by itself.
+    while (engine_state != engine_quitting && engine_thread_running) {
+        if (plat_quit_signal_seen())
+            engine_state = engine_quitting;
         gui_not_foreground = !engine_window_is_foreground();
         plat_sleep_ms(5);
         if (launchpad_refresh_request.exchange(false))

@@ -40,6 +40,11 @@ void plat_close(int fd);
 // write never loses the old file.
 bool plat_write_file_atomic(const std::string &path, const void *data, size_t size);
 
+// SIGINT and SIGTERM only raise a flag that the full-screen road polls, so
+// the engine ends its turn and shuts down in order. Installing clears it.
+void plat_quit_signals_install();
+bool plat_quit_signal_seen();
+
 // The local date and time now.
 std::tm plat_local_time();
 

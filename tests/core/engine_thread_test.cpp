@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -100,6 +101,8 @@ protected:
         engine_fixture::SetUp();
         saved_runner = engine_script_runner;
         configure({"fps_nolimit", "render_mth=4", "source_black", "tool_painter", "quit_js=quit"});
+        // A safety net: a test whose way out fails ends here instead of hanging.
+        engine_turn_limit = 200000;
     }
 
     void TearDown() override
@@ -114,9 +117,9 @@ protected:
     {
         engine_loop_reset();
         std::thread other([turns, state] {
-            while (turn_count < turns)
+            while (turn_count < turns && engine_state != engine_quitting)
                 std::this_thread::yield();
-            engine_state = state;
+            engine_state_request(state);
         });
         engine_run_fullscreen();
         other.join();
@@ -171,6 +174,20 @@ TEST_F(engine_run_test, quits_when_another_thread_sets_quitting)
     EXPECT_TRUE(logged("> MORPHOTRACK < inner loop start"));
 }
 
+TEST_F(engine_run_test, sigterm_ends_the_run_in_order)
+{
+    engine_loop_reset();
+    std::thread sender([] {
+        while (turn_count < 2)
+            std::this_thread::yield();
+        std::raise(SIGTERM);
+    });
+    engine_run_fullscreen();
+    sender.join();
+    EXPECT_TRUE(logged("> core < average fps: ") || log_index("> core < average fps: ") >= 0);
+    EXPECT_FALSE(engine_thread_running);
+}
+
 TEST_F(engine_run_test, quitting_before_the_start_up_ends_still_ends)
 {
     engine_state = engine_quitting;
@@ -188,10 +205,13 @@ bool quitting_script(const char *text, std::string &)
     return true;
 }
 
+std::atomic<int32_t> failed_at_turn{-1};
+
 bool failing_script(const char *text, std::string &error)
 {
     quit_script_text = text;
     error = "boom";
+    failed_at_turn = turn_count.load();
     return false;
 }
 
@@ -208,10 +228,22 @@ TEST_F(engine_run_test, the_quit_script_request_runs_quit_with_the_engine_time)
 TEST_F(engine_run_test, a_failing_quit_script_is_logged_and_the_engine_runs_on)
 {
     engine_script_runner = failing_script;
-    engine_turn_limit = 40;
-    run_with_state_after(2, engine_quit_script);
+    failed_at_turn = -1;
+    engine_loop_reset();
+    std::thread other([] {
+        while (turn_count < 2 && engine_state != engine_quitting)
+            std::this_thread::yield();
+        engine_state_request(engine_quit_script);
+        // Three more turns after the failure show that the loop runs on.
+        while ((failed_at_turn < 0 || turn_count < failed_at_turn + 3) && engine_state != engine_quitting)
+            std::this_thread::yield();
+        engine_state_request(engine_quitting);
+    });
+    engine_run_fullscreen();
+    other.join();
     EXPECT_TRUE(logged("ERROR: boom\n"));
-    EXPECT_EQ(turn_count, 40);
+    ASSERT_GE(failed_at_turn, 0);
+    EXPECT_GE(turn_count, failed_at_turn + 3);
 }
 
 // The program itself: "fs" runs headless until its turn limit and exits 0.

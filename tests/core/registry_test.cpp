@@ -1,7 +1,11 @@
 // The source registry: which rows load, the load answers, the over-control
 // row and the request rule, with recording fake handlers.
+#include "core/engine_thread.h"
 #include "core/input.h"
+#include "posteffects/posteffects.h"
 #include "core/text.h"
+
+#include <cstring>
 #include "engine_fixture.h"
 
 namespace {
@@ -213,6 +217,32 @@ TEST(registry_builtin, rows_end_with_a_null_handler_and_names_are_lower_case)
     EXPECT_STREQ(rows[32].name, "painter");
     EXPECT_EQ(rows[32].kind, source_kind_tool);
     EXPECT_STREQ(rows[44].name, "mapping");
+}
+
+} // namespace
+
+namespace {
+
+class posteffect_sets_test : public engine_fixture {};
+
+TEST_F(posteffect_sets_test, start_up_gives_every_channel_the_default_set_and_a_reset_restores_it)
+{
+    posteffects_startup();
+    ASSERT_NE(posteffect_default_block, nullptr);
+    EXPECT_EQ(posteffect_default_size, posteffect_set_size);
+    for (int ch = 0; ch < 4; ch++) {
+        ASSERT_NE(posteffect_sets[ch], nullptr);
+        EXPECT_EQ(memcmp(posteffect_sets[ch], posteffect_default_block, posteffect_set_size), 0);
+    }
+    EXPECT_LT(log_index("> posteffects < init"), log_index(". loading combos"));
+    EXPECT_LT(log_index(". loading combos"), log_index("> 3dsystem < init"));
+
+    memset(posteffect_sets[2], 0x5A, posteffect_set_size);
+    mixer_channels[2].pe_status = 9;
+    posteffects_reset_slot(2);
+    EXPECT_EQ(memcmp(posteffect_sets[2], posteffect_default_block, posteffect_set_size), 0);
+    EXPECT_EQ(mixer_channels[2].pe_status, 0);
+    posteffects_reset_slot(4);      // not a channel: nothing
 }
 
 } // namespace

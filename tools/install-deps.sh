@@ -3,7 +3,7 @@
 # Usage: tools/install-deps.sh [test]   ("test" adds the test and benchmark tools)
 set -e
 
-packages="g++ cmake ninja-build pkg-config zlib1g-dev libstb-dev libfreetype-dev libsdl2-dev"
+packages="g++ cmake ninja-build pkg-config zlib1g-dev libstb-dev libfreetype-dev libsdl2-dev fonts-dejavu-core"
 if [ "$1" = "test" ]; then
     packages="$packages libgtest-dev libbenchmark-dev"
 fi

@@ -1,11 +1,12 @@
 #!/bin/sh
 # Installs the Debian packages Morphotrack builds with, when any is missing.
-# Usage: tools/install-deps.sh [test]   ("test" adds the test and benchmark tools)
+# Usage: tools/install-deps.sh [test]   ("test" adds the test and benchmark tools, and cairo and
+# EGL/GLES for the drawing comparison in bench/)
 set -e
 
 packages="g++ cmake ninja-build pkg-config zlib1g-dev libstb-dev libfreetype-dev libsdl2-dev fonts-dejavu-core"
 if [ "$1" = "test" ]; then
-    packages="$packages libgtest-dev libbenchmark-dev"
+    packages="$packages libgtest-dev libbenchmark-dev libcairo2-dev libegl-dev libgles-dev"
 fi
 
 missing=""

@@ -2,6 +2,7 @@
 #include "gfxlib/gfx_draw.h"
 
 #include "core/core_state.h"
+#include "gfxlib/gfx_tables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -380,10 +381,14 @@ static void rect_edge(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32
     const int32_t d = a1 - a0;
     const int64_t slope = d ? (((int64_t)b1 - b0) << 16) / d : 0;
     int64_t minor = (int64_t)b0 << 16;
+    // Rows of x-major edges come from the row offset table while it matches
+    // the frame (it is made at the 3D start-up); otherwise they multiply.
+    const bool table = gfx_row_offsets.size() >= (size_t)y_res && gfx_row_offsets.size() > 1 &&
+                       gfx_row_offsets[1] == x_res;
     for (int32_t major = a0; major <= a1; major++, minor += slope) {
         const int64_t m = minor >> 16;
         if (x_major)
-            frame[(size_t)m * (size_t)x_res + (size_t)major] = colour;
+            frame[(table ? (size_t)gfx_row_offsets[(size_t)m] : (size_t)m * (size_t)x_res) + (size_t)major] = colour;
         else
             frame[(size_t)major * (size_t)x_res + (size_t)m] = colour;
     }

@@ -3,6 +3,7 @@
 
 #include "core/core_state.h"
 #include "gfxlib/gfx_draw.h"
+#include "gfxlib/gfx_picture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,4 +139,15 @@ void gfx_textured_triangle_texels(uint32_t *frame, int slot, const gfx_triangle 
     raster_part(frame, sy[top], sy[mid], upper, long_edge, tex);
     raster_edge lower = raster_edge_make(val[mid], sy[mid], val[bot], sy[bot]);
     raster_part(frame, sy[mid], sy[bot], lower, long_edge, tex);
+}
+
+void gfx_textured_triangle(uint32_t *frame, int slot, const gfx_triangle *tri)
+{
+    if (!tri || !tri->texture)
+        return;
+    const picture &tex = *tri->texture;
+    if (tex.kind != gfx_kind_32bit || !tex.pixels)
+        return;
+    gfx_textured_triangle_texels(frame, slot, tri, reinterpret_cast<const uint32_t *>(tex.pixels), tex.width,
+                                 tex.height);
 }

@@ -15,6 +15,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -173,6 +174,18 @@ static bool draw_outline(cell &c, FT_Face face, const ft_style &s, uint32_t unic
     int advance = (int)((g->advance.x + 32) >> 6);
     int left = g->bitmap_left + (c.w - advance) / 2;
     int top = s.baseline - g->bitmap_top;
+    // Ink below the cell moves up into empty rows above it, so that small
+    // cells keep the descenders of g, j, p, q and y.
+    int ink_top = -1, ink_bottom = -1;
+    for (unsigned y = 0; y < bm.rows; y++)
+        for (unsigned x = 0; x < bm.width; x++)
+            if (bm.buffer[(ptrdiff_t)y * bm.pitch + x] >= ink_threshold) {
+                if (ink_top < 0)
+                    ink_top = (int)y;
+                ink_bottom = (int)y;
+            }
+    if (ink_top >= 0 && top + ink_bottom >= c.h)
+        top -= std::min(top + ink_bottom - (c.h - 1), std::max(0, top + ink_top));
     for (unsigned y = 0; y < bm.rows; y++)
         for (unsigned x = 0; x < bm.width; x++) {
             const uint8_t *row = bm.buffer + (ptrdiff_t)y * bm.pitch;
@@ -338,11 +351,11 @@ int main(int argc, char **argv)
         return 1;
     }
     static gfx_font fonts[gfx_font_count];
-    const ft_style bold8{"DejaVuSansMono-Bold.ttf", 13, 8, 6};
+    const ft_style bold8{"DejaVuSansMono-Bold.ttf", 13, 9, 7};
     const ft_style bold16{"DejaVuSansMono-Bold.ttf", 26, 13, 12};
     const ft_style tall{"DejaVuSansMono.ttf", 13, 13, 12};
     const ft_style text_mode{"DejaVuSansMono.ttf", 13, 12, 11};
-    const ft_style pc8{"DejaVuSansMono.ttf", 13, 8, 6};
+    const ft_style pc8{"DejaVuSansMono.ttf", 13, 9, 7};
     bool ok = build_small(fonts[0], true) && build_small(fonts[1], false) &&
               build_outline(fonts[2], dir, bold8, 8, 8, 0, 255, true) &&
               build_outline(fonts[3], dir, bold16, 16, 16, 32, 127, false) &&

@@ -1,5 +1,6 @@
 // Lines, clipping and shapes.
 #include "gfxlib/gfx_draw.h"
+#include "gfxlib/gfx_tables.h"
 
 #include "frame_fixture.h"
 
@@ -292,6 +293,27 @@ TEST(gfx_draw, uhd_frame)
     gfx_rect(f.data(), 0, 0, 3839, 2159, white);
     EXPECT_NE(f.at(3839, 2159), 0u);
     EXPECT_NE(f.at(1920, 2159), 0u);
+}
+
+}    // namespace
+
+namespace {
+
+// The row offset table serves x-major edges only while it matches the frame.
+TEST(gfx_rect, row_offsets_made_for_another_frame_are_not_used)
+{
+    {
+        test_frame big(64, 3000);
+        gfx_init_row_offsets();
+    }
+    test_frame f(20, 10);
+    gfx_rect(f.data(), 1, 1, 18, 8, white);
+    EXPECT_EQ(f.changed(), 2u * 18 + 2u * 6);
+    gfx_init_row_offsets();
+    test_frame g(20, 10);
+    gfx_rect(g.data(), 1, 1, 18, 8, white);
+    EXPECT_EQ(g.pixels, f.pixels);
+    gfx_row_offsets.clear();
 }
 
 }    // namespace

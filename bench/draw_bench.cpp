@@ -5,9 +5,13 @@
 #include "draw_workload.h"
 #include "gfxlib/gfx_draw.h"
 #include "gfxlib/gfx_raster.h"
+#include "gfxlib/gfx_picture.h"
 #include "gfxlib/gfx_text.h"
+#include "gfxlib/gfx_ttf.h"
 
 #include <benchmark/benchmark.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -95,5 +99,29 @@ void text_bitmap(benchmark::State &state)
     }
 }
 BENCHMARK(text_bitmap);
+
+// TrueType text into a new picture each time, DejaVu Sans from the data
+// folder of a temporary run folder.
+void text_ttf(benchmark::State &state)
+{
+    namespace fs = std::filesystem;
+    const fs::path old = fs::current_path();
+    const fs::path dir = fs::temp_directory_path() / "morphotrack-draw-bench";
+    fs::create_directories(dir / "dat" / "fonts");
+    fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", dir / "dat" / "fonts" / "default.ttf",
+                  fs::copy_options::overwrite_existing);
+    fs::current_path(dir);
+    gfx_ttf_init();
+    picture pic{};
+    for (auto _ : state) {
+        gfx_ttf_text(text, 0, -1, "fonts\\default.ttf", text_size, 1.0f, 1.0f, &pic, 4, 4, 0);
+        benchmark::DoNotOptimize(pic.pixels);
+    }
+    gfx_picture_release(&pic);
+    gfx_ttf_shutdown();
+    fs::current_path(old);
+    fs::remove_all(dir);
+}
+BENCHMARK(text_ttf);
 
 }    // namespace

@@ -1,6 +1,8 @@
 // The textured-triangle rasterizer.
 #include "gfxlib/gfx_raster.h"
 
+#include "gfxlib/gfx_picture.h"
+
 #include "frame_fixture.h"
 #include "golden.h"
 
@@ -158,6 +160,31 @@ TEST(gfx_textured_triangle, perspective_quad_matches_golden)
     gfx_textured_triangle_texels(f.data(), 0, &a.t, tex.texels.data(), tex.w, tex.h);
     gfx_textured_triangle_texels(f.data(), 0, &b.t, tex.texels.data(), tex.w, tex.h);
     EXPECT_EQ(golden_compare("textured_quad.ppm", f.data(), 64, 48), "");
+}
+
+TEST(gfx_textured_triangle, draws_the_triangles_own_picture)
+{
+    test_frame f(32, 32), g(32, 32);
+    coord_texture tex(16, 8);
+    picture pic{};
+    gfx_picture_alloc32(&pic, tex.w, tex.h);
+    std::copy(tex.texels.begin(), tex.texels.end(), reinterpret_cast<uint32_t *>(pic.pixels));
+    test_tri t({{{1, 1, 1, 0, 0}}, {{30, 3, 2, 1, 0}}, {{8, 29, 1.5f, 0.5f, 1}}});
+    gfx_textured_triangle(f.data(), 4, &t.t);           // no texture: nothing
+    EXPECT_EQ(f.changed(), 0u);
+    t.t.texture = &pic;
+    gfx_textured_triangle(f.data(), 4, &t.t);
+    gfx_textured_triangle_texels(g.data(), 4, &t.t, tex.texels.data(), tex.w, tex.h);
+    EXPECT_GT(f.changed(), 0u);
+    EXPECT_EQ(f.pixels, g.pixels);
+    picture grey{};
+    gfx_picture_alloc8(&grey, 4, 4);                    // not a 32-bit picture: nothing
+    t.t.texture = &grey;
+    test_frame h(32, 32);
+    gfx_textured_triangle(h.data(), 4, &t.t);
+    EXPECT_EQ(h.changed(), 0u);
+    gfx_picture_release(&pic);
+    gfx_picture_release(&grey);
 }
 
 TEST(gfx_textured_triangle, uhd_frame_and_tall_texture)

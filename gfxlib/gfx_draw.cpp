@@ -70,22 +70,17 @@ int gfx_clip_line(int32_t *x0, int32_t *y0, int32_t *x1, int32_t *y1)
 {
     const float dx = (float)*x1 - (float)*x0;
     const float dy = (float)*y1 - (float)*y0;
-    for (int pass = 0; pass < 3; pass++) {
-        int c0 = clip_outcode(*x0, *y0), c1 = clip_outcode(*x1, *y1);
+    // Each pass moves the first end, then the second, deciding before each move.
+    int32_t *xs[2] = {x0, x1}, *ys[2] = {y0, y1};
+    for (int step = 0; step < 6; step++) {
+        const int c0 = clip_outcode(*x0, *y0), c1 = clip_outcode(*x1, *y1);
         if (!(c0 | c1))
             return 0;
         if (c0 & c1)
             return -1;
-        if (c0)
-            clip_move(c0, x0, y0, dx, dy);
-        c0 = clip_outcode(*x0, *y0);
-        c1 = clip_outcode(*x1, *y1);
-        if (!(c0 | c1))
-            return 0;
-        if (c0 & c1)
-            return -1;
-        if (c1)
-            clip_move(c1, x1, y1, dx, dy);
+        const int end = step & 1, code = end ? c1 : c0;
+        if (code)
+            clip_move(code, xs[end], ys[end], dx, dy);
     }
     return -1;
 }

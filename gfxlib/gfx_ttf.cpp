@@ -215,7 +215,7 @@ void gfx_ttf_text(const char *text, uint8_t two_byte, int32_t length, const char
     if (!text)
         text = "";
     if (length < 0)
-        length = (int32_t)strnlen(text, 0x7FFFFFFF);
+        length = (int32_t)std::min<size_t>(strlen(text), 0x7FFFFFFF);
     if (!std::isfinite(letter_spacing))
         letter_spacing = 1.0f;
     if (!std::isfinite(line_spacing))

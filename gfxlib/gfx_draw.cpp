@@ -200,6 +200,45 @@ static int32_t wide_span_reach(float dx, float dy, float r)
     return (int32_t)std::min(f, 1.0e9);
 }
 
+// A segment far longer than any frame is cut to the frame (widened by the
+// span reach) before its centre line is traced, so that a wild coordinate
+// costs a few thousand steps instead of billions. Shorter ones are traced
+// from their own ends.
+static void wide_trace_bounds(int64_t *x0, int64_t *y0, int64_t *x1, int64_t *y1, int32_t reach)
+{
+    const double dx = (double)(*x1 - *x0), dy = (double)(*y1 - *y0);
+    if (std::max(std::fabs(dx), std::fabs(dy)) <= 65536.0)
+        return;
+    const double m = (double)reach + 2.0;
+    double t0 = 0.0, t1 = 1.0;
+    // Liang-Barsky against the widened frame.
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {(double)*x0 + m, (double)(x_res - 1) + m - (double)*x0, (double)*y0 + m,
+                         (double)(y_res - 1) + m - (double)*y0};
+    for (int i = 0; i < 4; i++) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                t1 = -1.0;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    if (t0 > t1) {
+        *x1 = *x0;      // misses the frame: a single point, far outside
+        *y1 = *y0;
+        return;
+    }
+    const int64_t sx = *x0, sy = *y0;
+    *x0 = sx + (int64_t)std::llround(dx * t0);
+    *y0 = sy + (int64_t)std::llround(dy * t0);
+    *x1 = sx + (int64_t)std::llround(dx * t1);
+    *y1 = sy + (int64_t)std::llround(dy * t1);
+}
+
 // Distance of the point (px, py), relative to the first end, from the segment
 // of delta (dx, dy): to the nearer end when the projection falls outside the
 // segment (a zero-length segment measures from its second end), else across
@@ -227,11 +266,14 @@ void gfx_line_wide(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t 
     // One entry per frame row: the leftmost centre-line pixel of that row.
     thread_local std::vector<int32_t> row_left;
     row_left.assign((size_t)y_res, gfx_span_empty_min);
-    if (f > 0)
-        trace_edge(x0, y0, x1, y1, [&](int64_t x, int64_t y) {
+    if (f > 0) {
+        int64_t tx0 = x0, ty0 = y0, tx1 = x1, ty1 = y1;
+        wide_trace_bounds(&tx0, &ty0, &tx1, &ty1, f);
+        trace_edge(tx0, ty0, tx1, ty1, [&](int64_t x, int64_t y) {
             if (y >= 0 && y < y_res && x < row_left[(size_t)y])
                 row_left[(size_t)y] = (int32_t)x;
         });
+    }
 
     auto clamp_to = [](float v, int32_t max) -> int32_t {
         if (!(v > 0.0f))
@@ -285,6 +327,10 @@ void gfx_ring(uint32_t *frame, int32_t cx, int32_t cy, int32_t radius, const uin
     const double fy = std::max<double>(std::fabs((double)cy), std::fabs((double)cy - (y_res - 1)));
     const double rr = (double)radius;
     if (near2 > (rr + 1) * (rr + 1) || fx * fx + fy * fy < (rr - 1) * (rr - 1))
+        return;
+    // Past this radius the midpoint walk would take seconds for an arc that
+    // is a straight line on any frame; such a ring is not drawn.
+    if (radius > gfx_ring_radius_max)
         return;
 
     const uint32_t keep = 255u - level;

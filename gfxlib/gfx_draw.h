@@ -49,7 +49,9 @@ void gfx_line_aa_step(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32
 void gfx_line_wide(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                    float width, const uint8_t *rgb, uint8_t opacity);
 // A midpoint ring blended at `level`; every produced point is blended, so
-// points the octants share are blended more than once.
+// points the octants share are blended more than once. Rings of a radius
+// above gfx_ring_radius_max are not drawn.
+inline constexpr int32_t gfx_ring_radius_max = 1 << 22;
 void gfx_ring(uint32_t *frame, int32_t cx, int32_t cy, int32_t radius, const uint8_t *rgb,
               uint8_t level);
 // Fills the triangle's screen outline (edges included) with the colour. A

@@ -154,15 +154,23 @@ void ttf_blit(const FT_Bitmap &bm, int64_t left, int64_t top, uint8_t *pixels, i
 }
 
 // Gives the picture room for a w x h text, reusing its pixels when asked
-// and they fit exactly. False when the allocation failed.
-bool ttf_picture(picture *pic, int32_t w, int32_t h, bool reuse)
+// and they hold exactly that many bytes (anything else would write past
+// them or leave the byte count wrong). False when there is no room: the
+// picture is then left without pixels, as a failed allocation leaves it.
+bool ttf_picture(picture *pic, int64_t w, int64_t h, bool reuse)
 {
-    if (reuse && pic->pixels && pic->kind == gfx_kind_8bit && (int64_t)pic->width * pic->height == (int64_t)w * h) {
-        pic->width = w;
-        pic->height = h;
+    if (reuse && pic->pixels && pic->kind == gfx_kind_8bit && (int64_t)pic->width * pic->height == w * h) {
+        pic->width = (int32_t)w;
+        pic->height = (int32_t)h;
         return true;
     }
-    gfx_picture_alloc8(pic, w, h);
+    if (w * h > ttf_picture_max) {
+        gfx_picture_release(pic);
+        alloc_mem_error = 1;
+        engine_log("ALLOC_MEM ERROR [size:%d]", (int32_t)(w * h));
+        return false;
+    }
+    gfx_picture_alloc8(pic, (int32_t)w, (int32_t)h);
     return pic->pixels != nullptr;
 }
 
@@ -249,11 +257,7 @@ void gfx_ttf_text(const char *text, uint8_t two_byte, int32_t length, const char
     widest = std::max(widest, line_width);
     const int64_t w = ((widest + 2 * (int64_t)margin_x) & ~int64_t(3)) + 4;
     const int64_t h = height + 2 * (int64_t)size + 2 * (int64_t)margin_y;
-    if (w * h > ttf_picture_max || !ttf_picture(pic, (int32_t)w, (int32_t)h, reuse != 0)) {
-        if (w * h > ttf_picture_max) {
-            alloc_mem_error = 1;
-            engine_log("ALLOC_MEM ERROR [size:%d]", (int32_t)(w * h));
-        }
+    if (!ttf_picture(pic, w, h, reuse != 0)) {
         engine_log("!! freetype: no memory for allocing image (%d x %d)", (int32_t)w, (int32_t)h);
         return;
     }

@@ -157,6 +157,20 @@ TEST(gfx_line_wide, thin_shallow_line_is_continuous)
     }
 }
 
+// Wild coordinates cost no more than the frame: the centre line is traced
+// only where it can matter, and the visible part is drawn as usual.
+TEST(gfx_line_wide, wild_coordinates)
+{
+    test_frame f(64, 48);
+    gfx_line_wide(f.data(), -2000000000, -2000000000, 2000000000, 2000000000, 2.0f, white, 255);
+    EXPECT_EQ(f.at(20, 20) & 0xFF, 254u);
+    EXPECT_EQ(f.at(30, 20) & 0xFF, 0u);
+    test_frame g(64, 48);
+    gfx_line_wide(g.data(), -2000000000, 10, 2000000000, 30, 1.0f, white, 255);
+    EXPECT_NE(g.at(32, 20), 0u);
+    gfx_line_wide(g.data(), -2000000000, -900000000, -1000000000, 2000000000, 3.0f, white, 255);
+}
+
 TEST(gfx_line_wide, thick_line_coverage_by_distance)
 {
     test_frame f(64, 64);
@@ -200,6 +214,9 @@ TEST(gfx_ring, points_lie_on_the_circle_and_clip)
     gfx_ring(g.data(), 0, 0, 12, white, 255);                   // mostly off the frame
     gfx_ring(g.data(), -5000, 8, 2000000000, white, 255);       // misses: drawn at once
     gfx_ring(g.data(), 8, 8, 2000000000, white, 255);           // encloses the frame
+    const size_t before = g.changed();
+    gfx_ring(g.data(), -100000000, 8, 100000005, white, 255);   // crosses it, but too large
+    EXPECT_EQ(g.changed(), before);
     EXPECT_GT(g.changed(), 0u);
 }
 

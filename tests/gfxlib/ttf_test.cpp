@@ -155,6 +155,18 @@ TEST_F(ttf_test, failures_leave_the_picture_alone)
     EXPECT_TRUE(log.contains("!! freetype uninitialised !!"));
 }
 
+TEST_F(ttf_test, a_picture_too_large_is_refused_like_a_failed_allocation)
+{
+    log_capture log;
+    text("x", 20);
+    text("x" + std::string(20, '\n') + "x", 100, 0, 0, 1.0e5f);     // 20 line moves of 10^6 rows
+    EXPECT_EQ(pic.pixels, nullptr);
+    EXPECT_TRUE(log.contains_text("ALLOC_MEM ERROR [size:"));
+    EXPECT_TRUE(log.contains_text("!! freetype: no memory for allocing image ("));
+    EXPECT_EQ(alloc_mem_error, 1);
+    alloc_mem_error = 0;
+}
+
 TEST_F(ttf_test, a_33rd_font_is_refused)
 {
     const auto bytes = dejavu("DejaVuSansMono-Oblique.ttf");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -331,6 +332,39 @@ TEST(gfx_rect, row_offsets_made_for_another_frame_are_not_used)
     gfx_rect(g.data(), 1, 1, 18, 8, white);
     EXPECT_EQ(g.pixels, f.pixels);
     gfx_row_offsets.clear();
+}
+
+}    // namespace
+
+namespace {
+
+// Renderers on different threads draw triangles at once on their own slots
+// and get exactly what one thread alone gets.
+TEST(gfx_fill_triangle, slots_on_concurrent_threads)
+{
+    test_frame reference(96, 64);
+    auto draw = [](uint32_t *frame, int slot) {
+        gfx_vertex v[3];
+        for (int i = 0; i < 300; i++) {
+            gfx_triangle t = make_triangle(v, (i * 7) % 96, (i * 13) % 64, (i * 29) % 96, (i * 3) % 64,
+                                           (i * 17) % 96, (i * 11) % 64);
+            const uint8_t colour[3] = {(uint8_t)i, (uint8_t)(i * 5), (uint8_t)slot};
+            gfx_fill_triangle(frame, slot, &t, colour);
+        }
+    };
+    std::vector<uint32_t> frames[4];
+    for (auto &f : frames)
+        f.assign(96 * 64, 0);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 4; k++)
+        threads.emplace_back(draw, frames[k].data(), k + 2);
+    for (auto &t : threads)
+        t.join();
+    for (int k = 0; k < 4; k++) {
+        std::fill(reference.pixels.begin(), reference.pixels.end(), 0);
+        draw(reference.data(), k + 2);
+        EXPECT_EQ(frames[k], reference.pixels) << k;
+    }
 }
 
 }    // namespace

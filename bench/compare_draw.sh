@@ -8,6 +8,7 @@
 # with -DMORPHOTRACK_BENCH=ON and built in Release when missing)
 set -e
 cd "$(dirname "$0")/.."
+tools/install-deps.sh bench
 build=${1:-build-bench}
 if [ ! -f "$build/build.ninja" ]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON

@@ -7,7 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-thread_local uint32_t gfx_text_colour = 0x00FFFFFF;
+constinit thread_local uint32_t gfx_text_colour = 0x00FFFFFF;
 
 int32_t gfx_text_advance(uint8_t font, uint8_t code)
 {

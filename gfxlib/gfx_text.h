@@ -40,7 +40,7 @@ enum gfx_font_index : uint8_t {
 extern const gfx_font gfx_fonts[gfx_font_count];
 
 // The pixel value text is drawn in, 0x00FFFFFF at start, per thread.
-extern thread_local uint32_t gfx_text_colour;
+extern constinit thread_local uint32_t gfx_text_colour;
 
 // Formats (at most 255 characters are kept) and draws with gfx_text_colour.
 // A newline returns to x one font height down. A glyph whose pen lies left

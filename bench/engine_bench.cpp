@@ -24,7 +24,7 @@ void synthetic_handler(uint8_t code, source_ctx *ctx)
 {
     if (code == msg_render && channels_draw && ctx->frame && *ctx->frame) {
         uint32_t colour = 0x102030u * (ctx->slot + 1);
-        uint32_t *pixels = *ctx->frame;
+        uint32_t *pixels = static_cast<uint32_t *>(*ctx->frame);
         for (size_t i = 0, n = (size_t)x_res * (size_t)y_res; i < n; i++)
             pixels[i] = colour + (uint32_t)i;
     }
@@ -54,7 +54,7 @@ void turn_bench(benchmark::State &state)
     mix_frame = frame_pool[121];
     size_t frame_bytes = (size_t)x_res * (size_t)(y_res + 1) * 4;
     for (int slot : channel_slots)
-        frame_pool[slot] = static_cast<uint32_t *>(mem_alloc(frame_bytes));
+        frame_pool[slot] = mem_alloc(frame_bytes);
     source_registry = synthetic_rows;
     for (int ch = 0; ch < 4; ch++) {
         mixer_channels[ch].source = 0;

@@ -10,7 +10,7 @@
 
 namespace {
 struct frame_block {
-    uint32_t *pixels;
+    void *pixels;
     size_t bytes;
 };
 }
@@ -20,14 +20,14 @@ struct frame_block {
 // by address, not by slot.
 static std::vector<frame_block> frame_blocks;
 
-static void frame_take(uint32_t **where, size_t bytes)
+static void frame_take(void **where, size_t bytes)
 {
-    *where = static_cast<uint32_t *>(mem_alloc(bytes));
+    *where = mem_alloc(bytes);
     if (*where)
         frame_blocks.push_back({*where, bytes});
 }
 
-static void frame_forget(uint32_t *&pointer)
+static void frame_forget(void *&pointer)
 {
     for (const frame_block &block : frame_blocks)
         if (pointer == block.pixels)
@@ -36,13 +36,13 @@ static void frame_forget(uint32_t *&pointer)
 
 void frame_pool_release()
 {
-    for (uint32_t *&slot : frame_pool)
+    for (void *&slot : frame_pool)
         frame_forget(slot);
     for (int k = 0; k < 5; k++) {
         frame_forget(slot_work_a[k]);
         frame_forget(slot_work_b[k]);
     }
-    for (uint32_t *&history : render_history.frames)
+    for (void *&history : render_history.frames)
         frame_forget(history);
     frame_forget(out_frame);
     frame_forget(mix_frame);
@@ -69,6 +69,6 @@ void frame_pool_alloc()
     }
     frame_take(&frame_pool[82], frame);
     frame_take(&frame_pool[83], frame);
-    for (uint32_t *&history : render_history.frames)
+    for (void *&history : render_history.frames)
         frame_take(&history, frame);
 }

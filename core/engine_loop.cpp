@@ -17,7 +17,6 @@
 
 // Engine thread (see engine_loop.h).
 uint8_t channel_rendered[4];
-uint8_t mixer_input_used[4][4];
 float fps_sum;
 std::atomic<int32_t> turn_count;
 int32_t recreate_stamp = -1;

@@ -12,8 +12,6 @@
 
 // Channel k has this turn's frame; cleared at the start of every turn.
 extern uint8_t channel_rendered[4];
-// [r][k] set while channel r's source reads channel k's frame.
-extern uint8_t mixer_input_used[4][4];
 extern float fps_sum;               // sum of frame_rate over the turns
 extern std::atomic<int32_t> turn_count;   // read by other threads as a statistic
 extern int32_t recreate_stamp;      // engine_time of the last output re-creation

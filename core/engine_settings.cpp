@@ -9,6 +9,9 @@
 #include "core/input.h"
 #include "core/log.h"
 #include "core/text.h"
+#include "gfxlib/gfx_load.h"
+#include "gfxlib/gfx_tables.h"
+#include "gfxlib/gfx_ttf.h"
 #include "mixer/mixer.h"
 #include "platform/plat_system.h"
 #include "show/midi.h"
@@ -131,14 +134,14 @@ static void settings_output(engine_settings_record &s)
 static void settings_output_shader(engine_settings_record &s)
 {
     if (config_has("output_shader")) {
-        gfx_link_picture &picture = s.output_shader_picture;
-        gfx_link_picture_load_unscaled(config_value("output_shader"), picture);
-        if (picture.pixels && picture.kind == 2 && picture.width == x_res && picture.height == y_res) {
+        picture &shader = s.output_shader_picture;
+        gfx_picture_load_unscaled(config_value("output_shader"), &shader);
+        if (shader.pixels && shader.kind == gfx_kind_32bit && shader.width == x_res && shader.height == y_res) {
             s.output_shader_on = 1;
         } else {
             engine_log("! output_shader in wrong format, needed in RGB and render resolution (%dx%d)!",
                        x_res, y_res);
-            gfx_link_picture_free(picture);
+            gfx_picture_release(&shader);
         }
     }
     s.output_shift_x = setting_int("output_shift_x", 0, 0, x_res - 1);
@@ -157,12 +160,12 @@ static void settings_render_threads(engine_settings_record &s)
     }
 }
 
-static void settings_modules()
+static void settings_modules(const engine_settings_record &s)
 {
     // The loading screen draws meanwhile: a short pause after each module.
-    gfx_link_init();
+    gfxlib_init(s.gui_visible != 0);
     plat_sleep_ms(1);
-    gfx_link_ttf_init();
+    gfx_ttf_init();
     plat_sleep_ms(1);
     mixer_faders_init();
     plat_sleep_ms(1);
@@ -181,7 +184,7 @@ static void settings_modules()
 void engine_init()
 {
     engine_settings_record &s = engine_settings;
-    gfx_link_picture_free(s.output_shader_picture);
+    gfx_picture_release(&s.output_shader_picture);
     s = engine_settings_record{};
     s.work_dir = plat_current_dir().substr(0, 255);
     engine_init_paths();
@@ -192,7 +195,7 @@ void engine_init()
     s.fps25 = setting_switch("fps25");
     s.fps_nolimit = setting_switch("fps_nolimit");
     s.fps_max = setting_int("fps_max", 50, 1, 99);
-    settings_modules();
+    settings_modules(s);
 
     if (config_has("leap_touchpad"))
         midi_touchpad_set(true);

@@ -5,7 +5,7 @@
 // fields) on the engine thread; other threads only read them.
 #pragma once
 
-#include "core/gfx_link.h"
+#include "gfxlib/gfx_picture.h"
 
 #include <cstdint>
 #include <string>
@@ -46,7 +46,7 @@ struct engine_settings_record {
     uint8_t output_nostretch = 0;
     uint8_t output_keep_aspect = 0;
     int32_t output_crop_left = 0;
-    gfx_link_picture output_shader_picture;
+    picture output_shader_picture{};
     uint8_t output_shader_on = 0;
     int32_t output_shift_x = 0, output_shift_y = 0;
     int32_t output_scanline_start = 0, output_scanline_end = 0;

@@ -7,7 +7,6 @@
 #include "core/engine_loop.h"
 #include "core/engine_settings.h"
 #include "core/event_queue.h"
-#include "core/gfx_link.h"
 #include "core/gpu_pass.h"
 #include "core/gui_window.h"
 #include "core/input.h"
@@ -17,6 +16,8 @@
 #include "core/render_workers.h"
 #include "core/source_registry.h"
 #include "core/startup.h"
+#include "gfxlib/gfx_cache.h"
+#include "gfxlib/gfx_tables.h"
 #include "mixer/mixer.h"
 #include "platform/plat_system.h"
 #include "posteffects/posteffects.h"
@@ -125,7 +126,7 @@ void posteffects_startup()
     if (posteffect_sets[0] && defaults.default_block)
         memcpy(posteffect_sets[0], defaults.default_block, posteffect_set_size);
     engine_log("> 3dsystem < init");
-    gfx_link_init_row_offsets();
+    gfx_init_row_offsets();
 }
 
 void engine_call_quit_script()
@@ -200,7 +201,7 @@ static void engine_startup()
 static void engine_shutdown()
 {
     if (config_has("log_unused"))
-        gfx_link_log_unused();
+        gfx_cache_log_unused();
     input_system_mouse_close();
     if (!config_has("nosound"))
         audio_sound_slots_close_all();

@@ -11,5 +11,5 @@ void gpu_shader_files_load();
 // The channel whose frame the running pass takes (0..3), -1 none.
 int32_t gpu_pass_input_channel();
 // Runs the pass on a channel frame (input pointer, parameters, swap, 1 ms).
-void gpu_pass_run(uint32_t *frame);
+void gpu_pass_run(void *frame);
 void gpu_context_release();

@@ -11,5 +11,5 @@ int32_t gpu_pass_input_channel()
 {
     return -1;
 }
-void gpu_pass_run(uint32_t *) {}
+void gpu_pass_run(void *) {}
 void gpu_context_release() {}

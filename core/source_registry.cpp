@@ -2,9 +2,12 @@
 
 #include "core/config.h"
 #include "core/engine_settings.h"
-#include "core/gfx_link.h"
+#include "core/core_rand.h"
+#include "core/core_state.h"
 #include "core/input.h"
 #include "core/log.h"
+#include "gfxlib/gfx_cache.h"
+#include "gfxlib/gfx_picture.h"
 #include "gui/pages/tools.h"
 #include "mixer/mixer.h"
 #include "platform/plat_system.h"
@@ -182,6 +185,22 @@ static void source_make_channel_blocks()
     }
 }
 
+// With no picture registered by any source, the engine offers one of its
+// own, so sources that collect pictures always find something.
+static void source_register_generated()
+{
+    static picture generated;
+    if (gfx_cache_count != 0)
+        return;
+    gfx_picture_alloc32(&generated, x_res, y_res);
+    if (!generated.pixels)
+        return;
+    uint32_t *pixels = reinterpret_cast<uint32_t *>(generated.pixels);
+    for (size_t i = 0, n = (size_t)x_res * (size_t)y_res; i < n; i++)
+        pixels[i] = (uint32_t)core_rand() % 0xFFFFFFu;
+    gfx_cache_add(&generated, "<generated>", "<engine>");
+}
+
 void source_load_all()
 {
     bool sources_off = config_has("sources_off");
@@ -202,7 +221,7 @@ void source_load_all()
         source_send(i, msg_loaded, ctx);
     }
     source_make_channel_blocks();
-    gfx_link_register_generated();
+    source_register_generated();
 }
 
 void source_unload_all()

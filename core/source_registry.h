@@ -75,7 +75,7 @@ struct source_ctx {
     void *panel_a = nullptr, *panel_b = nullptr;    // msg_build_panels answer
     void *default_block = nullptr;      // every answer: the static default block
     void *params = nullptr;             // the channel's parameter block
-    uint32_t **frame = nullptr;         // msg_render, msg_overlay: frame to draw into
+    void **frame = nullptr;             // msg_render, msg_overlay: frame to draw into
     uint8_t picture_taken = 0;          // msg_add_picture
     struct picture *picture = nullptr;  // msg_add_picture: the new picture
 };

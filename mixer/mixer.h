@@ -1,11 +1,40 @@
-// The mixer as the engine core calls it: the channel table, the frame pool
-// with its fixed slots, the parameter table and the per-turn operations.
+// The mixer's shared records and per-turn operations, as the other
+// subsystems reach them: the channel table, the frame pool with its fixed
+// slots, the parameter table and the turn's steps.
 //
-// Threads: engine thread, except that a render worker touches its own
-// channel's row and frame slot inside mixer_render_channel.
+// Threads: frame_pool slots are filled during start-up on the engine thread
+// and exchanged by the engine thread between render turns. A render worker
+// touches only its own channel's row and frame slot inside
+// mixer_render_channel. A source writes only its own row of
+// mixer_input_used; the main loop reads the table between turns.
 #pragma once
 
 #include <cstdint>
+
+// Frame and buffer pointers in fixed slots shared by the mixer, the
+// posteffects and the sources: 0..5 scratch frames, 6 coltab, 8 to 11 the
+// previous turn's frames of channels 2, 3, 1 and 0, 44 to 47 this turn's
+// frames of channels 0 to 3, 62 and 123 to 125 the sampling grids, 121 the
+// buffer mix_frame starts in.
+inline constexpr int frame_pool_slots = 256;
+extern void *frame_pool[frame_pool_slots];
+extern void *out_frame;     // what the displays present
+extern void *mix_frame;     // channel 0 renders here; the mix works in it
+// Work buffers per mixer slot (channels 0..3, 4 the tool slot).
+extern void *slot_work_a[5];
+extern void *slot_work_b[5];
+
+struct render_history_record {
+    uint8_t enabled;
+    uint8_t newest;
+    uint8_t store_point;
+    void *frames[8];
+};
+extern render_history_record render_history;
+
+// [reading slot][channel]: 1 while the slot's source reads that channel's
+// frame as its picture this turn.
+extern uint8_t mixer_input_used[4][4];
 
 // Rows 0..3 the channels, 4 the tool slot, 5 a spare row, 6 the scratch
 // block of a channel swap.
@@ -23,24 +52,6 @@ struct mixer_channel {
     uint8_t reset_result;
 };
 extern mixer_channel mixer_channels[mixer_channel_rows];
-
-// Frame and buffer pointers with fixed slot numbers. Channel frames: slots
-// 44..47 this turn, 11, 10, 8, 9 the previous turn's (channels 0..3).
-inline constexpr int frame_pool_slots = 256;
-extern uint32_t *frame_pool[frame_pool_slots];
-extern uint32_t *out_frame;     // what the displays present
-extern uint32_t *mix_frame;     // channel 0 renders here; the mix works in it
-// Work buffers per mixer slot (channels 0..3, 4 the tool slot).
-extern uint32_t *slot_work_a[5];
-extern uint32_t *slot_work_b[5];
-
-struct render_history_record {
-    uint8_t enabled;
-    uint8_t newest;
-    uint8_t store_point;
-    uint32_t *frames[8];
-};
-extern render_history_record render_history;
 
 // The parameter table, ended by a row whose name is null.
 struct mixer_param {
@@ -60,7 +71,7 @@ void mixer_modulators_step();
 // msg_tick to every active channel, the tool slot and the over-control row.
 void mixer_channels_tick(int32_t frame_delta);
 // Renders a channel into the frame `frame` points at (null: mix_frame).
-void mixer_render_channel(int32_t channel, uint32_t **frame);
+void mixer_render_channel(int32_t channel, void **frame);
 // The whole mix into out_frame; renders on demand every channel not yet
 // rendered this turn.
 void mixer_do(int32_t frame_delta);

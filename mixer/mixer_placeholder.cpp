@@ -16,12 +16,13 @@ mixer_channel mixer_channels[mixer_channel_rows] = {
     {"tool", -1, 0, nullptr, 0, 0, 0, 100, 0},  {"tool2", -1, 0, nullptr, 0, 0, 0, 100, 0},
     {"swap", -1, 0, nullptr, 0, 0, 0, 100, 0},
 };
-uint32_t *frame_pool[frame_pool_slots];
-uint32_t *out_frame;
-uint32_t *mix_frame;
-uint32_t *slot_work_a[5];
-uint32_t *slot_work_b[5];
+void *frame_pool[frame_pool_slots];
+void *out_frame;
+void *mix_frame;
+void *slot_work_a[5];
+void *slot_work_b[5];
 render_history_record render_history;
+uint8_t mixer_input_used[4][4];
 mixer_param mixer_params[] = {{nullptr, nullptr, 0, 0, 0}};
 
 static int32_t crossfade_live[3], crossfade_effective[3];
@@ -47,7 +48,7 @@ void mixer_channels_tick(int32_t frame_delta)
     source_tick_overcontrol(step);
 }
 
-void mixer_render_channel(int32_t channel, uint32_t **frame)
+void mixer_render_channel(int32_t channel, void **frame)
 {
     if (!frame)
         frame = &mix_frame;

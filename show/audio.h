@@ -1,7 +1,11 @@
-// Sound slots and audio capture as the engine core calls them.
+// Sound slots, audio capture and spectrum, as the other subsystems call them.
 #pragma once
 
 #include <cstdint>
+
+// Sets up the real FFT of 1,024 points behind the audio spectrum; the
+// graphics library's start-up calls it last.
+void audio_fft_init();
 
 void audio_sound_slots_init();
 void audio_sound_slots_close_all();

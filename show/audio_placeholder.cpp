@@ -1,7 +1,9 @@
-// Stands in for sound and capture until show control is built: the sound
-// system never comes up and no capture device opens.
+// Stands in for the show control's audio code until it is built: no
+// spectrum to set up, the sound system never comes up and no capture
+// device opens.
 #include "show/audio.h"
 
+void audio_fft_init() {}
 void audio_sound_slots_init() {}
 void audio_sound_slots_close_all() {}
 int audio_sound_slot_open(int, const char *)

@@ -1,6 +1,7 @@
 // The engine settings: defaults, clamps, switches and the derived values.
 #include "core/engine_frames.h"
 #include "engine_fixture.h"
+#include "gfxlib/gfx_tables.h"
 
 #include <functional>
 
@@ -113,18 +114,25 @@ TEST_F(engine_settings_paths, folders_get_their_defaults_and_a_trailing_backslas
     EXPECT_EQ(engine_settings.avi_drive, engine_settings.work_dir[0]);
 }
 
-TEST_F(engine_settings_paths, frames_are_allocated_counted_and_mix_frame_is_slot_121)
+TEST_F(engine_settings_paths, mix_frame_starts_in_slot_121)
 {
-    int64_t before = alloc_mem_total;
     engine_init();
     ASSERT_NE(mix_frame, nullptr);
     EXPECT_EQ(mix_frame, frame_pool[121]);
+    gfxlib_free();
+}
+
+TEST_F(engine_settings_paths, frames_are_allocated_zeroed_and_counted)
+{
+    int64_t before = alloc_mem_total;
+    frame_pool_alloc();
+    mix_frame = frame_pool[121];
     ASSERT_NE(out_frame, nullptr);
     for (int slot : {0, 5, 81, 82, 83})
         EXPECT_NE(frame_pool[slot], nullptr) << slot;
     // 14 buffers of 16 x 17 pixels and 15 of 16 x 9.
     EXPECT_EQ(alloc_mem_total - before, 14 * 16 * 17 * 4 + 15 * 16 * 9 * 4);
-    EXPECT_EQ(mix_frame[16 * 17 - 1], 0u);
+    EXPECT_EQ(static_cast<const uint32_t *>(mix_frame)[16 * 17 - 1], 0u);
     frame_pool_release();
     EXPECT_EQ(alloc_mem_total, before);
     EXPECT_EQ(mix_frame, nullptr);
@@ -133,7 +141,8 @@ TEST_F(engine_settings_paths, frames_are_allocated_counted_and_mix_frame_is_slot
 TEST_F(engine_settings_paths, release_follows_exchanged_pointers)
 {
     int64_t before = alloc_mem_total;
-    engine_init();
+    frame_pool_alloc();
+    mix_frame = frame_pool[121];
     std::swap(mix_frame, frame_pool[0]);
     std::swap(out_frame, frame_pool[81]);
     frame_pool_release();

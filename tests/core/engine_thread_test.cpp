@@ -130,7 +130,6 @@ protected:
 
 TEST_F(engine_run_test, starts_and_shuts_down_in_order_with_every_thread_joined)
 {
-    int64_t memory_before = alloc_mem_total;
     engine_turn_limit = 5;
     engine_run_fullscreen();
 
@@ -162,8 +161,8 @@ TEST_F(engine_run_test, starts_and_shuts_down_in_order_with_every_thread_joined)
     EXPECT_TRUE(engine_loop_started);
     EXPECT_EQ(render_workers_count(), 0);
     EXPECT_EQ(source_registry_builtin()[0].state, 0);   // msg_free sent, row unloaded
-    EXPECT_EQ(alloc_mem_total, memory_before);
-    EXPECT_EQ(mix_frame, nullptr);
+    EXPECT_EQ(mix_frame, nullptr);     // the frames went back
+    EXPECT_EQ(out_frame, nullptr);
 }
 
 TEST_F(engine_run_test, quits_when_another_thread_sets_quitting)

@@ -5,6 +5,8 @@
 // statistics.
 #pragma once
 
+#include "core/frame_tick.h"
+
 #include <cstdint>
 
 extern int32_t engine_time;             // show time, ms
@@ -15,9 +17,7 @@ extern uint32_t clock_start_stamp;      // tick at which the running clock start
 inline constexpr uint32_t clock_stamp_unset = 0xFFFFFFFFu;
 extern int32_t engine_run_time;         // ms since engine_start_ms (or fixed steps)
 extern double engine_run_time_exact;
-extern int32_t frame_prev_time;         // engine_time of the previous frame tick
 extern int32_t frame_delta;             // engine_time - frame_prev_time of this turn
-extern float frame_rate;                // measured by the frame tick
 
 extern double beat_period;              // ms per tick
 extern double beat_time;                // engine_run_time of the last tick

@@ -19,8 +19,6 @@
 uint8_t channel_rendered[4];
 float fps_sum;
 std::atomic<int32_t> turn_count;
-int32_t recreate_stamp = -1;
-int32_t focus_stamp = -1;
 std::atomic<bool> engine_loop_started{false};
 std::atomic<int32_t> engine_turn_limit{0};
 
@@ -30,8 +28,6 @@ void engine_loop_reset()
     memset(mixer_input_used, 0, sizeof mixer_input_used);
     fps_sum = 0;
     turn_count = 0;
-    recreate_stamp = -1;
-    focus_stamp = -1;
 }
 
 // Mode 2 renders channel 2 on the engine thread when something shows or
@@ -68,30 +64,10 @@ static void engine_render_stage(uint8_t mode)
     render_workers_collect();
 }
 
-static void engine_present()
-{
-    bool failed = false;
-    const int32_t roles[2] = {engine_settings.display_secondary, engine_settings.display_primary};
-    const int displays[2] = {1, 0};
-    for (int i = 0; i < 2; i++) {
-        if (roles[i] == display_gui) {
-            if (gui_surface_exists())
-                gui_surface_present();
-            else if (!gui_display_released)
-                output_present(displays[i]);
-        } else if (roles[i] == display_output) {
-            failed |= output_present(displays[i]) != 0;
-        }
-    }
-    if (failed && engine_time - recreate_stamp > 250) {
-        output_recreate();
-        recreate_stamp = engine_time;
-    }
-}
-
 void engine_loop_turn()
 {
-    event_queue_pump_and_drain();
+    event_pump();
+    event_queue_drain(engine_time);
     input_keys();
     if (!gui_display_released)
         input_mouse();
@@ -113,7 +89,7 @@ void engine_loop_turn()
     engine_frame_tick();
     fps_sum += frame_rate;
     turn_count++;
-    engine_present();
+    output_present_displays(engine_time);
     engine_frame_limiter();
 }
 

@@ -14,8 +14,6 @@
 extern uint8_t channel_rendered[4];
 extern float fps_sum;               // sum of frame_rate over the turns
 extern std::atomic<int32_t> turn_count;   // read by other threads as a statistic
-extern int32_t recreate_stamp;      // engine_time of the last output re-creation
-extern int32_t focus_stamp;         // engine_time of the last focus event
 extern std::atomic<bool> engine_loop_started;
 // Ends the loop after this many turns (0: no limit): headless runs and
 // tests; the run command takes it from MORPHOTRACK_TURNS.

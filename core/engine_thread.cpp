@@ -8,6 +8,7 @@
 #include "core/engine_settings.h"
 #include "core/event_queue.h"
 #include "core/gpu_pass.h"
+#include "core/gui_surface.h"
 #include "core/gui_window.h"
 #include "core/input.h"
 #include "core/loading_screen.h"
@@ -159,6 +160,20 @@ static void engine_timeline_prelude()
     timeline_start();
 }
 
+// The GUI in a window of its own; when that cannot be had, a message says so
+// and the full-screen GUI window comes back.
+static void engine_windowed_gui_start()
+{
+    if (gui_window_open_windowed()) {
+        engine_log("> gui windowed <");
+        return;
+    }
+    plat_message_box(engine_caption, "Failed to start windowed GUI! Running full-screen..");
+    engine_create_gui_window();
+    gui_windowed = 0;
+    engine_settings.gui_windowed = 0;
+}
+
 static void engine_startup()
 {
     while (!main_pump_started && engine_state != engine_quitting)
@@ -175,8 +190,8 @@ static void engine_startup()
     source_load_all();
     posteffects_startup();
     if (gui_windowed)
-        gui_windowed_start();
-    input_system_mouse_open();
+        engine_windowed_gui_start();
+    system_mouse_open();
     if (!gui_windowed) {
         loading_screen_redraw_background();
         gui_display_resume();
@@ -202,7 +217,7 @@ static void engine_shutdown()
 {
     if (config_has("log_unused"))
         gfx_cache_log_unused();
-    input_system_mouse_close();
+    system_mouse_close();
     if (!config_has("nosound"))
         audio_sound_slots_close_all();
     records_save_on_exit();

@@ -7,6 +7,9 @@
 #include "core/engine_thread.h"
 #include "mixer/mixer.h"
 
+int32_t frame_prev_time;
+float frame_rate;
+
 void engine_frame_tick()
 {
     if (engine_state == engine_quit_script) {

@@ -7,8 +7,5 @@ void engine_close_windows();
 
 // The engine's own window "[ 000 PALLUX 000 ]"; false when it cannot be made.
 bool engine_window_create();
-// Sets up the windowed GUI; on failure says so and falls back to the
-// full-screen GUI, clearing gui_windowed.
-void gui_windowed_start();
 // The engine's (or the windowed GUI's) window has the focus.
 bool engine_window_is_foreground();

@@ -15,8 +15,6 @@ bool engine_window_create()
     return true;
 }
 
-void gui_windowed_start() {}
-
 bool engine_window_is_foreground()
 {
     return true;

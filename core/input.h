@@ -19,6 +19,3 @@ void input_keys();
 void input_mouse();
 // The tap tempo starts over.
 void input_tap_tempo_reset();
-// The system mouse (nothing switches it on).
-void input_system_mouse_open();
-void input_system_mouse_close();

@@ -18,5 +18,3 @@ void input_event_reset(int32_t x, int32_t y)
 void input_keys() {}
 void input_mouse() {}
 void input_tap_tempo_reset() {}
-void input_system_mouse_open() {}
-void input_system_mouse_close() {}

@@ -7,13 +7,8 @@
 extern uint8_t gui_display_released;
 
 void output_init_displays();
-// Presents out_frame on display 0 (primary) or 1 (secondary); non-zero is a
-// failure. A missing display presents nothing and succeeds.
-int output_present(int display);
-// Re-creates the outputs after a failed present.
-void output_recreate();
+// Presents out_frame on the secondary, then the primary display by their
+// roles; a display that fails is re-created at most every 250 ms of `now`.
+void output_present_displays(int32_t now);
 void output_release_all();
 void gui_display_resume();
-// The windowed GUI surface exists; present into it.
-bool gui_surface_exists();
-void gui_surface_present();

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 // Engine thread (see engine_settings.h).
 engine_settings_record engine_settings;

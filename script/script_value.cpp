@@ -209,6 +209,12 @@ void CScriptValue::remove_ref(CScriptValueRef *child)
 {
     if (!child)
         return;
+    unlink_ref(child);
+    delete child;
+}
+
+void CScriptValue::unlink_ref(CScriptValueRef *child)
+{
     if (child->next)
         child->next->prev = child->prev;
     if (child->prev)
@@ -217,7 +223,8 @@ void CScriptValue::remove_ref(CScriptValueRef *child)
         last_child = child->prev;
     if (first_child == child)
         first_child = child->next;
-    delete child;
+    child->next = nullptr;
+    child->prev = nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -38,6 +38,10 @@ constexpr uint32_t jsv_numeric_mask = 0x58;
 // never end, so they give up with a CScriptException beyond this depth.
 constexpr int js_value_depth_limit = 1000;
 
+// Longest text a script may build: past it concatenation and joins fail
+// with a CScriptException instead of exhausting memory.
+constexpr size_t js_string_limit = (size_t)16 << 20;
+
 // Every error of the language. Always made with new and thrown as a pointer;
 // whoever catches it deletes it.
 class CScriptException {
@@ -78,6 +82,9 @@ public:
     CScriptValueRef *find_child(const std::string &name) const;
     CScriptValueRef *find_or_create_child(const std::string &name, uint32_t kind);
     void remove_ref(CScriptValueRef *child);
+    // Takes the reference out of the child list without freeing it; it still
+    // holds its value and stays marked owned.
+    void unlink_ref(CScriptValueRef *child);
 
     uint32_t kind() const { return flags & jsv_type_mask; }
     bool is_undefined() const { return kind() == jsv_undefined; }

@@ -211,7 +211,7 @@ TEST_F(ScriptInterpRun, HostileTextsEndInAResultOrAnError)
     const std::string texts[] = {
         deep_parens, deep_blocks, many_members, long_chain + " = 1;", long_chain + ";",
         "x = 99999999999999999999;", "x = 1e999;", "x = 1e300 + 0.5;",
-        "x = 0 - 2147483647 - 1 / (0 - 1);", "x = 0 - 2147483647 - 1 % (0 - 1);", "x = 7 / 0;", "x = 7 % 0;",
+        "x = (0 - 2147483647 - 1) / (0 - 1);", "x = (0 - 2147483647 - 1) % (0 - 1);", "x = 7 / 0;", "x = 7 % 0;",
         "x = \"never closed", "x = 'never closed\\", "x = 1; /* never closed", "x = 1; // end",
         "\xff\xfe\x01", "f(", "((((", "x = ", "x = ;", "a.b.c.d = 1;", "boom(", "exec(\"exec(\\\"(\\\")\");",
         "{ x = 1; ", "}", "x = [1, 2];", "x = {a: 1};", "if (1) { x = 1; }", "'\\x", std::string("a\0b", 3),
@@ -227,7 +227,7 @@ TEST_F(ScriptInterpRun, HostileTextsEndInAResultOrAnError)
     }
     EXPECT_EQ(in.evaluate("x = 99999999999999999999"), "2147483647");
     EXPECT_EQ(in.evaluate("x = 1e999"), "inf");
-    EXPECT_EQ(in.evaluate("x = 0 - 2147483647 - 1 / (0 - 1)"), "-2147483648");
+    EXPECT_EQ(in.evaluate("x = (0 - 2147483647 - 1) / (0 - 1)"), "-2147483648");
     EXPECT_EQ(in.evaluate("x = 7 / 0"), "0");
     EXPECT_EQ(in.evaluate("\"never closed"), "never closed");
     EXPECT_EQ(run_error([&] { in.evaluate(deep_parens); }),

@@ -139,8 +139,10 @@ constexpr int js_loop_limit = 8192;
 void js_park_removed(CScriptValue *parent, CScriptValueRef *child);
 
 // Deeper parser recursion than this ends the run with a CScriptException.
-// Sized for the native stack of a render worker with room to spare.
-constexpr int js_nesting_limit = 500;
+// A level of parentheses costs about 2.6 KB of native stack in a sanitizer
+// build (much less in a release build), so the deepest text stays near 1 MB;
+// a script call passes about four levels.
+constexpr int js_nesting_limit = 400;
 
 // Counts one level of parser recursion for as long as it lives; every
 // recursive path of the parser (expressions, blocks, calls) passes one.

@@ -231,5 +231,5 @@ TEST_F(ScriptInterpRun, HostileTextsEndInAResultOrAnError)
     EXPECT_EQ(in.evaluate("x = 7 / 0"), "0");
     EXPECT_EQ(in.evaluate("\"never closed"), "never closed");
     EXPECT_EQ(run_error([&] { in.evaluate(deep_parens); }),
-              "Error Script nested deeper than 500 levels at (line: 1, col: 500)");
+              "Error Script nested deeper than 400 levels at (line: 1, col: 400)");
 }

@@ -1,11 +1,11 @@
 #!/bin/sh
 # Installs the Debian packages Morphotrack builds with, when any is missing.
-# Usage: tools/install-deps.sh [test]   ("test" adds the test and benchmark tools)
+# Usage: tools/install-deps.sh [test]   ("test" adds the test and benchmark tools, and the script engines bench/ compares with)
 set -e
 
 packages="g++ cmake ninja-build pkg-config zlib1g-dev libstb-dev libfreetype-dev libsdl2-dev"
 if [ "$1" = "test" ]; then
-    packages="$packages libgtest-dev libbenchmark-dev"
+    packages="$packages libgtest-dev libbenchmark-dev mujs duktape"
 fi
 
 missing=""

@@ -141,12 +141,19 @@ static bool expr_is_comparison(int t)
 
 CScriptValueRef *CScriptInterpreter::parse_comparison(bool &execute)
 {
-    js_temp_hold left(parse_shift(execute));
-    while (expr_is_comparison(scanner->token)) {
+    return binary_level(execute, &CScriptInterpreter::parse_shift, expr_is_comparison);
+}
+
+// A left-to-right level of plain binary operators over the next level.
+CScriptValueRef *CScriptInterpreter::binary_level(bool &execute, CScriptValueRef *(CScriptInterpreter::*next)(bool &),
+                                                  bool (*is_operator)(int))
+{
+    js_temp_hold left((this->*next)(execute));
+    while (is_operator(scanner->token)) {
         int op = scanner->token;
         scanner->next_token();
         need_operand(left.get());
-        js_temp_hold right(parse_shift(execute));
+        js_temp_hold right((this->*next)(execute));
         need_operand(right.get());
         if (execute)
             expr_apply(left, right->value, op);
@@ -223,19 +230,11 @@ CScriptValueRef *CScriptInterpreter::parse_additive(bool &execute)
     return left.release();
 }
 
+static bool expr_is_multiplicative(int t) { return t == '*' || t == '/' || t == '%'; }
+
 CScriptValueRef *CScriptInterpreter::parse_multiplicative(bool &execute)
 {
-    js_temp_hold left(parse_unary(execute));
-    while (scanner->token == '*' || scanner->token == '/' || scanner->token == '%') {
-        int op = scanner->token;
-        scanner->next_token();
-        need_operand(left.get());
-        js_temp_hold right(parse_unary(execute));
-        need_operand(right.get());
-        if (execute)
-            expr_apply(left, right->value, op);
-    }
-    return left.release();
+    return binary_level(execute, &CScriptInterpreter::parse_unary, expr_is_multiplicative);
 }
 
 // One "!" over a primary expression: the value compared with 0.

@@ -105,8 +105,12 @@ private:
     void statement_while(bool &execute);
     void statement_for(bool &execute);
     void statement_return(bool &execute);
-    [[noreturn]] void loop_limit_reached(const char *kind);
+    CScriptScanner *loop_view(int32_t start);
+    void read_again(CScriptScanner *view);
+    void loop_end(CScriptScanner *outer, size_t views, int counter, const char *kind);
     void need_operand(CScriptValueRef *operand);
+    CScriptValueRef *binary_level(bool &execute, CScriptValueRef *(CScriptInterpreter::*next)(bool &),
+                                  bool (*is_operator)(int));
 
     struct run_state;
     void run_begin(run_state &state, const std::string &text);

@@ -45,32 +45,22 @@ static void js_math_int(CScriptValue *scope, void *)
         scope->get_return_value()->set_int(a->get_int());
 }
 
-static bool math_both_int(CScriptValue *a, CScriptValue *b)
-{
-    return a->kind() == jsv_integer && b->kind() == jsv_integer;
-}
-
-static void js_math_min(CScriptValue *scope, void *)
+// Both integers stay integers; anything else compares as doubles. The
+// comparison order decides which argument a NaN gives.
+static void math_pick(CScriptValue *scope, bool larger)
 {
     CScriptValue *a = math_arg(scope, "a"), *b = math_arg(scope, "b");
-    if (math_both_int(a, b)) {
-        scope->get_return_value()->set_int(b->int_value < a->int_value ? b->int_value : a->int_value);
+    if (a->kind() == jsv_integer && b->kind() == jsv_integer) {
+        bool b_less = b->int_value < a->int_value;
+        scope->get_return_value()->set_int(b_less == larger ? a->int_value : b->int_value);
         return;
     }
     double x = a->get_double(), y = b->get_double();
-    math_return_double(scope, x > y ? y : x);
+    math_return_double(scope, (x > y) == larger ? x : y);
 }
 
-static void js_math_max(CScriptValue *scope, void *)
-{
-    CScriptValue *a = math_arg(scope, "a"), *b = math_arg(scope, "b");
-    if (math_both_int(a, b)) {
-        scope->get_return_value()->set_int(b->int_value < a->int_value ? a->int_value : b->int_value);
-        return;
-    }
-    double x = a->get_double(), y = b->get_double();
-    math_return_double(scope, x > y ? x : y);
-}
+static void js_math_min(CScriptValue *scope, void *) { math_pick(scope, false); }
+static void js_math_max(CScriptValue *scope, void *) { math_pick(scope, true); }
 
 // Only the kind of x chooses between the integer and the double reading.
 static void js_math_range(CScriptValue *scope, void *)

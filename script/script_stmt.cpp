@@ -136,31 +136,24 @@ void CScriptInterpreter::statement_while(bool &execute)
     int32_t condition_start = scanner->token_start;
     bool looping = parse_condition(execute);
     const size_t views = view_scanners.size();
-    CScriptScanner *condition = scanner->sub_scanner(condition_start);
-    view_scanners.emplace_back(condition);
+    CScriptScanner *condition = loop_view(condition_start);
     scanner->expect(')');
     int32_t body_start = scanner->token_start;
     bool skip = false;
     statement(looping ? execute : skip);
-    CScriptScanner *body = scanner->sub_scanner(body_start);
-    view_scanners.emplace_back(body);
+    CScriptScanner *body = loop_view(body_start);
 
     CScriptScanner *outer = scanner;
     int counter = js_loop_limit;
     while (looping && counter-- > 0) {
-        condition->reset();
-        scanner = condition;
+        read_again(condition);
         looping = parse_condition(execute);
         if (looping) {
-            body->reset();
-            scanner = body;
+            read_again(body);
             statement(execute);
         }
     }
-    scanner = outer;
-    view_scanners.resize(views);
-    if (counter <= 0)
-        loop_limit_reached("WHILE");
+    loop_end(outer, views, counter, "WHILE");
 }
 
 void CScriptInterpreter::statement_for(bool &execute)
@@ -171,53 +164,62 @@ void CScriptInterpreter::statement_for(bool &execute)
     int32_t condition_start = scanner->token_start;
     bool looping = parse_condition(execute);
     const size_t views = view_scanners.size();
-    CScriptScanner *condition = scanner->sub_scanner(condition_start);
-    view_scanners.emplace_back(condition);
+    CScriptScanner *condition = loop_view(condition_start);
     scanner->expect(';');
     int32_t iteration_start = scanner->token_start;
     bool skip = false;
     parse_discard(skip);
-    CScriptScanner *iteration = scanner->sub_scanner(iteration_start);
-    view_scanners.emplace_back(iteration);
+    CScriptScanner *iteration = loop_view(iteration_start);
     scanner->expect(')');
     int32_t body_start = scanner->token_start;
     skip = false;
     statement(looping ? execute : skip);
-    CScriptScanner *body = scanner->sub_scanner(body_start);
-    view_scanners.emplace_back(body);
+    CScriptScanner *body = loop_view(body_start);
 
     CScriptScanner *outer = scanner;
     if (looping) {
-        iteration->reset();
-        scanner = iteration;
+        read_again(iteration);
         parse_discard(execute);
     }
     int counter = js_loop_limit;
     while (execute && looping && counter-- > 0) {
-        condition->reset();
-        scanner = condition;
+        read_again(condition);
         looping = parse_condition(execute);
         if (execute && looping) {
-            body->reset();
-            scanner = body;
+            read_again(body);
             statement(execute);
         }
         if (execute && looping) {
-            iteration->reset();
-            scanner = iteration;
+            read_again(iteration);
             parse_discard(execute);
         }
     }
-    scanner = outer;
-    view_scanners.resize(views);
-    if (counter <= 0)
-        loop_limit_reached("FOR");
+    loop_end(outer, views, counter, "FOR");
 }
 
-// The whole global state goes to standard output first, to show what the
-// runaway loop was doing.
-void CScriptInterpreter::loop_limit_reached(const char *kind)
+// A view over the loop's text from start to the last token read, kept until
+// the loop ends.
+CScriptScanner *CScriptInterpreter::loop_view(int32_t start)
 {
+    CScriptScanner *view = scanner->sub_scanner(start);
+    view_scanners.emplace_back(view);
+    return view;
+}
+
+void CScriptInterpreter::read_again(CScriptScanner *view)
+{
+    view->reset();
+    scanner = view;
+}
+
+// Back in the enclosing text. A loop that ran out of passes prints the whole
+// global state first, to show what it was doing, and fails.
+void CScriptInterpreter::loop_end(CScriptScanner *outer, size_t views, int counter, const char *kind)
+{
+    scanner = outer;
+    view_scanners.resize(views);
+    if (counter > 0)
+        return;
     root->trace(std::string(), std::string());
     std::printf("%s Loop exceeded %d iterations at %s\n", kind, js_loop_limit, scanner->position_text(-1).c_str());
     throw new CScriptException("LOOP_ERROR");

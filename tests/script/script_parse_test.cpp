@@ -23,8 +23,9 @@ void check_rows(const conformance_row *rows, size_t count)
         script_runner r;
         script_outcome o = r.run(row.script);
         EXPECT_EQ(o.error, row.error);
-        if (row.out)
+        if (row.out) {
             EXPECT_EQ(o.out, row.out);
+        }
         EXPECT_EQ(r.value(row.check), row.value) << "check: " << row.check;
         EXPECT_EQ(r.in.nesting, 0);
         EXPECT_TRUE(r.in.held_values.empty());

@@ -176,21 +176,24 @@ static void js_array_remove(CScriptValue *scope, void *)
     }
 }
 
+// Missing indices give "null", as get_array_index reads them.
 static void js_array_join(CScriptValue *scope, void *)
 {
     CScriptValue *self = native_arg(scope, "this");
     std::string sep = native_text(scope, "separator");
     std::string out;
     int32_t length = self->array_length();
+    auto elements = self->array_elements();
+    size_t next = 0;
     for (int32_t i = 0; i < length; i++) {
-        CScriptValue *element = self->get_array_index(i);
-        out += element->get_string();
-        if (element->ref_count == 0)
-            delete element;
+        if (next < elements.size() && elements[next].first == i)
+            out += elements[next++].second->value->get_string();
+        else
+            out += "null";
         if (i + 1 < length)
             out += sep;
         if (out.size() > js_string_limit)
-            throw new CScriptException("String longer than " + std::to_string(js_string_limit) + " bytes");
+            throw js_string_too_long();
     }
     native_result(scope)->set_string(out);
 }

@@ -75,7 +75,7 @@ static CScriptValue *ops_string(const std::string &x, const std::string &y, int 
 {
     if (op == '+') {
         if (x.size() + y.size() > js_string_limit)
-            throw new CScriptException("String longer than " + std::to_string(js_string_limit) + " bytes");
+            throw js_string_too_long();
         return new CScriptValue(x + y);
     }
     if (CScriptValue *truth = ops_compare(x, y, op))

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CScriptValue;
 class CScriptValueRef;
@@ -118,6 +120,9 @@ public:
     CScriptValue *get_array_index(int32_t index);
     // An undefined value removes the element; the value is not taken then.
     void set_array_index(int32_t index, CScriptValue *value);
+    // The children that get_array_index finds, by rising index: one pass
+    // over the list instead of one search per index.
+    std::vector<std::pair<int32_t, CScriptValueRef *>> array_elements() const;
 
     // For natives: arguments by name, created undefined when absent.
     CScriptValue *get_parameter(const std::string &name);
@@ -169,6 +174,9 @@ public:
 // Deletes a free-standing reference (owned 0); leaves child-list references
 // and null alone. The expression evaluator drops its temporaries with it.
 void js_release_temp(CScriptValueRef *ref);
+
+// The error of a text that would grow past js_string_limit.
+CScriptException *js_string_too_long();
 
 std::string js_int_to_text(int32_t v);
 // The leading decimal number (blanks, sign, digits); 0 when there is none.

@@ -260,6 +260,8 @@ TEST(ScriptInterp, HostileScriptsEndInAResultOrAnError)
         {"s = \"x\"; while (1) { s = s + s; }", "Error String longer than 16777216 bytes"},
         {"s = \"ab\"; while (1) { s += s; }", "Error String longer than"},
         {"a = []; a[99999999] = 1; s = a.join(\"abcdefgh\");", "Error String longer than"},
+        {"e = []; for (i = 0; i < 4000; i++) { e[i] = \"\"; } e[99999999] = \"\"; s = e.join(\"\");",
+         "Error String longer than"},
         {"a = []; a[2147483647] = 1; n = a.length; b = []; b[99999999999] = 1; m = b.length;", ""},
         {"s = \"abc\"; t = s.split(\"\"); u = s.split(s);", ""},
         {"p = {}; p.p = p; s = JSON.stringify(p, 0);", "Error Value nested deeper"},

@@ -6,7 +6,7 @@
 # for mujs and duk the start-up of an empty script is taken off.
 # Usage: bench/script_compare.sh [build-dir]   (a build with MORPHOTRACK_BENCH=ON;
 #        default build-bench, configured and built here when missing)
-# Needs: apt-get install mujs duktape. The result must hold no comma (CSV).
+# Needs: tools/install-deps.sh bench (mujs, duktape). The result must hold no comma (CSV).
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build-bench}
@@ -17,7 +17,7 @@ if [ ! -x "$build/bench/script_bench" ]; then
     cmake --build "$build" --target script_bench >/dev/null
 fi
 for tool in mujs duk; do
-    command -v $tool >/dev/null || { echo "$tool is missing: apt-get install mujs duktape" >&2; exit 1; }
+    command -v $tool >/dev/null || { echo "$tool is missing: tools/install-deps.sh bench" >&2; exit 1; }
 done
 
 work=$(mktemp -d)

@@ -1,7 +1,7 @@
 #include "core/engine_settings.h"
 
 #include "core/config.h"
-#include "core/core_rand.h"
+#include "core/crand.h"
 #include "core/core_state.h"
 #include "core/engine_clock.h"
 #include "core/engine_frames.h"
@@ -295,7 +295,7 @@ static void paths_saveavi(engine_settings_record &s)
 void engine_init_paths()
 {
     engine_settings_record &s = engine_settings;
-    core_rand_seed(engine_clock_now());
+    csrand(engine_clock_now());
     frame_pool_alloc();
     paths_replay();
 

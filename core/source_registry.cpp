@@ -2,7 +2,7 @@
 
 #include "core/config.h"
 #include "core/engine_settings.h"
-#include "core/core_rand.h"
+#include "core/crand.h"
 #include "core/core_state.h"
 #include "core/input.h"
 #include "core/log.h"
@@ -197,7 +197,7 @@ static void source_register_generated()
         return;
     uint32_t *pixels = reinterpret_cast<uint32_t *>(generated.pixels);
     for (size_t i = 0, n = (size_t)x_res * (size_t)y_res; i < n; i++)
-        pixels[i] = (uint32_t)core_rand() % 0xFFFFFFu;
+        pixels[i] = (uint32_t)crand() % 0xFFFFFFu;
     gfx_cache_add(&generated, "<generated>", "<engine>");
 }
 

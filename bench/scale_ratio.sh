@@ -5,6 +5,7 @@
 # Usage: bench/scale_ratio.sh [build dir]   (default build-bench)
 set -e
 cd "$(dirname "$0")/.."
+tools/install-deps.sh bench
 build=${1:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
 cmake --build "$build" --target gfx_bench >/dev/null

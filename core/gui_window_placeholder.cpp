@@ -9,3 +9,13 @@ void engine_create_gui_window()
 void engine_close_windows()
 {
 }
+
+bool engine_window_create()
+{
+    return true;
+}
+
+bool engine_window_is_foreground()
+{
+    return true;
+}

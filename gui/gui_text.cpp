@@ -367,7 +367,7 @@ static uint32_t frame_behind(int32_t x, int32_t y)
 {
     if (!out_frame || x >= x_res || y >= y_res)
         return 0;
-    return out_frame[(size_t)y * (size_t)x_res + (size_t)x];
+    return static_cast<const uint32_t *>(out_frame)[(size_t)y * (size_t)x_res + (size_t)x];
 }
 
 static void render_cell(uint8_t *base, int32_t pitch, int32_t column, int32_t row, size_t i)

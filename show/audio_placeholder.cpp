@@ -1,7 +1,27 @@
-// Stands in for the show control's audio code until it is built: there is
-// no spectrum to set up yet.
+// Stands in for the show control's audio code until it is built: no
+// spectrum to set up, the sound system never comes up and no capture
+// device opens.
 #include "show/audio.h"
 
-void audio_fft_init()
+void audio_fft_init() {}
+void audio_sound_slots_init() {}
+void audio_sound_slots_close_all() {}
+int audio_sound_slot_open(int, const char *)
 {
+    return 0;
+}
+void audio_sound_slot_close(int) {}
+bool audio_sound_up()
+{
+    return false;
+}
+void audio_sound_slot_run(int, double) {}
+void audio_sound_slot_volume(int, int32_t) {}
+int audio_capture_open()
+{
+    return 0;
+}
+int audio_capture_open_device(int)
+{
+    return 0;
 }

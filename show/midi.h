@@ -16,3 +16,13 @@ void midi_launchpad_short(uint8_t status, uint8_t data1, uint8_t data2);
 // The 8 x 8 pad lights of the current page.
 void midi_launchpad_lights_refresh();
 void midi_launchpad_lights_off();
+
+// Start-up: the mapping from the configuration, the launcher banks cleared.
+void midi_mapper_init();
+void midi_launcher_clear();
+// The MIDI monitor's state cleared.
+void midi_monitor_clear();
+// The touch-pad mode and its use by the posteffect stages.
+void midi_touchpad_set(bool on);
+// Stops, resets and closes every open MIDI input.
+void midi_inputs_close();

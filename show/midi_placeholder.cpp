@@ -18,3 +18,9 @@ void midi_launchpad_lights_refresh()
 void midi_launchpad_lights_off()
 {
 }
+
+void midi_mapper_init() {}
+void midi_launcher_clear() {}
+void midi_monitor_clear() {}
+void midi_touchpad_set(bool) {}
+void midi_inputs_close() {}

@@ -1,0 +1,21 @@
+// Keyboard and mouse input as the main loop calls it.
+#pragma once
+
+#include <cstdint>
+
+// The engine's current input record; every handler call gets its own copy.
+struct input_event {
+    int32_t type;           // -1 none, 1 key up, 2 key down, 3 mouse, 4 MIDI controller, 5 MIDI note
+    uint8_t key;
+    int32_t mouse_x, mouse_y;
+    int32_t target_x[8], target_y[8];
+};
+extern input_event input_current;
+
+// Clears the record and puts every pointer at (x, y).
+void input_event_reset(int32_t x, int32_t y);
+// Step 3 of a turn.
+void input_keys();
+void input_mouse();
+// The tap tempo starts over.
+void input_tap_tempo_reset();

@@ -133,6 +133,9 @@ std::vector<uint8_t> splash_pixels()
     picture title{};
     gfx_picture_alloc8(&title, 96, 8);
     gui_font_print(gui_small_font(), &title, 255, 1, 1, "MORPHOTRACK");
+    int32_t title_w = 0, title_h = 0;
+    gui_text_measure(&title_w, &title_h, "MORPHOTRACK");
+    const int left = (384 - 4 * title_w) / 2;
     std::vector<uint8_t> px((size_t)384 * 256 * 4, 0);
     for (int y = 0; y < 256; y++)
         for (int x = 0; x < 384; x++) {
@@ -144,8 +147,8 @@ std::vector<uint8_t> splash_pixels()
             p[0] = (uint8_t)std::lround(40 + 110 * ring * fall);     // blue
             p[1] = (uint8_t)std::lround(20 + 60 * ring * fall * fall);
             p[2] = (uint8_t)std::lround(10 + 150 * fall * fall);
-            int tx = (x - 16) / 4, ty = (y - 96) / 4;
-            if (x >= 16 && y >= 96 && tx < title.width && ty < title.height &&
+            int tx = (x - left) / 4, ty = (y - 96) / 4;
+            if (x >= left && y >= 96 && tx < title.width && ty < title.height &&
                 title.pixels[(size_t)ty * (size_t)title.width + (size_t)tx])
                 p[0] = p[1] = p[2] = 110;
             p[3] = 255;

@@ -114,6 +114,20 @@ const gui_cycle_entry *entry(const gui_cycle_entry *entries, int32_t count, int3
     return entries && index >= 0 && index < count ? &entries[index] : &none;
 }
 
+// Label and help of entry i of the kinds that keep an entry list.
+template <typename R>
+const char *entry_label(void *r, int32_t i)
+{
+    auto *c = static_cast<R *>(r);
+    return entry(c->entries, c->count, i)->label;
+}
+template <typename R>
+const char *entry_help(void *r, int32_t i)
+{
+    auto *c = static_cast<R *>(r);
+    return entry(c->entries, c->count, i)->help;
+}
+
 }  // namespace
 
 void gui_kind_button(uint8_t action, void *record, gui_item *item)
@@ -184,14 +198,8 @@ void gui_kind_cycle(uint8_t action, void *record, gui_item *item)
         0,
         [](void *r) { return (int32_t)*static_cast<gui_rec_cycle *>(r)->value; },
         [](void *r, int32_t v) { *static_cast<gui_rec_cycle *>(r)->value = (uint8_t)v; },
-        [](void *r, int32_t i) {
-            auto *c = static_cast<gui_rec_cycle *>(r);
-            return entry(c->entries, c->count, i)->label;
-        },
-        [](void *r, int32_t i) {
-            auto *c = static_cast<gui_rec_cycle *>(r);
-            return entry(c->entries, c->count, i)->help;
-        },
+        entry_label<gui_rec_cycle>,
+        entry_help<gui_rec_cycle>,
         false, false};
     cycle_ops ops = ops_base;
     ops.count = rec->count;
@@ -218,14 +226,8 @@ void gui_kind_cycle_fn(uint8_t action, void *record, gui_item *item)
         0,
         [](void *r) { return static_cast<gui_rec_cycle_fn *>(r)->getter(); },
         [](void *r, int32_t v) { static_cast<gui_rec_cycle_fn *>(r)->setter(v); },
-        [](void *r, int32_t i) {
-            auto *c = static_cast<gui_rec_cycle_fn *>(r);
-            return entry(c->entries, c->count, i)->label;
-        },
-        [](void *r, int32_t i) {
-            auto *c = static_cast<gui_rec_cycle_fn *>(r);
-            return entry(c->entries, c->count, i)->help;
-        },
+        entry_label<gui_rec_cycle_fn>,
+        entry_help<gui_rec_cycle_fn>,
         true, true};
     cycle_ops ops = ops_base;
     ops.count = rec->count;

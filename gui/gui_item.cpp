@@ -193,9 +193,8 @@ void gui_item_dispatch(uint8_t action, gui_item *item)
     }
 }
 
-void gui_panel_dispatch(gui_panel *panel, uint8_t action)
+bool gui_panel_serve(gui_panel *panel, const std::function<bool(gui_item *)> &serve)
 {
-    gui_cell_pos origin = gui_origin, extent = gui_extent;
     if (panel->before)
         panel->before();
     gui_panel_swap_in(panel);
@@ -204,11 +203,26 @@ void gui_panel_dispatch(gui_panel *panel, uint8_t action)
         if (!item->visible)
             continue;
         gui_origin = {panel->x + item->x, panel->y + item->y};
-        gui_item_dispatch(action, item);
+        if (serve(item)) {
+            if (panel->after)
+                panel->after();
+            gui_panel_swap_out(panel);
+            return true;
+        }
     }
     gui_panel_swap_out(panel);
     if (panel->after)
         panel->after();
+    return false;
+}
+
+void gui_panel_dispatch(gui_panel *panel, uint8_t action)
+{
+    gui_cell_pos origin = gui_origin, extent = gui_extent;
+    gui_panel_serve(panel, [action](gui_item *item) {
+        gui_item_dispatch(action, item);
+        return false;
+    });
     gui_origin = origin;
     gui_extent = extent;
 }

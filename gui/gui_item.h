@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -100,6 +101,12 @@ void gui_item_dispatch(uint8_t action, gui_item *item);
 // Runs an action on every visible item of a panel, with gui_origin at the
 // item and gui_extent the panel's size, between its callbacks and swaps.
 void gui_panel_dispatch(gui_panel *panel, uint8_t action);
+// Serves the visible items of a panel in list order, between its callbacks
+// and instance-copy swaps, with gui_extent the panel's size and gui_origin
+// at each item. `serve` returns true to end early (an item took the
+// capture): the after callback then runs before the swap out. True when
+// ended early.
+bool gui_panel_serve(gui_panel *panel, const std::function<bool(gui_item *)> &serve);
 // Makes a panel visible and draws its items.
 void gui_panel_show(gui_panel *panel);
 // Once per frame: the text screen's refresh, then gui_msg_update to every

@@ -101,24 +101,8 @@ static void route_pointer(int32_t raw_x, int32_t raw_y)
         if (!panel || !panel->visible || raw_x < panel->x * 8 || raw_x >= (panel->x + panel->width) * 8 ||
             raw_y < panel->y * 8 || raw_y >= (panel->y + panel->height) * 8)
             continue;
-        if (panel->before)
-            panel->before();
-        gui_panel_swap_in(panel);
-        gui_extent = {panel->width, panel->height};
-        for (gui_item *item = panel->first; item; item = item->next) {
-            if (!item->visible)
-                continue;
-            gui_origin = {panel->x + item->x, panel->y + item->y};
-            if (serve_item(item, panel, raw_x, raw_y)) {
-                if (panel->after)
-                    panel->after();
-                gui_panel_swap_out(panel);
-                return;
-            }
-        }
-        gui_panel_swap_out(panel);
-        if (panel->after)
-            panel->after();
+        if (gui_panel_serve(panel, [&](gui_item *item) { return serve_item(item, panel, raw_x, raw_y); }))
+            return;
     }
 }
 

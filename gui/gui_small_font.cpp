@@ -214,24 +214,28 @@ void gui_font_print(const gui_bitmap_font &font, picture *p, uint32_t colour, in
     }
 }
 
-void gui_picture_printf(picture *p, uint32_t colour, int32_t x, int32_t y, const char *format, ...)
+static void font_vprint(const gui_bitmap_font &font, picture *p, uint32_t colour, int32_t x, int32_t y,
+                        const char *format, va_list ap)
 {
     char text[256];
+    vsnprintf(text, sizeof text, format, ap);
+    gui_font_print(font, p, colour, x, y, text);
+}
+
+void gui_picture_printf(picture *p, uint32_t colour, int32_t x, int32_t y, const char *format, ...)
+{
     va_list ap;
     va_start(ap, format);
-    vsnprintf(text, sizeof text, format, ap);
+    font_vprint(gui_small_font(), p, colour, x, y, format, ap);
     va_end(ap);
-    gui_font_print(gui_small_font(), p, colour, x, y, text);
 }
 
 void gui_bitmap_printf(picture *p, uint32_t colour, int32_t x, int32_t y, const char *format, ...)
 {
-    char text[256];
     va_list ap;
     va_start(ap, format);
-    vsnprintf(text, sizeof text, format, ap);
+    font_vprint(gui_small_mono_font(), p, colour, x, y, format, ap);
     va_end(ap);
-    gui_font_print(gui_small_mono_font(), p, colour, x, y, text);
 }
 
 void gui_picture_glyph(picture *p, uint32_t colour, int32_t x, int32_t y, uint8_t code)

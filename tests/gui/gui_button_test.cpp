@@ -97,13 +97,8 @@ TEST_P(cycle_steps, step_the_value)
         EXPECT_EQ(item->help_id, gui_help_id(cycle_labels[c.want].help));
 }
 
-INSTANTIATE_TEST_SUITE_P(gui_button, cycle_steps, testing::ValuesIn(cycle_cases), [](const auto &info) {
-    std::string n = info.param.name;
-    for (char &ch : n)
-        if (!isalnum((unsigned char)ch))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(gui_button, cycle_steps, testing::ValuesIn(cycle_cases),
+                         case_name<testing::TestParamInfo<cycle_case>>);
 
 TEST(gui_button, a_cycle_shows_its_label_between_arrows_and_blanks_on_hide)
 {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Glyph g, row r: a byte that differs between glyphs and rows; glyph 32 and
@@ -22,6 +23,17 @@ inline std::vector<uint8_t> test_font_bytes(size_t size = 2048)
         f[i] = g == 32 || g == 255 ? 0 : (uint8_t)(i * 37 + 11);
     }
     return f;
+}
+
+// A parameterised case's name made of its description.
+template <typename Info>
+std::string case_name(const Info &info)
+{
+    std::string n = info.param.name;
+    for (char &ch : n)
+        if (!isalnum((unsigned char)ch))
+            ch = '_';
+    return n;
 }
 
 inline constexpr uint32_t bitmap_blank = 0x12345678;

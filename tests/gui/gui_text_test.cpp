@@ -54,13 +54,7 @@ TEST_P(markup, writes_the_cells)
 }
 
 INSTANTIATE_TEST_SUITE_P(gui_text, markup, testing::ValuesIn(markup_cases),
-                         [](const auto &info) {
-                             std::string n = info.param.name;
-                             for (char &ch : n)
-                                 if (!isalnum((unsigned char)ch))
-                                     ch = '_';
-                             return n;
-                         });
+                         case_name<testing::TestParamInfo<markup_case>>);
 
 TEST(gui_text, an_open_code_never_reads_past_the_end_of_the_text)
 {

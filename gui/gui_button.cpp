@@ -191,111 +191,108 @@ void gui_kind_buttonrow(uint8_t action, void *record, gui_item *item)
     }
 }
 
+namespace {
+
+// The index, labels and help of each cycle kind.
+const cycle_ops cycle_byte_ops = {
+    0,
+    [](void *r) { return (int32_t)*static_cast<gui_rec_cycle *>(r)->value; },
+    [](void *r, int32_t v) { *static_cast<gui_rec_cycle *>(r)->value = (uint8_t)v; },
+    entry_label<gui_rec_cycle>,
+    entry_help<gui_rec_cycle>,
+    false, false};
+const cycle_ops cycle_fn_ops = {
+    0,
+    [](void *r) { return static_cast<gui_rec_cycle_fn *>(r)->getter(); },
+    [](void *r, int32_t v) { static_cast<gui_rec_cycle_fn *>(r)->setter(v); },
+    entry_label<gui_rec_cycle_fn>,
+    entry_help<gui_rec_cycle_fn>,
+    true, true};
+const cycle_ops cycle_named_ops = {
+    0,
+    [](void *r) {
+        auto *c = static_cast<gui_rec_cycle_named *>(r);
+        return c->value ? (int32_t)*c->value : c->getter();
+    },
+    [](void *r, int32_t v) {
+        auto *c = static_cast<gui_rec_cycle_named *>(r);
+        if (c->value)
+            *c->value = (uint8_t)v;
+        else
+            c->setter(v);
+    },
+    [](void *r, int32_t i) {
+        const char *name = static_cast<gui_rec_cycle_named *>(r)->name(i);
+        return name ? name : "";
+    },
+    nullptr, false, false};
+const cycle_ops cycle_long_ops = {
+    0,
+    [](void *r) { return (int32_t)*static_cast<gui_rec_cycle_long *>(r)->value; },
+    [](void *r, int32_t v) { *static_cast<gui_rec_cycle_long *>(r)->value = (uint8_t)v; },
+    [](void *r, int32_t i) {
+        auto *c = static_cast<gui_rec_cycle_long *>(r);
+        const char *label = i >= 0 && i < c->count && c->entries[i] ? *c->entries[i] : nullptr;
+        return label ? label : "";
+    },
+    nullptr, false, false};
+
+// Update and mouse, the same for every cycle kind; draw and hide are each
+// kind's own.
+void cycle_common(uint8_t action, void *record, int32_t count, int32_t *last_shown, gui_item *item,
+                  cycle_ops ops)
+{
+    ops.count = count;
+    if (action == gui_msg_update)
+        cycle_update(record, last_shown, ops);
+    else if (action == gui_msg_mouse)
+        cycle_mouse(record, item, ops);
+}
+
+}  // namespace
+
 void gui_kind_cycle(uint8_t action, void *record, gui_item *item)
 {
     auto *rec = static_cast<gui_rec_cycle *>(record);
-    static const cycle_ops ops_base = {
-        0,
-        [](void *r) { return (int32_t)*static_cast<gui_rec_cycle *>(r)->value; },
-        [](void *r, int32_t v) { *static_cast<gui_rec_cycle *>(r)->value = (uint8_t)v; },
-        entry_label<gui_rec_cycle>,
-        entry_help<gui_rec_cycle>,
-        false, false};
-    cycle_ops ops = ops_base;
-    ops.count = rec->count;
-    switch (action) {
-    case gui_msg_draw:
+    const char *first = entry(rec->entries, rec->count, 0)->label;
+    if (action == gui_msg_draw) {
         rec->last_shown = -1;
-        cycle_draw(item, entry(rec->entries, rec->count, 0)->label,
-                   entry(rec->entries, rec->count, *rec->value)->help);
-        break;
-    case gui_msg_update: cycle_update(rec, &rec->last_shown, ops); break;
-    case gui_msg_mouse: cycle_mouse(rec, item, ops); break;
-    case gui_msg_hide:
-        gui_fill_cells(gui_origin.x, gui_origin.y, gui_text_cells(entry(rec->entries, rec->count, 0)->label) + 4,
-                       1, ' ', 0);
-        break;
-    default: break;
+        cycle_draw(item, first, entry(rec->entries, rec->count, *rec->value)->help);
+    } else if (action == gui_msg_hide) {
+        gui_fill_cells(gui_origin.x, gui_origin.y, gui_text_cells(first) + 4, 1, ' ', 0);
+    } else {
+        cycle_common(action, rec, rec->count, &rec->last_shown, item, cycle_byte_ops);
     }
 }
 
 void gui_kind_cycle_fn(uint8_t action, void *record, gui_item *item)
 {
     auto *rec = static_cast<gui_rec_cycle_fn *>(record);
-    static const cycle_ops ops_base = {
-        0,
-        [](void *r) { return static_cast<gui_rec_cycle_fn *>(r)->getter(); },
-        [](void *r, int32_t v) { static_cast<gui_rec_cycle_fn *>(r)->setter(v); },
-        entry_label<gui_rec_cycle_fn>,
-        entry_help<gui_rec_cycle_fn>,
-        true, true};
-    cycle_ops ops = ops_base;
-    ops.count = rec->count;
-    switch (action) {
-    case gui_msg_draw:
+    if (action == gui_msg_draw) {
         rec->last_shown = -1;
         cycle_draw(item, entry(rec->entries, rec->count, 0)->label,
                    entry(rec->entries, rec->count, rec->getter())->help);
-        break;
-    case gui_msg_update: cycle_update(rec, &rec->last_shown, ops); break;
-    case gui_msg_mouse: cycle_mouse(rec, item, ops); break;
-    default: break;
+    } else {
+        cycle_common(action, rec, rec->count, &rec->last_shown, item, cycle_fn_ops);
     }
 }
 
 void gui_kind_cycle_named(uint8_t action, void *record, gui_item *item)
 {
     auto *rec = static_cast<gui_rec_cycle_named *>(record);
-    static const cycle_ops ops_base = {
-        0,
-        [](void *r) {
-            auto *c = static_cast<gui_rec_cycle_named *>(r);
-            return c->value ? (int32_t)*c->value : c->getter();
-        },
-        [](void *r, int32_t v) {
-            auto *c = static_cast<gui_rec_cycle_named *>(r);
-            if (c->value)
-                *c->value = (uint8_t)v;
-            else
-                c->setter(v);
-        },
-        [](void *r, int32_t i) {
-            const char *name = static_cast<gui_rec_cycle_named *>(r)->name(i);
-            return name ? name : "";
-        },
-        nullptr, false, false};
-    cycle_ops ops = ops_base;
-    ops.count = rec->count;
-    switch (action) {
-    case gui_msg_draw:
+    if (action == gui_msg_draw) {
         rec->last_shown = -1;
-        cycle_draw(item, ops.label(rec, ops.read(rec)), rec->help);
-        break;
-    case gui_msg_update: cycle_update(rec, &rec->last_shown, ops); break;
-    case gui_msg_mouse: cycle_mouse(rec, item, ops); break;
-    default: break;
+        cycle_draw(item, cycle_named_ops.label(rec, cycle_named_ops.read(rec)), rec->help);
+    } else {
+        cycle_common(action, rec, rec->count, &rec->last_shown, item, cycle_named_ops);
     }
 }
 
 void gui_kind_cycle_long(uint8_t action, void *record, gui_item *)
 {
     auto *rec = static_cast<gui_rec_cycle_long *>(record);
-    static const cycle_ops ops_base = {
-        0,
-        [](void *r) { return (int32_t)*static_cast<gui_rec_cycle_long *>(r)->value; },
-        [](void *r, int32_t v) { *static_cast<gui_rec_cycle_long *>(r)->value = (uint8_t)v; },
-        [](void *r, int32_t i) {
-            auto *c = static_cast<gui_rec_cycle_long *>(r);
-            const char *label = i >= 0 && i < c->count && c->entries[i] ? *c->entries[i] : nullptr;
-            return label ? label : "";
-        },
-        nullptr, false, false};
-    cycle_ops ops = ops_base;
-    ops.count = rec->count;
-    switch (action) {
-    case gui_msg_draw: rec->last_shown = -1; break;
-    case gui_msg_update: cycle_update(rec, &rec->last_shown, ops); break;
-    case gui_msg_mouse: cycle_mouse(rec, nullptr, ops); break;
-    default: break;
-    }
+    if (action == gui_msg_draw)
+        rec->last_shown = -1;
+    else
+        cycle_common(action, rec, rec->count, &rec->last_shown, nullptr, cycle_long_ops);
 }

@@ -5,6 +5,7 @@
 #include "gui/gui_button.h"
 #include "gui/gui_canvas.h"
 #include "gui/gui_text.h"
+#include "gui/pages/gui_pages.h"
 
 #include <cstring>
 
@@ -239,6 +240,12 @@ void gui_update()
     for (gui_screen_link *link = gui_screen_list; link; link = link->next)
         if (link->panel && link->panel->visible)
             gui_panel_dispatch(link->panel, gui_msg_update);
+}
+
+// The records to refit are the pages' own.
+void gui_fit_item_ranges()
+{
+    gui_pages_fit_ranges();
 }
 
 int32_t gui_help_id(const char *text)

@@ -128,5 +128,8 @@ int32_t gui_help_id(const char *text);
 // terminated, cut to its size). With trim: lower-cased, blanks cut.
 void str_field(const char *text, std::span<char> out, int32_t n, char separator, bool trim);
 
+// Refits page item ranges after a resolution or list change.
+void gui_fit_item_ranges();
+
 // Forgets the screen list and the routing state (gui_setup).
 void gui_items_reset();

@@ -3,6 +3,9 @@
 #include "gui/gui.h"
 #include "gui/gui_item.h"
 #include "gui/gui_text.h"
+#include "posteffects/posteffects.h"
+
+#include <cstring>
 
 // Threads: the thread that owns the screen. The captured item is a copy
 // of the item that took the capture, kept until the next capture.
@@ -106,10 +109,28 @@ static void route_pointer(int32_t raw_x, int32_t raw_y)
     }
 }
 
+// The posteffect pages' widgets point at the unit's working set: the set
+// of the channel being edited is copied in before routing and back after,
+// so a widget change lands in that channel's set. Nothing is copied before
+// the unit has started (the setup screen).
+static void edit_set_copy(bool into_work)
+{
+    if (gui_edit_channel < 0 || gui_edit_channel > 3)
+        return;
+    uint8_t *set = posteffect_sets[gui_edit_channel];
+    if (!set || !posteffect_work_set)
+        return;
+    if (into_work)
+        memcpy(posteffect_work_set, set, posteffect_set_size);
+    else
+        memcpy(set, posteffect_work_set, posteffect_set_size);
+}
+
 void gui_route_mouse()
 {
     int32_t raw_x = gui_event.x, raw_y = gui_event.y;
     gui_cell_pos origin = gui_origin, extent = gui_extent;
+    edit_set_copy(true);
     bool key = gui_event.type == gui_event_key || gui_event.type == gui_event_app_command;
     if (key && !gui_keyboard_grab)
         route_keys();
@@ -121,6 +142,7 @@ void gui_route_mouse()
     gui_event.y = raw_y;
     gui_origin = origin;
     gui_extent = extent;
+    edit_set_copy(false);
 }
 
 void gui_embedded_panel(uint8_t action, gui_rec_panelref *record)

@@ -12,16 +12,19 @@
 #include <cstdio>
 #include <cstring>
 
-// Threads: the thread that owns the screen.
-gui_text_screen_record gui_text_screen;
-gui_dirty_list_record gui_dirty_list;
-
 static constexpr std::array<uint32_t, 16> initial_foreground = {
     0xFFFFFF, 0xFFA000, 0xA0E0FF, 0xA0FFCD, 0xCFE477, 0xD0D0D0, 0xFFECAB, 0x000000,
     0xD1FDFB, 0xFF0BC8, 0xF1C44B, 0xBAFF00, 0x729370, 0xFFFFFF, 0xFFE0E0, 0x808080};
 static constexpr std::array<uint32_t, 16> initial_background = {
     0x000000, 0xC08000, 0x808080, 0xFFA000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF,
     0xC00000, 0x008000, 0x0000C0, 0x00A0FF, 0xC600FF, 0x000000, 0xC0C0C0, 0xE8E8E8};
+
+// Threads: the thread that owns the screen. Before set-up the screen reads
+// 128 x 96 cells and has no planes.
+gui_text_screen_record gui_text_screen = {
+    128, 96, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+    initial_foreground, initial_background};
+gui_dirty_list_record gui_dirty_list;
 
 static void planes_free()
 {

@@ -1,6 +1,7 @@
 #include "gui/gui_canvas.h"
 #include "gui/gui_item.h"
 #include "gui_fixture.h"
+#include "posteffects/posteffects.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,36 @@ TEST(gui_route, child_panels_sit_at_their_item_and_serve_their_items)
     EXPECT_EQ(child.visible, 0);
     EXPECT_EQ(gui.glyph_at(3, 2), 'k');     // not at the top row: the cells stay
     gui_panel_release(&child);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(gui_route, widgets_edit_the_posteffect_set_of_the_edited_channel)
+{
+    gui_fixture gui;
+    static std::vector<uint8_t> channel_set(posteffect_set_size, 0), work(posteffect_set_size, 0);
+    static uint8_t seen_first;
+    posteffect_sets[1] = channel_set.data();
+    posteffect_work_set = work.data();
+    channel_set[0] = 42;
+    gui_rec_callback rec{4, [](uint8_t, gui_rec_callback *) {
+                             seen_first = posteffect_work_set[0];
+                             posteffect_work_set[1] = 7;
+                         }};
+    gui_panel *p = gui.panel(0, 0, 4, 4);
+    gui_panel_add_item(p, 0, 0, &rec, 12);
+    gui_edit_channel = 1;
+    gui_fixture::mouse(1, 1);
+    EXPECT_EQ(seen_first, 42);
+    EXPECT_EQ(channel_set[1], 7);
+    gui_edit_channel = 9;       // no channel: nothing is copied
+    channel_set[1] = 0;
+    gui_fixture::mouse(1, 1);
+    EXPECT_EQ(channel_set[1], 0);
+    posteffect_sets[1] = nullptr;
+    posteffect_work_set = nullptr;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "gui/gui_text.h"
 
 #include "gui_fixture.h"
+#include "mixer/mixer.h"
+#include "support/frame_size.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +236,35 @@ TEST(gui_text, the_cursor_blinks_in_the_bottom_row_of_its_cell)
     EXPECT_EQ(gui.pixel(17, 15), bitmap_blank ^ 0xFFFFFFu);
     EXPECT_EQ(gui.pixel(22, 15), bitmap_blank ^ 0xFFFFFFu);
     EXPECT_EQ(gui.pixel(23, 15), bitmap_blank);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(gui_text, transparent_and_dimmed_cells_show_what_lies_behind)
+{
+    gui_fixture gui;
+    frame_size_guard size(16, 8);
+    std::vector<uint32_t> frame(16 * 8, 0x00FF8040);
+    out_frame = frame.data();
+    gui_print_text(0, 0, "^0#15#A");
+    size_t dimmed_cell = 1;
+    gui_print_text(1, 0, "^0#15#A");
+    gui_text_screen.flags[dimmed_cell] |= gui_flag_dimmed;
+    gui_refresh_cells(gui_bitmap, gui_width * 4);
+    out_frame = nullptr;
+    const uint8_t *glyph = gui_font.data() + 'A' * 8;
+    uint32_t fg = gui_text_screen.foreground[5];
+    // Background 1 is 0xC08000: tint (0xC0 x 192 << 16 | 0x80 x 192 << 8) >> 8.
+    uint32_t tint = (uint32_t)((int32_t)((0xC0u * 192) << 16 | (0x80u * 192) << 8) >> 8);
+    uint32_t behind = ((0x00FF8040u >> 2) & 0x3F3F3F) + tint;
+    for (int r = 0; r < 8; r++)
+        for (int k = 0; k < 8; k++) {
+            bool set = glyph[r] & (0x80 >> k);
+            EXPECT_EQ(gui.pixel(k, r), set ? fg : bitmap_blank);
+            EXPECT_EQ(gui.pixel(8 + k, r), set ? fg : behind);
+        }
 }
 
 }  // namespace

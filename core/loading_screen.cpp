@@ -170,7 +170,7 @@ static void engine_loader_thread(int32_t delay)
     int64_t start = plat_ticks_ms();
     plat_splash *window = plat_splash_open(box_x, box_y, loader_width, loader_height);
     if (!window)
-        engine_log("> loader < no window for the loading box");
+        engine_log("> loader < no video window - no loading screen");
     while (window && !loader_stop) {
         loader_draw_frame((uint32_t)(plat_ticks_ms() - start));
         plat_splash_present(window, box_present.data(), loader_width, loader_height);
@@ -178,6 +178,7 @@ static void engine_loader_thread(int32_t delay)
         plat_sleep_ms(delay + 1);
     }
     plat_splash_close(window);
+    plat_splash_thread_done();
     loader_stopped = 1;
 }
 
@@ -191,11 +192,6 @@ void loading_screen_start()
     gfx_picture_load_unscaled(loader_mask_name, &mask);
     if (!loader_prepare(&splash, &mask))
         return;
-    if (!plat_splash_video_acquire()) {
-        engine_log("> loader < no video - no loading screen");
-        loader_release();
-        return;
-    }
     box_present.assign((size_t)loader_pixels, 0);
     box_x = monitor_mode_width > 0 ? (monitor_mode_width - loader_width) / 2 : -1;
     box_y = monitor_mode_height > 0 ? (monitor_mode_height - loader_height) / 2 : -1;
@@ -221,6 +217,5 @@ void loading_screen_stop()
         plat_sleep_ms(20);
     loader_thread.join();
     loader_running = 0;
-    plat_splash_video_release();
     loader_release();
 }

@@ -9,19 +9,11 @@ struct plat_splash {
     SDL_Window *window;
 };
 
-bool plat_splash_video_acquire()
-{
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-}
-
-void plat_splash_video_release()
-{
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
-
 plat_splash *plat_splash_open(int32_t x, int32_t y, int32_t width, int32_t height)
 {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return nullptr;
     int px = x < 0 ? (int)SDL_WINDOWPOS_CENTERED : x;
     int py = y < 0 ? (int)SDL_WINDOWPOS_CENTERED : y;
     SDL_Window *window = SDL_CreateWindow("", px, py, width, height,
@@ -57,4 +49,9 @@ void plat_splash_close(plat_splash *splash)
         return;
     SDL_DestroyWindow(splash->window);
     delete splash;
+}
+
+void plat_splash_thread_done()
+{
+    SDL_TLSCleanup();
 }

@@ -1,6 +1,8 @@
 #include "core/loading_screen.h"
 
 #include "core/config.h"
+#include "core/pack_writer.h"
+#include "gfxlib/gfx_load.h"
 #include "platform/plat_system.h"
 #include "support/picture_fixture.h"
 #include "support/test_fixtures.h"
@@ -246,6 +248,23 @@ TEST(loading_screen, bad_pictures_start_no_thread_and_the_stop_goes_straight_pas
     EXPECT_TRUE(log.contains_text("no loading screen"));
     loading_screen_stop();
     EXPECT_EQ(loader_running, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(loading_screen, the_production_pictures_make_a_box)
+{
+    std::vector<pack_member> members;
+    std::string error;
+    ASSERT_TRUE(pack_collect_dir(MORPHOTRACK_GUIDATA_DIR, members, error)) << error;
+    pack_fixture pack(members);
+    picture splash{}, mask{};
+    ASSERT_EQ(gfx_picture_load_unscaled(loader_splash_name, &splash), 0);
+    ASSERT_EQ(gfx_picture_load_unscaled(loader_mask_name, &mask), 0);
+    EXPECT_TRUE(loader_prepare(&splash, &mask));
+    loader_release();
 }
 
 }  // namespace

@@ -107,3 +107,28 @@ TEST(gui_small_font, the_mono_font_sits_one_pixel_right_and_prints_32_bit_colour
 }
 
 }  // namespace
+
+namespace {
+
+TEST(gui_font, the_production_font_draws_ascii_and_every_glyph_the_pages_use)
+{
+    std::vector<uint8_t> font = read_file(std::string(MORPHOTRACK_GUIDATA_DIR) + "/morphotrack/gui/guidev7.fnt");
+    ASSERT_EQ(font.size(), 2048u);
+    auto drawn = [&](int code) {
+        for (int r = 0; r < 8; r++)
+            if (font[(size_t)code * 8 + (size_t)r])
+                return true;
+        return false;
+    };
+    for (int c = 33; c < 127; c++)
+        EXPECT_TRUE(drawn(c)) << c;
+    for (int c = 0; c < 10; c++)
+        EXPECT_TRUE(drawn(c)) << c;
+    for (int c : {1, 14, 16, 17, 26, 29, 129, 130, 132, 133, 134, 135, 144, 147, 148, 151, 152, 155, 159,
+                  160, 161, 162, 163, 165, 166, 169, 170, 174, 175, 181, 182, 196, 203, 207, 208, 209, 250})
+        EXPECT_TRUE(drawn(c)) << c;
+    EXPECT_FALSE(drawn(' '));
+    EXPECT_FALSE(drawn(255));
+}
+
+}  // namespace

@@ -282,3 +282,14 @@ void gui_text_picture_print(const char *text)
     memset(p.pixels, 0, (size_t)gfx_picture_bytes(p));
     gui_font_print(gui_small_font(), &p, 255, 0, 1, text);
 }
+
+void gui_combo_name_picture(picture *name_picture, const char *name)
+{
+    int32_t width = 0, height = 0;
+    gui_text_measure(&width, &height, "%s", name ? name : "");
+    gfx_picture_release(name_picture);
+    if (width <= 0)
+        return;
+    gfx_picture_alloc8(name_picture, width, 7);
+    gui_font_print(gui_small_font(), name_picture, 255, 0, 0, name);
+}

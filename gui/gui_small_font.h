@@ -44,6 +44,11 @@ void gui_bitmap_glyph(picture *p, uint32_t colour, int32_t x, int32_t y, uint8_t
 void gui_text_measure(int32_t *width, int32_t *height, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 
+// Rebuilds a combo slot's name picture: 8-bit, the name's measured width
+// by 7 rows, the name printed in 255. The combo unit hands over its slot's
+// picture and name. An empty name leaves the picture empty.
+void gui_combo_name_picture(picture *name_picture, const char *name);
+
 // A shared 8-bit picture for item names; nothing allocates it yet, so it
 // stays 0 x 0 and printing into it draws nothing.
 extern picture gui_text_picture;

@@ -1,5 +1,6 @@
 #include "gui/gui_font.h"
 
+#include "core/log.h"
 #include "gui/gui_small_font.h"
 #include "gui_fixture.h"
 
@@ -129,6 +130,27 @@ TEST(gui_font, the_production_font_draws_ascii_and_every_glyph_the_pages_use)
         EXPECT_TRUE(drawn(c)) << c;
     EXPECT_FALSE(drawn(' '));
     EXPECT_FALSE(drawn(255));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(gui_small_font, a_combo_name_picture_is_as_wide_as_its_name)
+{
+    picture p{};
+    gfx_picture_alloc8(&p, 50, 50);
+    int64_t before = alloc_mem_total;
+    gui_combo_name_picture(&p, "Ai");
+    EXPECT_EQ(p.width, 7);
+    EXPECT_EQ(p.height, 7);
+    EXPECT_EQ(alloc_mem_total - before, 7 * 7 - 50 * 50);
+    int lit = 0;
+    for (int i = 0; i < 49; i++)
+        lit += p.pixels[i] == 255;
+    EXPECT_GT(lit, 0);
+    gui_combo_name_picture(&p, "");
+    EXPECT_EQ(p.pixels, nullptr);
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ void plat_video_quit()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO))
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last subsystem out also lets SDL release its helpers (D-Bus).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+        SDL_Quit();
 }
 
 int plat_display_count()

@@ -5,7 +5,7 @@ set -e
 
 packages="g++ cmake ninja-build pkg-config zlib1g-dev libstb-dev libfreetype-dev libsdl2-dev"
 if [ "$1" = "test" ]; then
-    packages="$packages libgtest-dev libbenchmark-dev"
+    packages="$packages libgtest-dev libbenchmark-dev xvfb xauth imagemagick"
 fi
 
 missing=""

@@ -1,0 +1,125 @@
+// Operators on script values: arithmetic, bitwise operators, concatenation
+// and comparisons. Shifts are done by the expression parser itself.
+#include "script/script_scanner.h"
+#include "script/script_value.h"
+
+#include <climits>
+#include <memory>
+
+static CScriptException *ops_unsupported(int op, const char *path)
+{
+    return new CScriptException("Operation " + CScriptScanner::token_text(op) + " not supported on the " +
+                                path + " datatype");
+}
+
+static CScriptValue *ops_truth(bool t) { return new CScriptValue((int32_t)(t ? 1 : 0)); }
+
+// The comparisons every path has; null when op is none of them. Doubles
+// compare false with NaN, strings as unsigned bytes with a prefix first.
+template <typename T> static CScriptValue *ops_compare(const T &x, const T &y, int op)
+{
+    switch (op) {
+    case tok_eq: return ops_truth(x == y);
+    case tok_neq: return ops_truth(x != y);
+    case '<': return ops_truth(x < y);
+    case tok_le: return ops_truth(x <= y);
+    case '>': return ops_truth(x > y);
+    case tok_ge: return ops_truth(x >= y);
+    }
+    return nullptr;
+}
+
+// Arithmetic wraps modulo 2^32, and no divisor traps the process: x / 0 and
+// x % 0 give 0, INT_MIN / -1 wraps to INT_MIN and INT_MIN % -1 is 0. A zero
+// divisor in a drawing script then costs a wrong pixel, not the show.
+static CScriptValue *ops_int(int32_t x, int32_t y, int op)
+{
+    uint32_t ux = (uint32_t)x, uy = (uint32_t)y;
+    switch (op) {
+    case '+': return new CScriptValue((int32_t)(ux + uy));
+    case '-': return new CScriptValue((int32_t)(ux - uy));
+    case '*': return new CScriptValue((int32_t)(ux * uy));
+    case '/':
+        if (y == 0)
+            return new CScriptValue((int32_t)0);
+        if (y == -1)
+            return new CScriptValue((int32_t)(0u - ux));
+        return new CScriptValue(x / y);
+    case '%':
+        if (y == 0 || y == -1)
+            return new CScriptValue((int32_t)0);
+        return new CScriptValue(x % y);
+    case '&': return new CScriptValue(x & y);
+    case '|': return new CScriptValue(x | y);
+    case '^': return new CScriptValue(x ^ y);
+    }
+    if (CScriptValue *truth = ops_compare(x, y, op))
+        return truth;
+    throw ops_unsupported(op, "Int");
+}
+
+static CScriptValue *ops_double(double x, double y, int op)
+{
+    switch (op) {
+    case '+': return new CScriptValue(x + y);
+    case '-': return new CScriptValue(x - y);
+    case '*': return new CScriptValue(x * y);
+    case '/': return new CScriptValue(x / y);
+    }
+    if (CScriptValue *truth = ops_compare(x, y, op))
+        return truth;
+    throw ops_unsupported(op, "Double");
+}
+
+static CScriptValue *ops_string(const std::string &x, const std::string &y, int op)
+{
+    if (op == '+')
+        return new CScriptValue(x + y);
+    if (CScriptValue *truth = ops_compare(x, y, op))
+        return truth;
+    throw ops_unsupported(op, "string");
+}
+
+CScriptValue *CScriptValue::binary_op(CScriptValue *a, CScriptValue *b, int op)
+{
+    uint32_t ka = a->kind(), kb = b->kind();
+    if (op == tok_type_eq || op == tok_type_neq) {
+        bool same = false;
+        if (ka == kb) {
+            std::unique_ptr<CScriptValue> eq(binary_op(a, b, tok_eq));
+            same = eq->get_bool();
+        }
+        return ops_truth(op == tok_type_eq ? same : !same);
+    }
+    if (ka == jsv_undefined && kb == jsv_undefined) {
+        if (op == tok_eq)
+            return ops_truth(true);
+        if (op == tok_neq)
+            return ops_truth(false);
+        return new CScriptValue();
+    }
+    if ((ka | kb) & jsv_type_mask & ~jsv_numeric_mask) {
+        if (ka == jsv_array || ka == jsv_object) {
+            const char *path = ka == jsv_array ? "Array" : "Object";
+            if (op == tok_eq)
+                return ops_truth(a == b);
+            if (op == tok_neq)
+                return ops_truth(a != b);
+            throw ops_unsupported(op, path);
+        }
+        // Copies: formatting the right operand may reuse the left's text
+        // when both are the same value.
+        std::string x = a->get_string();
+        std::string y = b->get_string();
+        return ops_string(x, y, op);
+    }
+    if (ka == jsv_double || kb == jsv_double)
+        return ops_double(a->get_double(), b->get_double(), op);
+    return ops_int(a->get_int(), b->get_int(), op);
+}
+
+bool CScriptValue::equals(CScriptValue *a, CScriptValue *b)
+{
+    std::unique_ptr<CScriptValue> eq(binary_op(a, b, tok_eq));
+    return eq->get_int() != 0;
+}

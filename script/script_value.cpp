@@ -1,0 +1,403 @@
+// Script values: construction, counting, children, conversions, copies and
+// arrays. The texts of values are in script_value_text.cpp.
+#include "script/script_value.h"
+
+#include "core/text.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <string_view>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+// Values whose last count went are destroyed from this list rather than from
+// inside their parent's destructor, so a long chain of nested values (a list
+// built in a loop) dies without using the native stack for every level.
+// One list per thread: each interpreter runs on one thread at a time.
+static thread_local std::vector<CScriptValue *> value_dying;
+static thread_local bool value_dying_busy = false;
+
+static void value_destroy(CScriptValue *v)
+{
+    value_dying.push_back(v);
+    if (value_dying_busy)
+        return;
+    value_dying_busy = true;
+    while (!value_dying.empty()) {
+        CScriptValue *next = value_dying.back();
+        value_dying.pop_back();
+        delete next;
+    }
+    value_dying_busy = false;
+}
+
+CScriptValue::CScriptValue() { init(); }
+
+CScriptValue::CScriptValue(const std::string &source, uint32_t kind)
+{
+    init();
+    flags = kind;
+    if (kind & jsv_integer) {
+        // Automatic base as the literal reader: 0x hexadecimal, leading 0
+        // octal, else decimal; saturates at the 32-bit range.
+        long v = std::strtol(source.c_str(), nullptr, 0);
+        int_value = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v;
+    } else if (kind & jsv_double) {
+        // The longest prefix that reads as a decimal number, whatever the locale.
+        const char *s = source.c_str();
+        const char *end = s + source.size();
+        while (s < end && (*s == ' ' || (*s >= '\t' && *s <= '\r')))
+            s++;
+        bool negative = s < end && *s == '-';
+        if (s < end && (*s == '-' || *s == '+'))
+            s++;
+        double v = 0.0;
+        auto [stop, error] = std::from_chars(s, end, v, std::chars_format::general);
+        if (error == std::errc::result_out_of_range) {
+            // Too large reads as infinity, too small as zero.
+            std::string_view digits(s, (size_t)(stop - s));
+            size_t e = digits.find_first_of("eE");
+            bool tiny = e != std::string_view::npos && e + 1 < digits.size() && digits[e + 1] == '-';
+            v = tiny ? 0.0 : HUGE_VAL;
+        }
+        double_value = negative ? -v : v;
+    } else {
+        text = source;
+    }
+}
+
+CScriptValue::CScriptValue(int32_t v) { init(); set_int(v); }
+CScriptValue::CScriptValue(double v) { init(); set_double(v); }
+
+CScriptValue::CScriptValue(const std::string &s)
+{
+    init();
+    flags = jsv_string;
+    text = s;
+}
+
+CScriptValue::~CScriptValue() { remove_all_children(); }
+
+void CScriptValue::init()
+{
+    first_child = nullptr;
+    last_child = nullptr;
+    ref_count = 0;
+    text.clear();
+    int_value = 0;
+    double_value = 0.0;
+    flags = 0;
+    native_callback = nullptr;
+    native_user_data = nullptr;
+}
+
+void CScriptValue::unref()
+{
+    if (ref_count <= 0)
+        std::fputs("OMFG, we have unreffed too far!\n", stdout);
+    if (ref_count-- == 1)
+        value_destroy(this);
+}
+
+void CScriptValue::drop_children()
+{
+    CScriptValueRef *r = first_child;
+    first_child = nullptr;
+    last_child = nullptr;
+    while (r) {
+        CScriptValueRef *next = r->next;
+        delete r;
+        r = next;
+    }
+}
+
+void CScriptValue::remove_all_children()
+{
+    drop_children();
+    text.clear();
+}
+
+// ---------------------------------------------------------------------------
+// References
+
+CScriptValueRef::CScriptValueRef(CScriptValue *v, const std::string &ref_name)
+    : name(ref_name), next(nullptr), prev(nullptr), value(v), owned(false)
+{
+    value->ref_count++;
+}
+
+CScriptValueRef::CScriptValueRef(const CScriptValueRef &other)
+    : name(other.name), next(nullptr), prev(nullptr), value(other.value), owned(false)
+{
+    value->ref_count++;
+}
+
+CScriptValueRef::~CScriptValueRef() { value->unref(); }
+
+void CScriptValueRef::replace_with(CScriptValue *v)
+{
+    CScriptValue *old = value;
+    v->ref_count++;
+    value = v;
+    old->unref();
+}
+
+void CScriptValueRef::replace_with(CScriptValueRef *other)
+{
+    replace_with(other ? other->value : new CScriptValue());
+}
+
+void js_release_temp(CScriptValueRef *ref)
+{
+    if (ref && !ref->owned)
+        delete ref;
+}
+
+// ---------------------------------------------------------------------------
+// Children
+
+void CScriptValue::append_ref(CScriptValueRef *ref)
+{
+    if (kind() == jsv_undefined)
+        flags = jsv_object;
+    ref->owned = true;
+    ref->prev = last_child;
+    ref->next = nullptr;
+    if (last_child)
+        last_child->next = ref;
+    else
+        first_child = ref;
+    last_child = ref;
+}
+
+CScriptValueRef *CScriptValue::add_child(const std::string &name, CScriptValue *child)
+{
+    CScriptValueRef *ref = new CScriptValueRef(child ? child : new CScriptValue(), name);
+    append_ref(ref);
+    return ref;
+}
+
+CScriptValueRef *CScriptValue::add_child_unique(const std::string &name, CScriptValue *child)
+{
+    if (!child)
+        child = new CScriptValue();
+    CScriptValueRef *ref = find_child(name);
+    if (!ref)
+        return add_child(name, child);
+    ref->replace_with(child);
+    return ref;
+}
+
+CScriptValueRef *CScriptValue::find_child(const std::string &name) const
+{
+    for (CScriptValueRef *r = first_child; r; r = r->next)
+        if (r->name == name)
+            return r;
+    return nullptr;
+}
+
+CScriptValueRef *CScriptValue::find_or_create_child(const std::string &name, uint32_t kind_flags)
+{
+    CScriptValueRef *ref = find_child(name);
+    return ref ? ref : add_child(name, new CScriptValue(std::string(), kind_flags));
+}
+
+void CScriptValue::remove_ref(CScriptValueRef *child)
+{
+    if (!child)
+        return;
+    if (child->next)
+        child->next->prev = child->prev;
+    if (child->prev)
+        child->prev->next = child->next;
+    if (last_child == child)
+        last_child = child->prev;
+    if (first_child == child)
+        first_child = child->next;
+    delete child;
+}
+
+// ---------------------------------------------------------------------------
+// Conversions and setters
+
+int32_t CScriptValue::get_int() const
+{
+    switch (kind()) {
+    case jsv_integer:
+        return int_value;
+    case jsv_double:
+        // Out of range and NaN give the same pattern as the processor's
+        // truncating conversion does.
+        if (double_value > -2147483649.0 && double_value < 2147483648.0)
+            return (int32_t)double_value;
+        return INT32_MIN;
+    default:
+        return 0;
+    }
+}
+
+double CScriptValue::get_double() const
+{
+    if (kind() == jsv_double)
+        return double_value;
+    if (kind() == jsv_integer)
+        return int_value;
+    return 0.0;
+}
+
+void CScriptValue::set_int(int32_t v)
+{
+    flags = (flags & ~jsv_type_mask) | jsv_integer;
+    int_value = v;
+    double_value = 0.0;
+    text.clear();
+}
+
+void CScriptValue::set_double(double v)
+{
+    flags = (flags & ~jsv_type_mask) | jsv_double;
+    double_value = v;
+    int_value = 0;
+    text.clear();
+}
+
+void CScriptValue::set_string(const std::string &s)
+{
+    flags = (flags & ~jsv_type_mask) | jsv_string;
+    text = s;
+    int_value = 0;
+    double_value = 0.0;
+}
+
+void CScriptValue::set_undefined()
+{
+    flags &= ~jsv_type_mask;
+    int_value = 0;
+    double_value = 0.0;
+    remove_all_children();
+}
+
+void CScriptValue::set_array()
+{
+    flags = (flags & ~jsv_type_mask) | jsv_array;
+    int_value = 0;
+    double_value = 0.0;
+    remove_all_children();
+}
+
+// ---------------------------------------------------------------------------
+// Copies
+
+CScriptException *CScriptValue::too_deep()
+{
+    return new CScriptException("Value nested deeper than " +
+                                std::to_string(js_value_depth_limit) +
+                                " levels (does it contain itself?)");
+}
+
+void CScriptValue::copy_from(CScriptValue *source, int depth)
+{
+    if (depth > js_value_depth_limit)
+        throw too_deep();
+    // The copies are made before the old children go: the source may be
+    // this value or hang below it.
+    std::vector<std::unique_ptr<CScriptValueRef>> copies;
+    for (CScriptValueRef *r = source->first_child; r; r = r->next) {
+        CScriptValue *v = r->name == "prototype" ? r->value : r->value->deep_copy_at(depth + 1);
+        copies.push_back(std::make_unique<CScriptValueRef>(v, r->name));
+    }
+    std::string source_text = source->text;
+    int_value = source->int_value;
+    double_value = source->double_value;
+    flags = (flags & ~jsv_type_mask) | source->kind();
+    drop_children();
+    text = std::move(source_text);
+    for (auto &c : copies)
+        append_ref(c.release());
+}
+
+void CScriptValue::copy_value(CScriptValue *source)
+{
+    if (!source) {
+        set_undefined();
+        return;
+    }
+    copy_from(source, 0);
+}
+
+CScriptValue *CScriptValue::deep_copy_at(int depth)
+{
+    std::unique_ptr<CScriptValue> copy(new CScriptValue());
+    copy->copy_from(this, depth);
+    return copy.release();
+}
+
+CScriptValue *CScriptValue::deep_copy() { return deep_copy_at(0); }
+
+// ---------------------------------------------------------------------------
+// Arrays
+
+int32_t CScriptValue::array_length() const
+{
+    if (!is_array())
+        return 0;
+    int64_t largest = -1;
+    for (CScriptValueRef *r = first_child; r; r = r->next) {
+        int64_t index = 0;
+        bool digits_only = true;
+        for (char c : r->name) {
+            if (c < '0' || c > '9') {
+                digits_only = false;
+                break;
+            }
+            // A name longer than any index saturates instead of overflowing.
+            index = index * 10 + (c - '0');
+            if (index > INT32_MAX - 1)
+                index = INT32_MAX - 1;
+        }
+        if (digits_only && index > largest)
+            largest = index;
+    }
+    return (int32_t)(largest + 1);
+}
+
+CScriptValue *CScriptValue::get_array_index(int32_t index)
+{
+    CScriptValueRef *ref = find_child(js_int_to_text(index));
+    return ref ? ref->value : new CScriptValue(std::string(), jsv_null);
+}
+
+void CScriptValue::set_array_index(int32_t index, CScriptValue *value)
+{
+    std::string name = js_int_to_text(index);
+    CScriptValueRef *ref = find_child(name);
+    bool has_kind = value->kind() != jsv_undefined;
+    if (ref && has_kind)
+        ref->replace_with(value);
+    else if (ref)
+        remove_ref(ref);
+    else if (has_kind)
+        add_child(name, value);
+}
+
+std::string js_int_to_text(int32_t v) { return std::to_string(v); }
+
+int32_t js_string_to_int(const std::string &s) { return text_atoi(s); }
+
+// ---------------------------------------------------------------------------
+// Access for natives
+
+CScriptValue *CScriptValue::get_parameter(const std::string &name)
+{
+    return find_or_create_child(name, jsv_undefined)->value;
+}
+
+CScriptValue *CScriptValue::get_return_value() { return get_parameter("return"); }
+
+void CScriptValue::set_return_value(CScriptValue *value)
+{
+    find_or_create_child("return", jsv_undefined)->replace_with(value);
+}

@@ -1,0 +1,169 @@
+// Script values: reference-counted nodes with a kind, a payload and an
+// ordered list of named children, the named references that hold them, and
+// the one exception type of the interpreter.
+//
+// Objects keep their properties as children, arrays their elements under
+// the decimal text of the index, functions their parameters; scopes and the
+// global object are plain objects. Values carry no lock: all values of one
+// interpreter are used by the thread that runs it, and interpreters share
+// none. The only shared data are the constant texts "null" and "undefined".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CScriptValue;
+class CScriptValueRef;
+
+// A native callback: the call scope (arguments by parameter name, "this" for
+// methods, "return" for the result) and the user data given at registration.
+using js_native_fn = void (*)(CScriptValue *scope, void *user_data);
+
+// Kind bits of CScriptValue::flags; a value has exactly one, or none for
+// undefined. jsv_native is not a kind: it rides on jsv_function.
+constexpr uint32_t jsv_undefined = 0;
+constexpr uint32_t jsv_function = 1;
+constexpr uint32_t jsv_object = 2;
+constexpr uint32_t jsv_array = 4;
+constexpr uint32_t jsv_double = 8;
+constexpr uint32_t jsv_integer = 16;
+constexpr uint32_t jsv_string = 32;
+constexpr uint32_t jsv_null = 64;
+constexpr uint32_t jsv_native = 128;
+constexpr uint32_t jsv_type_mask = 0x7f;
+// Null counts as numeric everywhere this mask is used.
+constexpr uint32_t jsv_numeric_mask = 0x58;
+
+// Copies, JSON and traces follow children; a value that reaches itself would
+// never end, so they give up with a CScriptException beyond this depth.
+constexpr int js_value_depth_limit = 1000;
+
+// Every error of the language. Always made with new and thrown as a pointer;
+// whoever catches it deletes it.
+class CScriptException {
+public:
+    std::string text;
+    explicit CScriptException(const std::string &message) : text(message) {}
+};
+
+class CScriptValue {
+public:
+    CScriptValueRef *first_child;
+    CScriptValueRef *last_child;
+    int32_t ref_count;           // holders; 0 on construction
+    std::string text;            // string, function body, or a number's last text
+    int32_t int_value;
+    double double_value;
+    uint32_t flags;              // kind bits and jsv_native
+    js_native_fn native_callback;
+    void *native_user_data;
+
+    CScriptValue();                                   // undefined
+    CScriptValue(const std::string &source, uint32_t kind);  // literal text of a kind
+    explicit CScriptValue(int32_t v);
+    explicit CScriptValue(double v);
+    explicit CScriptValue(const std::string &s);      // a string
+    ~CScriptValue();
+    CScriptValue(const CScriptValue &) = delete;
+    CScriptValue &operator=(const CScriptValue &) = delete;
+
+    void init();
+    // Drops one count; the value destroys itself when the last one goes.
+    void unref();
+    void remove_all_children();
+
+    // Children (names compared byte for byte; lookups find the first).
+    CScriptValueRef *add_child(const std::string &name, CScriptValue *child);
+    CScriptValueRef *add_child_unique(const std::string &name, CScriptValue *child);
+    CScriptValueRef *find_child(const std::string &name) const;
+    CScriptValueRef *find_or_create_child(const std::string &name, uint32_t kind);
+    void remove_ref(CScriptValueRef *child);
+
+    uint32_t kind() const { return flags & jsv_type_mask; }
+    bool is_undefined() const { return kind() == jsv_undefined; }
+    bool is_function() const { return (flags & jsv_function) != 0; }
+    bool is_object() const { return (flags & jsv_object) != 0; }
+    bool is_array() const { return (flags & jsv_array) != 0; }
+    bool is_string() const { return (flags & jsv_string) != 0; }
+    bool is_native() const { return (flags & jsv_native) != 0; }
+
+    int32_t get_int() const;
+    double get_double() const;
+    bool get_bool() const { return get_int() != 0; }
+    // Numbers are formatted into the value's own text; the reference lives
+    // as long as the value (or forever for "null" and "undefined").
+    const std::string &get_string();
+    void set_int(int32_t v);
+    void set_double(double v);
+    void set_string(const std::string &s);
+    void set_undefined();
+    void set_array();
+
+    // Null source: set_undefined. Children are copied deeply except the
+    // child "prototype", which is shared.
+    void copy_value(CScriptValue *source);
+    // A new value with count 0 carrying kind bits only (no native callback).
+    CScriptValue *deep_copy();
+
+    int32_t array_length() const;
+    // The element's value without a count, or a new null value with count 0
+    // that belongs to the caller.
+    CScriptValue *get_array_index(int32_t index);
+    // An undefined value removes the element; the value is not taken then.
+    void set_array_index(int32_t index, CScriptValue *value);
+
+    // For natives: arguments by name, created undefined when absent.
+    CScriptValue *get_parameter(const std::string &name);
+    CScriptValue *get_return_value();
+    void set_return_value(CScriptValue *value);
+
+    std::string get_parsable_string();
+    // Appends the JSON text of the value to out.
+    void get_json(std::string &out, const std::string &indent);
+    std::string flags_text() const;
+    // Prints the value and its children on standard output.
+    void trace(const std::string &indent, const std::string &name);
+
+    // Operators: a new value with count 0 (never one of the operands), or a
+    // CScriptException for an operator the chosen path does not support.
+    static CScriptValue *binary_op(CScriptValue *a, CScriptValue *b, int op);
+    static bool equals(CScriptValue *a, CScriptValue *b);
+
+private:
+    static CScriptException *too_deep();
+    void append_ref(CScriptValueRef *ref);
+    void drop_children();
+    void copy_from(CScriptValue *source, int depth);
+    CScriptValue *deep_copy_at(int depth);
+    void json_at(std::string &out, const std::string &indent, int depth);
+    void trace_at(const std::string &indent, const std::string &name, int depth);
+};
+
+// A named handle on a value; holds exactly one count on it.
+class CScriptValueRef {
+public:
+    std::string name;
+    CScriptValueRef *next;
+    CScriptValueRef *prev;
+    CScriptValue *value;
+    bool owned;   // true while in a child list, which then owns the reference
+
+    CScriptValueRef(CScriptValue *v, const std::string &ref_name);
+    CScriptValueRef(const CScriptValueRef &other);
+    CScriptValueRef &operator=(const CScriptValueRef &) = delete;
+    ~CScriptValueRef();
+
+    // Counts the new value before releasing the old, so self-replacement is safe.
+    void replace_with(CScriptValue *v);
+    // A null reference stands for a new undefined value.
+    void replace_with(CScriptValueRef *other);
+};
+
+// Deletes a free-standing reference (owned 0); leaves child-list references
+// and null alone. The expression evaluator drops its temporaries with it.
+void js_release_temp(CScriptValueRef *ref);
+
+std::string js_int_to_text(int32_t v);
+// The leading decimal number (blanks, sign, digits); 0 when there is none.
+int32_t js_string_to_int(const std::string &s);
+std::string js_escape_string(const std::string &s);

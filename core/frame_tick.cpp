@@ -224,7 +224,9 @@ void engine_frame_tick()
 {
     if (engine_state == engine_quit_script) {
         frame_tick_calls.quit_script();
-        engine_state = engine_running;
+        // A quit the script asked for itself stands.
+        uint8_t expected = engine_quit_script;
+        engine_state.compare_exchange_strong(expected, engine_running);
     }
     tick_frame_rate();
     tick_audio();

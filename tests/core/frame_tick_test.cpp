@@ -128,6 +128,14 @@ TEST_F(frame_tick_test, steps_run_in_order)
     EXPECT_EQ(input_current.type, input_none);
 }
 
+TEST_F(frame_tick_test, a_quit_asked_by_the_quit_script_stands)
+{
+    engine_state = engine_quit_script;
+    frame_tick_calls.quit_script = [] { engine_state = engine_quitting; };
+    engine_frame_tick();
+    EXPECT_EQ(engine_state, engine_quitting);
+}
+
 TEST_F(frame_tick_test, same_time_twice_rates_over_one_millisecond)
 {
     frame_prev_time = 1000;

@@ -32,6 +32,15 @@ extern uint8_t gui_windowed;
 extern uint8_t caps_lock_mode;
 
 extern std::atomic<uint8_t> engine_state;
+// Sets engine_state from any thread; engine_quitting, once reached, is
+// never left, so a late request cannot revive a loop that is ending.
+inline void engine_state_request(uint8_t value)
+{
+    uint8_t current = engine_state;
+    while (current != engine_quitting && !engine_state.compare_exchange_weak(current, value)) {
+    }
+}
+
 extern std::atomic<bool> main_pump_started;
 extern std::atomic<bool> engine_thread_running;
 extern std::atomic<bool> engine_loop_active;

@@ -6,7 +6,12 @@
 #include "core/frame_tick.h"
 
 #include "core/core_state.h"
-#include "core/engine_link.h"
+#include "core/engine_clock.h"
+#include "core/engine_loop.h"
+#include "core/engine_settings.h"
+#include "core/engine_thread.h"
+#include "core/source_registry.h"
+#include "mixer/mixer.h"
 #include "core/input.h"
 #include "gui/gui.h"
 #include "mixer/mixer.h"
@@ -137,7 +142,7 @@ static void rotate_channels(const channel_op_slot &slot)
         ctx.slot = (uint8_t)ch;
         ctx.params = posteffect_sets[ch];
         posteffects_handler(msg_rotate, &ctx);
-        mixer_channels[ch].pfx_status = ctx.result;
+        mixer_channels[ch].pe_status = ctx.result;
     }
     uint8_t *last_set = posteffect_sets[n - 1];
     for (int ch = n - 1; ch > 0; ch--)
@@ -190,7 +195,7 @@ static void tick_print_screen()
         if (!s.fps25) {
             frame_prev_time = engine_time - 1000 / (s.fps_video > 0 ? s.fps_video : 1);
             engine_time_base = engine_time;
-            clock_start_stamp = -1;
+            clock_start_stamp = clock_stamp_unset;
         } else {
             engine_time_exact = engine_time;
             frame_rate = (float)s.fps_video;

@@ -4,11 +4,8 @@
 #include "core/gui_surface.h"
 
 #include "core/core_state.h"
-#include "core/gui_window.h"
 #include "core/input.h"
-#include "core/log.h"
 #include "core/output.h"
-#include "platform/plat_system.h"
 
 #include <algorithm>
 #include <cstring>
@@ -64,26 +61,13 @@ bool gui_window_open_windowed()
     if (!plat_video_init())
         return false;
     gui_window = plat_window_open(engine_caption, x_res, y_res);
-    if (gui_window && gui_surface_init(gui_window)) {
-        engine_log("> gui windowed <");
+    if (gui_window && gui_surface_init(gui_window))
         return true;
-    }
-    if (gui_window) {
-        plat_window_close(gui_window);
-        gui_window = nullptr;
-    }
-    plat_message_box(engine_caption, "Failed to start windowed GUI! Running full-screen..");
+    gui_window_close();
     return false;
 }
 
-// There is no GUI window before the engine thread makes one: the main
-// thread of the full-screen road creates no window, since SDL video belongs
-// to the engine thread.
-void engine_create_gui_window()
-{
-}
-
-void engine_close_windows()
+void gui_window_close()
 {
     gui_surface_release();
     if (gui_window) {

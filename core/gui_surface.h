@@ -29,6 +29,8 @@ bool gui_surface_present();
 // The windowed GUI's own window with its surface; false (and no window)
 // when either fails.
 bool gui_window_open_windowed();
+// Releases the surface and closes that window.
+void gui_window_close();
 
 // The DirectInput-style system mouse: its switch is never set, so opening
 // it only puts the pointer in the middle of the 640 x 480 layout.

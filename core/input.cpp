@@ -9,7 +9,12 @@
 
 #include "core/config.h"
 #include "core/core_state.h"
-#include "core/engine_link.h"
+#include "core/engine_clock.h"
+#include "core/engine_loop.h"
+#include "core/engine_settings.h"
+#include "core/engine_thread.h"
+#include "core/source_registry.h"
+#include "mixer/mixer.h"
 #include "gui/gui.h"
 #include "mixer/mixer.h"
 #include "posteffects/posteffects.h"
@@ -123,6 +128,17 @@ void input_apply_key(input_event &ev, const key_queue_entry &entry)
     ev.ch = input_key_char(ev);
 }
 
+void input_event_reset(int32_t x, int32_t y)
+{
+    input_current = {};
+    input_current.x = x;
+    input_current.y = y;
+    for (int t = 0; t < input_target_count; t++) {
+        input_current.target_x[t] = x;
+        input_current.target_y[t] = y;
+    }
+}
+
 void input_clear_held_modifiers()
 {
     input_event &ev = input_current;
@@ -143,45 +159,25 @@ void input_key_event_text(const input_event &ev, int32_t selection, char *text, 
              ev.shift ? "shift" : "", ev.ctrl || ev.alt || ev.shift ? "-" : "", key_text);
 }
 
-// The registry row at `index`, or null past the table's end.
-static source_entry *registry_row(int32_t index)
-{
-    if (index < 0)
-        return nullptr;
-    for (int32_t i = 0; source_registry[i].handler; i++)
-        if (i == index)
-            return &source_registry[i];
-    return nullptr;
-}
-
 void input_send_channel(uint8_t code, int32_t channel, bool with_posteffects, int32_t file_index)
 {
     if (channel < 0 || channel > 4)
         return;
-    source_entry *row = registry_row(mixer_channels[channel].source);
-    if (row) {
-        input_event copy = input_current;
-        records_fill_input_event(copy, channel + 3);
-        source_ctx ctx = {};
-        ctx.input = &copy;
-        ctx.slot = (uint8_t)channel;
-        ctx.params = mixer_channels[channel].params;
-        ctx.file_index = file_index;
-        row->handler(code, &ctx);
-        if (ctx.want_deactivate)
-            mixer_channel_deactivate(channel);
-        if (ctx.want_overcontrol)
-            mixer_channels[channel].drs = 1;
-    }
+    input_event copy = input_current;
+    records_fill_input_event(copy, channel + 3);
+    source_ctx ctx;
+    ctx.input = &copy;
+    ctx.slot = (uint8_t)channel;
+    ctx.params = mixer_channels[channel].params;
+    ctx.file_index = file_index;
+    source_send_channel(channel, code, ctx);
     if (with_posteffects && channel < 4) {
-        input_event copy = input_current;
-        records_fill_input_event(copy, channel + 3);
-        source_ctx ctx = {};
-        ctx.input = &copy;
-        ctx.slot = (uint8_t)channel;
-        ctx.params = posteffect_sets[channel];
-        posteffects_handler(code, &ctx);
-        mixer_channels[channel].pfx_status = ctx.result;
+        source_ctx pe;
+        pe.input = &copy;
+        pe.slot = (uint8_t)channel;
+        pe.params = posteffect_sets[channel];
+        posteffects_handler(code, &pe);
+        mixer_channels[channel].pe_status = pe.result;
     }
 }
 
@@ -270,12 +266,7 @@ static void plain_key(input_event &ev)
     for (records_trigger *t = records_triggers; t; t = t->next)
         if (!t->fired)
             t->fired = records_trigger_fire(t);
-    source_entry *over = engine_settings.overcontrol_row ? registry_row(engine_settings.overcontrol_row) : nullptr;
-    if (over) {
-        source_ctx ctx = {};
-        ctx.input = &ev;
-        over->handler(msg_input, &ctx);
-    }
+    source_input_overcontrol(&ev);
     bool down = ev.type == input_key_down;
     ev.type = input_none;
     if (down && ev.key == vk_escape && !gui_keyboard_grab && !gui_hidden)

@@ -102,6 +102,8 @@ uint8_t input_key_char(const input_event &ev);
 // The argument of a recorded "key_down"/"key_up" event for `selection`.
 void input_key_event_text(const input_event &ev, int32_t selection, char *text, int size);
 void input_clear_held_modifiers();
+// Clears the record and puts every pointer at (x, y).
+void input_event_reset(int32_t x, int32_t y);
 
 void input_keys();
 void input_mouse();
@@ -109,6 +111,8 @@ void input_hot_keys();
 void input_tempo_keys();
 // One tap of the tap tempo at `now` milliseconds of the loop's clock.
 void bpm_tap(int32_t now);
+// The tap tempo starts over (the beat clock's reset).
+void input_tap_tempo_reset();
 void input_to_target(int32_t target);
 void input_mouse_to_sources();
 void input_selector_pick();

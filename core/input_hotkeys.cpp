@@ -8,7 +8,12 @@
 
 #include "core/config.h"
 #include "core/core_state.h"
-#include "core/engine_link.h"
+#include "core/engine_clock.h"
+#include "core/engine_loop.h"
+#include "core/engine_settings.h"
+#include "core/engine_thread.h"
+#include "core/source_registry.h"
+#include "mixer/mixer.h"
 #include "core/frame_tick.h"
 #include "core/log.h"
 #include "core/output.h"
@@ -37,7 +42,7 @@ static int64_t right_arrow_stamp = -1000;
 
 static void restart_show()
 {
-    if (timeline_music_ready) {
+    if (timeline_music_loaded()) {
         engine_restart_clock();
     } else {
         timeline_start();
@@ -395,6 +400,11 @@ void input_tempo_keys()
     case 'D': bpm_auto = !bpm_auto; break;
     default: break;
     }
+}
+
+void input_tap_tempo_reset()
+{
+    bpm_taps.start = 0;
 }
 
 void bpm_tap(int32_t now)

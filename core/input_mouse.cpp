@@ -6,7 +6,12 @@
 #include "core/input.h"
 
 #include "core/core_state.h"
-#include "core/engine_link.h"
+#include "core/engine_clock.h"
+#include "core/engine_loop.h"
+#include "core/engine_settings.h"
+#include "core/engine_thread.h"
+#include "core/source_registry.h"
+#include "mixer/mixer.h"
 #include "core/output.h"
 #include "gui/gui.h"
 #include "mixer/mixer.h"

@@ -8,7 +8,12 @@
 
 #include "core/config.h"
 #include "core/core_state.h"
-#include "core/engine_link.h"
+#include "core/engine_clock.h"
+#include "core/engine_loop.h"
+#include "core/engine_settings.h"
+#include "core/engine_thread.h"
+#include "core/source_registry.h"
+#include "mixer/mixer.h"
 #include "core/gui_surface.h"
 #include "core/input.h"
 #include "core/log.h"
@@ -100,16 +105,16 @@ int32_t output_present(output_device &device)
 // Sets up one display's record by its role; `which` names it in the log.
 static void configure_display(output_device *device, int32_t role, const char *which)
 {
-    if (role == display_role_output) {
+    if (role == display_output) {
         engine_log("> %s < output: %d %d", which, engine_settings.output_width, engine_settings.output_height);
         if (device)
             *device = {device->sdl_window, engine_settings.output_width, engine_settings.output_height, 32,
                        output_blit};
-    } else if (role == display_role_gui && !engine_settings.gui_windowed) {
+    } else if (role == display_gui && !engine_settings.gui_windowed) {
         engine_log("> %s < gui: %d %d", which, gui_width, gui_height);
         if (device)
             *device = {device->sdl_window, gui_width, gui_height, 32, output_copy_rows};
-    } else if (role == display_role_gui && device) {
+    } else if (role == display_gui && device) {
         device->blit = nullptr;
     }
 }
@@ -130,27 +135,27 @@ void output_init_displays()
         configure_display(display_device(true), primary, "primary");
         configure_display(display_device(false), secondary, "secondary");
         bool retry = false;
-        if (primary != display_role_none && !engine_settings.gui_windowed) {
+        if (primary != display_none && !engine_settings.gui_windowed) {
             output_device *head = display_device(true);
             if (!head || output_open(*head, true) != 0) {
                 if (attempt < 2)
                     retry = true;
                 else {
                     engine_log("> primary < can't init");
-                    primary = display_role_none;
+                    primary = display_none;
                 }
             }
         }
-        if (!retry && secondary != display_role_none) {
+        if (!retry && secondary != display_none) {
             if (output_device_list.count <= 1) {
                 engine_log("DISPLAY_SECONDARY: no dual-head graphics card");
-                secondary = display_role_none;
+                secondary = display_none;
             } else if (output_open(*display_device(false), false) != 0) {
                 if (attempt < 2)
                     retry = true;
                 else {
                     engine_log("> secondary < can't init");
-                    secondary = display_role_none;
+                    secondary = display_none;
                 }
             }
         }
@@ -182,9 +187,9 @@ static void recreate_one(output_device *device, bool primary)
 void output_recreate()
 {
     engine_log("recreate output");
-    if (engine_settings.display_primary == display_role_output)
+    if (engine_settings.display_primary == display_output)
         recreate_one(display_device(true), true);
-    if (engine_settings.display_secondary == display_role_output)
+    if (engine_settings.display_secondary == display_output)
         recreate_one(display_device(false), false);
 }
 
@@ -192,18 +197,18 @@ void output_release_all()
 {
     output_device *head = display_device(true);
     output_device *second = display_device(false);
-    if (engine_settings.display_primary == display_role_output && head && head->blit)
+    if (engine_settings.display_primary == display_output && head && head->blit)
         output_release(*head);
-    if (engine_settings.display_secondary == display_role_output && second && second->blit)
+    if (engine_settings.display_secondary == display_output && second && second->blit)
         output_release(*second);
 }
 
 static void toggle_role(int32_t &role)
 {
-    if (role == display_role_output) {
-        role = display_role_none;
+    if (role == display_output) {
+        role = display_none;
     } else {
-        role = display_role_output;
+        role = display_output;
         output_recreate();
     }
 }
@@ -213,7 +218,7 @@ void output_toggle()
     if (!config_has("usesdl") && !engine_settings.gui_windowed)
         return;
     output_release_all();
-    if (engine_settings.display_primary == display_role_gui)
+    if (engine_settings.display_primary == display_gui)
         toggle_role(engine_settings.display_secondary);
     else
         toggle_role(engine_settings.display_primary);
@@ -226,12 +231,12 @@ void output_present_displays(int32_t now)
     for (int k = 0; k < 2; k++) {
         bool primary = k == 1;
         output_device *device = display_device(primary);
-        if (roles[k] == display_role_gui) {
+        if (roles[k] == display_gui) {
             if (gui_surface_present())
                 continue;
             if (!gui_display_released && device && output_present(*device) != 0)
                 failed = true;
-        } else if (roles[k] == display_role_output) {
+        } else if (roles[k] == display_output) {
             if (!device || output_present(*device) != 0)
                 failed = true;
         }
@@ -261,7 +266,7 @@ void gui_display_release()
     const int32_t roles[2] = {engine_settings.display_primary, engine_settings.display_secondary};
     for (int k = 0; k < 2; k++) {
         output_device *device = display_device(k == 0);
-        if (roles[k] == display_role_gui && gui_display_follows_focus() && device && device->blit)
+        if (roles[k] == display_gui && gui_display_follows_focus() && device && device->blit)
             output_release(*device);
     }
     gui_display_hide();
@@ -281,7 +286,7 @@ void gui_display_recreate()
     const int32_t roles[2] = {engine_settings.display_primary, engine_settings.display_secondary};
     for (int k = 0; k < 2; k++) {
         output_device *device = display_device(k == 0);
-        if (roles[k] != display_role_gui || !gui_display_follows_focus() || !device)
+        if (roles[k] != display_gui || !gui_display_follows_focus() || !device)
             continue;
         if (device->blit)
             output_release(*device);

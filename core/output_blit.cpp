@@ -5,7 +5,12 @@
 #include "core/output.h"
 
 #include "core/core_state.h"
-#include "core/engine_link.h"
+#include "core/engine_clock.h"
+#include "core/engine_loop.h"
+#include "core/engine_settings.h"
+#include "core/engine_thread.h"
+#include "core/source_registry.h"
+#include "mixer/mixer.h"
 #include "gfxlib/gfx_tables.h"
 
 #include <algorithm>
@@ -35,14 +40,14 @@ void scale_rows(uint8_t *dest, int32_t pitch, int32_t width, int32_t rows, const
         int32_t sy = fy >> 16;
         const uint8_t *row = (const uint8_t *)(src.origin + (int64_t)sy * src.stride);
         int32_t below = sy + 1 < src.rows ? src.stride * 4 : 0;
-        const uint8_t(*wrow)[4] = gfx_bilinear[(fy >> 12) & 15];
+        const auto &wrow = gfx_bilinear[(fy >> 12) & 15];
         uint8_t *d = dest + (int64_t)j * pitch;
         int32_t fx = 0;
         for (int32_t i = 0; i < width; i++, fx += xstep, d += 4) {
             int32_t sx = fx >> 16;
             const uint8_t *p = row + sx * 4;
             int32_t right = sx + 1 < src.width ? 4 : 0;
-            const uint8_t *w = wrow[(fx >> 12) & 15];
+            const uint8_t *w = wrow[(fx >> 12) & 15].data();
             for (int c = 0; c < 3; c++)
                 d[c] = (uint8_t)((p[c] * w[0] + p[c + right] * w[1] + p[c + below] * w[2] +
                                   p[c + below + right] * w[3]) >> 8);
@@ -57,6 +62,7 @@ void output_blit(uint32_t *dest, int32_t pitch, int32_t width, int32_t height)
     if (!dest || !out_frame || width <= 0 || height <= 0 || pitch < width * 4 || x_res <= 0 || y_res <= 0)
         return;
     const engine_settings_record &s = engine_settings;
+    const uint32_t *frame = (const uint32_t *)out_frame;
     int32_t w = x_res, h = y_res;
     int32_t top = std::clamp(s.output_scanline_start, 0, h - 1);
     int32_t bottom = std::clamp(s.output_scanline_end, top, h - 1);
@@ -64,10 +70,10 @@ void output_blit(uint32_t *dest, int32_t pitch, int32_t width, int32_t height)
 
     if (width == w && height == h && top == 0 && bottom == h - 1) {
         for (int32_t y = 0; y < h; y++)
-            memcpy(d + (int64_t)y * pitch, out_frame + (int64_t)y * w, (size_t)w * 4);
+            memcpy(d + (int64_t)y * pitch, frame + (int64_t)y * w, (size_t)w * 4);
         return;
     }
-    blit_source src = {out_frame + (int64_t)top * w, w, w, bottom - top + 1};
+    blit_source src = {frame + (int64_t)top * w, w, w, bottom - top + 1};
     if (s.output_nostretch) {
         // Letterbox: the bars above and below are left as they are.
         int64_t shown = (int64_t)h * width / w;
@@ -95,6 +101,7 @@ void output_copy_rows(uint32_t *dest, int32_t pitch, int32_t width, int32_t heig
     if (rows <= 0 || cols <= 0)
         return;
     uint8_t *d = (uint8_t *)dest;
+    const uint32_t *frame = (const uint32_t *)out_frame;
     for (int32_t y = 0; y < rows; y++)
-        memcpy(d + (int64_t)y * pitch, out_frame + (int64_t)y * x_res, (size_t)cols * 4);
+        memcpy(d + (int64_t)y * pitch, frame + (int64_t)y * x_res, (size_t)cols * 4);
 }

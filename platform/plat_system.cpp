@@ -10,6 +10,7 @@
 #include <xmmintrin.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -176,4 +177,34 @@ bool plat_copy_mode(const std::string &from, const std::string &to)
     if (stat(from.c_str(), &st) != 0)
         return false;
     return chmod(to.c_str(), st.st_mode & 07777) == 0;
+}
+
+std::tm plat_local_time()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
+static volatile std::sig_atomic_t quit_signal_seen;
+
+static void quit_signal_handler(int)
+{
+    quit_signal_seen = 1;
+}
+
+void plat_quit_signals_install()
+{
+    quit_signal_seen = 0;
+    struct sigaction action{};
+    action.sa_handler = quit_signal_handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool plat_quit_signal_seen()
+{
+    return quit_signal_seen != 0;
 }

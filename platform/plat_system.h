@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 // Flush-to-zero and denormals-are-zero for the calling thread (MXCSR |= 0x8040).
@@ -38,6 +39,14 @@ void plat_close(int fd);
 // Writes `data` to `path` through a temporary name and a rename, so a failed
 // write never loses the old file.
 bool plat_write_file_atomic(const std::string &path, const void *data, size_t size);
+
+// SIGINT and SIGTERM only raise a flag that the full-screen road polls, so
+// the engine ends its turn and shuts down in order. Installing clears it.
+void plat_quit_signals_install();
+bool plat_quit_signal_seen();
+
+// The local date and time now.
+std::tm plat_local_time();
 
 // Milliseconds of CLOCK_MONOTONIC.
 int64_t plat_ticks_ms();

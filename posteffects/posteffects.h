@@ -1,18 +1,20 @@
-// The posteffect unit, as the engine core calls it.
-//
-// Threads: engine thread; a render worker runs only its own channel's set.
+// The posteffect unit as the engine core calls it. It answers the registry's
+// messages with the same record: params is a posteffect set, slot the
+// channel, result its answer.
 #pragma once
 
 #include <cstdint>
 
 struct source_ctx;
 
-inline constexpr int posteffect_set_size = 2884;
-
-// Each channel's posteffect set (channels 0..3), allocated at start-up.
+inline constexpr int32_t posteffect_set_size = 2884;
+// The four channels' sets (allocated by the engine's start-up).
 extern uint8_t *posteffect_sets[4];
 
-// The unit's handler, called like a source handler; `params` is a set and
-// `slot` the channel. It answers `result`.
+void posteffects_init();
 void posteffects_handler(uint8_t code, source_ctx *ctx);
-void posteffects_reset_slot(int32_t channel);
+// Refills the default set; answers it as the default block.
+void posteffects_reset(source_ctx *ctx);
+void posteffects_free();
+// Loads every combo file.
+void combo_load_all();

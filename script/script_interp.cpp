@@ -4,6 +4,28 @@
 
 #include <exception>
 
+// The runs in progress on this thread, over all instances, and the children
+// that natives took out of values during them (js_park_removed). Touched
+// only by the thread that runs; each thread has its own.
+static thread_local int interp_runs_active = 0;
+static thread_local std::vector<CScriptValueRef *> interp_parked;
+
+void js_park_removed(CScriptValue *parent, CScriptValueRef *child)
+{
+    parent->unlink_ref(child);
+    interp_parked.push_back(child);
+}
+
+// Freed only when no run of this thread can still point at one of them.
+static void interp_free_parked()
+{
+    while (!interp_parked.empty()) {
+        CScriptValueRef *r = interp_parked.back();
+        interp_parked.pop_back();
+        delete r;
+    }
+}
+
 CScriptInterpreter::CScriptInterpreter()
     : root(nullptr), scanner(nullptr), string_class(nullptr), object_class(nullptr), array_class(nullptr),
       nesting(0)
@@ -27,6 +49,7 @@ CScriptInterpreter::CScriptInterpreter()
 CScriptInterpreter::~CScriptInterpreter()
 {
     view_scanners.clear();
+    release_held(0);
     object_class->unref();
     array_class->unref();
     string_class->unref();
@@ -39,6 +62,21 @@ CScriptValueRef *CScriptInterpreter::find_in_scopes(const std::string &name) con
         if (CScriptValueRef *r = scopes[i]->find_child(name))
             return r;
     return nullptr;
+}
+
+void CScriptInterpreter::hold_value(CScriptValue *v)
+{
+    v->ref_count++;
+    held_values.push_back(v);
+}
+
+void CScriptInterpreter::release_held(size_t mark)
+{
+    while (held_values.size() > mark) {
+        CScriptValue *v = held_values.back();
+        held_values.pop_back();
+        v->unref();
+    }
 }
 
 js_nesting_guard::js_nesting_guard(CScriptInterpreter &owner) : interp(owner)
@@ -66,6 +104,7 @@ void CScriptInterpreter::run_begin(run_state &state, const std::string &text)
     scanner = state.run_scanner.get();
     callstack.clear();
     scopes.assign(1, root);
+    interp_runs_active++;
 }
 
 void CScriptInterpreter::run_end(run_state &state)
@@ -74,6 +113,8 @@ void CScriptInterpreter::run_end(run_state &state)
         view_scanners.resize(state.views_mark);
     scanner = state.old_scanner;
     scopes = state.old_scopes;
+    if (--interp_runs_active == 0)
+        interp_free_parked();
 }
 
 // The wrapped text names the calls active when the error arose, innermost
@@ -112,28 +153,35 @@ CScriptValueRef CScriptInterpreter::evaluate_ref(const std::string &text)
 {
     run_state state;
     run_begin(state, text);
-    js_temp_hold result;
+    // The result may be a member of a held value: it is copied out before
+    // the mark lets the values go.
+    CScriptValueRef answer(new CScriptValue(), std::string());
     try {
+        js_hold_mark mark(*this);
+        const size_t held_base = held_values.size();
+        js_temp_hold result;
         bool executing = true;
         do {
             result.reset(nullptr);
-            result.reset(assignment_rest(executing, parse_conditional(executing)));
+            release_held(held_base);
+            result.reset(parse_conditional(executing));
+            result.reset(assignment_rest(executing, result.release()));
             if (scanner->token == tok_eof)
                 break;
             scanner->expect(';');
         } while (scanner->token != tok_eof);
+        if (result.get()) {
+            answer.replace_with(result->value);
+            answer.name = result->name;
+        }
     } catch (CScriptException *error) {
-        result.reset(nullptr);
         run_fail(state, error);
     } catch (...) {
-        result.reset(nullptr);
         run_end(state);
         throw;
     }
     run_end(state);
-    if (!result.get())
-        return CScriptValueRef(new CScriptValue(), std::string());
-    return CScriptValueRef(*result.get());
+    return answer;
 }
 
 std::string CScriptInterpreter::evaluate(const std::string &text)

@@ -35,6 +35,13 @@ public:
     // js_nesting_guard bounds it so that no script exhausts the native stack.
     int nesting;
 
+    // Values whose children the parser has stepped into (a.b, a[i], the
+    // objects of a "var" path) are counted here until the statement that
+    // reads them ends, so a member reference stays valid even when the rest
+    // of the statement drops the object (a.x = (a = 1)) or the object was a
+    // temporary (f().x). js_hold_mark gives them back.
+    std::vector<CScriptValue *> held_values;
+
     CScriptInterpreter();
     ~CScriptInterpreter();
     CScriptInterpreter(const CScriptInterpreter &) = delete;
@@ -73,6 +80,10 @@ public:
     CScriptValueRef *function_call(bool &execute, CScriptValueRef *function, CScriptValue *parent);
     CScriptValueRef *find_in_prototype(CScriptValue *object, const std::string &name);
 
+    // Counts a value until the innermost js_hold_mark ends.
+    void hold_value(CScriptValue *v);
+    void release_held(size_t mark);
+
     // The tail of an assignment whose left side has been read: "=", "+=" or
     // "-=" and the right side. Shared by parse_assignment and evaluate_ref.
     CScriptValueRef *assignment_rest(bool &execute, CScriptValueRef *left);
@@ -81,15 +92,61 @@ public:
     static CScriptValueRef *take_result(CScriptValueRef *left, CScriptValue *result);
 
 private:
+    CScriptValueRef *member_of(CScriptValue *object, const std::string &name);
+    CScriptValueRef *prototype_lookup(CScriptValue *object, const std::string &name, CScriptValue **owner);
+    CScriptValueRef *parse_array_literal(bool &execute);
+    CScriptValueRef *parse_object_literal(bool &execute);
+    CScriptValueRef *parse_new(bool &execute);
+    void skip_arguments();
+    bool parse_condition(bool &execute);
+    void parse_discard(bool &execute);
+    void statement_var(bool &execute);
+    void statement_if(bool &execute);
+    void statement_while(bool &execute);
+    void statement_for(bool &execute);
+    void statement_return(bool &execute);
+    CScriptScanner *loop_view(int32_t start);
+    void read_again(CScriptScanner *view);
+    void loop_end(CScriptScanner *outer, size_t views, int counter, const char *kind);
+    void need_operand(CScriptValueRef *operand);
+    CScriptValueRef *binary_level(bool &execute, CScriptValueRef *(CScriptInterpreter::*next)(bool &),
+                                  bool (*is_operator)(int));
+
     struct run_state;
     void run_begin(run_state &state, const std::string &text);
     void run_end(run_state &state);
     [[noreturn]] void run_fail(run_state &state, CScriptException *error);
 };
 
+// Releases the values held since its construction when it ends (normally or
+// by an exception). Statements, loop conditions and the expressions of
+// evaluate_ref each open one before anything they read can be held.
+class js_hold_mark {
+public:
+    explicit js_hold_mark(CScriptInterpreter &owner) : interp(owner), mark(owner.held_values.size()) {}
+    ~js_hold_mark() { interp.release_held(mark); }
+    js_hold_mark(const js_hold_mark &) = delete;
+    js_hold_mark &operator=(const js_hold_mark &) = delete;
+
+private:
+    CScriptInterpreter &interp;
+    size_t mark;
+};
+
+// Every while and for statement runs its body at most this often.
+constexpr int js_loop_limit = 8192;
+
+// Natives that take children out of a value (Array.remove) park them here
+// instead of freeing them: the statement that called the native may still
+// hold one of them as the target of an assignment. The parked references
+// are freed when the thread's outermost run ends.
+void js_park_removed(CScriptValue *parent, CScriptValueRef *child);
+
 // Deeper parser recursion than this ends the run with a CScriptException.
-// Sized for the native stack of a render worker with room to spare.
-constexpr int js_nesting_limit = 500;
+// A level of parentheses costs about 2.6 KB of native stack in a sanitizer
+// build (much less in a release build), so the deepest text stays near 1 MB;
+// a script call passes about four levels.
+constexpr int js_nesting_limit = 400;
 
 // Counts one level of parser recursion for as long as it lives; every
 // recursive path of the parser (expressions, blocks, calls) passes one.

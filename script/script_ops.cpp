@@ -73,8 +73,11 @@ static CScriptValue *ops_double(double x, double y, int op)
 
 static CScriptValue *ops_string(const std::string &x, const std::string &y, int op)
 {
-    if (op == '+')
+    if (op == '+') {
+        if (x.size() + y.size() > js_string_limit)
+            throw js_string_too_long();
         return new CScriptValue(x + y);
+    }
     if (CScriptValue *truth = ops_compare(x, y, op))
         return truth;
     throw ops_unsupported(op, "string");

@@ -4,6 +4,7 @@
 
 #include "core/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -209,6 +210,12 @@ void CScriptValue::remove_ref(CScriptValueRef *child)
 {
     if (!child)
         return;
+    unlink_ref(child);
+    delete child;
+}
+
+void CScriptValue::unlink_ref(CScriptValueRef *child)
+{
     if (child->next)
         child->next->prev = child->prev;
     if (child->prev)
@@ -217,7 +224,8 @@ void CScriptValue::remove_ref(CScriptValueRef *child)
         last_child = child->prev;
     if (first_child == child)
         first_child = child->next;
-    delete child;
+    child->next = nullptr;
+    child->prev = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -381,6 +389,33 @@ void CScriptValue::set_array_index(int32_t index, CScriptValue *value)
         remove_ref(ref);
     else if (has_kind)
         add_child(name, value);
+}
+
+std::vector<std::pair<int32_t, CScriptValueRef *>> CScriptValue::array_elements() const
+{
+    std::vector<std::pair<int32_t, CScriptValueRef *>> elements;
+    int32_t order = 0;
+    for (CScriptValueRef *r = first_child; r; r = r->next, order++) {
+        // Only the "%d" text of an index names it: "07" and "-1" do not.
+        const std::string &name = r->name;
+        if (name.empty() || name.size() > 10 || (name[0] == '0' && name.size() > 1))
+            continue;
+        int64_t index = 0;
+        bool digits = true;
+        for (char c : name) {
+            digits = digits && c >= '0' && c <= '9';
+            index = index * 10 + (c - '0');
+        }
+        if (digits && index <= INT32_MAX)
+            elements.push_back({(int32_t)index, r});
+    }
+    // The first child of a name is the one a lookup finds.
+    std::stable_sort(elements.begin(), elements.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    elements.erase(std::unique(elements.begin(), elements.end(),
+                               [](const auto &a, const auto &b) { return a.first == b.first; }),
+                   elements.end());
+    return elements;
 }
 
 std::string js_int_to_text(int32_t v) { return std::to_string(v); }

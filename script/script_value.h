@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CScriptValue;
 class CScriptValueRef;
@@ -37,6 +39,10 @@ constexpr uint32_t jsv_numeric_mask = 0x58;
 // Copies, JSON and traces follow children; a value that reaches itself would
 // never end, so they give up with a CScriptException beyond this depth.
 constexpr int js_value_depth_limit = 1000;
+
+// Longest text a script may build: past it concatenation and joins fail
+// with a CScriptException instead of exhausting memory.
+constexpr size_t js_string_limit = (size_t)16 << 20;
 
 // Every error of the language. Always made with new and thrown as a pointer;
 // whoever catches it deletes it.
@@ -78,6 +84,9 @@ public:
     CScriptValueRef *find_child(const std::string &name) const;
     CScriptValueRef *find_or_create_child(const std::string &name, uint32_t kind);
     void remove_ref(CScriptValueRef *child);
+    // Takes the reference out of the child list without freeing it; it still
+    // holds its value and stays marked owned.
+    void unlink_ref(CScriptValueRef *child);
 
     uint32_t kind() const { return flags & jsv_type_mask; }
     bool is_undefined() const { return kind() == jsv_undefined; }
@@ -111,6 +120,9 @@ public:
     CScriptValue *get_array_index(int32_t index);
     // An undefined value removes the element; the value is not taken then.
     void set_array_index(int32_t index, CScriptValue *value);
+    // The children that get_array_index finds, by rising index: one pass
+    // over the list instead of one search per index.
+    std::vector<std::pair<int32_t, CScriptValueRef *>> array_elements() const;
 
     // For natives: arguments by name, created undefined when absent.
     CScriptValue *get_parameter(const std::string &name);
@@ -162,6 +174,9 @@ public:
 // Deletes a free-standing reference (owned 0); leaves child-list references
 // and null alone. The expression evaluator drops its temporaries with it.
 void js_release_temp(CScriptValueRef *ref);
+
+// The error of a text that would grow past js_string_limit.
+CScriptException *js_string_too_long();
 
 std::string js_int_to_text(int32_t v);
 // The leading decimal number (blanks, sign, digits); 0 when there is none.

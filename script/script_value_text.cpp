@@ -80,10 +80,18 @@ std::string js_escape_string(const std::string &s)
     return out + "\"";
 }
 
+CScriptException *js_string_too_long()
+{
+    return new CScriptException("String longer than " + std::to_string(js_string_limit) + " bytes");
+}
+
 void CScriptValue::json_at(std::string &out, const std::string &indent, int depth)
 {
     if (depth > js_value_depth_limit)
         throw too_deep();
+    // Arrays that share one big array many times would write without end.
+    if (out.size() > js_string_limit)
+        throw js_string_too_long();
     std::string inner = indent + "  ";
     if (is_object()) {
         out += "{ \n";
@@ -101,11 +109,12 @@ void CScriptValue::json_at(std::string &out, const std::string &indent, int dept
         int32_t length = array_length();
         if (length > 10000)
             length = 10000;
+        auto elements = array_elements();
+        size_t next = 0;
         for (int32_t i = 0; i < length; i++) {
             // A missing index prints as null; no value is made for it.
-            CScriptValueRef *r = find_child(js_int_to_text(i));
-            if (r)
-                r->value->json_at(out, inner, depth + 1);
+            if (next < elements.size() && elements[next].first == i)
+                elements[next++].second->value->json_at(out, inner, depth + 1);
             else
                 out += "null";
             if (i + 1 < length)

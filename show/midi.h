@@ -17,6 +17,16 @@ void midi_launchpad_short(uint8_t status, uint8_t data1, uint8_t data2);
 void midi_launchpad_lights_refresh();
 void midi_launchpad_lights_off();
 
+// Start-up: the mapping from the configuration, the launcher banks cleared.
+void midi_mapper_init();
+void midi_launcher_clear();
+// The MIDI monitor's state cleared.
+void midi_monitor_clear();
+// The touch-pad mode and its use by the posteffect stages.
+void midi_touchpad_set(bool on);
+// Stops, resets and closes every open MIDI input.
+void midi_inputs_close();
+
 // Received controller messages: 1,024 entries; empty when the indices are
 // equal; the reader advances the read index first, then reads at it.
 inline constexpr int midi_ring_size = 1024;
@@ -46,4 +56,3 @@ extern uint8_t midi_monoscope;
 void midi_dispatch_controller(uint8_t controller, uint8_t value);
 void midi_dispatch_note_events();
 void midi_launchpad_input(int32_t status, int32_t data1, int32_t data2);
-void midi_inputs_close();

@@ -1,13 +1,12 @@
-// Record events, triggers and the record loop, as the engine core calls
-// them.
-//
-// Threads: engine thread only.
+// Record events as the engine core calls them: the replay at start, the
+// save at exit, and the state the settings start-up resets.
 #pragma once
 
 #include <cstdint>
 
 struct input_event;
 
+// One timed event of the time-ordered list.
 struct record_event {
     int32_t time;               // show milliseconds
     char *command;
@@ -15,7 +14,7 @@ struct record_event {
     uint8_t done;
     record_event *next;         // null ends the list
 };
-// The time-ordered list; the head is a static node that holds no event.
+// The list's head: a static node that holds no event.
 extern record_event records_head;
 
 struct records_trigger {
@@ -36,15 +35,36 @@ extern records_loop_state records_loop;
 // 1 while recording, 2 when the End key asked it to stop.
 extern int32_t records_recording_state;
 
+
+// Frees every event, then reads a record file as events.
+void records_load_replay(const char *name);
+// Time of the first event with this command; false when there is none.
+bool records_first_event_time(const char *command, int32_t &time);
+// Inserts one event after all events of equal or earlier time.
 void records_add_event(int32_t time, const char *command, const char *argument, uint8_t done);
+// Marks done every event not yet done whose time is below `time`.
+void records_mark_done_before(int32_t time);
+// Writes the recorded events.
+void records_save(const char *name);
+// Frees every event; the list is empty again.
+void records_free_all();
+// The record loop state cleared, its first flag set.
+void records_loop_reset();
+// The two values trigger conditions compare against, back to -1.
+void records_trigger_values_reset();
+// The record parser's insert time base back to -1 (none).
+void records_insert_base_reset();
+// Fills the mouse part of a copy of the input record for input target 0..8.
+void records_fill_input_event(input_event &copy, int target);
+
 void records_parse_line(const char *line, int32_t time);
+// The command interpreter for one due event.
 void records_execute(record_event *event);
+// 1 when it handled the event ("set", "trigger", "trigger_remove").
 int32_t records_trigger_commands(record_event *event);
+// Evaluates one trigger; the new fired byte.
 uint8_t records_trigger_fire(records_trigger *trigger);
 void records_expand_macros(record_event *event);
-// Fills the mouse part of `copy` for input target 0..7 (-1: the target of
-// the current GUI page).
-void records_fill_input_event(input_event &copy, int32_t target);
 void records_fader_param_event();
 void records_fader2_param_event();
 void records_fader3_param_event();

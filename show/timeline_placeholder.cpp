@@ -1,9 +1,20 @@
-// Stands in for the timeline until the show control is built: no music, and
-// starting it does nothing.
+// Stands in for the timeline until show control is built: no table, no
+// music, no interpreter.
 #include "show/timeline.h"
 
-uint8_t timeline_music_ready;
-
-void timeline_start()
+void timeline_init() {}
+void timeline_start() {}
+bool timeline_music_loaded()
 {
+    return false;
+}
+void timeline_music_stop(int) {}
+void timeline_clear_started() {}
+bool timeline_has_interpreter()
+{
+    return false;
+}
+bool timeline_script_execute(const char *, std::string &)
+{
+    return true;
 }

@@ -1,12 +1,16 @@
 #!/bin/sh
 # Installs the Debian packages Morphotrack builds with, when any is missing.
-# Usage: tools/install-deps.sh [test]   ("test" adds the test and benchmark tools)
+# Usage: tools/install-deps.sh [test|bench]
+#   test   adds GoogleTest
+#   bench  adds Google Benchmark, cairo and EGL/GLES for the drawing comparison
+#          and the mujs and duktape interpreters for the script comparison in bench/
 set -e
 
-packages="g++ cmake ninja-build pkg-config zlib1g-dev libstb-dev libfreetype-dev libsdl2-dev"
-if [ "$1" = "test" ]; then
-    packages="$packages libgtest-dev libbenchmark-dev xvfb xauth imagemagick"
-fi
+packages="g++ cmake ninja-build pkg-config zlib1g-dev libstb-dev libfreetype-dev libsdl2-dev fonts-dejavu-core"
+case "$1" in
+    test) packages="$packages libgtest-dev xvfb xauth imagemagick" ;;
+    bench) packages="$packages libgtest-dev libbenchmark-dev libcairo2-dev libegl-dev libgles-dev mujs duktape" ;;
+esac
 
 missing=""
 for p in $packages; do

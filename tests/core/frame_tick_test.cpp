@@ -1,7 +1,12 @@
 // The frame tick with fake show control and mixer calls: the order of its
 // steps, the due events, the channel rotation and Print Screen.
 #include "core/core_state.h"
-#include "core/engine_link.h"
+#include "core/engine_clock.h"
+#include "core/engine_loop.h"
+#include "core/engine_settings.h"
+#include "core/engine_thread.h"
+#include "core/source_registry.h"
+#include "mixer/mixer.h"
 #include "core/frame_tick.h"
 #include "core/input.h"
 #include "gui/gui.h"
@@ -196,15 +201,15 @@ TEST_F(frame_tick_test, rotate_with_three_and_four_channels)
     uint8_t sets[4][1];
     for (int ch = 0; ch < 4; ch++) {
         mixer_channels[ch].source = -1;
-        mixer_channels[ch].ts = (uint8_t)(10 + ch);     // marks the row
+        mixer_channels[ch].speed = (uint8_t)(10 + ch);     // marks the row
         posteffect_sets[ch] = sets[ch];
     }
     channel_op_queue.slots[0] = {channel_op_rotate, 0, 0, 1, 0};
     engine_frame_tick();
-    EXPECT_EQ(mixer_channels[0].ts, 12);
-    EXPECT_EQ(mixer_channels[1].ts, 10);
-    EXPECT_EQ(mixer_channels[2].ts, 11);
-    EXPECT_EQ(mixer_channels[3].ts, 13);
+    EXPECT_EQ(mixer_channels[0].speed, 12);
+    EXPECT_EQ(mixer_channels[1].speed, 10);
+    EXPECT_EQ(mixer_channels[2].speed, 11);
+    EXPECT_EQ(mixer_channels[3].speed, 13);
     EXPECT_EQ(posteffect_sets[0], sets[2]);
     EXPECT_EQ(posteffect_sets[3], sets[3]);
     EXPECT_EQ(channel_op_queue.slots[0].op, channel_op_none);
@@ -212,10 +217,10 @@ TEST_F(frame_tick_test, rotate_with_three_and_four_channels)
     channel_op_queue.slots[1] = {channel_op_rotate, 0, 0, 0, 1};
     channel_op_queue.served = 1;
     engine_frame_tick();
-    EXPECT_EQ(mixer_channels[0].ts, 13);
-    EXPECT_EQ(mixer_channels[1].ts, 12);
-    EXPECT_EQ(mixer_channels[2].ts, 10);
-    EXPECT_EQ(mixer_channels[3].ts, 11);
+    EXPECT_EQ(mixer_channels[0].speed, 13);
+    EXPECT_EQ(mixer_channels[1].speed, 12);
+    EXPECT_EQ(mixer_channels[2].speed, 10);
+    EXPECT_EQ(mixer_channels[3].speed, 11);
     EXPECT_EQ(posteffect_sets[0], sets[2]);     // without the flag the sets stay
     for (int ch = 0; ch < 4; ch++)
         posteffect_sets[ch] = nullptr;

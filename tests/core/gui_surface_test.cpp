@@ -1,6 +1,11 @@
 // The windowed GUI surface and the system mouse.
 #include "core/core_state.h"
-#include "core/engine_link.h"
+#include "core/engine_clock.h"
+#include "core/engine_loop.h"
+#include "core/engine_settings.h"
+#include "core/engine_thread.h"
+#include "core/source_registry.h"
+#include "mixer/mixer.h"
 #include "core/gui_surface.h"
 #include "core/input.h"
 #include "core/output.h"

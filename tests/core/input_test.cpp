@@ -2,7 +2,12 @@
 // the quit keys, the tap tempo and the mouse on the operator layout.
 #include "core/config.h"
 #include "core/core_state.h"
-#include "core/engine_link.h"
+#include "core/engine_clock.h"
+#include "core/engine_loop.h"
+#include "core/engine_settings.h"
+#include "core/engine_thread.h"
+#include "core/source_registry.h"
+#include "mixer/mixer.h"
 #include "core/input.h"
 #include "core/output.h"
 #include "gui/gui.h"

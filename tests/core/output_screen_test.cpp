@@ -2,7 +2,12 @@
 // equals out_frame. Runs only inside the X server CTest starts for it
 // (SDL_VIDEODRIVER=x11); elsewhere it is skipped.
 #include "core/core_state.h"
-#include "core/engine_link.h"
+#include "core/engine_clock.h"
+#include "core/engine_loop.h"
+#include "core/engine_settings.h"
+#include "core/engine_thread.h"
+#include "core/source_registry.h"
+#include "mixer/mixer.h"
 #include "core/output.h"
 #include "support/test_fixtures.h"
 

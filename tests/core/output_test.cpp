@@ -2,7 +2,12 @@
 // a fake display backend.
 #include "core/config.h"
 #include "core/core_state.h"
-#include "core/engine_link.h"
+#include "core/engine_clock.h"
+#include "core/engine_loop.h"
+#include "core/engine_settings.h"
+#include "core/engine_thread.h"
+#include "core/source_registry.h"
+#include "mixer/mixer.h"
 #include "core/output.h"
 #include "gfxlib/gfx_tables.h"
 #include "support/test_fixtures.h"
@@ -236,8 +241,8 @@ protected:
         config_clear();
         x_res = y_res = 16;
         out_frame = frame.data();
-        engine_settings.display_primary = display_role_output;
-        engine_settings.display_secondary = display_role_none;
+        engine_settings.display_primary = display_output;
+        engine_settings.display_secondary = display_none;
         engine_settings.output_width = 640;
         engine_settings.output_height = 480;
         engine_settings.gui_windowed = 0;
@@ -260,7 +265,7 @@ TEST_F(output_device_test, primary_retries_at_800_then_1440x900_and_gives_up)
     output_init_displays();
     EXPECT_EQ(fake.opened, (std::vector<std::string>{"-=UI=- 640x480", "-=UI=- 640x800", "-=UI=- 1440x900"}));
     EXPECT_TRUE(log.contains("> primary < can't init"));
-    EXPECT_EQ(engine_settings.display_primary, display_role_none);
+    EXPECT_EQ(engine_settings.display_primary, display_none);
     EXPECT_EQ(displays_ready, 1);
 }
 
@@ -269,26 +274,26 @@ TEST_F(output_device_test, second_attempt_succeeds_at_height_800)
     fake.open_failures = 1;
     output_init_displays();
     EXPECT_EQ(fake.opened.back(), "-=UI=- 640x800");
-    EXPECT_EQ(engine_settings.display_primary, display_role_output);
+    EXPECT_EQ(engine_settings.display_primary, display_output);
     EXPECT_EQ(output_present(output_device_list.devices[0]), 0);
 }
 
 TEST_F(output_device_test, secondary_on_one_display_says_no_dual_head)
 {
     log_capture log;
-    engine_settings.display_primary = display_role_none;
-    engine_settings.display_secondary = display_role_output;
+    engine_settings.display_primary = display_none;
+    engine_settings.display_secondary = display_output;
     output_init_displays();
     EXPECT_TRUE(log.contains("DISPLAY_SECONDARY: no dual-head graphics card"));
-    EXPECT_EQ(engine_settings.display_secondary, display_role_none);
+    EXPECT_EQ(engine_settings.display_secondary, display_none);
     EXPECT_TRUE(fake.opened.empty());
 }
 
 TEST_F(output_device_test, secondary_output_opens_on_the_second_display)
 {
     fake.displays = 2;
-    engine_settings.display_primary = display_role_gui;
-    engine_settings.display_secondary = display_role_output;
+    engine_settings.display_primary = display_gui;
+    engine_settings.display_secondary = display_output;
     output_init_displays();
     EXPECT_EQ(fake.opened, (std::vector<std::string>{"-=UI=- 16x16", "Morphotrack Output 640x480"}));
 }
@@ -316,17 +321,17 @@ TEST_F(output_device_test, closed_device_fails_to_present)
 TEST_F(output_device_test, toggle_switches_the_secondary_when_the_gui_is_primary)
 {
     fake.displays = 2;
-    engine_settings.display_primary = display_role_gui;
-    engine_settings.display_secondary = display_role_output;
+    engine_settings.display_primary = display_gui;
+    engine_settings.display_secondary = display_output;
     output_init_displays();
     output_toggle();    // without usesdl and with a full-screen GUI: nothing
-    EXPECT_EQ(engine_settings.display_secondary, display_role_output);
+    EXPECT_EQ(engine_settings.display_secondary, display_output);
     config_add_line("usesdl");
     output_toggle();
-    EXPECT_EQ(engine_settings.display_secondary, display_role_none);
+    EXPECT_EQ(engine_settings.display_secondary, display_none);
     output_toggle();
-    EXPECT_EQ(engine_settings.display_secondary, display_role_output);
-    EXPECT_EQ(engine_settings.display_primary, display_role_gui);
+    EXPECT_EQ(engine_settings.display_secondary, display_output);
+    EXPECT_EQ(engine_settings.display_primary, display_gui);
 }
 
 // The dummy driver hands out 1024x768 surfaces whatever size is asked; the

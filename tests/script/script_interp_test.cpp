@@ -211,7 +211,7 @@ TEST_F(ScriptInterpRun, HostileTextsEndInAResultOrAnError)
     const std::string texts[] = {
         deep_parens, deep_blocks, many_members, long_chain + " = 1;", long_chain + ";",
         "x = 99999999999999999999;", "x = 1e999;", "x = 1e300 + 0.5;",
-        "x = 0 - 2147483647 - 1 / (0 - 1);", "x = 0 - 2147483647 - 1 % (0 - 1);", "x = 7 / 0;", "x = 7 % 0;",
+        "x = (0 - 2147483647 - 1) / (0 - 1);", "x = (0 - 2147483647 - 1) % (0 - 1);", "x = 7 / 0;", "x = 7 % 0;",
         "x = \"never closed", "x = 'never closed\\", "x = 1; /* never closed", "x = 1; // end",
         "\xff\xfe\x01", "f(", "((((", "x = ", "x = ;", "a.b.c.d = 1;", "boom(", "exec(\"exec(\\\"(\\\")\");",
         "{ x = 1; ", "}", "x = [1, 2];", "x = {a: 1};", "if (1) { x = 1; }", "'\\x", std::string("a\0b", 3),
@@ -227,9 +227,95 @@ TEST_F(ScriptInterpRun, HostileTextsEndInAResultOrAnError)
     }
     EXPECT_EQ(in.evaluate("x = 99999999999999999999"), "2147483647");
     EXPECT_EQ(in.evaluate("x = 1e999"), "inf");
-    EXPECT_EQ(in.evaluate("x = 0 - 2147483647 - 1 / (0 - 1)"), "-2147483648");
+    EXPECT_EQ(in.evaluate("x = (0 - 2147483647 - 1) / (0 - 1)"), "-2147483648");
     EXPECT_EQ(in.evaluate("x = 7 / 0"), "0");
     EXPECT_EQ(in.evaluate("\"never closed"), "never closed");
     EXPECT_EQ(run_error([&] { in.evaluate(deep_parens); }),
-              "Error Script nested deeper than 500 levels at (line: 1, col: 500)");
+              "Error Script nested deeper than 400 levels at (line: 1, col: 400)");
+}
+
+#include "script_test_run.h"
+
+TEST(ScriptInterp, HostileScriptsEndInAResultOrAnError)
+{
+    auto repeat = [](const std::string &s, int n) {
+        std::string out;
+        for (int i = 0; i < n; i++)
+            out += s;
+        return out;
+    };
+    struct row {
+        std::string script;
+        const char *error_start;  // "": no error
+    };
+    const row rows[] = {
+        {"function f() { f(); } f();", "Error Script nested deeper than 400 levels"},
+        {"function f(n) { return f(n + 1) + 1; } x = f(0);", "Error Script nested deeper"},
+        {"function f() { exec(\"f();\"); } f();", "Error Error"},
+        {"function f() { return eval(\"f()\"); } f();", "Error Error"},
+        {"e = \"exec(e);\"; exec(e);", "Error Error"},
+        {"while (1) { }", "Error LOOP_ERROR"},
+        {"for (i = 0; 1; i++) { }", "Error LOOP_ERROR"},
+        {"while (1) { while (1) { } }", "Error LOOP_ERROR"},
+        {"s = \"x\"; while (1) { s = s + s; }", "Error String longer than 16777216 bytes"},
+        {"s = \"ab\"; while (1) { s += s; }", "Error String longer than"},
+        {"a = []; a[99999999] = 1; s = a.join(\"abcdefgh\");", "Error String longer than"},
+        {"e = []; for (i = 0; i < 4000; i++) { e[i] = \"\"; } e[99999999] = \"\"; s = e.join(\"\");",
+         "Error String longer than"},
+        {"a = []; a[2147483647] = 1; n = a.length; b = []; b[99999999999] = 1; m = b.length;", ""},
+        {"s = \"abc\"; t = s.split(\"\"); u = s.split(s);", ""},
+        {"p = {}; p.p = p; s = JSON.stringify(p, 0);", "Error Value nested deeper"},
+        {"q = {}; q.q = q; c = q.clone();", "Error Value nested deeper"},
+        {"A = {}; B = new A(); A.prototype = B; x = A.zz;", "Error Prototype chain longer than 1000 links"},
+        {"x = " + repeat("[", 1000) + repeat("]", 1000) + ";", "Error Script nested deeper"},
+        {repeat("if (1) ", 1000) + "x = 1;", "Error Script nested deeper"},
+        {repeat("{", 1000) + repeat("}", 1000), "Error Script nested deeper"},
+        {"x = " + repeat("!(", 1000) + "1" + repeat(")", 1000) + ";", "Error Script nested deeper"},
+        {"x = " + repeat("a = ", 1000) + "1;", "Error Script nested deeper"},
+        {"x = " + repeat("1 << ", 1000) + "1;", "Error Script nested deeper"},
+        {"x = " + repeat("1 ? ", 1000) + "1" + repeat(" : 1", 1000) + ";", "Error Script nested deeper"},
+        {"x = " + repeat("function() { return ", 300) + "1" + repeat("; }", 300) + ";", ""},
+        {"x = " + repeat("{a: ", 1000) + "1" + repeat("}", 1000) + ";", "Error Script nested deeper"},
+        {"x = a" + repeat(".b", 10000) + ";", ""},
+        {"x = a" + repeat("[0]", 10000) + ";", ""},
+        {"x = " + repeat("1 + ", 100000) + "1;", ""},
+        {"x = 1" + repeat("++", 10000) + ";", ""},
+        {"x = new 5;", "Error Got INT expected ID"},
+        {"if (0) x = new K(1, ;", "Error Got ';' expected EOF"},
+        {"if (0) x = [1, ;", "Error Got ';' expected EOF"},
+    };
+    const char *malformed[] = {
+        "function", "function f(", "function f(a,", "function f() {", "var", "var x =", "var x.", "if (", "if (1",
+        "while (1", "for (", "for (i = 0;", "for (i = 0; i < 1;", "for (i = 0; i < 1; i++", "new", "x = new",
+        "o = {a", "o = {a:", "x = [1,", "a[", "a.", "x = (", "return", "else", "x ? ", "x = 1 ?", "x = 1 ? 2",
+        "x = 1 ? 2 :", "boom(1,", "x = \"\\", "x = '\\", "'\\0", "}", ")", "x = ]", "Math.sin(", "Math.",
+        "x = String.split(", "exec(", "eval(\"(\");", "exec(\"while (1) {}\");", "x = 1 +", "x = !", "x = -",
+        "x = 1 &&", "x = 1 ||", "x = 1 <", "x = 1 <<", "x = 1 *", "x = a++ +", "f(", "x = {", "x = [",
+        "var a, ", "\xff\xfe", "x = @;", "x = #;",
+    };
+    script_runner run;
+    auto clean = [&] {
+        EXPECT_EQ(run.in.scanner, nullptr);
+        EXPECT_EQ(run.in.nesting, 0);
+        EXPECT_TRUE(run.in.held_values.empty());
+        EXPECT_TRUE(run.in.view_scanners.empty());
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.script.substr(0, 80));
+        script_outcome o = run.run(r.script);
+        if (r.error_start) {
+            std::string start = r.error_start;
+            EXPECT_EQ(start.empty() ? o.error : o.error.substr(0, start.size()), start) << o.error.substr(0, 200);
+        }
+        clean();
+    }
+    for (const char *text : malformed) {
+        SCOPED_TRACE(text);
+        run.run(text);
+        run.value(text);
+        clean();
+    }
+    // Cycles the rows made are broken so the values can go.
+    EXPECT_EQ(run.run("p.p = 0; q.q = 0; A.prototype = 0;").error, "");
+    EXPECT_EQ(run.value("1 + 1"), "2");
 }

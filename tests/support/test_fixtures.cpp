@@ -1,6 +1,9 @@
 #include "test_fixtures.h"
 
 #include "core/log.h"
+#include "core/pack.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -56,6 +59,50 @@ pack_member text_member(const std::string &name, const std::string &text)
     return pack_member{name, std::vector<uint8_t>(text.begin(), text.end())};
 }
 
+std::vector<pack_member> members_of_dir(const std::string &dir)
+{
+    std::vector<pack_member> members;
+    std::string error;
+    EXPECT_TRUE(pack_collect_dir(dir, members, error)) << error;
+    return members;
+}
+
+pack_fixture::pack_fixture(const std::vector<pack_member> &members, pack_fault fault)
+    : pack_file(dir.file("pack.dat"))
+{
+    write_pack(pack_file, members, fault);
+    is_open = pack_open(nullptr, pack_file.c_str()) == 0;
+}
+
+pack_fixture::~pack_fixture()
+{
+    pack_close();
+}
+
+run_dir_fixture::run_dir_fixture() : previous(fs::current_path())
+{
+    fs::create_directories(dir.path() / "dat");
+    fs::current_path(dir.path());
+}
+
+run_dir_fixture::~run_dir_fixture()
+{
+    std::error_code ec;
+    fs::current_path(previous, ec);
+}
+
+void run_dir_fixture::write_data(const std::string &data_name, const std::vector<uint8_t> &bytes) const
+{
+    std::string rel = data_name;
+    std::replace(rel.begin(), rel.end(), '\\', '/');
+    write_file((dir.path() / "dat" / rel).string(), bytes);
+}
+
+void run_dir_fixture::write(const std::string &relative, const std::vector<uint8_t> &bytes) const
+{
+    write_file((dir.path() / relative).string(), bytes);
+}
+
 static std::mutex capture_lock;
 
 log_capture::log_capture()
@@ -74,4 +121,10 @@ log_capture::~log_capture()
 bool log_capture::contains(const std::string &line) const
 {
     return std::find(captured.begin(), captured.end(), line) != captured.end();
+}
+
+bool log_capture::contains_text(const std::string &text) const
+{
+    return std::any_of(captured.begin(), captured.end(),
+                       [&](const std::string &l) { return l.find(text) != std::string::npos; });
 }

@@ -1,0 +1,127 @@
+// Our drawing primitives on a 1920x1080 frame: anti-aliased lines, flat and
+// textured triangles, bitmap text. bench/compare_draw.sh sets them against
+// cairo and Mesa llvmpipe drawing the same shapes (draw_ref_bench).
+#include "core/core_state.h"
+#include "draw_workload.h"
+#include "gfxlib/gfx_draw.h"
+#include "gfxlib/gfx_raster.h"
+#include "gfxlib/gfx_picture.h"
+#include "gfxlib/gfx_text.h"
+#include "gfxlib/gfx_ttf.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+namespace {
+
+using namespace draw_workload;
+
+struct bench_frame {
+    std::vector<uint32_t> pixels;
+    bench_frame() : pixels((size_t)frame_w * frame_h)
+    {
+        x_res = frame_w;
+        y_res = frame_h;
+    }
+};
+
+void lines_aa(benchmark::State &state)
+{
+    bench_frame f;
+    const auto segs = lines();
+    const uint8_t colour[3] = {255, 200, 40};
+    for (auto _ : state) {
+        for (const segment &s : segs)
+            gfx_line_aa(f.pixels.data(), s.a.x, s.a.y, s.b.x, s.b.y, colour, 255, 0);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * line_count);
+}
+BENCHMARK(lines_aa);
+
+gfx_triangle make(const triangle &t, gfx_vertex *v)
+{
+    gfx_triangle tri{};
+    for (int k = 0; k < 3; k++) {
+        v[k] = {};
+        v[k].sx = t.p[k].x;
+        v[k].sy = t.p[k].y;
+        v[k].depth = t.p[k].depth;
+        v[k].u = t.p[k].u;
+        v[k].v = t.p[k].v;
+        tri.v[k] = &v[k];
+    }
+    return tri;
+}
+
+void triangles_fill(benchmark::State &state)
+{
+    bench_frame f;
+    const auto tris = triangles(fill_count);
+    const uint8_t colour[3] = {30, 120, 220};
+    gfx_vertex v[3];
+    for (auto _ : state) {
+        for (const triangle &t : tris) {
+            gfx_triangle tri = make(t, v);
+            gfx_fill_triangle(f.pixels.data(), 0, &tri, colour);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * fill_count);
+}
+BENCHMARK(triangles_fill);
+
+void triangles_textured(benchmark::State &state)
+{
+    bench_frame f;
+    const auto tris = triangles(textured_count);
+    const auto tex = texture();
+    gfx_vertex v[3];
+    for (auto _ : state) {
+        for (const triangle &t : tris) {
+            gfx_triangle tri = make(t, v);
+            gfx_textured_triangle_texels(f.pixels.data(), 0, &tri, tex.data(), texture_side, texture_side);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * textured_count);
+}
+BENCHMARK(triangles_textured);
+
+void text_bitmap(benchmark::State &state)
+{
+    bench_frame f;
+    for (auto _ : state) {
+        for (int row = 0; row < 60; row++)
+            gfx_text_draw(f.pixels.data(), 10, 10 + 16 * row, gfx_font_tall, text, 0xFFFFFF);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(text_bitmap);
+
+// TrueType text into a new picture each time, DejaVu Sans from the data
+// folder of a temporary run folder.
+void text_ttf(benchmark::State &state)
+{
+    namespace fs = std::filesystem;
+    const fs::path old = fs::current_path();
+    const fs::path dir = fs::temp_directory_path() / "morphotrack-draw-bench";
+    fs::create_directories(dir / "dat" / "fonts");
+    fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", dir / "dat" / "fonts" / "default.ttf",
+                  fs::copy_options::overwrite_existing);
+    fs::current_path(dir);
+    gfx_ttf_init();
+    picture pic{};
+    for (auto _ : state) {
+        gfx_ttf_text(text, 0, -1, "fonts\\default.ttf", text_size, 1.0f, 1.0f, &pic, 4, 4, 0);
+        benchmark::DoNotOptimize(pic.pixels);
+    }
+    gfx_picture_release(&pic);
+    gfx_ttf_shutdown();
+    fs::current_path(old);
+    fs::remove_all(dir);
+}
+BENCHMARK(text_ttf);
+
+}    // namespace

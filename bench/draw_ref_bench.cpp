@@ -1,0 +1,184 @@
+// The drawing of draw_bench done by public libraries, for the ratios of
+// bench/compare_draw.sh: cairo strokes the anti-aliased lines and fills the
+// flat triangles on a 1920x1080 ARGB image; Mesa's llvmpipe draws the
+// textured triangles (nearest texels, perspective-correct) into a 1920x1080
+// framebuffer object through a surfaceless EGL context.
+#include "draw_workload.h"
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES2/gl2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+using namespace draw_workload;
+
+struct cairo_frame {
+    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frame_w, frame_h);
+    cairo_t *cr = cairo_create(surface);
+    ~cairo_frame()
+    {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+};
+
+void lines_aa(benchmark::State &state)
+{
+    cairo_frame f;
+    const auto segs = lines();
+    cairo_set_source_rgb(f.cr, 1.0, 200 / 255.0, 40 / 255.0);
+    cairo_set_line_width(f.cr, 1.0);
+    for (auto _ : state) {
+        for (const segment &s : segs) {
+            cairo_move_to(f.cr, s.a.x + 0.5, s.a.y + 0.5);
+            cairo_line_to(f.cr, s.b.x + 0.5, s.b.y + 0.5);
+            cairo_stroke(f.cr);
+        }
+        cairo_surface_flush(f.surface);
+    }
+    state.SetItemsProcessed(state.iterations() * line_count);
+}
+BENCHMARK(lines_aa);
+
+void triangles_fill(benchmark::State &state)
+{
+    cairo_frame f;
+    const auto tris = triangles(fill_count);
+    cairo_set_source_rgb(f.cr, 30 / 255.0, 120 / 255.0, 220 / 255.0);
+    cairo_set_antialias(f.cr, CAIRO_ANTIALIAS_NONE);
+    for (auto _ : state) {
+        for (const triangle &t : tris) {
+            cairo_move_to(f.cr, t.p[0].x, t.p[0].y);
+            cairo_line_to(f.cr, t.p[1].x, t.p[1].y);
+            cairo_line_to(f.cr, t.p[2].x, t.p[2].y);
+            cairo_close_path(f.cr);
+            cairo_fill(f.cr);
+        }
+        cairo_surface_flush(f.surface);
+    }
+    state.SetItemsProcessed(state.iterations() * fill_count);
+}
+BENCHMARK(triangles_fill);
+
+// A surfaceless EGL context with a framebuffer object the size of a frame.
+struct gl_frame {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext context = EGL_NO_CONTEXT;
+    GLuint program = 0, fbo = 0, target = 0, source = 0;
+    bool ok = false;
+
+    gl_frame()
+    {
+        auto get_display = (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress("eglGetPlatformDisplayEXT");
+        if (!get_display)
+            return;
+        display = get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
+            return;
+        eglBindAPI(EGL_OPENGL_ES_API);
+        const EGLint config_attribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_NONE};
+        EGLConfig config;
+        EGLint n = 0;
+        if (!eglChooseConfig(display, config_attribs, &config, 1, &n) || n < 1)
+            return;
+        const EGLint context_attribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+        context = eglCreateContext(display, config, EGL_NO_CONTEXT, context_attribs);
+        if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+            return;
+        static bool told = false;
+        if (!told)
+            fprintf(stderr, "GL renderer: %s\n", (const char *)glGetString(GL_RENDERER));
+        told = true;
+        glGenTextures(1, &target);
+        glBindTexture(GL_TEXTURE_2D, target);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, frame_w, frame_h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            return;
+        glViewport(0, 0, frame_w, frame_h);
+        program = build_program();
+        const auto tex = draw_workload::texture();
+        glGenTextures(1, &source);
+        glBindTexture(GL_TEXTURE_2D, source);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture_side, texture_side, 0, GL_RGBA, GL_UNSIGNED_BYTE, tex.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        ok = program != 0;
+    }
+    ~gl_frame()
+    {
+        if (display != EGL_NO_DISPLAY) {
+            eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            if (context != EGL_NO_CONTEXT)
+                eglDestroyContext(display, context);
+            eglTerminate(display);
+        }
+    }
+
+    static GLuint build_program()
+    {
+        // Positions come in pixels with the depth as w, so the hardware
+        // interpolates the texture coordinates perspective-correct.
+        const char *vs = "attribute vec4 pos; attribute vec2 uv; varying vec2 t;\n"
+                         "void main() { t = uv; float w = pos.w;\n"
+                         "  gl_Position = vec4((pos.x / 960.0 - 1.0) * w, (1.0 - pos.y / 540.0) * w, 0.0, w); }\n";
+        const char *fs = "precision mediump float; varying vec2 t; uniform sampler2D tex;\n"
+                         "void main() { gl_FragColor = texture2D(tex, t); }\n";
+        GLuint p = glCreateProgram();
+        for (auto [type, text] : {std::pair{GL_VERTEX_SHADER, vs}, std::pair{GL_FRAGMENT_SHADER, fs}}) {
+            GLuint s = glCreateShader(type);
+            glShaderSource(s, 1, &text, nullptr);
+            glCompileShader(s);
+            GLint done = 0;
+            glGetShaderiv(s, GL_COMPILE_STATUS, &done);
+            if (!done)
+                return 0;
+            glAttachShader(p, s);
+        }
+        glBindAttribLocation(p, 0, "pos");
+        glBindAttribLocation(p, 1, "uv");
+        glLinkProgram(p);
+        GLint linked = 0;
+        glGetProgramiv(p, GL_LINK_STATUS, &linked);
+        return linked ? p : 0;
+    }
+};
+
+void triangles_textured(benchmark::State &state)
+{
+    gl_frame gl;
+    if (!gl.ok) {
+        state.SkipWithError("no EGL/GLES2 context (Mesa llvmpipe)");
+        return;
+    }
+    const auto tris = triangles(textured_count);
+    std::vector<float> pos, uv;
+    for (const triangle &t : tris)
+        for (const point &p : t.p) {
+            pos.insert(pos.end(), {(float)p.x, (float)p.y, 0.0f, p.depth});
+            uv.insert(uv.end(), {p.u, p.v});
+        }
+    glUseProgram(gl.program);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, pos.data());
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, uv.data());
+    for (auto _ : state) {
+        glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(3 * tris.size()));
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * textured_count);
+}
+// llvmpipe draws on threads of its own: wall time is what compares.
+BENCHMARK(triangles_textured)->UseRealTime();
+
+}    // namespace

@@ -1,0 +1,15 @@
+// The OpenGL shader pass as the engine thread calls it.
+#pragma once
+
+#include <cstdint>
+
+// The shader context for a frame size; false when it cannot be set up.
+bool gpu_context_create(int32_t width, int32_t height);
+void gpu_hidden_windows_create(int32_t width, int32_t height);
+// Loads the shader files listed by the SHADERS table.
+void gpu_shader_files_load();
+// The channel whose frame the running pass takes (0..3), -1 none.
+int32_t gpu_pass_input_channel();
+// Runs the pass on a channel frame (input pointer, parameters, swap, 1 ms).
+void gpu_pass_run(void *frame);
+void gpu_context_release();

@@ -1,0 +1,447 @@
+// Lines, clipping and shapes drawn into frames.
+#include "gfxlib/gfx_draw.h"
+
+#include "core/core_state.h"
+#include "gfxlib/gfx_tables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+gfx_span_table gfx_span_tables[gfx_render_slots];
+
+uint32_t gfx_pack_rgb(const uint8_t *rgb)
+{
+    return (uint32_t)rgb[0] << 16 | (uint32_t)rgb[1] << 8 | rgb[2];
+}
+
+// ---- clipping -------------------------------------------------------------
+
+enum : int { clip_top = 1, clip_bottom = 2, clip_right = 4, clip_left = 8 };
+
+static int clip_outcode(int32_t x, int32_t y)
+{
+    int code = 0;
+    if (x < 0)
+        code |= clip_left;
+    else if (x >= x_res)
+        code |= clip_right;
+    if (y < 0)
+        code |= clip_top;
+    else if (y >= y_res)
+        code |= clip_bottom;
+    return code;
+}
+
+// Truncates toward zero into 0..max; a division by a zero delta (inf or NaN)
+// lands on an edge instead of reaching an undefined conversion.
+static int32_t clip_clamp(float v, int32_t max)
+{
+    if (!(v > 0.0f))
+        return 0;
+    if (v >= (float)max)
+        return max;
+    return (int32_t)v;
+}
+
+static void clip_move(int code, int32_t *x, int32_t *y, float dx, float dy)
+{
+    const int32_t xm = x_res - 1, ym = y_res - 1;
+    if (code & clip_right) {
+        *y = clip_clamp((float)*y + (((float)xm - (float)*x) / dx) * dy, ym);
+        *x = xm;
+    }
+    if (code & clip_left) {
+        *y = clip_clamp((float)*y + ((0.0f - (float)*x) / dx) * dy, ym);
+        *x = 0;
+    }
+    if (code & clip_top) {
+        *x = clip_clamp((float)*x + ((0.0f - (float)*y) / dy) * dx, xm);
+        *y = 0;
+    }
+    if (code & clip_bottom) {
+        *x = clip_clamp((float)*x + (((float)ym - (float)*y) / dy) * dx, xm);
+        *y = ym;
+    }
+}
+
+int gfx_clip_line(int32_t *x0, int32_t *y0, int32_t *x1, int32_t *y1)
+{
+    const float dx = (float)*x1 - (float)*x0;
+    const float dy = (float)*y1 - (float)*y0;
+    // Each pass moves the first end, then the second, deciding before each move.
+    int32_t *xs[2] = {x0, x1}, *ys[2] = {y0, y1};
+    for (int step = 0; step < 6; step++) {
+        const int c0 = clip_outcode(*x0, *y0), c1 = clip_outcode(*x1, *y1);
+        if (!(c0 | c1))
+            return 0;
+        if (c0 & c1)
+            return -1;
+        const int end = step & 1, code = end ? c1 : c0;
+        if (code)
+            clip_move(code, xs[end], ys[end], dx, dy);
+    }
+    return -1;
+}
+
+// ---- anti-aliased lines of pixel pairs -------------------------------------
+
+static inline uint32_t blend_pair_pixel(uint32_t pixel, uint32_t colour, uint32_t keep, uint32_t take)
+{
+    uint32_t out = pixel & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        uint32_t c = (colour >> shift) & 0xFF, p = (pixel >> shift) & 0xFF;
+        out |= (((c * take) >> 16) + ((p * keep) >> 16)) << shift;
+    }
+    return out;
+}
+
+// Draws pairs at major offsets first, first + step, ... up to the major
+// delta; the minor position starts at p and moves by slope per drawn pair.
+static void line_pairs(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                       const uint8_t *rgb, uint8_t opacity, int32_t first, int32_t step)
+{
+    if (!frame || x_res < 2 || y_res < 2)
+        return;
+    const uint32_t colour = gfx_pack_rgb(rgb);
+    if (gfx_clip_line(&x0, &y0, &x1, &y1) != 0)
+        return;
+    // Both pixels of a pair must lie inside the frame.
+    x0 = std::min(x0, x_res - 2);
+    x1 = std::min(x1, x_res - 2);
+    y0 = std::min(y0, y_res - 2);
+    y1 = std::min(y1, y_res - 2);
+    const bool x_major = std::abs(x1 - x0) > std::abs(y1 - y0);
+    int32_t a0 = x_major ? x0 : y0, a1 = x_major ? x1 : y1;    // major
+    int32_t b0 = x_major ? y0 : x0, b1 = x_major ? y1 : x1;    // minor
+    if (a1 < a0) {
+        std::swap(a0, a1);
+        std::swap(b0, b1);
+    }
+    const int32_t d = a1 - a0;
+    const int64_t slope = d ? (((int64_t)b1 << 16) - ((int64_t)b0 << 16)) / d : 0;
+    const int64_t advance = slope * step;
+    int64_t p = ((int64_t)b0 << 16) + slope * first;
+    const uint32_t t = 255u - opacity;
+    const size_t stride = (size_t)x_res;
+    for (int32_t i = first; i <= d; i += step, p += advance) {
+        const uint32_t f = (uint32_t)(p & 0xFFFF), g = 65535u - f;
+        const uint32_t keep1 = f + ((t * g) >> 8), keep2 = g + ((t * f) >> 8);
+        const int32_t major = a0 + i, minor = (int32_t)(p >> 16);
+        uint32_t *first_px, *second_px;
+        if (x_major) {
+            first_px = frame + (size_t)minor * stride + major;
+            second_px = first_px + stride;
+        } else {
+            first_px = frame + (size_t)major * stride + minor;
+            second_px = first_px + 1;
+        }
+        *first_px = blend_pair_pixel(*first_px, colour, keep1, 65535u - keep1);
+        *second_px = blend_pair_pixel(*second_px, colour, keep2, 65535u - keep2);
+    }
+}
+
+void gfx_line_aa(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                 const uint8_t *rgb, uint8_t opacity, uint8_t skip)
+{
+    line_pairs(frame, x0, y0, x1, y1, rgb, opacity, skip ? 1 : 0, 1);
+}
+
+void gfx_line_aa_step(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                      int32_t step, const uint8_t *rgb, uint8_t opacity)
+{
+    line_pairs(frame, x0, y0, x1, y1, rgb, opacity, 0, step < 1 ? 1 : step);
+}
+
+// ---- thick line -------------------------------------------------------------
+
+// Traces a segment one pixel at a time along its major axis with a 16.16
+// minor position that starts half a pixel in, calling plot(x, y) for every
+// point (|major delta| + 1 of them).
+template <typename Plot>
+static void trace_edge(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Plot plot)
+{
+    const int64_t dx = x1 - x0, dy = y1 - y0;
+    const bool x_major = std::llabs(dx) > std::llabs(dy);
+    const int64_t major_delta = x_major ? dx : dy, minor_delta = x_major ? dy : dx;
+    const int64_t n = std::llabs(major_delta);
+    const int64_t major_step = major_delta < 0 ? -1 : 1;
+    int64_t slope = n ? (std::llabs(minor_delta) << 16) / n : 0;
+    if (minor_delta < 0)
+        slope = -slope;
+    int64_t major = x_major ? x0 : y0;
+    int64_t minor = ((x_major ? y0 : x0) << 16) + 0x8000;
+    for (int64_t i = 0; i <= n; i++, major += major_step, minor += slope) {
+        if (x_major)
+            plot(major, minor >> 16);
+        else
+            plot(minor >> 16, major);
+    }
+}
+
+// Half-width of the search span around a row's leftmost centre pixel.
+static int32_t wide_span_reach(float dx, float dy, float r)
+{
+    if (dx == 0.0f)
+        return (int32_t)(1.0f + r);
+    if (dy == 0.0f)
+        return -1;
+    double ratio = std::fabs(dy) > std::fabs(dx) ? (double)dy / dx : (double)dx / dy;
+    double f = std::fabs(std::trunc(1.5 * (double)r * ratio));
+    if (std::fabs(dx) > std::fabs(dy)) {
+        // A shallow row holds a run of |dx/dy| centre pixels to the right of
+        // its leftmost one; the reach must cover the whole run plus the
+        // stroke, or thin shallow lines come out dashed.
+        double run = std::fabs((double)dx / dy);
+        double need = std::ceil(run + (double)r * std::sqrt(1.0 + run * run)) + 1.0;
+        f = std::max(f, need);
+    }
+    return (int32_t)std::min(f, 1.0e9);
+}
+
+// A segment far longer than any frame is cut to the frame (widened by the
+// span reach) before its centre line is traced, so that a wild coordinate
+// costs a few thousand steps instead of billions. Shorter ones are traced
+// from their own ends.
+static void wide_trace_bounds(int64_t *x0, int64_t *y0, int64_t *x1, int64_t *y1, int32_t reach)
+{
+    const double dx = (double)(*x1 - *x0), dy = (double)(*y1 - *y0);
+    if (std::max(std::fabs(dx), std::fabs(dy)) <= 65536.0)
+        return;
+    const double m = (double)reach + 2.0;
+    double t0 = 0.0, t1 = 1.0;
+    // Liang-Barsky against the widened frame.
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {(double)*x0 + m, (double)(x_res - 1) + m - (double)*x0, (double)*y0 + m,
+                         (double)(y_res - 1) + m - (double)*y0};
+    for (int i = 0; i < 4; i++) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                t1 = -1.0;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    if (t0 > t1) {
+        *x1 = *x0;      // misses the frame: a single point, far outside
+        *y1 = *y0;
+        return;
+    }
+    const int64_t sx = *x0, sy = *y0;
+    *x0 = sx + (int64_t)std::llround(dx * t0);
+    *y0 = sy + (int64_t)std::llround(dy * t0);
+    *x1 = sx + (int64_t)std::llround(dx * t1);
+    *y1 = sy + (int64_t)std::llround(dy * t1);
+}
+
+// Distance of the point (px, py), relative to the first end, from the segment
+// of delta (dx, dy): to the nearer end when the projection falls outside the
+// segment (a zero-length segment measures from its second end), else across
+// it. The cross product keeps points on the segment at exactly 0.
+static double wide_distance(double px, double py, double dx, double dy, double len2)
+{
+    const double along = px * dx + py * dy;
+    if (len2 == 0.0 || along >= len2)
+        return std::hypot(px - dx, py - dy);
+    if (along <= 0.0)
+        return std::hypot(px, py);
+    return std::fabs(px * dy - py * dx) / std::sqrt(len2);
+}
+
+void gfx_line_wide(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                   float width, const uint8_t *rgb, uint8_t opacity)
+{
+    if (!frame || x_res <= 0 || y_res <= 0 || !std::isfinite(width))
+        return;
+    const float dx = (float)x1 - (float)x0, dy = (float)y1 - (float)y0;
+    const double len2 = (double)dx * dx + (double)dy * dy;
+    const float r = width - 0.5f;
+    const int32_t f = wide_span_reach(dx, dy, r);
+
+    // One entry per frame row: the leftmost centre-line pixel of that row.
+    thread_local std::vector<int32_t> row_left;
+    row_left.assign((size_t)y_res, gfx_span_empty_min);
+    if (f > 0) {
+        int64_t tx0 = x0, ty0 = y0, tx1 = x1, ty1 = y1;
+        wide_trace_bounds(&tx0, &ty0, &tx1, &ty1, f);
+        trace_edge(tx0, ty0, tx1, ty1, [&](int64_t x, int64_t y) {
+            if (y >= 0 && y < y_res && x < row_left[(size_t)y])
+                row_left[(size_t)y] = (int32_t)x;
+        });
+    }
+
+    auto clamp_to = [](float v, int32_t max) -> int32_t {
+        if (!(v > 0.0f))
+            return 0;
+        return v >= (float)max ? max : (int32_t)v;
+    };
+    const int32_t left = clamp_to(std::floor(std::min((float)x0, (float)x1) - r), x_res - 1);
+    const int32_t right = clamp_to(std::ceil(std::max((float)x0, (float)x1) + r), x_res - 1);
+    const int32_t top = clamp_to(std::floor(std::min((float)y0, (float)y1) - r), y_res - 1);
+    const int32_t bottom = clamp_to(std::ceil(std::max((float)y0, (float)y1) + r), y_res - 1);
+    if (left > right || top > bottom)
+        return;
+
+    const uint32_t colour = gfx_pack_rgb(rgb);
+    for (int32_t y = top; y <= bottom; y++) {
+        int32_t from = left, to = right;
+        const int32_t k = row_left[(size_t)y];
+        if (k != gfx_span_empty_min) {
+            from = (int32_t)std::max<int64_t>((int64_t)k - f, left);
+            to = (int32_t)std::min<int64_t>((int64_t)k + f, right);
+        }
+        uint32_t *row = frame + (size_t)y * (size_t)x_res;
+        for (int32_t x = from; x <= to; x++) {
+            const double dist = wide_distance(x - (double)x0, y - (double)y0, dx, dy, len2);
+            const double n = std::clamp(0.5 - (dist - (double)r), 0.0, 1.0);
+            if (n <= 0.0)
+                continue;
+            const uint32_t o = (uint32_t)std::floor(n * opacity) & 255u;
+            uint32_t px = row[x], out = px & 0xFF000000u;
+            for (int shift = 0; shift < 24; shift += 8) {
+                uint32_t c = (colour >> shift) & 0xFF, p = (px >> shift) & 0xFF;
+                out |= (((c * o) >> 8) + ((p * (255u - o)) >> 8)) << shift;
+            }
+            row[x] = out;
+        }
+    }
+}
+
+// ---- ring -------------------------------------------------------------------
+
+void gfx_ring(uint32_t *frame, int32_t cx, int32_t cy, int32_t radius, const uint8_t *rgb,
+              uint8_t level)
+{
+    if (!frame || radius < 0)
+        return;
+    // A ring that misses the frame, or encloses all of it, draws nothing;
+    // skipping it keeps a huge radius from stepping for seconds.
+    const double ncx = std::clamp<double>(cx, 0, x_res - 1), ncy = std::clamp<double>(cy, 0, y_res - 1);
+    const double near2 = (ncx - cx) * (ncx - cx) + (ncy - cy) * (ncy - cy);
+    const double fx = std::max<double>(std::fabs((double)cx), std::fabs((double)cx - (x_res - 1)));
+    const double fy = std::max<double>(std::fabs((double)cy), std::fabs((double)cy - (y_res - 1)));
+    const double rr = (double)radius;
+    if (near2 > (rr + 1) * (rr + 1) || fx * fx + fy * fy < (rr - 1) * (rr - 1))
+        return;
+    // Past this radius the midpoint walk would take seconds for an arc that
+    // is a straight line on any frame; such a ring is not drawn.
+    if (radius > gfx_ring_radius_max)
+        return;
+
+    const uint32_t keep = 255u - level;
+    uint32_t add[3];
+    for (int i = 0; i < 3; i++)
+        add[i] = ((uint32_t)rgb[2 - i] * level) >> 8;    // blue, green, red
+    auto blend = [&](int64_t x, int64_t y) {
+        if (x < 0 || y < 0 || x >= x_res || y >= y_res)
+            return;
+        uint32_t &px = frame[(size_t)y * (size_t)x_res + (size_t)x];
+        uint32_t out = px & 0xFF000000u;
+        for (int i = 0; i < 3; i++)
+            out |= ((((px >> (8 * i)) & 0xFF) * keep >> 8) + add[i]) << (8 * i);
+        px = out;
+    };
+    int64_t x = 0, y = radius, d = 1 - (int64_t)radius;
+    while (x <= y) {
+        blend(cx + x, cy + y);
+        blend(cx - x, cy + y);
+        blend(cx + x, cy - y);
+        blend(cx - x, cy - y);
+        blend(cx + y, cy + x);
+        blend(cx - y, cy + x);
+        blend(cx + y, cy - x);
+        blend(cx - y, cy - x);
+        if (d >= 0) {
+            d += 2 - 2 * y;
+            y--;
+        }
+        d += 2 * x + 3;
+        x++;
+    }
+}
+
+// ---- flat triangle ------------------------------------------------------------
+
+void gfx_fill_triangle(uint32_t *frame, int slot, const gfx_triangle *tri, const uint8_t *rgb)
+{
+    if (!frame || !tri || slot < 0 || slot >= gfx_render_slots || x_res <= 0 || y_res <= 0)
+        return;
+    gfx_span_table &span = gfx_span_tables[slot];
+    span.min_x.assign((size_t)y_res, gfx_span_empty_min);
+    span.max_x.assign((size_t)y_res, gfx_span_empty_max);
+    for (int k = 0; k < 3; k++) {
+        const gfx_vertex *v = tri->v[k];
+        if (!v || v->sx < -4LL * x_res || v->sx >= 4LL * x_res || v->sy < -4LL * y_res ||
+            v->sy >= 4LL * y_res)
+            return;
+    }
+    auto plot = [&](int64_t x, int64_t y) {
+        if (y < 0 || y >= y_res)
+            return;
+        int32_t &lo = span.min_x[(size_t)y], &hi = span.max_x[(size_t)y];
+        if (x < lo)
+            lo = (int32_t)x;
+        if (x > hi)
+            hi = (int32_t)x;
+    };
+    static const int edges[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+    for (const auto &e : edges)
+        trace_edge(tri->v[e[0]]->sx, tri->v[e[0]]->sy, tri->v[e[1]]->sx, tri->v[e[1]]->sy, plot);
+
+    const uint32_t colour = gfx_pack_rgb(rgb);
+    for (int32_t y = 0; y < y_res; y++) {
+        int32_t lo = span.min_x[(size_t)y], hi = span.max_x[(size_t)y];
+        if (lo == gfx_span_empty_min || hi == gfx_span_empty_max || hi < lo || hi < 0 || lo >= x_res)
+            continue;
+        lo = std::max(lo, 0);
+        hi = std::min(hi, x_res - 1);
+        uint32_t *row = frame + (size_t)y * (size_t)x_res;
+        for (int32_t x = lo; x <= hi; x++)
+            row[x] = colour;
+    }
+}
+
+// ---- rectangle outline ----------------------------------------------------------
+
+static void rect_edge(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour)
+{
+    if (gfx_clip_line(&x0, &y0, &x1, &y1) != 0)
+        return;
+    const bool x_major = std::abs(x1 - x0) > std::abs(y1 - y0);
+    int32_t a0 = x_major ? x0 : y0, a1 = x_major ? x1 : y1;
+    int32_t b0 = x_major ? y0 : x0, b1 = x_major ? y1 : x1;
+    if (a1 < a0) {
+        std::swap(a0, a1);
+        std::swap(b0, b1);
+    }
+    const int32_t d = a1 - a0;
+    const int64_t slope = d ? (((int64_t)b1 - b0) << 16) / d : 0;
+    int64_t minor = (int64_t)b0 << 16;
+    // Rows of x-major edges come from the row offset table while it matches
+    // the frame (it is made at the 3D start-up); otherwise they multiply.
+    const bool table = gfx_row_offsets.size() >= (size_t)y_res && gfx_row_offsets.size() > 1 &&
+                       gfx_row_offsets[1] == x_res;
+    for (int32_t major = a0; major <= a1; major++, minor += slope) {
+        const int64_t m = minor >> 16;
+        if (x_major)
+            frame[(table ? (size_t)gfx_row_offsets[(size_t)m] : (size_t)m * (size_t)x_res) + (size_t)major] = colour;
+        else
+            frame[(size_t)major * (size_t)x_res + (size_t)m] = colour;
+    }
+}
+
+void gfx_rect(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t *rgb)
+{
+    if (!frame || x_res <= 0 || y_res <= 0)
+        return;
+    const uint32_t colour = gfx_pack_rgb(rgb);
+    rect_edge(frame, x0, y0, x1, y0, colour);
+    rect_edge(frame, x1, y0, x1, y1, colour);
+    rect_edge(frame, x1, y1, x0, y1, colour);
+    rect_edge(frame, x0, y1, x0, y0, colour);
+}

@@ -1,0 +1,61 @@
+// 2D primitives that draw straight into a frame: the segment clipper,
+// anti-aliased lines of pixel pairs (solid or dotted), the thick soft-edged
+// line, the ring, the flat triangle fill and the rectangle outline.
+//
+// A frame is x_res by y_res 32-bit pixels (0xXXRRGGBB), rows top-down with a
+// stride of x_res. Colours are three bytes red, green, blue; primitives that
+// write without blending store red << 16 | green << 8 | blue. Everything
+// clips to the frame; the fourth byte of a pixel is left alone unless a
+// primitive overwrites the whole pixel.
+//
+// Threads: the primitives touch only the frame they are given, except the
+// triangle fill, whose span tables belong to a render slot. Renderers on
+// different threads pass different slots (their mixer channel or worker);
+// a slot is never used by two threads at once.
+#pragma once
+
+#include "gfxlib/gfx_3d.h"
+
+#include <cstdint>
+#include <vector>
+
+inline constexpr int gfx_render_slots = 10;
+// Empty marks of the span tables.
+inline constexpr int32_t gfx_span_empty_min = 777777;
+inline constexpr int32_t gfx_span_empty_max = -777777;
+
+// Per render slot, the leftmost and rightmost x of every frame row that the
+// last triangle of the slot touched. Sized to the frame's rows on use.
+struct gfx_span_table {
+    std::vector<int32_t> min_x;
+    std::vector<int32_t> max_x;
+};
+extern gfx_span_table gfx_span_tables[gfx_render_slots];
+
+uint32_t gfx_pack_rgb(const uint8_t *rgb);
+
+// Cohen-Sutherland against the frame, clamping every moved coordinate onto
+// the frame. 0: draw the updated segment; -1: nothing to draw.
+int gfx_clip_line(int32_t *x0, int32_t *y0, int32_t *x1, int32_t *y1);
+
+// A line of pixel pairs with 16.16 coverage; skip != 0 leaves the first pair out.
+void gfx_line_aa(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                 const uint8_t *rgb, uint8_t opacity, uint8_t skip);
+// The same with a pair every `step` pixels along the major axis (dotted: 2).
+void gfx_line_aa_step(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                      int32_t step, const uint8_t *rgb, uint8_t opacity);
+// A thick line: pixels within width - 1 of the segment are fully covered and
+// the edge fades over one pixel (width is the half-thickness).
+void gfx_line_wide(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                   float width, const uint8_t *rgb, uint8_t opacity);
+// A midpoint ring blended at `level`; every produced point is blended, so
+// points the octants share are blended more than once. Rings of a radius
+// above gfx_ring_radius_max are not drawn.
+inline constexpr int32_t gfx_ring_radius_max = 1 << 22;
+void gfx_ring(uint32_t *frame, int32_t cx, int32_t cy, int32_t radius, const uint8_t *rgb,
+              uint8_t level);
+// Fills the triangle's screen outline (edges included) with the colour. A
+// vertex beyond four frame sizes drops the triangle.
+void gfx_fill_triangle(uint32_t *frame, int slot, const gfx_triangle *tri, const uint8_t *rgb);
+// The outline of a rectangle in four solid lines.
+void gfx_rect(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t *rgb);

@@ -1,0 +1,277 @@
+#include "gfxlib/gfx_load.h"
+
+#include "core/log.h"
+#include "core/pack.h"
+#include "core/text.h"
+#include "gfxlib/gfx_file.h"
+#include "gfxlib/gfx_resample.h"
+#include "gfxlib/gfx_tables.h"
+#include "gfxlib/gfx_tga.h"
+#include "platform/plat_system.h"
+
+#include <stb/stb_image.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class decoder { tga, stb };
+
+struct decoder_row {
+    const char *extension;      // the last three characters of the name
+    decoder kind;
+};
+
+const decoder_row decoder_table[] = {
+    {"tga", decoder::tga}, {"jpg", decoder::stb}, {"peg", decoder::stb},
+    {"png", decoder::stb}, {"gif", decoder::stb}, {"psd", decoder::stb},
+    {"pic", decoder::stb}, {"hdr", decoder::stb}, {"bmp", decoder::stb},
+    {nullptr, decoder::tga},
+};
+
+const decoder_row *decoder_for(const std::string &lower)
+{
+    if (lower.size() < 3)
+        return nullptr;
+    std::string ext = lower.substr(lower.size() - 3);
+    for (const decoder_row *r = decoder_table; r->extension; r++)
+        if (ext == r->extension)
+            return r;
+    return nullptr;
+}
+
+// Where a picture comes from: a pack member, or a disk path under "dat\".
+struct picture_source {
+    std::string lower;
+    const pack_dir_entry *member = nullptr;
+    std::string path;           // empty when the name may not become a disk path
+};
+
+picture_source resolve(const char *name)
+{
+    picture_source s;
+    s.lower = text_lower(name);
+    // Pack names hold at most 255 characters; a longer name is no member,
+    // whatever its first 255 characters match.
+    if (s.lower.size() <= 255)
+        s.member = pack_find(s.lower.c_str());
+    if (!s.member) {
+        engine_log("Datapack picture not found: %s", s.lower.c_str());
+        if (pack_name_is_safe(s.lower.c_str()))
+            s.path = "dat\\" + s.lower;
+    }
+    return s;
+}
+
+bool source_bytes(const picture_source &s, std::vector<uint8_t> &bytes)
+{
+    if (s.member) {
+        int32_t length = 0;
+        uint8_t *data = pack_read_entry(pack_path.c_str(), s.member->distance, s.member->size, &length);
+        if (!data)
+            return false;
+        bytes.assign(data, data + length);
+        pack_buffer_free(data);
+        return true;
+    }
+    return !s.path.empty() && gfx_file_read(s.path, 0, bytes);
+}
+
+uint32_t get_le(const std::vector<uint8_t> &b, size_t at, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; i--)
+        v = v << 8 | b[at + i];
+    return v;
+}
+
+// stb_image fills the missing rows of a cut-off uncompressed BMP with black
+// and calls it a picture; the engine refuses it like any other truncated
+// file. Compressed and unusual BMPs are left to stb_image's own checks.
+bool bmp_truncated(const std::vector<uint8_t> &b)
+{
+    if (b.size() < 34 || b[0] != 'B' || b[1] != 'M' || get_le(b, 14, 4) < 40)
+        return false;
+    const uint32_t compression = get_le(b, 30, 4);
+    if (compression != 0 && compression != 3)
+        return false;
+    const int64_t offset = get_le(b, 10, 4);
+    const int64_t width = (int32_t)get_le(b, 18, 4), height = (int32_t)get_le(b, 22, 4);
+    const int64_t depth = get_le(b, 28, 2);
+    const int64_t row = ((width * depth + 31) / 32) * 4;
+    return width > 0 && (int64_t)b.size() < offset + row * (height < 0 ? -height : height);
+}
+
+// stb_image's decode of a whole file in memory, into the engine's layout:
+// one channel stays 8-bit; everything else becomes blue, green, red, alpha.
+// Two-channel files (grey and alpha) are asked for as four channels too,
+// since the 32-bit layout cannot hold two.
+bool stb_decode(const std::vector<uint8_t> &bytes, picture *p)
+{
+    if (bytes.size() > INT_MAX || bmp_truncated(bytes))
+        return false;
+    int w, h, channels;
+    const int len = (int)bytes.size();
+    if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &channels))
+        return false;
+    const int request = channels == 1 ? 1 : 4;
+    int dw, dh, dc;
+    uint8_t *data = stbi_load_from_memory(bytes.data(), len, &dw, &dh, &dc, request);
+    if (!data)
+        return false;
+    p->width = dw;
+    p->height = dh;
+    p->pixels = data;
+    if (request == 1) {
+        p->kind = gfx_kind_8bit;
+        p->alpha = 0;
+        return true;
+    }
+    p->kind = gfx_kind_32bit;
+    p->alpha = 2;
+    int64_t n = (int64_t)dw * dh;
+    for (int64_t i = 0; i < n; i++)
+        std::swap(data[i * 4], data[i * 4 + 2]);
+    return true;
+}
+
+// The decoding step of every by-name operation; false when nothing usable
+// came out (the picture is then empty).
+bool decode(const picture_source &s, const decoder_row *d, picture *p)
+{
+    if (!d)
+        return false;
+    if (d->kind == decoder::tga) {
+        if (s.member)
+            return gfx_tga_read_pack(pack_path.c_str(), s.member->distance, s.member->size, p) == 0;
+        return !s.path.empty() && gfx_tga_read(s.path.c_str(), 0, p, 0) == 0;
+    }
+    std::vector<uint8_t> bytes;
+    return source_bytes(s, bytes) && stb_decode(bytes, p);
+}
+
+// Frees a decoded picture that was never counted.
+void drop_uncounted(picture *p)
+{
+    free(p->pixels);
+    free(p->palette_planes);
+    free(p->palette_rgb);
+    p->pixels = p->palette_planes = p->palette_rgb = nullptr;
+}
+
+int report_failure(const char *format, const char *name, picture *p)
+{
+    drop_uncounted(p);
+    p->kind = gfx_kind_none;
+    p->width = p->height = 0;
+    alloc_mem_error = 0;
+    engine_log(format, name);
+    return 1;
+}
+
+int load(const char *name, picture *p, bool scale, int32_t width, int32_t height)
+{
+    if (!name)
+        return report_failure("FILEREAD ERROR: %s", "", p);
+    picture_source s = resolve(name);
+    if (!decode(s, decoder_for(s.lower), p))
+        return report_failure("FILEREAD ERROR: %s", name, p);
+    alloc_mem_total += gfx_picture_bytes(*p);
+    if (!scale || height == -1 || (p->width == width && p->height == height))
+        return 0;
+    if (!gfx_picture_scale(p, width, height)) {
+        // The picture stays, unscaled and counted, with a failed result.
+        alloc_mem_error = 0;
+        engine_log("FILEREAD ERROR: %s", name);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int gfx_picture_load(const char *name, picture *p, int32_t width, int32_t height)
+{
+    return load(name, p, true, width, height);
+}
+
+int gfx_picture_load_unscaled(const char *name, picture *p)
+{
+    return load(name, p, false, 0, -1);
+}
+
+int gfx_picture_read_header(const char *name, picture *p)
+{
+    if (!name)
+        return report_failure("FILEREAD PIC HEADER ERROR: %s", "", p);
+    picture_source s = resolve(name);
+    const decoder_row *d = decoder_for(s.lower);
+    bool ok;
+    if (d && !s.member && d->kind == decoder::tga)
+        ok = !s.path.empty() && gfx_tga_read_header(s.path.c_str(), 0, p) == 0;
+    else if (d && !s.member)
+        ok = !s.path.empty() && gfx_picture_header_file(s.path.c_str(), p) == 0;
+    else
+        ok = decode(s, d, p);
+    if (!ok)
+        return report_failure("FILEREAD PIC HEADER ERROR: %s", name, p);
+    drop_uncounted(p);
+    return 0;
+}
+
+int gfx_picture_header_file(const char *path, picture *p)
+{
+    if (!path)
+        return -1;
+    FILE *f = fopen(plat_path(path).c_str(), "rb");
+    if (!f)
+        return -1;
+    int w, h, channels;
+    int ok = stbi_info_from_file(f, &w, &h, &channels);
+    fclose(f);
+    if (!ok)
+        return -1;
+    p->width = w;
+    p->height = h;
+    p->pixels = nullptr;
+    p->kind = channels == 1 ? gfx_kind_8bit : gfx_kind_32bit;
+    p->alpha = channels == 4 ? 2 : 0;
+    return 0;
+}
+
+bool gfx_picture_scale(picture *p, int32_t width, int32_t height)
+{
+    if (!p->pixels || width <= 0 || height <= 0) {
+        engine_log("> gfxlib < can't scale a picture to %dx%d", width, height);
+        return false;
+    }
+    const int bpp = p->kind == gfx_kind_32bit ? 4 : 1;
+    const int64_t size = (int64_t)width * height * bpp;
+    uint8_t *out = gfx_pixels_new(size, true);
+    if (!out)
+        return false;
+    gfx_resample_job job{};
+    job.src = p->pixels;
+    job.src_width = p->width;
+    job.src_height = p->height;
+    job.bpp = bpp;
+    job.dst = out;
+    job.dst_width = width;
+    job.dst_height = height;
+    job.dx = (((int64_t)p->width << 16) - 131072) / width;
+    job.dy = (((int64_t)p->height << 16) - 131072) / height;
+    job.weights = &gfx_bilinear;
+    job.fourth = 0;
+    gfx_resample_bilinear(job);
+    alloc_mem_total -= gfx_picture_bytes(*p);
+    free(p->pixels);
+    p->pixels = out;
+    p->width = width;
+    p->height = height;
+    alloc_mem_total += size;
+    return true;
+}

@@ -1,0 +1,74 @@
+#include "gfxlib/gfx_picture.h"
+
+#include "core/log.h"
+
+#include <cstdlib>
+
+int64_t gfx_picture_bytes(const picture &p)
+{
+    if (!p.pixels || p.width <= 0 || p.height <= 0)
+        return 0;
+    int64_t n = (int64_t)p.width * (int64_t)p.height;
+    return p.kind == gfx_kind_32bit ? n * 4 : n;
+}
+
+uint8_t *gfx_pixels_new(int64_t size, bool clear)
+{
+    void *block = nullptr;
+    if (size >= 0 && (uint64_t)size <= SIZE_MAX / 2) {
+        size_t n = size ? (size_t)size : 1;
+        block = clear ? calloc(1, n) : malloc(n);
+    }
+    if (!block) {
+        alloc_mem_error = 1;
+        engine_log("ALLOC_MEM ERROR [size:%d]", (int)(uint32_t)size);
+    }
+    return static_cast<uint8_t *>(block);
+}
+
+static void picture_alloc(picture *p, int32_t width, int32_t height, uint8_t kind, int64_t bpp)
+{
+    if (p->pixels) {
+        alloc_mem_total -= gfx_picture_bytes(*p);
+        free(p->pixels);
+        p->pixels = nullptr;
+    }
+    int64_t size;
+    if (width < 0 || height < 0 || __builtin_mul_overflow((int64_t)width * bpp, (int64_t)height, &size))
+        size = -1;      // refused as a failed allocation
+    p->pixels = gfx_pixels_new(size, true);
+    if (!p->pixels) {
+        // An empty record releases nothing later: the accounting stays exact.
+        p->kind = gfx_kind_none;
+        p->width = 0;
+        p->height = 0;
+        return;
+    }
+    alloc_mem_total += size;
+    p->kind = kind;
+    p->width = width;
+    p->height = height;
+}
+
+void gfx_picture_alloc8(picture *p, int32_t width, int32_t height)
+{
+    picture_alloc(p, width, height, gfx_kind_8bit, 1);
+}
+
+void gfx_picture_alloc32(picture *p, int32_t width, int32_t height)
+{
+    picture_alloc(p, width, height, gfx_kind_32bit, 4);
+}
+
+void gfx_picture_release(picture *p)
+{
+    if (!p)
+        return;
+    if (p->pixels) {
+        alloc_mem_total -= gfx_picture_bytes(*p);
+        free(p->pixels);
+    }
+    free(p->palette_planes);
+    free(p->palette_rgb);
+    *p = picture{};
+}

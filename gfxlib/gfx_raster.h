@@ -1,0 +1,22 @@
+// The textured-triangle rasterizer: fills a triangle's screen outline with
+// its texture, perspective-correct, nearest texel, no blending, no depth test.
+//
+// Threads: each render slot has its own texture row table; callers on
+// different threads pass different slots (see gfx_draw.h).
+#pragma once
+
+#include "gfxlib/gfx_3d.h"
+
+#include <cstdint>
+
+// Draws the triangle with its own texture (a 32-bit picture). Vertices give
+// sx, sy, depth (> 0) and u, v (0..1 across the texture). Rows from the top
+// vertex's row up to, not including, the bottom vertex's row are drawn.
+// Texel coordinates are held to the texture; a triangle with a depth that is
+// not above 0, or without a texture, draws nothing.
+void gfx_textured_triangle(uint32_t *frame, int slot, const gfx_triangle *tri);
+
+// The same with a texture given as w x h 32-bit texels, rows top-down
+// (a frame can serve as a texture).
+void gfx_textured_triangle_texels(uint32_t *frame, int slot, const gfx_triangle *tri,
+                                  const uint32_t *texels, int32_t w, int32_t h);

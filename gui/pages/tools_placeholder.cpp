@@ -1,0 +1,40 @@
+// Stands in for the tools until they are built: every handler answers a
+// blank default block of its real size and does nothing else.
+#include "gui/pages/tools.h"
+
+#include "core/source_registry.h"
+
+void shaders_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<1>(ctx);
+}
+
+void colors_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<1>(ctx);
+}
+
+void launchpad_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<52>(ctx);
+}
+
+void gifmaker_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<80>(ctx);
+}
+
+void browser_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<4160>(ctx);
+}
+
+void clipboard_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<18>(ctx);
+}
+
+void generators_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<1>(ctx);
+}

@@ -1,0 +1,298 @@
+// The primary level of the parser: literals, names with their chains of
+// members, indexes and calls, array and object literals and "new"; member
+// lookup through "prototype" links and the class objects; and calls of
+// script and native functions.
+#include "script/script_interp.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+CScriptValueRef *CScriptInterpreter::parse_primary(bool &execute)
+{
+    CScriptScanner *s = scanner;
+    CScriptValue *literal = nullptr;
+    switch (s->token) {
+    case '(': {
+        s->next_token();
+        js_temp_hold r(parse_assignment(execute));
+        scanner->expect(')');
+        return r.release();
+    }
+    case tok_kw_true: literal = new CScriptValue((int32_t)1); break;
+    case tok_kw_false: literal = new CScriptValue((int32_t)0); break;
+    case tok_kw_null: literal = new CScriptValue(std::string(), jsv_null); break;
+    case tok_kw_undefined: literal = new CScriptValue(); break;
+    case tok_int: literal = new CScriptValue(s->token_string, jsv_integer); break;
+    case tok_float: literal = new CScriptValue(s->token_string, jsv_double); break;
+    case tok_string: literal = new CScriptValue(s->token_string); break;
+    case tok_kw_function: {
+        CScriptValueRef *f = parse_function_definition();
+        if (!f->name.empty())
+            std::fputs("Functions not defined at statement-level are not meant to have a name", stdout);
+        return f;
+    }
+    case '[': return parse_array_literal(execute);
+    case '{': return parse_object_literal(execute);
+    case tok_kw_new: return parse_new(execute);
+    case tok_id: break;
+    default:
+        s->expect(tok_eof);
+        return nullptr;
+    }
+    if (literal) {
+        s->next_token();
+        return new CScriptValueRef(literal, std::string());
+    }
+
+    js_temp_hold r;
+    if (execute) {
+        r.reset(find_in_scopes(s->token_string));
+        if (!r.get())
+            r.reset(new CScriptValueRef(new CScriptValue(), s->token_string));
+    } else {
+        r.reset(new CScriptValueRef(new CScriptValue(), std::string()));
+    }
+    s->next_token();
+    // The value whose member or element R now is becomes the parent ("this"
+    // of a call). It stays held to the end of the statement, so R stays
+    // valid whatever happens to the variable or temporary it came from.
+    CScriptValue *parent = nullptr;
+    for (;;) {
+        int t = scanner->token;
+        if (t == '(') {
+            CScriptValueRef *called = function_call(execute, r.get(), parent);
+            if (called != r.get())
+                r.reset(called);
+        } else if (t == '.') {
+            scanner->next_token();
+            if (execute) {
+                CScriptValue *object = r->value;
+                hold_value(object);
+                r.reset(member_of(object, scanner->token_string));
+                parent = object;
+            }
+            scanner->expect(tok_id);
+        } else if (t == '[') {
+            scanner->next_token();
+            js_temp_hold index(parse_assignment(execute));
+            need_operand(index.get());
+            scanner->expect(']');
+            if (execute) {
+                CScriptValue *object = r->value;
+                hold_value(object);
+                r.reset(object->find_or_create_child(index->value->get_string(), jsv_undefined));
+                parent = object;
+            }
+        } else {
+            break;
+        }
+    }
+    return r.release();
+}
+
+// A member read: own child, then prototypes and class objects, then the
+// lengths of arrays and strings; a member that is nowhere is created
+// undefined in the object.
+CScriptValueRef *CScriptInterpreter::member_of(CScriptValue *object, const std::string &name)
+{
+    if (CScriptValueRef *own = object->find_child(name))
+        return own;
+    CScriptValue *owner = nullptr;
+    if (CScriptValueRef *found = prototype_lookup(object, name, &owner)) {
+        hold_value(owner);
+        return found;
+    }
+    if (name == "length") {
+        if (object->is_array())
+            return new CScriptValueRef(new CScriptValue(object->array_length()), std::string());
+        if (object->is_string())
+            return new CScriptValueRef(new CScriptValue((int32_t)object->text.size()), std::string());
+    }
+    return object->add_child(name, nullptr);
+}
+
+CScriptValueRef *CScriptInterpreter::find_in_prototype(CScriptValue *object, const std::string &name)
+{
+    CScriptValue *owner = nullptr;
+    return prototype_lookup(object, name, &owner);
+}
+
+// The "prototype" chain first. A chain longer than any a script builds on
+// purpose has come back on itself: that ends the run rather than the search
+// going round for ever.
+CScriptValueRef *CScriptInterpreter::prototype_lookup(CScriptValue *object, const std::string &name,
+                                                      CScriptValue **owner)
+{
+    int links = 0;
+    for (CScriptValueRef *link = object->find_child("prototype"); link;
+         link = link->value->find_child("prototype")) {
+        if (++links > js_value_depth_limit)
+            throw new CScriptException("Prototype chain longer than " + std::to_string(js_value_depth_limit) +
+                                       " links");
+        if (CScriptValueRef *found = link->value->find_child(name)) {
+            *owner = link->value;
+            return found;
+        }
+    }
+    CScriptValue *classes[3] = {object->is_string() ? string_class : nullptr,
+                                object->is_array() ? array_class : nullptr, object_class};
+    for (CScriptValue *c : classes) {
+        if (!c)
+            continue;
+        if (CScriptValueRef *found = c->find_child(name)) {
+            *owner = c;
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// Elements and member values are read also while skipping, so a literal in
+// skipped code is passed over like any other expression.
+CScriptValueRef *CScriptInterpreter::parse_array_literal(bool &execute)
+{
+    js_temp_hold array(new CScriptValueRef(new CScriptValue(std::string(), jsv_array), std::string()));
+    scanner->expect('[');
+    for (int32_t i = 0; scanner->token != ']'; i++) {
+        js_temp_hold element(parse_assignment(execute));
+        need_operand(element.get());
+        if (execute)
+            array->value->add_child(js_int_to_text(i), element->value);
+        if (scanner->token != ']')
+            scanner->expect(',');
+    }
+    scanner->expect(']');
+    return array.release();
+}
+
+CScriptValueRef *CScriptInterpreter::parse_object_literal(bool &execute)
+{
+    js_temp_hold object(new CScriptValueRef(new CScriptValue(std::string(), jsv_object), std::string()));
+    scanner->expect('{');
+    while (scanner->token != '}') {
+        std::string key = scanner->token_string;
+        if (scanner->token == tok_string)
+            scanner->next_token();
+        else
+            scanner->expect(tok_id);
+        scanner->expect(':');
+        js_temp_hold member(parse_assignment(execute));
+        need_operand(member.get());
+        if (execute)
+            object->value->add_child(key, member->value);
+        if (scanner->token != '}')
+            scanner->expect(',');
+    }
+    scanner->expect('}');
+    return object.release();
+}
+
+// Passes over an argument list in skip mode.
+void CScriptInterpreter::skip_arguments()
+{
+    bool skip = false;
+    scanner->expect('(');
+    while (scanner->token != ')') {
+        js_temp_hold argument(parse_assignment(skip));
+        need_operand(argument.get());
+        if (scanner->token != ')')
+            scanner->expect(',');
+    }
+    scanner->expect(')');
+}
+
+// "new" with a function runs it with "this" as the new object; with any
+// other value the new object takes that value as its "prototype".
+CScriptValueRef *CScriptInterpreter::parse_new(bool &execute)
+{
+    scanner->next_token();
+    CScriptValueRef *klass = nullptr;
+    if (execute && scanner->token == tok_id)
+        klass = find_in_scopes(scanner->token_string);
+    if (!execute || !klass) {
+        // An unknown class is reported and read over with its arguments so
+        // that the run goes on; skipped code reads arguments the same way.
+        if (execute)
+            std::printf("%s is not a valid class name", scanner->token_string.c_str());
+        scanner->expect(tok_id);
+        if (scanner->token == '(')
+            skip_arguments();
+        return new CScriptValueRef(new CScriptValue(), std::string());
+    }
+    scanner->next_token();
+    js_temp_hold result(new CScriptValueRef(new CScriptValue(std::string(), jsv_object), std::string()));
+    CScriptValue *object = result->value;
+    if (klass->value->is_function()) {
+        CScriptValueRef callee(*klass);
+        js_release_temp(function_call(execute, &callee, object));
+    } else {
+        object->add_child("prototype", klass->value);
+        if (scanner->token == '(') {
+            scanner->next_token();
+            scanner->expect(')');
+        }
+    }
+    return result.release();
+}
+
+// Arguments without children are passed as copies; objects, arrays and
+// functions with children are shared with the caller.
+CScriptValueRef *CScriptInterpreter::function_call(bool &execute, CScriptValueRef *function, CScriptValue *parent)
+{
+    if (!execute) {
+        skip_arguments();
+        return function;
+    }
+    if (!function->value->is_function())
+        throw new CScriptException("Expecting '" + function->name + "' to be a function");
+    scanner->expect('(');
+    // Held so that an argument that reassigns the name cannot free it; the
+    // parameter names are taken before any argument can change the list.
+    CScriptValueRef callee(*function);
+    CScriptValue *f = callee.value;
+    std::vector<std::string> params;
+    for (CScriptValueRef *p = f->first_child; p; p = p->next)
+        params.push_back(p->name);
+    CScriptValueRef scope_hold(new CScriptValue(std::string(), jsv_function), std::string());
+    CScriptValue *scope = scope_hold.value;
+    if (parent)
+        scope->add_child_unique("this", parent);
+    for (const std::string &name : params) {
+        js_temp_hold argument(parse_assignment(execute));
+        need_operand(argument.get());
+        CScriptValue *v = argument->value;
+        scope->add_child(name, v->first_child ? v : v->deep_copy());
+        if (scanner->token != ')')
+            scanner->expect(',');
+    }
+    scanner->expect(')');
+    scope->add_child("return", nullptr);
+    // Left pushed when an error passes, so the run's text lists this call;
+    // the run puts scopes back.
+    scopes.push_back(scope);
+    callstack.push_back(function->name + " from " + scanner->position_text(-1));
+    if (f->is_native()) {
+        f->native_callback(scope, f->native_user_data);
+    } else {
+        CScriptScanner *caller = scanner;
+        std::unique_ptr<CScriptScanner> body(new CScriptScanner(f->text));
+        scanner = body.get();
+        try {
+            block(execute);
+        } catch (...) {
+            scanner = caller;
+            throw;
+        }
+        execute = true;
+        scanner = caller;
+    }
+    if (!callstack.empty())
+        callstack.pop_back();
+    scopes.pop_back();
+    CScriptValueRef *ret = scope->find_child("return");
+    CScriptValueRef *result = new CScriptValueRef(ret ? ret->value : new CScriptValue(), std::string());
+    scope->remove_ref(ret);
+    return result;
+}

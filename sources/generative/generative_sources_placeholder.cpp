@@ -1,0 +1,61 @@
+// Stands in for the generative, 3D and hosted sources until they are built:
+// every handler answers a blank default block (of its real size where that
+// is settled) and draws nothing.
+#include "sources/generative/generative_sources.h"
+
+#include "core/source_registry.h"
+
+void mk3d_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<560>(ctx);
+}
+
+void poemviz_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<316>(ctx);
+}
+
+void mtadist_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<52>(ctx);
+}
+
+void copper_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<148>(ctx);
+}
+
+void curves_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<16896>(ctx);
+}
+
+void izocube_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer(ctx, nullptr, 0);
+}
+
+void db19_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<4624>(ctx);
+}
+
+void geneviz_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer(ctx, nullptr, 0);
+}
+
+void vecwrl_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer(ctx, nullptr, 0);
+}
+
+void msdos_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<4>(ctx);
+}
+
+void swfplay_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<60>(ctx);
+}

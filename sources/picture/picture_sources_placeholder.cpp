@@ -1,0 +1,130 @@
+// Stands in for the picture sources until they are built: every handler
+// answers a blank default block of its real size and draws nothing.
+#include "sources/picture/picture_sources.h"
+
+#include "core/source_registry.h"
+
+void black_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<1040>(ctx);
+}
+
+void aviplay_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<480>(ctx);
+}
+
+void picblur_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<132>(ctx);
+}
+
+void slider_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<144>(ctx);
+}
+
+void shifter_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<68>(ctx);
+}
+
+void noise_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<104>(ctx);
+}
+
+void render_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<12>(ctx);
+}
+
+void srcslot_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<4>(ctx);
+}
+
+void painter_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<64>(ctx);
+}
+
+void capture_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<24>(ctx);
+}
+
+void genetron_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<16520>(ctx);
+}
+
+void picwave_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<8264>(ctx);
+}
+
+void picmaze_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<9344>(ctx);
+}
+
+void picblock_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<144>(ctx);
+}
+
+void picliner_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<88>(ctx);
+}
+
+void picplasma_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<56>(ctx);
+}
+
+void rotozoom_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<116>(ctx);
+}
+
+void alfapic_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<228>(ctx);
+}
+
+void jpgplay_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<64>(ctx);
+}
+
+void banner_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<56>(ctx);
+}
+
+void picslicer_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<140>(ctx);
+}
+
+void mkschm_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<76>(ctx);
+}
+
+void typer_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<16>(ctx);
+}
+
+void lumatron_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<8300>(ctx);
+}
+
+void mapping_handler(uint8_t, source_ctx *ctx)
+{
+    source_answer_blank<6872>(ctx);
+}

@@ -1,0 +1,35 @@
+// The engine's random generator: its sequence and its per-thread state.
+#include "core/crand.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+static std::vector<int32_t> crand_draws(int n)
+{
+    std::vector<int32_t> v;
+    for (int i = 0; i < n; i++)
+        v.push_back(crand());
+    return v;
+}
+
+TEST(Crand, ClassicSequenceAndSeeding)
+{
+    const std::vector<int32_t> from_one = {41, 18467, 6334, 26500, 19169};
+    csrand(1);
+    EXPECT_EQ(crand_draws(5), from_one);
+    csrand(0);
+    EXPECT_EQ(crand(), 38);
+    // A thread that never seeded starts where seeding with 1 does, and its
+    // draws leave other threads' sequences alone.
+    std::vector<int32_t> fresh, seeded;
+    std::thread a([&] { fresh = crand_draws(5); });
+    std::thread b([&] { csrand(1); crand_draws(100); csrand(1); seeded = crand_draws(5); });
+    a.join();
+    b.join();
+    EXPECT_EQ(fresh, from_one);
+    EXPECT_EQ(seeded, from_one);
+    for (int32_t d : crand_draws(1000))
+        ASSERT_TRUE(d >= 0 && d <= crand_max);
+}

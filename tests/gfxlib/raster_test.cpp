@@ -1,0 +1,202 @@
+// The textured-triangle rasterizer.
+#include "gfxlib/gfx_raster.h"
+
+#include "gfxlib/gfx_picture.h"
+
+#include "frame_fixture.h"
+#include "golden.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// A texture whose texel tells its own position: 0xFF, row, column, 0x5A.
+struct coord_texture {
+    int32_t w, h;
+    std::vector<uint32_t> texels;
+    coord_texture(int32_t width, int32_t height) : w(width), h(height), texels((size_t)(width * height))
+    {
+        for (int32_t y = 0; y < h; y++)
+            for (int32_t x = 0; x < w; x++)
+                texels[(size_t)(y * w + x)] = 0xFF000000u | (uint32_t)y << 16 | (uint32_t)x << 8 | 0x5A;
+    }
+};
+
+struct test_tri {
+    gfx_vertex v[3]{};
+    gfx_triangle t{};
+    test_tri(std::initializer_list<std::array<float, 5>> pts)    // sx, sy, depth, u, v
+    {
+        int k = 0;
+        for (auto &p : pts) {
+            v[k].sx = (int32_t)p[0];
+            v[k].sy = (int32_t)p[1];
+            v[k].depth = p[2];
+            v[k].u = p[3];
+            v[k].v = p[4];
+            t.v[k] = &v[k];
+            k++;
+        }
+    }
+};
+
+std::vector<int> covered_rows(const test_frame &f)
+{
+    std::vector<int> rows;
+    for (int y = 0; y < y_res; y++)
+        for (int x = 0; x < x_res; x++)
+            if (f.at(x, y)) {
+                rows.push_back(y);
+                break;
+            }
+    return rows;
+}
+
+TEST(gfx_textured_triangle, rows_from_top_up_to_not_including_bottom)
+{
+    test_frame f(64, 32);
+    coord_texture tex(8, 8);
+    test_tri t({{{5, 10, 1, 0, 0}}, {{40, 20, 1, 1, 1}}, {{50, 14, 1, 1, 0}}});
+    gfx_textured_triangle_texels(f.data(), 0, &t.t, tex.texels.data(), tex.w, tex.h);
+    std::vector<int> want;
+    for (int y = 10; y < 20; y++)
+        want.push_back(y);
+    EXPECT_EQ(covered_rows(f), want);
+}
+
+TEST(gfx_textured_triangle, spans_start_at_the_truncated_left_edge)
+{
+    test_frame f(32, 32);
+    coord_texture tex(4, 4);
+    // The long edge runs from (9, 9) to (15, 21), half a pixel per row;
+    // row y takes the edges one row down: row 10 spans 10.0 .. 15.0
+    // (columns 10 to 15), row 11 spans 10.5 .. 15.0 (n = 5.5: 10 to 14).
+    test_tri t({{{9, 9, 1, 0, 0}}, {{15, 9, 1, 1, 0}}, {{15, 21, 1, 1, 1}}});
+    gfx_textured_triangle_texels(f.data(), 0, &t.t, tex.texels.data(), tex.w, tex.h);
+    auto span = [&](int y) {
+        int lo = -1, hi = -1;
+        for (int x = 0; x < 32; x++)
+            if (f.at(x, y)) {
+                if (lo < 0)
+                    lo = x;
+                hi = x;
+            }
+        return std::pair{lo, hi};
+    };
+    EXPECT_EQ(span(10), (std::pair{10, 15}));
+    EXPECT_EQ(span(11), (std::pair{10, 14}));
+    EXPECT_EQ(span(9), (std::pair{9, 14}));      // the top row: 9.5 .. 15.0
+    EXPECT_EQ(covered_rows(f).front(), 9);
+    EXPECT_EQ(covered_rows(f).back(), 19);        // row 20 would span 15.0 .. 15.0
+}
+
+TEST(gfx_textured_triangle, flat_offscreen_and_bad_depth_draw_nothing)
+{
+    test_frame f(32, 32);
+    coord_texture tex(4, 4);
+    const std::initializer_list<std::array<float, 5>> cases[] = {
+        {{{1, 5, 1, 0, 0}}, {{20, 5, 1, 1, 0}}, {{30, 5, 1, 1, 1}}},        // one row
+        {{{-40, 1, 1, 0, 0}}, {{-2, 10, 1, 1, 0}}, {{-30, 30, 1, 1, 1}}},   // left of the frame
+        {{{1, 1, 0, 0, 0}}, {{20, 5, 1, 1, 0}}, {{30, 25, 1, 1, 1}}},       // depth 0
+        {{{1, 1, 1, 0, 0}}, {{20, 5, 1, NAN, 0}}, {{30, 25, 1, 1, 1}}},     // no texture coordinate
+    };
+    for (auto &c : cases) {
+        test_tri t(c);
+        gfx_textured_triangle_texels(f.data(), 1, &t.t, tex.texels.data(), tex.w, tex.h);
+    }
+    EXPECT_EQ(f.changed(), 0u);
+    test_tri t({{{1, 1, 1, 0, 0}}, {{20, 5, 1, 1, 0}}, {{30, 25, 1, 1, 1}}});
+    gfx_textured_triangle_texels(f.data(), 10, &t.t, tex.texels.data(), tex.w, tex.h);
+    EXPECT_EQ(f.changed(), 0u);
+}
+
+// Equal depths map affinely: every texel lands within a texel of the
+// affine map of its pixel.
+TEST(gfx_textured_triangle, equal_depths_map_affinely)
+{
+    test_frame f(128, 128);
+    coord_texture tex(100, 100);
+    test_tri t({{{0, 0, 3, 0, 0}}, {{99, 0, 3, 1, 0}}, {{0, 99, 3, 0, 1}}});
+    gfx_textured_triangle_texels(f.data(), 2, &t.t, tex.texels.data(), tex.w, tex.h);
+    size_t seen = 0;
+    for (int y = 0; y < 128; y++)
+        for (int x = 0; x < 128; x++) {
+            uint32_t p = f.at(x, y);
+            if (!p)
+                continue;
+            seen++;
+            int ty = (int)(p >> 16 & 0xFF), tx = (int)(p >> 8 & 0xFF);
+            EXPECT_LE(std::abs(tx - x), 1) << x << "," << y;
+            EXPECT_LE(std::abs(ty - (y + 1)), 1) << x << "," << y;    // rows take the values one down
+        }
+    EXPECT_GT(seen, 4000u);
+}
+
+TEST(gfx_textured_triangle, texels_past_the_edges_repeat_the_last_ones)
+{
+    test_frame f(64, 64);
+    coord_texture tex(10, 100);
+    // v = 1 reads row 99; v above 1 and u outside 0..1 are held to the texture.
+    test_tri t({{{0, 0, 1, -0.5f, 1.0f}}, {{63, 0, 1, 1.5f, 1.2f}}, {{0, 63, 1, 0, 3.0f}}});
+    gfx_textured_triangle_texels(f.data(), 0, &t.t, tex.texels.data(), tex.w, tex.h);
+    for (uint32_t p : f.pixels)
+        if (p) {
+            EXPECT_EQ(p >> 16 & 0xFF, 99u);
+            EXPECT_LE(p >> 8 & 0xFF, 9u);
+        }
+}
+
+TEST(gfx_textured_triangle, perspective_quad_matches_golden)
+{
+    test_frame f(64, 48);
+    coord_texture tex(16, 16);
+    for (uint32_t &t : tex.texels)       // a checker with a colour ramp, easy to look at
+        t = ((t >> 8 & 0xFF) + (t >> 16 & 0xFF)) % 2 ? 0xFF000000u | (t >> 16 & 0xFF) * 16 << 16 | 0x2080
+                                                   : 0xFF000000u | (t >> 8 & 0xFF) * 16 << 8 | 0xC0;
+    test_tri a({{{20, 8, 4, 0, 0}}, {{44, 8, 4, 1, 0}}, {{62, 46, 1, 1, 1}}});
+    test_tri b({{{20, 8, 4, 0, 0}}, {{62, 46, 1, 1, 1}}, {{2, 46, 1, 0, 1}}});
+    gfx_textured_triangle_texels(f.data(), 0, &a.t, tex.texels.data(), tex.w, tex.h);
+    gfx_textured_triangle_texels(f.data(), 0, &b.t, tex.texels.data(), tex.w, tex.h);
+    EXPECT_EQ(golden_compare("textured_quad.ppm", f.data(), 64, 48), "");
+}
+
+TEST(gfx_textured_triangle, draws_the_triangles_own_picture)
+{
+    test_frame f(32, 32), g(32, 32);
+    coord_texture tex(16, 8);
+    picture pic{};
+    gfx_picture_alloc32(&pic, tex.w, tex.h);
+    std::copy(tex.texels.begin(), tex.texels.end(), reinterpret_cast<uint32_t *>(pic.pixels));
+    test_tri t({{{1, 1, 1, 0, 0}}, {{30, 3, 2, 1, 0}}, {{8, 29, 1.5f, 0.5f, 1}}});
+    gfx_textured_triangle(f.data(), 4, &t.t);           // no texture: nothing
+    EXPECT_EQ(f.changed(), 0u);
+    t.t.texture = &pic;
+    gfx_textured_triangle(f.data(), 4, &t.t);
+    gfx_textured_triangle_texels(g.data(), 4, &t.t, tex.texels.data(), tex.w, tex.h);
+    EXPECT_GT(f.changed(), 0u);
+    EXPECT_EQ(f.pixels, g.pixels);
+    picture grey{};
+    gfx_picture_alloc8(&grey, 4, 4);                    // not a 32-bit picture: nothing
+    t.t.texture = &grey;
+    test_frame h(32, 32);
+    gfx_textured_triangle(h.data(), 4, &t.t);
+    EXPECT_EQ(h.changed(), 0u);
+    gfx_picture_release(&pic);
+    gfx_picture_release(&grey);
+}
+
+TEST(gfx_textured_triangle, uhd_frame_and_tall_texture)
+{
+    test_frame f(3840, 2160);
+    coord_texture tex(4, 5000);
+    test_tri t({{{-500, -300, 2, 0, 0}}, {{4300, 100, 1, 1, 0}}, {{1000, 2500, 0.5f, 0.5f, 1}}});
+    gfx_textured_triangle_texels(f.data(), 9, &t.t, tex.texels.data(), tex.w, tex.h);
+    EXPECT_NE(f.at(1000, 2159), 0u);
+    EXPECT_NE(f.at(0, 0), 0u);
+    EXPECT_NE(f.at(3100, 0), 0u);
+    EXPECT_EQ(f.at(3200, 0), 0u);
+}
+
+}    // namespace

@@ -85,6 +85,19 @@ static bool is_vk(uint8_t key, uint8_t generic, uint8_t left, uint8_t right)
     return key == generic || key == left || key == right;
 }
 
+// One key of a left/right pair (Ctrl or Alt): a press adds its side's bits;
+// a release leaves only the shared bit, and only while the other side is
+// still held.
+static void apply_pair(input_event &ev, bool down, uint8_t &any, uint8_t &side, uint8_t other, uint8_t side_bits,
+                       uint8_t held_bit)
+{
+    any = side = down;
+    if (down)
+        ev.mods |= side_bits;
+    else
+        ev.mods = other ? held_bit : 0;
+}
+
 void input_apply_key(input_event &ev, const key_queue_entry &entry)
 {
     bool down = entry.pressed != 0;
@@ -97,25 +110,11 @@ void input_apply_key(input_event &ev, const key_queue_entry &entry)
         caps_lock_mode = !caps_lock_mode;
     }
     if (is_vk(entry.vk, vk_control, vk_lcontrol, vk_rcontrol)) {
-        uint8_t &side = right ? ev.rctrl : ev.lctrl;
-        const uint8_t &other = right ? ev.lctrl : ev.rctrl;
-        if (down) {
-            ev.ctrl = side = 1;
-            ev.mods |= right ? 0x0a : 0x06;
-        } else {
-            ev.ctrl = side = 0;
-            ev.mods = other ? mod_ctrl : 0;
-        }
+        apply_pair(ev, down, ev.ctrl, right ? ev.rctrl : ev.lctrl, right ? ev.lctrl : ev.rctrl,
+                   right ? mod_ctrl | mod_rctrl : mod_ctrl | mod_lctrl, mod_ctrl);
     } else if (is_vk(entry.vk, vk_menu, vk_lmenu, vk_rmenu)) {
-        uint8_t &side = right ? ev.ralt : ev.lalt;
-        const uint8_t &other = right ? ev.lalt : ev.ralt;
-        if (down) {
-            ev.alt = side = 1;
-            ev.mods |= right ? 0x50 : 0x30;
-        } else {
-            ev.alt = side = 0;
-            ev.mods = other ? mod_alt : 0;
-        }
+        apply_pair(ev, down, ev.alt, right ? ev.ralt : ev.lalt, right ? ev.lalt : ev.ralt,
+                   right ? mod_alt | mod_ralt : mod_alt | mod_lalt, mod_alt);
     } else if (is_vk(entry.vk, vk_shift, vk_lshift, vk_rshift)) {
         ev.shift = down;
         ev.mods = down ? ev.mods | mod_shift : 0;

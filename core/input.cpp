@@ -19,6 +19,7 @@
 #include "mixer/mixer.h"
 #include "posteffects/posteffects.h"
 #include "show/records.h"
+#include "sources/generative/generative_sources.h"
 
 #include <cstdio>
 #include <cstring>
@@ -272,6 +273,33 @@ static void plain_key(input_event &ev)
         start_quit();
 }
 
+// The emulator's keyboard: cursor, keypad and modifier keys go as scan
+// codes, the others as characters (control codes with Ctrl).
+static void emulator_key(const input_event &ev)
+{
+    msdos_keyboard_record &k = msdos_keyboard;
+    if (ev.alt) {
+        k.alt = 1;
+        return;
+    }
+    bool scan_only = ev.scan == 0x1d || (ev.scan >= 0x36 && ev.scan != 0x39 && ev.scan != 0x4a && ev.scan != 0x4e);
+    if (scan_only) {
+        k.ch = ev.ctrl ? 0xc0 : 0;
+        k.scan = ev.ctrl ? 0 : (uint8_t)ev.scan;
+    } else {
+        k.ch = ev.ch;
+        if (ev.ctrl)
+            k.ch = (uint8_t)(ev.ch >= 'a' && ev.ch <= 'z' ? ev.ch - 0x60 : ev.ch - 0x40);
+        k.scan = (uint8_t)ev.scan;
+    }
+    k.pending = 1;
+}
+
+static bool is_shift_key(uint8_t vk)
+{
+    return vk == vk_shift || vk == vk_lshift || vk == vk_rshift;
+}
+
 void input_keys()
 {
     key_queue_entry keys[key_queue_max];
@@ -288,7 +316,12 @@ void input_keys()
         }
         input_apply_key(ev, entry);
         bool down = ev.type == input_key_down;
-        if (engine_state == engine_running) {
+        if (msdos_keyboard.capture) {
+            if (down && !is_shift_key(ev.key)) {
+                emulator_key(ev);
+                break;  // the rest of this turn's keys are dropped
+            }
+        } else if (engine_state == engine_running) {
             bool interactive = engine_settings.interactive && !caps_lock_mode;
             if (interactive && !gui_keyboard_grab)
                 interactive_key(ev);

@@ -11,6 +11,7 @@
 #include "core/input.h"
 #include "core/output.h"
 #include "gui/gui.h"
+#include "sources/generative/generative_sources.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,45 @@ TEST_F(input_queue_test, arrow_keys_choose_the_selection)
     key_queue_push({1, 0x4B, 1, 0x25});     // Left
     input_keys();
     EXPECT_EQ(input_selection, 5);
+}
+
+TEST_F(input_queue_test, the_emulator_takes_the_first_press_of_a_turn)
+{
+    static const struct {
+        const char *what;
+        std::vector<key_queue_entry> keys;
+        uint8_t ch, scan, alt;
+    } cases[] = {
+        {"letter", {{1, 0x1E, 0, 'A'}, {1, 0x30, 0, 'B'}}, 'a', 0x1E, 0},
+        {"shift first, then the letter", {{1, 0x2A, 0, 0xA0}, {1, 0x30, 0, 'B'}}, 'B', 0x30, 0},
+        {"the ctrl key itself", {{1, 0x1D, 0, 0xA2}, {1, 0x1E, 0, 'A'}}, 0xc0, 0, 0},
+        {"arrow by scan code", {{1, 0x4D, 1, 0x27}}, 0, 0x4D, 0},
+        {"space by character", {{1, 0x39, 0, 0x20}}, ' ', 0x39, 0},
+        {"alt sets the alt state", {{1, 0x38, 0, 0xA4}}, 0, 0, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        input_current = {};
+        msdos_keyboard = {};
+        msdos_keyboard.capture = 1;
+        for (const key_queue_entry &k : c.keys)
+            key_queue_push(k);
+        input_keys();
+        EXPECT_EQ(msdos_keyboard.ch, c.ch);
+        EXPECT_EQ(msdos_keyboard.scan, c.scan);
+        EXPECT_EQ(msdos_keyboard.alt, c.alt);
+        EXPECT_EQ(key_queue_count(), 0);
+    }
+    // Ctrl held from an earlier turn turns a letter into its control code.
+    input_current = {};
+    msdos_keyboard = {};
+    msdos_keyboard.capture = 1;
+    input_current.ctrl = input_current.lctrl = 1;
+    key_queue_push({1, 0x2E, 0, 'C'});
+    input_keys();
+    EXPECT_EQ(msdos_keyboard.ch, 0x03);
+    EXPECT_EQ(msdos_keyboard.pending, 1);
+    msdos_keyboard = {};
 }
 
 TEST(input_tempo_test, tap_tempo)

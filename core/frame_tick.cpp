@@ -14,6 +14,7 @@
 #include "mixer/mixer.h"
 #include "core/input.h"
 #include "gui/gui.h"
+#include "gui/pages/tools.h"
 #include "mixer/mixer.h"
 #include "platform/plat_system.h"
 #include "posteffects/posteffects.h"
@@ -21,6 +22,7 @@
 #include "show/midi.h"
 #include "show/records.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -31,6 +33,7 @@ std::atomic<uint8_t> snap_request{0};
 uint8_t screenshot_request;
 uint8_t store_request;
 uint8_t hot_key_request;
+uint8_t clipboard_restore_request;
 uint8_t bpm_auto;
 int32_t saveavi_frame_count;
 
@@ -134,16 +137,8 @@ static void rotate_channels(const channel_op_slot &slot)
     mixer_channels[0] = last;
     if (!slot.with_posteffects)
         return;
-    for (int ch = 0; ch < n; ch++) {
-        input_event copy = input_current;
-        records_fill_input_event(copy, ch + 3);
-        source_ctx ctx = {};
-        ctx.input = &copy;
-        ctx.slot = (uint8_t)ch;
-        ctx.params = posteffect_sets[ch];
-        posteffects_handler(msg_rotate, &ctx);
-        mixer_channels[ch].pe_status = ctx.result;
-    }
+    for (int ch = 0; ch < n; ch++)
+        input_send_posteffects(msg_rotate, ch);
     uint8_t *last_set = posteffect_sets[n - 1];
     for (int ch = n - 1; ch > 0; ch--)
         posteffect_sets[ch] = posteffect_sets[ch - 1];
@@ -167,6 +162,41 @@ static void tick_channel_op()
         break;
     }
     slot.op = channel_op_none;
+}
+
+static const clipboard_store_record *clipboard_store(int32_t index)
+{
+    return index >= 0 && index < clipboard_store_count ? &clipboard_stores[index] : nullptr;
+}
+
+// The clipboard tool's paste. Store indices and never-filled stores are
+// checked: a bad index restores nothing.
+static void tick_clipboard_restore()
+{
+    if (!clipboard_restore_request)
+        return;
+    if (clipboard_block.mixer_state && clipboard_mixer_state)
+        memcpy(&mixer_state, clipboard_mixer_state, sizeof mixer_state);
+    for (int ch = 0; ch < 4; ch++) {
+        const clipboard_channel_pick &pick = clipboard_block.channels[ch];
+        mixer_channel &row = mixer_channels[ch];
+        const clipboard_store_record *store = clipboard_store(pick.channel_store);
+        if (pick.channel && store) {
+            row.source = store->source;
+            if (row.source != -1) {
+                int32_t n = std::min(source_registry[row.source].default_size, row.params_size);
+                if (store->params && row.params && n > 0)
+                    memcpy(row.params, store->params, (size_t)n);
+                input_send_channel(msg_restore, ch, false);
+            }
+        }
+        store = clipboard_store(pick.posteffect_store);
+        if (pick.posteffects && store && store->posteffects && posteffect_sets[ch]) {
+            memcpy(posteffect_sets[ch], store->posteffects, posteffect_set_size);
+            input_send_posteffects(msg_restore, ch);
+        }
+    }
+    clipboard_restore_request = 0;
 }
 
 static void tick_print_screen()
@@ -246,6 +276,7 @@ void engine_frame_tick()
     tick_due_events();
     frame_tick_calls.mix(frame_delta);
     tick_channel_op();
+    tick_clipboard_restore();
     tick_print_screen();
     tick_input_reset();
     tick_record_loop();

@@ -39,6 +39,7 @@ extern std::atomic<uint8_t> snap_request;       // Print Screen went down
 extern uint8_t screenshot_request;              // one-frame flags
 extern uint8_t store_request;
 extern uint8_t hot_key_request;
+extern uint8_t clipboard_restore_request;      // the clipboard tool's paste
 extern uint8_t bpm_auto;                        // bpm follows the audio estimate
 extern int32_t saveavi_frame_count;
 

@@ -171,14 +171,22 @@ void input_send_channel(uint8_t code, int32_t channel, bool with_posteffects, in
     ctx.params = mixer_channels[channel].params;
     ctx.file_index = file_index;
     source_send_channel(channel, code, ctx);
-    if (with_posteffects && channel < 4) {
-        source_ctx pe;
-        pe.input = &copy;
-        pe.slot = (uint8_t)channel;
-        pe.params = posteffect_sets[channel];
-        posteffects_handler(code, &pe);
-        mixer_channels[channel].pe_status = pe.result;
-    }
+    if (with_posteffects)
+        input_send_posteffects(code, channel);
+}
+
+void input_send_posteffects(uint8_t code, int32_t channel)
+{
+    if (channel < 0 || channel > 3)
+        return;
+    input_event copy = input_current;
+    records_fill_input_event(copy, channel + 3);
+    source_ctx ctx;
+    ctx.input = &copy;
+    ctx.slot = (uint8_t)channel;
+    ctx.params = posteffect_sets[channel];
+    posteffects_handler(code, &ctx);
+    mixer_channels[channel].pe_status = ctx.result;
 }
 
 void input_to_target(int32_t target)

@@ -122,6 +122,9 @@ void input_selector_pick();
 // requests afterwards. The posteffect set of channels 0..3 too, with
 // `with_posteffects`.
 void input_send_channel(uint8_t code, int32_t channel, bool with_posteffects, int32_t file_index = 0);
+// `code` to the posteffect set of channel 0..3 alone; its answer becomes the
+// channel's posteffect status.
+void input_send_posteffects(uint8_t code, int32_t channel);
 
 // Where a mouse position on the operator layout lands.
 struct input_mouse_hit {

@@ -10,6 +10,7 @@
 #include "core/frame_tick.h"
 #include "core/input.h"
 #include "gui/gui.h"
+#include "gui/pages/tools.h"
 #include "mixer/mixer.h"
 #include "posteffects/posteffects.h"
 #include "show/audio.h"
@@ -276,6 +277,41 @@ TEST_F(frame_tick_test, print_screen_combinations)
         EXPECT_EQ(engine_settings.saveavi, c.saveavi_after);
         EXPECT_EQ(engine_settings.fps25, c.fps25_after);
     }
+}
+
+std::vector<uint8_t> restore_messages;
+void restore_handler(uint8_t code, source_ctx *)
+{
+    restore_messages.push_back(code);
+}
+
+TEST_F(frame_tick_test, clipboard_paste_restores_the_chosen_stores)
+{
+    source_entry rows[] = {{restore_handler, "fake", "fake", 1, 1, "", nullptr, nullptr, nullptr, 4},
+                           {nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, 0}};
+    source_entry *saved_registry = source_registry;
+    source_registry = rows;
+    uint8_t block[8] = {};
+    uint8_t stored[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    mixer_channels[1].params = block;
+    mixer_channels[1].params_size = 8;
+    mixer_channels[1].source = -1;
+    mixer_channels[2].source = -1;
+    clipboard_stores[2] = {0, stored, nullptr};
+    clipboard_block = {};
+    clipboard_block.channels[1] = {1, 2, 0, 0};
+    clipboard_block.channels[2] = {1, 99, 1, -5};   // bad store numbers restore nothing
+    restore_messages.clear();
+    clipboard_restore_request = 1;
+    engine_frame_tick();
+    EXPECT_EQ(clipboard_restore_request, 0);
+    EXPECT_EQ(mixer_channels[1].source, 0);
+    EXPECT_EQ(std::vector<uint8_t>(block, block + 8), (std::vector<uint8_t>{1, 2, 3, 4, 0, 0, 0, 0}));
+    EXPECT_EQ(restore_messages, std::vector<uint8_t>{msg_restore});
+    EXPECT_EQ(mixer_channels[2].source, -1);
+    source_registry = saved_registry;
+    clipboard_stores[2] = {};
+    clipboard_block = {};
 }
 
 TEST_F(frame_tick_test, fixed_step_switched_off_rebases_the_clock)

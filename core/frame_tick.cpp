@@ -77,10 +77,9 @@ static void tick_midi_ring()
                 snprintf(name, sizeof name, "%s", row->name);
                 break;
             }
-        char text[128];
-        snprintf(text, sizeof text, "%s,%s%s%s%s%s%s%d", name, ev.lctrl ? "lctrl" : "", ev.rctrl ? "rctrl" : "",
-                 ev.lalt ? "lalt" : "", ev.ralt ? "ralt" : "", ev.shift ? "shift" : "",
-                 ev.ctrl || ev.alt || ev.shift ? "-" : "", value);
+        char mods[40], text[128];
+        input_modifier_words(ev, mods, sizeof mods);
+        snprintf(text, sizeof text, "%s,%s%d", name, mods, value);
         frame_tick_calls.add_event(engine_time, "midi", text, 1);
         frame_tick_calls.dispatch_controller(controller, value);
     }

@@ -154,21 +154,37 @@ void input_key_event_text(const input_event &ev, int32_t selection, char *text, 
 {
     char key[8] = {(char)ev.key, 0};
     const char *key_text = ev.key == vk_return ? "enter" : ev.key == vk_space ? "space" : key;
-    snprintf(text, (size_t)size, "%s,%s%s%s%s%s%s%s", selection >= 0 && selection < 5 ? selection_words[selection] : "",
-             ev.lctrl ? "lctrl" : "", ev.rctrl ? "rctrl" : "", ev.lalt ? "lalt" : "", ev.ralt ? "ralt" : "",
-             ev.shift ? "shift" : "", ev.ctrl || ev.alt || ev.shift ? "-" : "", key_text);
+    char mods[40];
+    input_modifier_words(ev, mods, sizeof mods);
+    snprintf(text, (size_t)size, "%s,%s%s", selection >= 0 && selection < 5 ? selection_words[selection] : "", mods,
+             key_text);
+}
+
+void input_modifier_words(const input_event &ev, char *text, int size)
+{
+    snprintf(text, (size_t)size, "%s%s%s%s%s%s", ev.lctrl ? "lctrl" : "", ev.rctrl ? "rctrl" : "",
+             ev.lalt ? "lalt" : "", ev.ralt ? "ralt" : "", ev.shift ? "shift" : "",
+             ev.ctrl || ev.alt || ev.shift ? "-" : "");
+}
+
+// A message record for a channel with `copy` filled for its input target.
+static source_ctx channel_ctx(int32_t channel, input_event &copy, void *params)
+{
+    copy = input_current;
+    records_fill_input_event(copy, channel + 3);
+    source_ctx ctx;
+    ctx.input = &copy;
+    ctx.slot = (uint8_t)channel;
+    ctx.params = params;
+    return ctx;
 }
 
 void input_send_channel(uint8_t code, int32_t channel, bool with_posteffects, int32_t file_index)
 {
     if (channel < 0 || channel > 4)
         return;
-    input_event copy = input_current;
-    records_fill_input_event(copy, channel + 3);
-    source_ctx ctx;
-    ctx.input = &copy;
-    ctx.slot = (uint8_t)channel;
-    ctx.params = mixer_channels[channel].params;
+    input_event copy;
+    source_ctx ctx = channel_ctx(channel, copy, mixer_channels[channel].params);
     ctx.file_index = file_index;
     source_send_channel(channel, code, ctx);
     if (with_posteffects)
@@ -179,12 +195,8 @@ void input_send_posteffects(uint8_t code, int32_t channel)
 {
     if (channel < 0 || channel > 3)
         return;
-    input_event copy = input_current;
-    records_fill_input_event(copy, channel + 3);
-    source_ctx ctx;
-    ctx.input = &copy;
-    ctx.slot = (uint8_t)channel;
-    ctx.params = posteffect_sets[channel];
+    input_event copy;
+    source_ctx ctx = channel_ctx(channel, copy, posteffect_sets[channel]);
     posteffects_handler(code, &ctx);
     mixer_channels[channel].pe_status = ctx.result;
 }

@@ -101,6 +101,9 @@ void input_apply_key(input_event &ev, const key_queue_entry &entry);
 uint8_t input_key_char(const input_event &ev);
 // The argument of a recorded "key_down"/"key_up" event for `selection`.
 void input_key_event_text(const input_event &ev, int32_t selection, char *text, int size);
+// The held modifiers as recorded events name them: "lctrl", "rctrl",
+// "lalt", "ralt", "shift", then "-" when any is held.
+void input_modifier_words(const input_event &ev, char *text, int size);
 void input_clear_held_modifiers();
 // Clears the record and puts every pointer at (x, y).
 void input_event_reset(int32_t x, int32_t y);

@@ -15,6 +15,7 @@
 #include "core/source_registry.h"
 #include "mixer/mixer.h"
 #include "core/frame_tick.h"
+#include "core/gpu_pass.h"
 #include "core/log.h"
 #include "core/output.h"
 #include "core/text.h"
@@ -63,6 +64,7 @@ static void reset_mixer_keys()
     mixer_reset();
     input_entry.option = 0;
     midi_monoscope = 0;
+    gpu_pass_off();
     input_browser_index = -1;
     recenter_targets();
 }

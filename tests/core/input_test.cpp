@@ -10,6 +10,8 @@
 #include "mixer/mixer.h"
 #include "core/input.h"
 #include "core/output.h"
+#include "core/frame_tick.h"
+#include "mixer/mixer.h"
 #include "gui/gui.h"
 #include "sources/generative/generative_sources.h"
 
@@ -229,6 +231,47 @@ TEST_F(input_queue_test, the_emulator_takes_the_first_press_of_a_turn)
     EXPECT_EQ(msdos_keyboard.ch, 0x03);
     EXPECT_EQ(msdos_keyboard.pending, 1);
     msdos_keyboard = {};
+}
+
+TEST_F(input_queue_test, hot_keys_of_a_fader_selection)
+{
+    engine_settings.interactive = 1;
+    input_selection = 5;
+    mixer_state = {};
+    auto with_right_ctrl = [](uint8_t vk, uint8_t scan) {
+        key_queue_push({1, 0x1D, 1, 0xA3});
+        key_queue_push({1, scan, 0, vk});
+        key_queue_push({0, scan, 0, vk});
+        key_queue_push({0, 0x1D, 1, 0xA3});
+        input_keys();
+    };
+    with_right_ctrl('T', 0x14);
+    EXPECT_EQ(mixer_state.time_distort_type, 1);
+    with_right_ctrl('U', 0x16);
+    EXPECT_EQ(mixer_state.time_distort_type, 3);
+    with_right_ctrl('U', 0x16);
+    EXPECT_EQ(mixer_state.time_distort_type, 0);
+    with_right_ctrl('G', 0x22);
+    EXPECT_EQ(mixer_state.gray, 1);
+
+    channel_op_queue = {};
+    press(0x09, 0x0F);      // Tab: swap channels 0 and 1
+    input_keys();
+    EXPECT_EQ(channel_op_queue.slots[0].op, channel_op_swap);
+
+    uint8_t active = mixer_channels[0].active;
+    mixer_channels[0].active = 1;
+    channel_op_queue = {};
+    key_queue_push({1, 0x1D, 1, 0xA3});
+    key_queue_push({1, 0x48, 1, 0x26});     // right Ctrl + Up: copy 0 to 1
+    key_queue_push({0, 0x1D, 1, 0xA3});
+    input_keys();
+    EXPECT_EQ(channel_op_queue.slots[0].op, channel_op_copy);
+    EXPECT_EQ(channel_op_queue.slots[0].from, 0);
+    EXPECT_EQ(channel_op_queue.slots[0].to, 1);
+    mixer_channels[0].active = active;
+    channel_op_queue = {};
+    mixer_state = {};
 }
 
 TEST(input_tempo_test, tap_tempo)

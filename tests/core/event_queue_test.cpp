@@ -6,6 +6,8 @@
 #include "core/event_queue.h"
 #include "core/frame_tick.h"
 #include "core/input.h"
+#include "core/engine_settings.h"
+#include "core/output.h"
 #include "platform/plat_keys.h"
 #include "platform/plat_video.h"
 #include "support/test_fixtures.h"
@@ -207,6 +209,32 @@ TEST_F(event_test, a_dropped_preset_that_cannot_be_read_publishes_nothing)
     EXPECT_EQ(text, "kept");
     EXPECT_TRUE(log.contains("FILEREAD ERROR: " + dir.file("gone.crs")));
     EXPECT_TRUE(log.contains("PRESET DROP " + dir.file("gone.crs")));
+}
+
+TEST_F(event_test, focus_loss_soon_after_activation_keeps_the_gui_display)
+{
+    engine_settings_record saved = engine_settings;
+    engine_settings.display_primary = display_gui;
+    engine_settings.display_secondary = display_output;
+    engine_settings.gui_windowed = 0;
+    engine_settings.gui_only = 0;
+    gui_display_released = 0;
+    auto window_event = [](plat_event_kind kind, int32_t now) {
+        plat_event e;
+        e.kind = kind;
+        plat_event_push(e);
+        event_pump();
+        event_queue_drain(now);
+    };
+    window_event(plat_event_focus_gained, 1000);
+    window_event(plat_event_focus_lost, 1400);
+    EXPECT_EQ(gui_display_released, 0);
+    window_event(plat_event_focus_lost, 1500);
+    EXPECT_EQ(gui_display_released, 1);
+    window_event(plat_event_restored, 1600);
+    EXPECT_EQ(gui_display_released, 0);
+    output_release_list();
+    engine_settings = saved;
 }
 
 TEST(disk, file_has_extension_ignores_letter_case)

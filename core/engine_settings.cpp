@@ -214,6 +214,7 @@ void engine_init()
 
     s.interactive = setting_switch("interactive");
     s.norecord = setting_switch("norecord");
+    records_norecord = s.norecord;
     s.app_switch_on = setting_switch("app_switch_on");
     s.mac_keyb = setting_switch("mac_keyb");
     s.master_with_fx = setting_switch("master_with_fx");

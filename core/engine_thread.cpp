@@ -69,8 +69,10 @@ static void engine_sound_init()
             audio_sound_slots_init();
         if (audio_sound_up())
             audio_sound_slot_close(0);
-        music_loaded = audio_sound_slot_open(0, config_value("music")) != 0;
-        if (!music_loaded)
+        music_loaded = audio_sound_slot_open(0, config_value("music")) == 0;
+        if (music_loaded)
+            audio_sound_slot_set_active(0);
+        else
             engine_log("> sound < error replay sound file: %s", config_value("music"));
     }
     if (config_has("sound_record_on")) {

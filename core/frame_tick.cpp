@@ -13,6 +13,7 @@
 #include "core/source_registry.h"
 #include "mixer/mixer.h"
 #include "core/input.h"
+#include "core/log.h"
 #include "gui/gui.h"
 #include "gui/pages/gui_pages.h"
 #include "gui/pages/tools.h"
@@ -113,16 +114,27 @@ static void tick_due_events()
 
     // Events an "insert" adds ahead of the walk are reached by the same
     // walk, as `next` is read after each execution.
+    // The work of one walk is bounded: a preset that inserts itself at its
+    // own time would otherwise feed the walk for ever. What is cut is
+    // skipped, not left pending, so the chain ends here.
     int32_t now = engine_time;
+    int32_t ran = 0, cut = 0;
     for (record_event *e = records_head.next; e; e = e->next) {
         if (e->done || e->time > now)
             continue;
         e->done = 1;
+        if (ran >= records_walk_limit) {
+            cut++;
+            continue;
+        }
+        ran++;
         if (!frame_tick_calls.trigger_commands(e)) {
             frame_tick_calls.expand_macros(e);
             frame_tick_calls.execute(e);
         }
     }
+    if (cut)
+        engine_log("> records < %d due events skipped after %d in one turn", cut, ran);
 }
 
 static void rotate_channels(const channel_op_slot &slot)

@@ -334,8 +334,10 @@ static bool command_entry(const input_event &ev)
     }
     input_entry.open = 0;
     std::string line(text_trim_blanks(input_entry.text));
-    if (!line.empty() && line[0] != '#' && line[0] != ';')
-        records_parse_line(line.c_str(), engine_time);
+    if (!line.empty() && line[0] != '#' && line[0] != ';') {
+        int32_t time = engine_time;
+        records_parse_line(time, line.c_str());
+    }
     return true;
 }
 

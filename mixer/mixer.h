@@ -98,6 +98,11 @@ struct mixer_fader_keys {
     int32_t outline_fade_dir;
     int32_t seq_play;
     int32_t map;
+    char mode_name[30];         // the selected fader mode
+    char param[30];             // its option text
+    char seq[8][30];            // the last eight mode names
+    char seq_param[8][30];
+    int32_t seq_index;          // next entry written, 0..7
 };
 
 // The part of the mixer state the operator's keys write.
@@ -112,6 +117,9 @@ struct mixer_state_record {
     int32_t display_switch;     // flipped by right Ctrl + L
     char blur_mode[32];
     char blur_sequence[8][32];
+    char blur_mode_name[30];    // the master blur's mode as the record commands set it
+    char blur_seq[8][30];
+    int32_t blur_seq_index;
 };
 extern mixer_state_record mixer_state;
 

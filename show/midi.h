@@ -56,3 +56,7 @@ extern uint8_t midi_monoscope;
 void midi_dispatch_controller(uint8_t controller, uint8_t value);
 void midi_dispatch_note_events();
 void midi_launchpad_input(int32_t status, int32_t data1, int32_t data2);
+
+// Makes the first launcher item whose text contains the word the pending
+// launcher item.
+void records_launcher_find(const char *word);

@@ -33,3 +33,4 @@ uint8_t midi_monoscope;
 void midi_dispatch_controller(uint8_t, uint8_t) {}
 void midi_dispatch_note_events() {}
 void midi_launchpad_input(int32_t, int32_t, int32_t) {}
+void records_launcher_find(const char *) {}

@@ -1,21 +1,35 @@
-// Record events as the engine core calls them: the replay at start, the
-// save at exit, and the state the settings start-up resets.
+// Record events: the one time-ordered list of timed commands that is both
+// the show's schedule and its recording, the record-line grammar, record
+// files, the $define values, and the command interpreter that runs a due
+// event.
+//
+// Threads: the list is guarded by records_lock for insertion, because
+// channel renders on the render workers add events while other renders do
+// the same. Everything else (the due walk, the interpreter, replay, save,
+// truncation, the $define table) runs on the engine thread while no render
+// worker is busy, so it reads the links without the lock.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
+#include <span>
+#include <string>
 
 struct input_event;
 
 // One timed event of the time-ordered list.
 struct record_event {
     int32_t time;               // show milliseconds
-    char *command;
-    char *argument;
-    uint8_t done;
+    char *command;              // owned by the node
+    char *argument;             // owned by the node; null when the event has none
+    uint8_t done;               // 0 pending; 1 executed, recorded or skipped
     record_event *next;         // null ends the list
+    record_event *earlier;      // null for the first event
 };
-// The list's head: a static node that holds no event.
+// The list's head: a static node that holds no event; its `next` is the
+// earliest event.
 extern record_event records_head;
+extern std::mutex records_lock;
 
 struct records_trigger {
     int32_t type;               // 0 time
@@ -34,32 +48,102 @@ extern records_loop_state records_loop;
 
 // 1 while recording, 2 when the End key asked it to stop.
 extern int32_t records_recording_state;
+// Cleared for good when an event cannot be allocated.
+extern uint8_t records_recording;
+// While set nothing is added: no recordings, no scheduled events.
+extern uint8_t records_norecord;
+// An "insert+" event's time while its file is parsed, -1 otherwise.
+extern int32_t records_insert_base;
 
+struct records_define_entry {
+    char name[64];              // '$' and the name
+    int32_t value;
+};
+inline constexpr int records_define_max = 128;
+extern records_define_entry records_defines[records_define_max];
+extern int32_t records_define_count;
 
-// Frees every event, then reads a record file as events.
-void records_load_replay(const char *name);
-// Time of the first event with this command; false when there is none.
-bool records_first_event_time(const char *command, int32_t &time);
-// Inserts one event after all events of equal or earlier time.
+// The longest line a record file holds; longer physical lines are split.
+inline constexpr int records_line_max = 127;
+
+// Inserts one event after every event of equal or earlier time. Safe from
+// any thread.
 void records_add_event(int32_t time, const char *command, const char *argument, uint8_t done);
-// Marks done every event not yet done whose time is below `time`.
-void records_mark_done_before(int32_t time);
-// Writes the recorded events.
-void records_save(const char *name);
 // Frees every event; the list is empty again.
 void records_free_all();
+// Number of events in the list.
+int32_t records_count();
+
+// One record line at the running time `time` (moved by absolute and
+// relative lines): 1, or 0 at the end marker "EOF".
+int records_parse_line(int32_t &time, const char *line);
+// A line of a file: trimmed and lower-cased first; empty lines and
+// comments give 1 without an event.
+int records_parse_file_line(int32_t &time, std::string line);
+// Lines separated by ';' (the "cmd" command).
+int records_parse_lines(int32_t &time, std::string text);
+// Every line of a file's text as the record-file reader splits it, until
+// `line_fn` returns 0.
+void records_read_lines(std::string_view data, int (*line_fn)(void *user, const std::string &line), void *user);
+
+// Frees every event, then reads a record file as events in file order.
+void records_load_replay(const char *name);
+// Writes the whole list as a record file under "dat\" (a used name gets a
+// number: takes001.crs, takes002.crs, ...).
+void records_save(const char *name);
+// Time of the first event with this command; false when there is none.
+bool records_first_event_time(const char *command, int32_t &time);
+// Frees every event later than `time`.
+void records_truncate_after(int32_t time);
+// Marks done every pending event with time <= `time`.
+void records_mark_done_until(int32_t time);
+// Marks done every pending event whose time is below `time`.
+void records_mark_done_before(int32_t time);
+
+bool records_is_timestamp(const char *text);
+// hh:mm:ss.mmm read by position (no check that the characters are digits).
+int32_t records_timestamp_ms(const char *text);
+// Local time of day in milliseconds (whole seconds).
+int32_t records_realtime_ms();
+// Local date and time as DDMMYY-hhmmss.
+std::string records_format_datetime();
+
+void records_define(const char *name, int32_t value);
+// A number, or a $define name after an optional sign.
+int32_t records_value(const char *word);
+int32_t records_value_clamped(const char *word, int32_t maximum);
+// The leading decimal number of a text (blanks, sign, digits; 0 without).
+int32_t records_number(const char *text);
+// Flags: "off" 0, "on" 1, otherwise 1 when the leading number is not 0.
+int32_t records_flag(const char *text);
+
+// The parameter-line splitters: the field before the first comma, and the
+// field between the first and the second comma (empty without a comma);
+// both lower-cased and trimmed of spaces, cut to the buffer.
+void records_param_name(const char *line, std::span<char> out);
+void records_param_value(const char *line, std::span<char> out);
+// Field n of a text split at `separator`, trimmed and lower-cased.
+std::string records_field(const char *text, int n, char separator = ',');
+
 // The record loop state cleared, its first flag set.
 void records_loop_reset();
 // The two values trigger conditions compare against, back to -1.
 void records_trigger_values_reset();
 // The record parser's insert time base back to -1 (none).
 void records_insert_base_reset();
-// Fills the mouse part of a copy of the input record for input target 0..8.
-void records_fill_input_event(input_event &copy, int target);
 
-void records_parse_line(const char *line, int32_t time);
-// The command interpreter for one due event.
+// ---- the command interpreter ----
+
+// Runs one due event by its command word; unknown words do nothing.
 void records_execute(record_event *event);
+// "down"/"s1" 0, "up"/"s2" 1, "right"/"s3" 2, "master"/"mst" 3,
+// "downup"/"updown"/"s1s2" 4, "all" 32, anything else -1.
+int32_t records_target_by_word(const char *word);
+// The mixer channel a word names (0..3), -1 none.
+int32_t records_slot_by_name(const char *word);
+// Fills the mouse part of a copy of the input record for input target
+// 0..7; -1 follows the GUI's selection.
+void records_fill_input_event(input_event &copy, int target);
 // 1 when it handled the event ("set", "trigger", "trigger_remove").
 int32_t records_trigger_commands(record_event *event);
 // Evaluates one trigger; the new fired byte.
@@ -68,3 +152,8 @@ void records_expand_macros(record_event *event);
 void records_fader_param_event();
 void records_fader2_param_event();
 void records_fader3_param_event();
+
+// The most events one due walk runs; the rest of that walk's due events
+// are skipped (marked done) and logged, so a preset that inserts itself
+// cannot hold the frame tick.
+inline constexpr int32_t records_walk_limit = 4096;

@@ -1,14 +1,66 @@
-// The timeline as the engine core calls it.
+// The timeline: the show's running order of timed presets with optional
+// scene fades, filled at start-up by the timeline script (or a record-table
+// file) and turned into record events by timeline_start. Its script
+// interpreter lives on and also runs the quit script.
+//
+// Threads: engine thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-// Loads the timeline music and runs the timeline script (or reads the table).
+class CScriptInterpreter;
+struct picture;
+
+struct timeline_entry {
+    int32_t time;               // show ms
+    uint8_t xfade;              // 1: enters through a scene fade
+    uint8_t active;             // 0: skipped by timeline_start
+    int32_t xfade_time;         // ms
+    uint8_t xfade_type;         // index into the transition names
+    int32_t param;              // scene fade parameter, 0..255
+    int32_t from_bank;
+    int32_t from_item;
+    picture *preview;
+    std::string preset;         // file name under the state folder
+};
+
+inline constexpr int32_t timeline_max = 1024;
+extern timeline_entry timeline_table[timeline_max];
+extern int32_t timeline_count;
+
+struct timeline_state_record {
+    uint8_t running;            // timeline_start has run
+    uint8_t music_loaded;       // the timeline music is open on slot 7
+    uint8_t music_on;           // the timeline music is to be played
+    int32_t cursor_copy;
+};
+extern timeline_state_record timeline_state;
+extern int32_t timeline_cursor_time;
+extern CScriptInterpreter *timeline_interpreter;
+
+// The transition names, in type order, separated by '|'.
+inline constexpr const char *timeline_transitions = "cross|adds|blow|stripe_shift|block_move|motion|adds_blur|banner";
+inline constexpr int timeline_music_slot = 7;
+
+// Start-up: the timeline music, then the script or the table file.
 void timeline_init();
-// Turns the table into record events and starts the show.
+// Creates the interpreter on first use, clears the table and runs the
+// script named by "timeline_js".
+void timeline_run_script();
+// Turns the active entries into record events, sets the show clock to the
+// start time and starts the music there.
 void timeline_start();
-// The timeline music is loaded on its sound slot (slot 7).
+void timeline_save();
+void timeline_mark_position();
+void timeline_add_entry(int32_t time, const char *preset, uint8_t xfade, int32_t xfade_time, uint8_t xfade_type,
+                        uint8_t param, uint8_t active);
+// Frees the table and the interpreter (end of the program, tests).
+void timeline_reset();
+
+// The timeline music is loaded and on.
 bool timeline_music_loaded();
+// Stops the timeline music's slot.
 void timeline_music_stop(int slot);
 void timeline_clear_started();
 // The timeline's script interpreter exists.
@@ -16,3 +68,5 @@ bool timeline_has_interpreter();
 // Runs one text in the timeline's interpreter; false with the error's text
 // when the script threw.
 bool timeline_script_execute(const char *text, std::string &error);
+// Registers the four timeline natives on an interpreter.
+void timeline_register_natives(CScriptInterpreter *interp);

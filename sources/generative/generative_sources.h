@@ -26,3 +26,6 @@ struct msdos_keyboard_record {
     uint8_t capture;    // while set, the first key press of each turn goes to the emulator
 };
 extern msdos_keyboard_record msdos_keyboard;
+
+// Resets the maker-named 3D effect (identity matrices, camera at z = -200).
+void quenda_reset();

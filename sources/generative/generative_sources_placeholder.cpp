@@ -61,3 +61,5 @@ void swfplay_handler(uint8_t, source_ctx *ctx)
 }
 
 msdos_keyboard_record msdos_keyboard;
+
+void quenda_reset() {}

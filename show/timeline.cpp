@@ -1,0 +1,256 @@
+// The timeline table, its start-up, its start and its file.
+//
+// State: timeline_table, timeline_count, timeline_state,
+// timeline_cursor_time and timeline_interpreter; engine thread only.
+#include "show/timeline.h"
+
+#include "core/config.h"
+#include "core/confman.h"
+#include "core/engine_clock.h"
+#include "core/log.h"
+#include "core/pack.h"
+#include "core/text.h"
+#include "gui/gui_item.h"
+#include "mixer/fx_scene.h"
+#include "script/script_interp.h"
+#include "script/script_natives.h"
+#include "script/script_value.h"
+#include "show/audio.h"
+#include "show/records.h"
+
+#include <cstdio>
+#include <cstring>
+
+timeline_entry timeline_table[timeline_max];
+int32_t timeline_count;
+timeline_state_record timeline_state;
+int32_t timeline_cursor_time;
+CScriptInterpreter *timeline_interpreter;
+
+// The TIMELINE schema's row variables, bound to its columns.
+static char timeline_row_preset[128];
+static int32_t timeline_row_time;
+static uint8_t timeline_row_xfade;
+static int32_t timeline_row_xfade_time;
+static char timeline_row_type[16];
+static uint8_t timeline_row_active;
+static uint8_t timeline_row_param;
+
+static confman_column timeline_columns[] = {
+    {confman_text, "preset", timeline_row_preset, 0, 0, 128},
+    {confman_int, "time", &timeline_row_time, 0, 0, 0},
+    {confman_byte, "xfade", &timeline_row_xfade, 0, 0, 0},
+    {confman_int, "xfade_time", &timeline_row_xfade_time, 0, 0, 0},
+    {confman_text, "xfade_type", timeline_row_type, 0, 0, 16},
+    {confman_byte, "active", &timeline_row_active, 0, 0, 0},
+    {confman_byte, "param", &timeline_row_param, 0, 0, 0},
+    {confman_end, nullptr, nullptr, 0, 0, 0},
+};
+static confman_table timeline_file = {"TIMELINE", "", "timeline.ctd", nullptr, timeline_max, timeline_columns,
+                                      0, {}, 0, false};
+
+static std::string timeline_type_name(int32_t type)
+{
+    char name[32];
+    str_field(timeline_transitions, name, type, '|', true);
+    return name;
+}
+
+void timeline_add_entry(int32_t time, const char *preset, uint8_t xfade, int32_t xfade_time, uint8_t xfade_type,
+                        uint8_t param, uint8_t active)
+{
+    if (timeline_count >= timeline_max)
+        return;
+    timeline_entry &e = timeline_table[timeline_count++];
+    e = timeline_entry{};
+    e.time = time;
+    e.xfade = xfade;
+    e.active = active;
+    e.xfade_time = xfade_time;
+    e.xfade_type = xfade_type;
+    e.param = param;
+    e.preset = preset ? preset : "";
+}
+
+static void timeline_music_open()
+{
+    const char *file = config_value("timeline_music");
+    if (!audio_sound_up())
+        audio_sound_slots_init();
+    if (audio_sound_up())
+        audio_sound_slot_close(timeline_music_slot);
+    if (audio_sound_slot_open(timeline_music_slot, file) == 0) {
+        audio_sound_slot_set_active(timeline_music_slot);
+        timeline_state.music_loaded = 1;
+        timeline_state.music_on = 1;
+    } else {
+        engine_log("> timeline < error init sound file: %s", file);
+    }
+}
+
+// A type text: a digit string naming a type, or a name; anything else
+// keeps the previous row's type.
+static void timeline_resolve_type(const char *text, uint8_t &type)
+{
+    bool digits = true;
+    for (const char *c = text; *c; c++)
+        digits = digits && *c >= '0' && *c <= '9';
+    if (digits) {
+        int32_t n = text_atoi(text);
+        if (n >= 0 && n < 8)
+            type = (uint8_t)n;
+        return;
+    }
+    for (int32_t n = 0; n < 8; n++)
+        if (timeline_type_name(n) == text) {
+            type = (uint8_t)n;
+            return;
+        }
+}
+
+static void timeline_read_file()
+{
+    timeline_file.default_file = config_has("timeline") ? config_value("timeline") : "timeline.ctd";
+    timeline_count = 0;
+    if (!confman_open(timeline_file)) {
+        confman_close(timeline_file);
+        return;
+    }
+    uint8_t type = 0;
+    while (confman_read_row(timeline_file)) {
+        timeline_resolve_type(timeline_row_type, type);
+        timeline_add_entry(timeline_row_time, timeline_row_preset, timeline_row_xfade, timeline_row_xfade_time, type,
+                           timeline_row_param, timeline_row_active);
+    }
+    confman_close(timeline_file);
+}
+
+void timeline_init()
+{
+    timeline_state = timeline_state_record{};
+    if (config_has("timeline_music"))
+        timeline_music_open();
+    if (config_has("timeline_js")) {
+        timeline_run_script();
+        return;
+    }
+    timeline_read_file();
+}
+
+void timeline_run_script()
+{
+    if (!timeline_interpreter) {
+        timeline_interpreter = new CScriptInterpreter();
+        js_register_general_natives(timeline_interpreter);
+        js_register_math_natives(timeline_interpreter);
+        timeline_register_natives(timeline_interpreter);
+    }
+    timeline_count = 0;
+    char *text = nullptr;
+    int32_t size = pack_read_file(config_value("timeline_js"), &text);
+    if (size < 0)
+        return;
+    std::string error;
+    if (!timeline_script_execute(text, error))
+        engine_log("ERROR: %s\n", error.c_str());
+    pack_buffer_free(text);
+}
+
+bool timeline_script_execute(const char *text, std::string &error)
+{
+    if (!timeline_interpreter)
+        return true;
+    try {
+        timeline_interpreter->execute(text ? text : "");
+    } catch (CScriptException *e) {
+        error = e->text;
+        delete e;
+        return false;
+    }
+    return true;
+}
+
+bool timeline_has_interpreter()
+{
+    return timeline_interpreter != nullptr;
+}
+
+void timeline_start()
+{
+    fx_scene_fade_state.state = 0;
+    int32_t start = config_has("timeline_time") ? text_atoi(config_value("timeline_time")) : 0;
+    std::string folder = config_value("state_dir");
+    for (int32_t i = 0; i < timeline_count; i++) {
+        const timeline_entry &e = timeline_table[i];
+        if (!e.active)
+            continue;
+        records_add_event(e.time, "insert", (folder + e.preset).c_str(), 0);
+        if (!e.xfade)
+            continue;
+        char text[96];
+        snprintf(text, sizeof text, "%d,%s,%d", e.xfade_time, timeline_type_name(e.xfade_type).c_str(), e.param);
+        int32_t lead = e.xfade_type == 5 ? e.xfade_time >> 1 : 0;
+        records_add_event(e.time - lead, "fx_scene_fade", text, 0);
+    }
+    timeline_state.running = 1;
+    timeline_state.cursor_copy = timeline_cursor_time;
+    engine_time_base = start;
+    engine_time = start;
+    engine_time_exact = start;
+    clock_start_stamp = engine_clock_now();
+    if (timeline_state.music_loaded && timeline_state.music_on) {
+        audio_sound_slot_play(timeline_music_slot);
+        audio_sound_slot_volume(timeline_music_slot, 0);
+        // The music starts on the whole second of the start time.
+        audio_sound_slot_seek(timeline_music_slot, (double)(start / 1000));
+    }
+}
+
+static void timeline_format_row(int32_t index)
+{
+    const timeline_entry &e = timeline_table[index];
+    snprintf(timeline_row_preset, sizeof timeline_row_preset, "%s", e.preset.c_str());
+    timeline_row_time = e.time;
+    timeline_row_xfade = e.xfade;
+    timeline_row_xfade_time = e.xfade_time;
+    snprintf(timeline_row_type, sizeof timeline_row_type, "%s", timeline_type_name(e.xfade_type).c_str());
+    timeline_row_active = e.active;
+    timeline_row_param = (uint8_t)e.param;
+}
+
+void timeline_save()
+{
+    confman_save(timeline_file, timeline_count, timeline_format_row);
+    engine_log("timeline saved");
+}
+
+void timeline_mark_position()
+{
+    if (timeline_state.running)
+        timeline_cursor_time = engine_time;
+}
+
+bool timeline_music_loaded()
+{
+    return timeline_state.music_loaded && timeline_state.music_on;
+}
+
+void timeline_music_stop(int slot)
+{
+    audio_sound_slot_stop(slot);
+}
+
+void timeline_clear_started()
+{
+    timeline_state.running = 0;
+}
+
+void timeline_reset()
+{
+    delete timeline_interpreter;
+    timeline_interpreter = nullptr;
+    for (int32_t i = 0; i < timeline_count; i++)
+        timeline_table[i] = timeline_entry{};
+    timeline_count = 0;
+    timeline_state = timeline_state_record{};
+}

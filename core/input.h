@@ -12,6 +12,10 @@ struct input_event {
 };
 extern input_event input_current;
 
+// Keyboard focus: 0..3 a channel, 4 channels 0 and 1, 5..7 faders 1..3,
+// 8 the tool slot.
+extern int32_t input_selection;
+
 // Clears the record and puts every pointer at (x, y).
 void input_event_reset(int32_t x, int32_t y);
 // Step 3 of a turn.

@@ -3,6 +3,7 @@
 #include "core/input.h"
 
 input_event input_current;
+int32_t input_selection;
 
 void input_event_reset(int32_t x, int32_t y)
 {

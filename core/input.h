@@ -9,6 +9,15 @@ struct input_event {
     uint8_t key;
     int32_t mouse_x, mouse_y;
     int32_t target_x[8], target_y[8];
+    uint8_t ctrl, lctrl;        // either Ctrl key, the left one: held
+    // The MIDI part. Controller numbers index the two tables; each mixer
+    // channel n has a bank of eight relative encoders at 8n..8n + 7.
+    uint8_t midi_controller, midi_value;    // the last controller message
+    uint8_t midi_note, midi_velocity;       // the last note (velocity 0: released)
+    uint8_t controller_value[256];
+    uint8_t controller_changed[256];        // a message arrived this frame
+    int8_t encoder_step[32];
+    uint8_t encoder_changed[32];
 };
 extern input_event input_current;
 

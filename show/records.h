@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Frees every event, then reads a record file as events.
 void records_load_replay(const char *name);
@@ -25,3 +26,9 @@ void records_insert_base_reset();
 // Fills the mouse part of a copy of the input record for input target 0..8.
 struct input_event;
 void records_fill_input_event(input_event &copy, int target);
+
+// The two halves of a parameter line ("name,value"), each trimmed of blanks
+// and lower-cased: the text before the first comma (the whole line without
+// one), and the text after it up to the next comma (empty without one).
+std::string records_param_name(const char *line);
+std::string records_param_value(const char *line);

@@ -18,10 +18,11 @@
 #include <algorithm>
 #include <cstring>
 
-// Milliseconds not yet worth a 20 ms step: the global one and one per
-// channel 0..3 and the tool row. Engine thread only.
+// What is not yet worth a 20 ms step: milliseconds for the global steps,
+// milliseconds times speed percent per channel 0..3 and the tool row.
+// Engine thread only.
 static int32_t tick_rest_global;
-static int32_t tick_rest[5];
+static int64_t tick_rest[5];
 
 // 20 ms is the unit of the sources' fine steps and of the posteffects.
 static constexpr int32_t tick_unit_ms = 20;
@@ -43,14 +44,16 @@ static void mixer_tick_row(int32_t row, int32_t target, uint8_t step)
 }
 
 // The step a row's source receives for `ms` milliseconds at its speed.
+// The fine steps gather milliseconds times percent, so the part of a
+// millisecond that the speed leaves over is kept as well.
 static uint8_t mixer_row_step(int32_t row, int32_t ms)
 {
     const mixer_channel &ch = mixer_channels[row];
-    int32_t d = (int32_t)((int64_t)ms * ch.speed / 100);
-    tick_rest[row] += d;
-    int32_t whole = tick_rest[row] / tick_unit_ms;
-    tick_rest[row] %= tick_unit_ms;
-    return mixer_step_byte(ch.fine_speed ? whole : d);
+    int64_t scaled = (int64_t)ms * ch.speed;
+    tick_rest[row] += scaled;
+    int64_t whole = tick_rest[row] / (tick_unit_ms * 100);
+    tick_rest[row] %= tick_unit_ms * 100;
+    return mixer_step_byte(ch.fine_speed ? whole : scaled / 100);
 }
 
 void mixer_channels_tick(int32_t ms)

@@ -2,6 +2,7 @@
 #include "mixer_fixture.h"
 
 #include "core/core_state.h"
+#include "gfxlib/gfx_picture.h"
 
 #include <string>
 
@@ -95,4 +96,16 @@ TEST_F(mixer_state_test, channel_rows_keep_their_names)
         EXPECT_STREQ(mixer_channels[r].name, names[r]);
         EXPECT_STREQ(mixer_channels[r].short_name, shorts[r]);
     }
+}
+
+TEST_F(mixer_state_test, the_production_mask_loads_at_frame_size)
+{
+    pack_fixture pack(members_of_dir(MORPHOTRACK_GFXDATA_DIR));
+    ASSERT_TRUE(pack.opened());
+    mixer_init();
+    ASSERT_NE(mixer_motion_mask.pixels, nullptr);
+    EXPECT_EQ(mixer_motion_mask.kind, gfx_kind_8bit);
+    EXPECT_EQ(mixer_motion_mask.width, x_res);
+    EXPECT_EQ(mixer_motion_mask.height, y_res);
+    gfx_picture_release(&mixer_motion_mask);
 }

@@ -126,6 +126,7 @@ struct mixer_state_record {
     int32_t scanline_top_hei, scanline_bottom_hei;
     int32_t key_level_clear;
     int32_t gray;
+    int32_t display_switch;     // flipped by right Ctrl + L
     int32_t effect_row_start, effect_row_start_add, effect_row_start_add_rand;
     int32_t effect_row_pos, effect_row_pos_add, effect_row_pos_add_rand;
     int32_t effect_row_size, effect_row_size_rand;
@@ -201,7 +202,35 @@ void mixer_channel_deactivate(int32_t channel);
 void mixer_channel_reset_params(int32_t channel);
 void mixer_copy_channel(uint8_t from, uint8_t to, uint8_t with_fx);
 void mixer_swap_channels(uint8_t a, uint8_t b, uint8_t with_fx);
+// Moves the sources, blocks and settings of rows 0..count - 1 (3 or 4) one
+// row on, the last to row 0; the names stay with their rows.
+void mixer_rotate_rows(int32_t count);
 
 // The state-name entry's text (at most 64 characters) and its key callback.
 extern char state_name_entry[65];
 void state_name_entry_key(uint8_t key);
+
+// The fader-mode table rows as the operator's keys look them up: the key
+// character that selects a mode, its name and option text (null: none).
+// Ends with a row whose name is null.
+struct mixer_fader_mode_row {
+    char key;
+    const char *name;
+    const char *option;
+};
+extern const mixer_fader_mode_row mixer_fader_modes[];
+struct mixer_blur_mode_row {
+    char key;
+    const char *name;
+};
+extern const mixer_blur_mode_row mixer_blur_modes[];
+// The fader maps' key characters, one per loaded map.
+extern int32_t mixer_fader_map_count;
+extern char mixer_fader_map_keys[64];
+// Source names of the keys f1..f10 and cf1..cf10 ("" when not configured).
+extern char mixer_fkey_sources[10][64];
+extern char mixer_ctrl_fkey_sources[10][64];
+
+void mixer_set_fader1_mode(const char *name);
+void mixer_set_fader2_mode(const char *name);
+void mixer_set_fader3_mode(const char *name);

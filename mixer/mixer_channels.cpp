@@ -135,3 +135,20 @@ void mixer_swap_channels(uint8_t a, uint8_t b, uint8_t with_fx)
         std::swap(posteffect_sets[a], posteffect_sets[b]);
     }
 }
+
+void mixer_rotate_rows(int32_t count)
+{
+    count = std::clamp(count, 0, 4);
+    if (count < 2)
+        return;
+    // The rows keep their names; what runs in them moves one row on.
+    mixer_channel last = mixer_channels[count - 1];
+    for (int32_t row = count - 1; row >= 0; row--) {
+        mixer_channel &to = mixer_channels[row];
+        const mixer_channel &from = row > 0 ? mixer_channels[row - 1] : last;
+        const char *name = to.name, *short_name = to.short_name;
+        to = from;
+        to.name = name;
+        to.short_name = short_name;
+    }
+}

@@ -1,7 +1,8 @@
 // Stands in for the parts of the mixer not built yet: the fader frames of
-// the fader start-up, the parameter table (empty), the scene-fade and
-// overlay start-up (nothing), and a frame mix that shows channel 0 and
-// keeps the render history.
+// the fader start-up, the parameter table, the fader-mode and blur tables
+// and the fader selection (empty), the scene-fade and overlay start-up
+// (nothing), and a frame mix that shows channel 0 and keeps the render
+// history.
 #include "mixer/mixer.h"
 
 #include "core/core_state.h"
@@ -58,3 +59,14 @@ void mixer_do(int32_t)
         memcpy(out_frame, mix_frame, (size_t)x_res * (size_t)y_res * 4);
     mixer_history_store(out_frame);
 }
+
+const mixer_fader_mode_row mixer_fader_modes[] = {{0, nullptr, nullptr}};
+const mixer_blur_mode_row mixer_blur_modes[] = {{0, nullptr}};
+int32_t mixer_fader_map_count;
+char mixer_fader_map_keys[64];
+char mixer_fkey_sources[10][64];
+char mixer_ctrl_fkey_sources[10][64];
+
+void mixer_set_fader1_mode(const char *) {}
+void mixer_set_fader2_mode(const char *) {}
+void mixer_set_fader3_mode(const char *) {}

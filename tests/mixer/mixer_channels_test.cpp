@@ -128,3 +128,21 @@ TEST_F(mixer_channels_test, copying_without_fx_leaves_the_sets_and_onto_itself_d
     EXPECT_TRUE(fakes.calls.empty());
     EXPECT_EQ(mixer_channels[1].source, 1);
 }
+
+TEST_F(mixer_channels_test, rotating_moves_sources_and_blocks_but_not_names)
+{
+    take(0, 0);
+    take(2, 1);
+    mixer_channels[2].speed = 30;
+    void *block2 = mixer_channels[2].params;
+    mixer_rotate_rows(3);
+    EXPECT_EQ(mixer_channels[0].source, 1);
+    EXPECT_EQ(mixer_channels[0].params, block2);
+    EXPECT_EQ(mixer_channels[0].speed, 30);
+    EXPECT_EQ(mixer_channels[1].source, 0);
+    EXPECT_EQ(mixer_channels[2].source, -1);
+    EXPECT_EQ(mixer_channels[3].source, -1);    // outside a rotation of three
+    const char *names[4] = {"down", "up", "right", "master"};
+    for (int r = 0; r < 4; r++)
+        EXPECT_STREQ(mixer_channels[r].name, names[r]);
+}

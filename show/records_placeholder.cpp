@@ -1,9 +1,14 @@
 // Stands in for the record events until show control is built: the list is
 // always empty, nothing is written or executed, there are no triggers, and
-// an input copy gets its target's pointer and buttons unchanged.
+// an input copy gets its target's pointer (moved by the mouse generator)
+// and buttons.
 #include "show/records.h"
 
+#include "core/core_state.h"
 #include "core/input.h"
+#include "mixer/mixer.h"
+
+#include <algorithm>
 #include "core/text.h"
 
 #include <string_view>
@@ -37,6 +42,12 @@ void records_fill_input_event(input_event &copy, int target)
         return;
     copy.x = copy.target_x[target];
     copy.y = copy.target_y[target];
+    // The mouse generator moves every position handed out, kept on the frame.
+    const lfo_gen &g = mixer_state.mouse_gen;
+    if (g.out_x != 0 || g.out_y != 0) {
+        copy.x = std::clamp(copy.x + g.out_x, 0, std::max(x_res - 1, 0));
+        copy.y = std::clamp(copy.y + g.out_y, 0, std::max(y_res - 1, 0));
+    }
     copy.button1 = (uint8_t)copy.target_button1[target];
     copy.button2 = copy.target_button2[target];
     copy.wheel = copy.target_wheel[target];

@@ -2,6 +2,8 @@
 // move.
 #include "mixer_fixture.h"
 
+#include "show/records.h"
+
 #include <cmath>
 
 using lfo_gen_test = mixer_fixture;
@@ -127,4 +129,16 @@ TEST_F(lfo_gen_test, free_mode_runs_on_elapsed_steps)
     g.phase = 6.0f;
     lfo_gen_step(&g, 1);
     EXPECT_NEAR(g.phase, 7.0 - 6.283185307, 1e-5);
+}
+
+TEST_F(lfo_gen_test, the_mouse_generator_moves_handed_out_positions_on_the_frame)
+{
+    input_event copy{};
+    copy.target_x[3] = 6;
+    copy.target_y[3] = 1;
+    mixer_state.mouse_gen.out_x = 5;
+    mixer_state.mouse_gen.out_y = -1;
+    records_fill_input_event(copy, 3);
+    EXPECT_EQ(copy.x, 7);    // x_res 8
+    EXPECT_EQ(copy.y, 0);
 }

@@ -171,6 +171,9 @@ void mixer_modulators_step();
 // msg_tick to every channel's source, the tool row, the over-control row
 // and the posteffect sets.
 void mixer_channels_tick(int32_t frame_delta);
+// The launcher playlist's auto-change for `ms` milliseconds (part of the
+// channel tick).
+void mixer_playlist_step(int32_t ms);
 // Renders channel 0..4 into the frame `frame` points at (null: mix_frame):
 // the source, the channel's posteffect set, the source's overlay. A
 // channel above 4 only clears the frame.

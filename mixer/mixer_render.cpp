@@ -75,6 +75,7 @@ void mixer_channels_tick(int32_t ms)
         if (engine_settings.gui_page == 8)
             mixer_render_channel(mixer_tool_row, &frame_pool[74]);
     }
+    mixer_playlist_step(ms);
     source_tick_overcontrol(global_steps);
 
     for (int32_t k = 0; k < 4; k++) {

@@ -49,8 +49,8 @@ TEST_F(mixer_playlist_test, reverse_and_ping_pong)
 {
     midi_launcher.mode = 1;
     EXPECT_EQ(fired(6), (std::vector<int>{100, 9, 3, 100}));
-    midi_launcher_clear();
-    SetUp();
+    midi_launcher.timer = 0;
+    midi_launcher.last_index = -1;
     midi_launcher.mode = 2;
     // Period of five intervals: 0, 1, 2, then 2 and 1 on the way back, and
     // round again.

@@ -168,32 +168,40 @@ bool records_first_event_time(const char *command, int32_t &time)
 
 // ---- splitters and values ----
 
-static void records_field_out(std::string_view field, std::span<char> out)
+std::string records_param_name(const char *line)
+{
+    std::string_view s = line ? line : "";
+    return std::string(text_trim_blanks(text_lower(s.substr(0, s.find(',')))));
+}
+
+std::string records_param_value(const char *line)
+{
+    std::string_view s = line ? line : "";
+    size_t comma = s.find(',');
+    if (comma == std::string_view::npos)
+        return {};
+    s.remove_prefix(comma + 1);
+    return std::string(text_trim_blanks(text_lower(s.substr(0, s.find(',')))));
+}
+
+// Callers with fixed buffers get the field cut to the buffer.
+static void records_field_out(const std::string &field, std::span<char> out)
 {
     if (out.empty())
         return;
-    std::string text(text_trim_blanks(text_lower(field)));
-    size_t n = std::min(text.size(), out.size() - 1);
-    memcpy(out.data(), text.data(), n);
+    size_t n = std::min(field.size(), out.size() - 1);
+    memcpy(out.data(), field.data(), n);
     out[n] = 0;
 }
 
 void records_param_name(const char *line, std::span<char> out)
 {
-    std::string_view s = line ? line : "";
-    records_field_out(s.substr(0, s.find(',')), out);
+    records_field_out(records_param_name(line), out);
 }
 
 void records_param_value(const char *line, std::span<char> out)
 {
-    std::string_view s = line ? line : "";
-    size_t comma = s.find(',');
-    if (comma == std::string_view::npos) {
-        records_field_out({}, out);
-        return;
-    }
-    s.remove_prefix(comma + 1);
-    records_field_out(s.substr(0, s.find(',')), out);
+    records_field_out(records_param_value(line), out);
 }
 
 std::string records_field(const char *text, int n, char separator)

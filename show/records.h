@@ -120,6 +120,8 @@ int32_t records_flag(const char *text);
 // The parameter-line splitters: the field before the first comma, and the
 // field between the first and the second comma (empty without a comma);
 // both lower-cased and trimmed of spaces, cut to the buffer.
+std::string records_param_name(const char *line);
+std::string records_param_value(const char *line);
 void records_param_name(const char *line, std::span<char> out);
 void records_param_value(const char *line, std::span<char> out);
 // Field n of a text split at `separator`, trimmed and lower-cased.

@@ -147,6 +147,12 @@ void records_fill_input_event(input_event &copy, int target)
         return;
     copy.x = copy.target_x[target];
     copy.y = copy.target_y[target];
+    // The mouse generator moves every position handed out, kept on the frame.
+    const lfo_gen &g = mixer_state.mouse_gen;
+    if (g.out_x != 0 || g.out_y != 0) {
+        copy.x = std::clamp(copy.x + g.out_x, 0, std::max(x_res - 1, 0));
+        copy.y = std::clamp(copy.y + g.out_y, 0, std::max(y_res - 1, 0));
+    }
     copy.button1 = (uint8_t)copy.target_button1[target];
     copy.button2 = copy.target_button2[target];
     copy.wheel = copy.target_wheel[target];

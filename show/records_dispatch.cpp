@@ -176,7 +176,6 @@ void records_cmd_source(records_args &a)
             continue;
         mixer_channel_deactivate(channel);
         mixer_channels[channel].source = row;
-        mixer_channels[channel].active = 1;
         mixer_channel_reset_params(channel);
         return;
     }

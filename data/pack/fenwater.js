@@ -1,5 +1,31 @@
 // Pallux for Fenwater: the timeline script of the sample production.
-// The timeline natives fill the show's table from here; until they exist
-// this script only names the production.
+// 48 bars at 94 beats per minute; a preset every eight bars (four for the
+// intro), some entered through a scene fade, and "end" after the last bar.
 var production = "Pallux";
 var bpm = 94;
+var beat = 60000 / bpm;     // 638.3 ms
+var bar = beat * 4;
+
+function at_bar(n) {
+    return int(n * bar);
+}
+
+// Presets time their own lines by the beat.
+cmd(0, "$define,beat," + int(beat));
+cmd(0, "$define,bar," + int(bar));
+
+// time, preset file, fade length, fade type (0 cross, 2 blow, 5 motion,
+// 1 adds), fade parameter
+timeline(at_bar(0), "intro.crs");
+timelineXF(at_bar(4), "pulse.crs", 1000, 0, 0);
+timelineXF(at_bar(12), "drive.crs", 2000, 5, 0);
+timeline(at_bar(20), "echo.crs");
+timelineXF(at_bar(28), "mirror.crs", 1500, 1, 0);
+timelineXF(at_bar(36), "peak.crs", 2000, 0, 0);
+timeline(at_bar(44), "finale.crs");
+cmd(at_bar(48) + 500, "end");
+
+// Esc and the window's close button: the show ends at once.
+function quit(t) {
+    cmd(t, "end");
+}

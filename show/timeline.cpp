@@ -253,4 +253,5 @@ void timeline_reset()
         timeline_table[i] = timeline_entry{};
     timeline_count = 0;
     timeline_state = timeline_state_record{};
+    timeline_file.default_file = "timeline.ctd";
 }

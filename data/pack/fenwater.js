@@ -3,7 +3,7 @@
 // intro), some entered through a scene fade, and "end" after the last bar.
 var production = "Pallux";
 var bpm = 94;
-var beat = 60000 / bpm;     // 638.3 ms
+var beat = 60000.0 / bpm;   // 638.3 ms (integers would divide whole)
 var bar = beat * 4;
 
 function at_bar(n) {

@@ -25,18 +25,15 @@ using records_command_fn = void (*)(records_args &a);
 void records_cmd_source(records_args &a);
 void records_cmd_state(records_args &a);
 void records_cmd_mixer(records_args &a);
-void records_cmd_fader(records_args &a);
-void records_cmd_fader2(records_args &a);
-void records_cmd_fader3(records_args &a);
+// Fader 1, 2 and the master fader at 0, 1, 2.
+template <int fader>
+void records_cmd_fader_mode(records_args &a);
+template <int fader>
 void records_cmd_fader_param(records_args &a);
-void records_cmd_fader2_param(records_args &a);
-void records_cmd_fader3_param(records_args &a);
+template <int fader>
 void records_cmd_fader_seq(records_args &a);
-void records_cmd_fader2_seq(records_args &a);
-void records_cmd_fader3_seq(records_args &a);
+template <int fader>
 void records_cmd_fader_param_seq(records_args &a);
-void records_cmd_fader2_param_seq(records_args &a);
-void records_cmd_fader3_param_seq(records_args &a);
 void records_cmd_blur(records_args &a);
 void records_cmd_blur_seq(records_args &a);
 void records_cmd_midi(records_args &a);

@@ -36,18 +36,18 @@ static const records_command_row records_commands[] = {
     {"key_up", records_cmd_key_up},
     {"mixer", records_cmd_mixer},
     {"value", records_cmd_mixer},
-    {"fader", records_cmd_fader},
-    {"fader2", records_cmd_fader2},
-    {"fader3", records_cmd_fader3},
-    {"fader_param", records_cmd_fader_param},
-    {"fader_seq", records_cmd_fader_seq},
-    {"fader_param_seq", records_cmd_fader_param_seq},
-    {"fader2_param", records_cmd_fader2_param},
-    {"fader2_seq", records_cmd_fader2_seq},
-    {"fader2_param_seq", records_cmd_fader2_param_seq},
-    {"fader3_param", records_cmd_fader3_param},
-    {"fader3_seq", records_cmd_fader3_seq},
-    {"fader3_param_seq", records_cmd_fader3_param_seq},
+    {"fader", records_cmd_fader_mode<0>},
+    {"fader2", records_cmd_fader_mode<1>},
+    {"fader3", records_cmd_fader_mode<2>},
+    {"fader_param", records_cmd_fader_param<0>},
+    {"fader_seq", records_cmd_fader_seq<0>},
+    {"fader_param_seq", records_cmd_fader_param_seq<0>},
+    {"fader2_param", records_cmd_fader_param<1>},
+    {"fader2_seq", records_cmd_fader_seq<1>},
+    {"fader2_param_seq", records_cmd_fader_param_seq<1>},
+    {"fader3_param", records_cmd_fader_param<2>},
+    {"fader3_seq", records_cmd_fader_seq<2>},
+    {"fader3_param_seq", records_cmd_fader_param_seq<2>},
     {"blur", records_cmd_blur},
     {"blur_seq", records_cmd_blur_seq},
     {"midiOFF", records_cmd_midi},
@@ -297,21 +297,6 @@ static int32_t records_step(const char *text)
     return std::clamp(records_number(text), 0, 7);
 }
 
-void records_cmd_fader(records_args &a)
-{
-    mixer_set_fader1_mode(a.field0);
-}
-
-void records_cmd_fader2(records_args &a)
-{
-    mixer_set_fader2_mode(a.field0);
-}
-
-void records_cmd_fader3(records_args &a)
-{
-    mixer_set_fader3_mode(a.field0);
-}
-
 // The option text, also into the sequence step the fader's last push
 // filled.
 static void records_fader_param(int fader, const char *text)
@@ -321,49 +306,30 @@ static void records_fader_param(int fader, const char *text)
     records_set_text(f.seq_param[((f.seq_index - 1) % 8 + 8) % 8], text);
 }
 
+template <int fader>
+void records_cmd_fader_mode(records_args &a)
+{
+    static void (*const select[3])(const char *) = {mixer_set_fader1_mode, mixer_set_fader2_mode,
+                                                     mixer_set_fader3_mode};
+    select[fader](a.field0);
+}
+
+template <int fader>
 void records_cmd_fader_param(records_args &a)
 {
-    records_fader_param(0, a.field0);
+    records_fader_param(fader, a.field0);
 }
 
-void records_cmd_fader2_param(records_args &a)
-{
-    records_fader_param(1, a.field0);
-}
-
-void records_cmd_fader3_param(records_args &a)
-{
-    records_fader_param(2, a.field0);
-}
-
+template <int fader>
 void records_cmd_fader_seq(records_args &a)
 {
-    records_set_text(mixer_state.fader[0].seq[records_step(a.field0)], a.field1);
+    records_set_text(mixer_state.fader[fader].seq[records_step(a.field0)], a.field1);
 }
 
-void records_cmd_fader2_seq(records_args &a)
-{
-    records_set_text(mixer_state.fader[1].seq[records_step(a.field0)], a.field1);
-}
-
-void records_cmd_fader3_seq(records_args &a)
-{
-    records_set_text(mixer_state.fader[2].seq[records_step(a.field0)], a.field1);
-}
-
+template <int fader>
 void records_cmd_fader_param_seq(records_args &a)
 {
-    records_set_text(mixer_state.fader[0].seq_param[records_step(a.field0)], a.field1);
-}
-
-void records_cmd_fader2_param_seq(records_args &a)
-{
-    records_set_text(mixer_state.fader[1].seq_param[records_step(a.field0)], a.field1);
-}
-
-void records_cmd_fader3_param_seq(records_args &a)
-{
-    records_set_text(mixer_state.fader[2].seq_param[records_step(a.field0)], a.field1);
+    records_set_text(mixer_state.fader[fader].seq_param[records_step(a.field0)], a.field1);
 }
 
 void records_cmd_blur(records_args &a)

@@ -14,21 +14,20 @@
 namespace {
 
 // Without a device the slots run only when the test mixes them.
-class audio_slots : public show_test {
+class audio_slots : public silent_show_test {
 protected:
     pack_fixture pack{{{"tone.wav", sound_wav(4)}, text_member("noise.wav", "not a sound file at all")}};
-    std::string saved_driver = getenv("SDL_AUDIODRIVER") ? getenv("SDL_AUDIODRIVER") : "";
     void SetUp() override
     {
-        show_test::SetUp();
-        setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+        silent_show_test::SetUp();
         audio_sound_slots_init();
     }
-    void TearDown() override
+    // Opens a slot on the tone and runs it from `seconds`.
+    void play(int slot, double seconds)
     {
-        audio_sound_slots_close_all();
-        setenv("SDL_AUDIODRIVER", saved_driver.c_str(), 1);
-        show_test::TearDown();
+        ASSERT_EQ(audio_sound_slot_open(slot, "tone.wav"), 0);
+        audio_sound_slot_set_active(slot);
+        audio_sound_slot_run(slot, seconds);
     }
     std::vector<int16_t> mix(size_t frames)
     {
@@ -49,9 +48,7 @@ TEST_F(audio_slots, no_device_is_logged_and_the_slots_still_work)
 
 TEST_F(audio_slots, volume_in_hundredths_of_a_decibel)
 {
-    ASSERT_EQ(audio_sound_slot_open(7, "tone.wav"), 0);
-    audio_sound_slot_set_active(7);
-    audio_sound_slot_run(7, 0.0);
+    play(7, 0.0);
     audio_sound_slot_volume(7, -10000);
     for (int16_t v : mix(256))
         EXPECT_EQ(v, 0);
@@ -64,9 +61,7 @@ TEST_F(audio_slots, volume_in_hundredths_of_a_decibel)
 
 TEST_F(audio_slots, a_seek_lands_on_the_second_asked_for_and_stop_holds)
 {
-    ASSERT_EQ(audio_sound_slot_open(7, "tone.wav"), 0);
-    audio_sound_slot_set_active(7);
-    audio_sound_slot_run(7, 2.0);
+    play(7, 2.0);
     EXPECT_EQ(audio_sound_slot_position(7), 2 * 44100);
     EXPECT_EQ(mix(1)[0], sound_second_value(2));
     audio_sound_slot_stop(7);
@@ -93,11 +88,8 @@ TEST_F(audio_slots, failures_leave_the_slot_closed)
 
 TEST_F(audio_slots, close_all_stops_every_slot)
 {
-    for (int slot : {0, 7, 12}) {
-        ASSERT_EQ(audio_sound_slot_open(slot, "tone.wav"), 0);
-        audio_sound_slot_set_active(slot);
-        audio_sound_slot_run(slot, 0.0);
-    }
+    for (int slot : {0, 7, 12})
+        play(slot, 0.0);
     EXPECT_EQ(mix(1)[0], 3 * sound_second_value(0));
     audio_sound_slots_close_all();
     EXPECT_FALSE(audio_sound_up());

@@ -12,20 +12,8 @@
 
 namespace {
 
-class sample_show : public show_test {
+class sample_show : public silent_show_test {
 protected:
-    std::string saved_driver = getenv("SDL_AUDIODRIVER") ? getenv("SDL_AUDIODRIVER") : "";
-    void SetUp() override
-    {
-        show_test::SetUp();
-        setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    }
-    void TearDown() override
-    {
-        audio_sound_slots_close_all();
-        setenv("SDL_AUDIODRIVER", saved_driver.c_str(), 1);
-        show_test::TearDown();
-    }
 };
 
 TEST_F(sample_show, presets_fire_at_the_times_of_the_timeline_script_and_the_show_ends)

@@ -10,7 +10,11 @@
 #include "show/timeline.h"
 #include "support/test_fixtures.h"
 
+#include "show/audio.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -59,4 +63,22 @@ protected:
         }
     }
     log_capture log;
+};
+
+// The same with the sound slots up and no output device: a test mixes the
+// slots itself when it wants to hear them.
+class silent_show_test : public show_test {
+protected:
+    std::string saved_driver = getenv("SDL_AUDIODRIVER") ? getenv("SDL_AUDIODRIVER") : "";
+    void SetUp() override
+    {
+        show_test::SetUp();
+        setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    }
+    void TearDown() override
+    {
+        audio_sound_slots_close_all();
+        setenv("SDL_AUDIODRIVER", saved_driver.c_str(), 1);
+        show_test::TearDown();
+    }
 };

@@ -11,20 +11,8 @@
 
 namespace {
 
-class timeline : public show_test {
+class timeline : public silent_show_test {
 protected:
-    std::string saved_driver = getenv("SDL_AUDIODRIVER") ? getenv("SDL_AUDIODRIVER") : "";
-    void SetUp() override
-    {
-        show_test::SetUp();
-        setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    }
-    void TearDown() override
-    {
-        audio_sound_slots_close_all();
-        setenv("SDL_AUDIODRIVER", saved_driver.c_str(), 1);
-        show_test::TearDown();
-    }
     static void configure(std::initializer_list<const char *> lines)
     {
         for (const char *line : lines)

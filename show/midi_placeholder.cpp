@@ -21,6 +21,33 @@ void midi_launchpad_lights_off()
 
 void midi_mapper_init() {}
 void midi_launcher_clear() {}
-void midi_monitor_clear() {}
+void midi_monitor_clear()
+{
+    midi_monitor_list = {};
+}
 void midi_touchpad_set(bool) {}
 void midi_inputs_close() {}
+
+// No MIDI layer yet: no device is ever found, and the lists hold only their
+// extra entries.
+static const char *const midi_input_extra[] = {"none"};
+static const char *const midi_output_extra[] = {"none"};
+uint8_t midi_device_present;
+midi_device_list midi_input_devices = {0, nullptr, 1, midi_input_extra};
+midi_device_list midi_output_devices = {0, nullptr, 1, midi_output_extra};
+midi_monitor_list_record midi_monitor_list;
+
+void midi_devices_scan()
+{
+    midi_device_present = 0;
+}
+
+const char *midi_device_list_name(const midi_device_list &list, int32_t index)
+{
+    if (index >= 0 && index < list.count)
+        return list.devices[index].name;
+    index -= list.count;
+    if (index >= 0 && index < list.extra_count)
+        return list.extra[index];
+    return "";
+}

@@ -41,10 +41,10 @@ struct config_key {
     uint8_t type;
     const char *section;        // non-null: a banner is written before the row
     const char *default_text;
-    char *text_value;           // text rows: the edited text, null for the default
-    int32_t value;              // number, list index, role, controller or function key
-    uint8_t seen;               // the MIDI monitor saw the row's controller
-    int32_t seen_time;          // engine clock then
+    char *text_value = nullptr; // text rows: the edited text, null for the default
+    int32_t value = 0;          // number, list index, role, controller or function key
+    uint8_t seen = 0;           // the MIDI monitor saw the row's controller
+    int32_t seen_time = 0;      // engine clock then
 };
 
 extern config_key config_keys_main[];

@@ -61,6 +61,15 @@ log_node *log_tail()
     return log_tail_node;
 }
 
+std::vector<std::string> log_recent(int max)
+{
+    std::vector<std::string> texts;
+    std::lock_guard<std::mutex> hold(log_lock);
+    for (log_node *n = log_tail_node->prev; n && (int)texts.size() < max; n = n->prev)
+        texts.emplace_back(n->text ? n->text : "");
+    return texts;
+}
+
 void log_set_stderr(bool on)
 {
     log_to_stderr = on;

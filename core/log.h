@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct log_node {
     char *text;         // the spinner frame, or null for the empty tail
@@ -23,6 +24,9 @@ void engine_log(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // The newest node is always the empty tail; walk back through prev.
 log_node *log_tail();
+// The texts of the newest entries (at most `max`), newest first, copied
+// under the log lock: for readers on other threads.
+std::vector<std::string> log_recent(int max);
 // The frame the next call will show (0..9).
 int log_spinner_index();
 const char *log_spinner_frame(int index);

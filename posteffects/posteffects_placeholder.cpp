@@ -5,6 +5,7 @@
 #include "core/source_registry.h"
 
 uint8_t *posteffect_sets[4];
+uint8_t *posteffect_work_set;
 
 static uint8_t default_set[posteffect_set_size];
 

@@ -108,6 +108,28 @@ TEST(engine_log, threads_logging_at_once_leave_a_whole_list)
     EXPECT_EQ(nodes, 4 * per_thread);
 }
 
+TEST(engine_log, recent_entries_come_newest_first_and_are_read_under_the_lock)
+{
+    engine_log("first");
+    int newest = log_spinner_index();
+    engine_log("second");
+    std::vector<std::string> two = log_recent(2);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0], log_spinner_frame(newest));
+    EXPECT_EQ(two[1], log_spinner_frame(newest + 9));
+    EXPECT_TRUE(log_recent(0).empty());
+
+    // A reader beside writers sees whole entries only.
+    std::thread writer([] {
+        for (int i = 0; i < 2000; i++)
+            engine_log("busy %d", i);
+    });
+    for (int i = 0; i < 200; i++)
+        for (const std::string &text : log_recent(36))
+            ASSERT_EQ(text.size(), 63u);
+    writer.join();
+}
+
 TEST(memory_accounting, counted_blocks_are_zeroed_added_and_subtracted)
 {
     int64_t total = alloc_mem_total;

@@ -1,0 +1,22 @@
+// Pixel drawing into gui_bitmap: picture blits at the item, lines and
+// filled rectangles. Each records what it changed in gui_dirty_list.
+//
+// Threads: the thread that owns the screen.
+#pragma once
+
+#include "gfxlib/gfx_picture.h"
+
+#include <cstdint>
+
+// An 8-bit (as grey) or 32-bit picture with its top-left corner at
+// gui_origin x 8, cut to gui_clip.
+void gui_blit_picture(const picture *p);
+// Colours are red, green, blue bytes. Pixels outside the bitmap are left
+// out; the recorded rectangle is the part inside it.
+void gui_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t r, uint8_t g, uint8_t b);
+// Every step-th pixel of the line (step 1 is the solid line).
+void gui_line_dashed(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t step, uint8_t r,
+                     uint8_t g, uint8_t b);
+// Refused (nothing drawn) unless the rectangle lies inside the GUI.
+void gui_fill_rect(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t r, uint8_t g,
+                   uint8_t b);

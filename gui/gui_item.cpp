@@ -1,0 +1,293 @@
+#include "gui/gui_item.h"
+
+#include "core/log.h"
+#include "gui/gui.h"
+#include "gui/gui_button.h"
+#include "gui/gui_canvas.h"
+#include "gui/gui_text.h"
+#include "gui/pages/gui_pages.h"
+
+#include <cstring>
+
+// Threads: the thread that owns the screen.
+gui_screen_link *gui_screen_list;
+
+namespace {
+
+template <typename T>
+size_t whole(const void *)
+{
+    return sizeof(T);
+}
+
+}  // namespace
+
+// Every kind has its row; kinds whose widgets are not built yet have no
+// handler, so the dispatcher ignores them.
+const gui_kind_row gui_kinds[gui_kind_count + 1] = {
+    {"gui_kind_fader", nullptr, 1, nullptr},
+    {"gui_kind_number", nullptr, 1, nullptr},
+    {"gui_kind_options", nullptr, 1, nullptr},
+    {"gui_kind_button", gui_kind_button, 1, whole<gui_rec_button>},
+    {"gui_kind_states", nullptr, 1, nullptr},
+    {"gui_kind_text", nullptr, 1, whole<gui_rec_text>},
+    {"gui_kind_dyntext", gui_kind_dyntext, 1, whole<gui_rec_dyntext>},
+    {"gui_kind_canvas", gui_kind_canvas, 0, whole<gui_rec_canvas>},
+    {"gui_kind_picbuttons", nullptr, 1, nullptr},
+    {"gui_kind_buttonrow", gui_kind_buttonrow, 1, whole<gui_rec_buttonrow>},
+    {"gui_kind_panel", nullptr, 0, whole<gui_rec_panelref>},
+    {"gui_kind_picture", gui_kind_picture, 1, whole<gui_rec_picture>},
+    {"gui_kind_callback", gui_kind_callback, 0, whole<gui_rec_callback>},
+    {"gui_kind_colour", nullptr, 1, nullptr},
+    {"gui_kind_scope", nullptr, 1, nullptr},
+    {"gui_kind_knob", nullptr, 1, nullptr},
+    {"gui_kind_toggle", nullptr, 1, nullptr},
+    {"gui_kind_xypad", nullptr, 1, nullptr},
+    {"gui_kind_padaxis", nullptr, 0, nullptr},
+    {"gui_kind_cycle", gui_kind_cycle, 1, whole<gui_rec_cycle>},
+    {"gui_kind_input", nullptr, 1, whole<gui_rec_input>},
+    {"gui_kind_textentry", nullptr, 1, nullptr},
+    {"gui_kind_grid", nullptr, 1, nullptr},
+    {"gui_kind_number_fn", nullptr, 1, nullptr},
+    {"gui_kind_cycle_fn", gui_kind_cycle_fn, 1, whole<gui_rec_cycle_fn>},
+    {"gui_kind_rowlist", nullptr, 1, nullptr},
+    {"gui_kind_marker", nullptr, 1, nullptr},
+    {"gui_kind_pad_fn", nullptr, 0, nullptr},
+    {"gui_kind_cycle_named", gui_kind_cycle_named, 1, whole<gui_rec_cycle_named>},
+    {"gui_kind_knob_fn", nullptr, 1, nullptr},
+    {"gui_kind_modsrc", nullptr, 1, nullptr},
+    {"gui_kind_fader_fn", nullptr, 0, nullptr},
+    {"gui_kind_none", nullptr, 0, nullptr},
+    {"gui_kind_number_fmt", nullptr, 1, nullptr},
+    {"gui_kind_cycle_long", gui_kind_cycle_long, 0, whole<gui_rec_cycle_long>},
+    {"gui_kind_float", nullptr, 0, nullptr},
+    {"gui_kind_menu", nullptr, 0, nullptr},
+    {"gui_kind_timeline", nullptr, 1, nullptr},
+    {"gui_kind_time", nullptr, 1, nullptr},
+    {"gui_kind_fader_switch", nullptr, 1, nullptr},
+    {"gui_kind_number_switch", nullptr, 1, nullptr},
+    {"gui_kind_states_switch", nullptr, 1, nullptr},
+    {"gui_kind_options_scroll", nullptr, 1, nullptr},
+    {"gui_kind_xypad2", nullptr, 1, nullptr},
+    {"gui_kind_number_dynmax", nullptr, 1, nullptr},
+    {"gui_kind_fader_dynmax", nullptr, 1, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+enum : int32_t { kind_text = 5, kind_panel = 10, kind_input = 20 };
+
+gui_item *gui_panel_add_item(gui_panel *panel, int32_t x, int32_t y, void *record, int32_t kind)
+{
+    auto *item = static_cast<gui_item *>(mem_alloc(sizeof(gui_item)));
+    if (!item)
+        return nullptr;
+    item->kind = kind;
+    item->x = x;
+    item->y = y;
+    item->record = record;
+    item->visible = 1;
+    gui_item **at = &panel->first;
+    while (*at)
+        at = &(*at)->next;
+    *at = item;
+    return item;
+}
+
+void gui_panel_create_items(gui_panel *panel)
+{
+    for (gui_item *item = panel->first; item; item = item->next)
+        gui_item_dispatch(gui_msg_create, item);
+}
+
+void gui_panel_build(gui_panel *panel, std::span<const gui_layout_entry> layout)
+{
+    for (const gui_layout_entry &e : layout) {
+        if (e.kind == -1)
+            break;
+        gui_panel_add_item(panel, e.x, e.y, e.record, e.kind);
+    }
+    gui_panel_create_items(panel);
+}
+
+void gui_panel_make_instance_copies(gui_panel *panel)
+{
+    for (gui_item *item = panel->first; item; item = item->next) {
+        const gui_kind_row *row = item->kind >= 0 && item->kind < gui_kind_count ? &gui_kinds[item->kind] : nullptr;
+        if (!row || !row->copy_size || !item->record || item->instance_copy)
+            continue;
+        size_t size = row->copy_size(item->record);
+        item->instance_copy = mem_alloc(size);
+        if (!item->instance_copy)
+            continue;
+        memcpy(item->instance_copy, item->record, size);
+        item->record_size = (int32_t)size;
+    }
+    panel->instance_copies = 1;
+}
+
+void gui_panel_release(gui_panel *panel)
+{
+    gui_item *item = panel->first;
+    while (item) {
+        gui_item *next = item->next;
+        mem_free(item->instance_copy, (size_t)item->record_size);
+        mem_free(item, sizeof(gui_item));
+        item = next;
+    }
+    panel->first = nullptr;
+    panel->instance_copies = 0;
+}
+
+void gui_panel_swap_in(gui_panel *panel)
+{
+    if (panel->instance_copies != 1)
+        return;
+    for (gui_item *item = panel->first; item; item = item->next)
+        if (item->instance_copy && item->record_size > 0)
+            memcpy(item->record, item->instance_copy, (size_t)item->record_size);
+}
+
+void gui_panel_swap_out(gui_panel *panel)
+{
+    if (panel->instance_copies != 1)
+        return;
+    for (gui_item *item = panel->first; item; item = item->next)
+        if (item->instance_copy && item->record_size > 0)
+            memcpy(item->instance_copy, item->record, (size_t)item->record_size);
+}
+
+void gui_item_dispatch(uint8_t action, gui_item *item)
+{
+    if (!item || item->kind < 0 || item->kind >= gui_kind_count)
+        return;
+    switch (item->kind) {
+    case kind_text: {
+        auto *rec = static_cast<gui_rec_text *>(item->record);
+        if (action == gui_msg_draw && rec)
+            gui_print_label(0, 0, rec->text);
+        return;
+    }
+    case kind_panel: {
+        auto *rec = static_cast<gui_rec_panelref *>(item->record);
+        if (rec && rec->panel)
+            gui_embedded_panel(action, rec);
+        return;
+    }
+    case kind_input: {
+        auto *rec = static_cast<gui_rec_input *>(item->record);
+        if (!rec)
+            return;
+        if (action == gui_msg_draw && rec->key_flag)
+            gui_keyboard_grab = 1;
+        else if (action == gui_msg_hide && rec->key_flag)
+            gui_keyboard_grab = 0;
+        else if (action == gui_msg_mouse && rec->input)
+            rec->input();
+        return;
+    }
+    default: {
+        const gui_kind_row &row = gui_kinds[item->kind];
+        if (row.handler)
+            row.handler(action, item->record, row.given_item ? item : nullptr);
+        return;
+    }
+    }
+}
+
+bool gui_panel_serve(gui_panel *panel, const std::function<bool(gui_item *)> &serve)
+{
+    if (panel->before)
+        panel->before();
+    gui_panel_swap_in(panel);
+    gui_extent = {panel->width, panel->height};
+    for (gui_item *item = panel->first; item; item = item->next) {
+        if (!item->visible)
+            continue;
+        gui_origin = {panel->x + item->x, panel->y + item->y};
+        if (serve(item)) {
+            if (panel->after)
+                panel->after();
+            gui_panel_swap_out(panel);
+            return true;
+        }
+    }
+    gui_panel_swap_out(panel);
+    if (panel->after)
+        panel->after();
+    return false;
+}
+
+void gui_panel_dispatch(gui_panel *panel, uint8_t action)
+{
+    gui_cell_pos origin = gui_origin, extent = gui_extent;
+    gui_panel_serve(panel, [action](gui_item *item) {
+        gui_item_dispatch(action, item);
+        return false;
+    });
+    gui_origin = origin;
+    gui_extent = extent;
+}
+
+void gui_panel_show(gui_panel *panel)
+{
+    panel->visible = 1;
+    gui_panel_dispatch(panel, gui_msg_draw);
+}
+
+void gui_update()
+{
+    gui_refresh_cells(gui_bitmap, gui_width * 4);
+    for (gui_screen_link *link = gui_screen_list; link; link = link->next)
+        if (link->panel && link->panel->visible)
+            gui_panel_dispatch(link->panel, gui_msg_update);
+}
+
+// The records to refit are the pages' own.
+void gui_fit_item_ranges()
+{
+    gui_pages_fit_ranges();
+}
+
+int32_t gui_help_id(const char *text)
+{
+    if (!text || strlen(text) < 4)
+        return 0;
+    uint32_t v = (uint8_t)text[0];
+    for (int i = 1; i < 4; i++)
+        v = v << 8 | (uint32_t)(int32_t)(signed char)text[i];
+    return (int32_t)v;
+}
+
+void str_field(const char *text, std::span<char> out, int32_t n, char separator, bool trim)
+{
+    if (out.empty())
+        return;
+    out[0] = 0;
+    if (!text || n < 0)
+        return;
+    const char *s = text;
+    for (int32_t field = 0; field < n; field++) {
+        s = strchr(s, separator);
+        if (!s)
+            return;
+        s++;
+    }
+    size_t len = 0;
+    while (s[len] && s[len] != separator && len + 1 < out.size()) {
+        out[len] = s[len];
+        len++;
+    }
+    out[len] = 0;
+    if (!trim || !len)
+        return;
+    for (size_t i = 0; i < len; i++)
+        if (out[i] >= 'A' && out[i] <= 'Z')
+            out[i] = (char)(out[i] - 'A' + 'a');
+    size_t start = 0;
+    while (start < len && out[start] == ' ')
+        start++;
+    while (len > start && out[len - 1] == ' ')
+        len--;
+    memmove(out.data(), out.data() + start, len - start);
+    out[len - start] = 0;
+}

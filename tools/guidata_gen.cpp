@@ -1,0 +1,195 @@
+// morphotrack-guidata: writes the text GUI's data files of the sample
+// production into a folder that the pack build takes in.
+//
+//   morphotrack-guidata --out DIR
+//
+//   DIR/morphotrack/gui/guidev7.fnt    the GUI font: 256 glyphs of 8 x 8
+//   DIR/morphotrack/splash.tga         the loading box, 384 x 256, 32-bit
+//   DIR/morphotrack/splash_mask.tga    its mask, 384 x 256, grey
+//
+// The letters of the GUI font are the GUI's small 5 x 5 letters, made a
+// row taller; the glyph codes the pages use for arrows, switches and frames
+// are drawn below.
+#include "gui/gui_small_font.h"
+#include "platform/plat_system.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using glyph_rows = std::array<uint8_t, 8>;
+
+// Glyph codes of the pages' mark-up: arrows, button caps, switch halves,
+// separators and frame pieces. Rows top first, bit 7 the leftmost pixel.
+struct special_glyph {
+    int code;
+    glyph_rows rows;
+};
+constexpr special_glyph specials[] = {
+    {1, {0x00, 0x7E, 0x42, 0x42, 0x42, 0x42, 0x7E, 0x00}},     // a code that did not close
+    {14, {0x00, 0x3E, 0x22, 0x22, 0x22, 0x66, 0xEE, 0xC4}},    // note
+    {16, {0x00, 0x40, 0x60, 0x70, 0x78, 0x70, 0x60, 0x40}},    // arrow right
+    {17, {0x00, 0x04, 0x0C, 0x1C, 0x3C, 0x1C, 0x0C, 0x04}},    // arrow left
+    {26, {0x00, 0x08, 0x0C, 0xFE, 0x0C, 0x08, 0x00, 0x00}},    // arrow
+    {29, {0x00, 0x24, 0x66, 0xFF, 0x66, 0x24, 0x00, 0x00}},    // both ways
+    {129, {0x00, 0x18, 0x18, 0x7E, 0x7E, 0x18, 0x18, 0x00}},   // plus
+    {130, {0x00, 0x00, 0x00, 0x7E, 0x7E, 0x00, 0x00, 0x00}},   // minus
+    {132, {0x00, 0x0F, 0x18, 0x10, 0x10, 0x18, 0x0F, 0x00}},   // round cap left
+    {133, {0x00, 0x1F, 0x30, 0x20, 0x20, 0x30, 0x1F, 0x00}},   // button cap left
+    {134, {0x00, 0xF8, 0x0C, 0x04, 0x04, 0x0C, 0xF8, 0x00}},   // button cap right
+    {135, {0x00, 0x1F, 0x10, 0x10, 0x10, 0x10, 0x1F, 0x00}},   // square cap left
+    {144, {0x00, 0x3C, 0x42, 0x5A, 0x5A, 0x42, 0x3C, 0x00}},   // ring
+    {147, {0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18}},   // frame side
+    {148, {0x00, 0x00, 0x00, 0x18, 0x18, 0x00, 0x00, 0x00}},   // dot
+    {151, {0x00, 0x10, 0x38, 0x7C, 0xFE, 0x00, 0x00, 0x00}},   // arrow up
+    {152, {0x00, 0x00, 0x3C, 0x3C, 0x3C, 0x3C, 0x00, 0x00}},   // square bullet
+    {155, {0x00, 0x00, 0xFE, 0x7C, 0x38, 0x10, 0x00, 0x00}},   // arrow down
+    {159, {0x00, 0x3C, 0x20, 0x38, 0x20, 0x20, 0x20, 0x00}},   // effects mark
+    {160, {0x00, 0x3F, 0x7F, 0x7F, 0x7F, 0x7F, 0x3F, 0x00}},   // switch off, knob
+    {161, {0x00, 0xFC, 0x02, 0x02, 0x02, 0x02, 0xFC, 0x00}},   // switch off, track
+    {162, {0x00, 0x3F, 0x40, 0x40, 0x40, 0x40, 0x3F, 0x00}},   // switch on, track
+    {163, {0x00, 0xFC, 0xFE, 0xFE, 0xFE, 0xFE, 0xFC, 0x00}},   // switch on, knob
+    {165, {0x00, 0x00, 0x30, 0x18, 0x0C, 0x18, 0x30, 0x00}},   // chevron
+    {166, {0x00, 0x00, 0x18, 0x18, 0x00, 0x18, 0x18, 0x00}},   // separator
+    {169, {0x00, 0x07, 0x18, 0x21, 0x21, 0x20, 0x18, 0x07}},   // clock, left half
+    {170, {0x00, 0xE0, 0x18, 0x04, 0xF4, 0x04, 0x18, 0xE0}},   // clock, right half
+    {174, {0x00, 0x1B, 0x36, 0x6C, 0x36, 0x1B, 0x00, 0x00}},   // double left
+    {175, {0x00, 0xF0, 0x08, 0x08, 0x08, 0x08, 0xF0, 0x00}},   // round cap right
+    {181, {0x00, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x00}},   // thin bar
+    {182, {0x00, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x3C, 0x00}},   // thick bar
+    {196, {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00}},   // line
+    {203, {0x00, 0x10, 0x30, 0x70, 0xF0, 0x70, 0x30, 0x10}},   // field edge, scrolled
+    {207, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xAA}},   // field fill
+    {208, {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80}},   // field edge
+    {209, {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01}},   // field edge right
+    {250, {0x00, 0x00, 0x00, 0x00, 0x00, 0x18, 0x18, 0x00}},   // middle dot
+};
+
+// A small letter in the cell, one column in, standing on row 6. Capitals,
+// digits and signs are made a row taller (their middle row twice); lower
+// case keeps its five rows, so it stays smaller than the capitals.
+glyph_rows from_small(const gui_bitmap_font &font, int code)
+{
+    glyph_rows g{};
+    int index = code - font.first;
+    if (index < 0 || index >= font.count)
+        return g;
+    static const int tall[6] = {0, 1, 2, 2, 3, 4};
+    static const int small[6] = {-1, 0, 1, 2, 3, 4};
+    const int *source_row = code >= 'a' && code <= 'z' ? small : tall;
+    for (int r = 0; r < 6; r++)
+        if (source_row[r] >= 0)
+            g[(size_t)r + 1] = (uint8_t)(font.rows[(size_t)index * font.line_height + (size_t)source_row[r]] >> 1);
+    return g;
+}
+
+std::vector<uint8_t> font_file()
+{
+    const gui_bitmap_font &font = gui_small_font();
+    std::vector<uint8_t> f(2048, 0);
+    auto put = [&](int code, const glyph_rows &g) {
+        std::copy(g.begin(), g.end(), f.begin() + code * 8);
+    };
+    for (int c = 32; c < 127; c++)
+        put(c, from_small(font, c));
+    // Glyphs 0 to 9 are the digits that "^O" prints: the same digits, bold.
+    for (int d = 0; d < 10; d++) {
+        glyph_rows g = from_small(font, '0' + d);
+        for (uint8_t &row : g)
+            row = (uint8_t)(row | row >> 1);
+        put(d, g);
+    }
+    for (const special_glyph &s : specials)
+        put(s.code, s.rows);
+    return f;
+}
+
+// Uncompressed TGA, written with the top screen row first: the loading box
+// lays its pictures out from the lowest line up, which undoes the reader's
+// turn of the stored rows.
+std::vector<uint8_t> tga(uint8_t type, uint8_t depth, const std::vector<uint8_t> &pixels)
+{
+    std::vector<uint8_t> t(18, 0);
+    t[2] = type;
+    t[12] = 384 & 0xFF;
+    t[13] = 384 >> 8;
+    t[14] = 256 & 0xFF;
+    t[15] = 256 >> 8;
+    t[16] = depth;
+    t.insert(t.end(), pixels.begin(), pixels.end());
+    return t;
+}
+
+// Deep blue rings around a warm centre, and the program's name in large
+// small-font letters across the middle.
+std::vector<uint8_t> splash_pixels()
+{
+    picture title{};
+    gfx_picture_alloc8(&title, 96, 8);
+    gui_font_print(gui_small_font(), &title, 255, 1, 1, "MORPHOTRACK");
+    int32_t title_w = 0, title_h = 0;
+    gui_text_measure(&title_w, &title_h, "MORPHOTRACK");
+    const int left = (384 - 4 * title_w) / 2;
+    std::vector<uint8_t> px((size_t)384 * 256 * 4, 0);
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 384; x++) {
+            double dx = x - 192.0, dy = y - 110.0;
+            double d = std::sqrt(dx * dx + dy * dy);
+            double ring = 0.5 + 0.5 * std::cos(d / 6.0);
+            double fall = std::exp(-d / 120.0);
+            uint8_t *p = &px[((size_t)y * 384 + (size_t)x) * 4];
+            p[0] = (uint8_t)std::lround(40 + 110 * ring * fall);     // blue
+            p[1] = (uint8_t)std::lround(20 + 60 * ring * fall * fall);
+            p[2] = (uint8_t)std::lround(10 + 150 * fall * fall);
+            int tx = (x - left) / 4, ty = (y - 96) / 4;
+            if (x >= left && y >= 96 && tx < title.width && ty < title.height &&
+                title.pixels[(size_t)ty * (size_t)title.width + (size_t)tx])
+                p[0] = p[1] = p[2] = 110;
+            p[3] = 255;
+        }
+    gfx_picture_release(&title);
+    return px;
+}
+
+// Bright in the middle, falling off toward the edges.
+std::vector<uint8_t> mask_pixels()
+{
+    std::vector<uint8_t> px((size_t)384 * 256);
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 384; x++) {
+            double ex = std::abs(x - 191.5) / 192.0, ey = std::abs(y - 127.5) / 128.0;
+            double v = 1.0 - std::max(ex, ey);
+            px[(size_t)y * 384 + (size_t)x] = (uint8_t)std::lround(255 * std::min(1.0, v * 3.0));
+        }
+    return px;
+}
+
+bool write(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    if (plat_write_file_atomic(path, bytes.data(), bytes.size()))
+        return true;
+    fprintf(stderr, "morphotrack-guidata: cannot write %s\n", path.c_str());
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3 || std::string(argv[1]) != "--out") {
+        fprintf(stderr, "usage: morphotrack-guidata --out DIR\n");
+        return 2;
+    }
+    std::string dir = argv[2];
+    bool ok = write(dir + "/morphotrack/gui/guidev7.fnt", font_file()) &&
+              write(dir + "/morphotrack/splash.tga", tga(2, 32, splash_pixels())) &&
+              write(dir + "/morphotrack/splash_mask.tga", tga(3, 8, mask_pixels()));
+    return ok ? 0 : 1;
+}

@@ -226,7 +226,9 @@ static void engine_shutdown()
     engine_log("> core < average fps: %f", turn_count ? fps_sum / (float)turn_count.load() : 0.0);
     gpu_context_release();
     plat_sleep_ms(1);
-    output_release_all();
+    output_release_list();
+    engine_close_windows();
+    plat_video_quit();
     render_workers_stop();
     source_free_channel_blocks();
     frame_pool_release();

@@ -13,3 +13,5 @@ int32_t gpu_pass_input_channel();
 // Runs the pass on a channel frame (input pointer, parameters, swap, 1 ms).
 void gpu_pass_run(void *frame);
 void gpu_context_release();
+// Switches the running pass off (gpu_on cleared): the operator's reset.
+void gpu_pass_off();

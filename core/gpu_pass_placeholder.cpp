@@ -13,3 +13,4 @@ int32_t gpu_pass_input_channel()
 }
 void gpu_pass_run(void *) {}
 void gpu_context_release() {}
+void gpu_pass_off() {}

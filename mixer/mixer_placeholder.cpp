@@ -132,3 +132,17 @@ void mixer_channel_reset_params(int32_t channel)
     if (n > 0 && entry.default_block && row.params)
         memcpy(row.params, entry.default_block, (size_t)n);
 }
+
+mixer_state_record mixer_state;
+const mixer_fader_mode_row mixer_fader_modes[] = {{0, nullptr, nullptr}};
+const mixer_blur_mode_row mixer_blur_modes[] = {{0, nullptr}};
+int32_t mixer_fader_map_count;
+char mixer_fader_map_keys[64];
+char mixer_fkey_sources[10][64];
+char mixer_ctrl_fkey_sources[10][64];
+
+void mixer_copy_channel(uint8_t, uint8_t, uint8_t) {}
+void mixer_swap_channels(uint8_t, uint8_t, uint8_t) {}
+void mixer_set_fader1_mode(const char *) {}
+void mixer_set_fader2_mode(const char *) {}
+void mixer_set_fader3_mode(const char *) {}

@@ -21,3 +21,10 @@ void audio_sound_slot_volume(int slot, int32_t volume);
 // Zero on failure.
 int audio_capture_open();
 int audio_capture_open_device(int device);
+
+// 1 while the audio capture is open.
+extern uint8_t audio_capture_open_flag;
+// The tempo the audio frame estimated, in beats per minute.
+extern double audio_tempo_estimate;
+// Processes every finished capture buffer.
+void audio_frame();

@@ -25,3 +25,7 @@ int audio_capture_open_device(int)
 {
     return 0;
 }
+
+uint8_t audio_capture_open_flag;
+double audio_tempo_estimate;
+void audio_frame() {}

@@ -27,6 +27,36 @@ void midi_touchpad_set(bool on);
 // Stops, resets and closes every open MIDI input.
 void midi_inputs_close();
 
+// Received controller messages: 1,024 entries; empty when the indices are
+// equal; the reader advances the read index first, then reads at it.
+inline constexpr int midi_ring_size = 1024;
+struct midi_ring_record {
+    uint8_t controller[midi_ring_size];
+    uint8_t value[midi_ring_size];
+    int32_t read;
+    int32_t write;
+};
+extern midi_ring_record midi_ring;
+
+// Controller names; rows up to the one whose name is null.
+struct midi_name {
+    const char *name;
+    uint8_t controller;
+};
+extern const midi_name midi_names[];
+
+// A launch-pad message waiting for the frame tick.
+struct midi_launchpad_pending {
+    uint8_t pending;
+    int32_t status, data1, data2;
+};
+extern midi_launchpad_pending midi_launchpad_message;
+extern uint8_t midi_monoscope;
+
+void midi_dispatch_controller(uint8_t controller, uint8_t value);
+void midi_dispatch_note_events();
+void midi_launchpad_input(int32_t status, int32_t data1, int32_t data2);
+
 // MIDI devices as the setup screen lists them: the devices found, then the
 // list's extra entries. Threads: the thread that owns the screen (the main
 // thread in the setup screen); the show control refills them on a scan.

@@ -28,6 +28,15 @@ void midi_monitor_clear()
 void midi_touchpad_set(bool) {}
 void midi_inputs_close() {}
 
+midi_ring_record midi_ring;
+const midi_name midi_names[] = {{nullptr, 0}};
+midi_launchpad_pending midi_launchpad_message;
+uint8_t midi_monoscope;
+
+void midi_dispatch_controller(uint8_t, uint8_t) {}
+void midi_dispatch_note_events() {}
+void midi_launchpad_input(int32_t, int32_t, int32_t) {}
+
 // No MIDI layer yet: no device is ever found, and the lists hold only their
 // extra entries.
 static const char *const midi_input_extra[] = {"none"};

@@ -4,6 +4,38 @@
 
 #include <cstdint>
 
+struct input_event;
+
+// One timed event of the time-ordered list.
+struct record_event {
+    int32_t time;               // show milliseconds
+    char *command;
+    char *argument;
+    uint8_t done;
+    record_event *next;         // null ends the list
+};
+// The list's head: a static node that holds no event.
+extern record_event records_head;
+
+struct records_trigger {
+    int32_t type;               // 0 time
+    uint8_t fired;
+    records_trigger *next;      // null ends the list
+};
+extern records_trigger *records_triggers;
+
+// The record loop (nothing switches it on yet).
+struct records_loop_state {
+    uint8_t on;
+    int32_t start;
+    int32_t end;
+};
+extern records_loop_state records_loop;
+
+// 1 while recording, 2 when the End key asked it to stop.
+extern int32_t records_recording_state;
+
+
 // Frees every event, then reads a record file as events.
 void records_load_replay(const char *name);
 // Time of the first event with this command; false when there is none.
@@ -23,5 +55,16 @@ void records_trigger_values_reset();
 // The record parser's insert time base back to -1 (none).
 void records_insert_base_reset();
 // Fills the mouse part of a copy of the input record for input target 0..8.
-struct input_event;
 void records_fill_input_event(input_event &copy, int target);
+
+void records_parse_line(const char *line, int32_t time);
+// The command interpreter for one due event.
+void records_execute(record_event *event);
+// 1 when it handled the event ("set", "trigger", "trigger_remove").
+int32_t records_trigger_commands(record_event *event);
+// Evaluates one trigger; the new fired byte.
+uint8_t records_trigger_fire(records_trigger *trigger);
+void records_expand_macros(record_event *event);
+void records_fader_param_event();
+void records_fader2_param_event();
+void records_fader3_param_event();

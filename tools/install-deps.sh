@@ -8,7 +8,7 @@ set -e
 
 packages="g++ cmake ninja-build pkg-config zlib1g-dev libstb-dev libfreetype-dev libsdl2-dev fonts-dejavu-core"
 case "$1" in
-    test) packages="$packages libgtest-dev" ;;
+    test) packages="$packages libgtest-dev xvfb xauth imagemagick" ;;
     bench) packages="$packages libgtest-dev libbenchmark-dev libcairo2-dev libegl-dev libgles-dev mujs duktape" ;;
 esac
 

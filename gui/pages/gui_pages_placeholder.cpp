@@ -1,5 +1,16 @@
-// Stands in for the operator pages until they are built: they have no
-// items whose ranges could be refitted.
+// Stands in for the operator pages until they are built: their state is
+// kept for the keys that switch it, and they have no items whose ranges
+// could be refitted.
 #include "gui/pages/gui_pages.h"
 
-void gui_pages_fit_ranges() {}
+uint8_t gui_hidden;
+uint8_t gui_selector_shown;
+uint8_t gui_subpanel_open;
+uint8_t gui_help_overlay;
+int32_t gui_snap_indicator;
+int32_t gui_store_indicator;
+int32_t gui_page_column;
+
+void gui_pages_fit_ranges()
+{
+}

@@ -38,3 +38,7 @@ void generators_handler(uint8_t, source_ctx *ctx)
 {
     source_answer_blank<1>(ctx);
 }
+
+clipboard_block_record clipboard_block;
+clipboard_store_record clipboard_stores[clipboard_store_count];
+void *clipboard_mixer_state;

@@ -59,3 +59,5 @@ void swfplay_handler(uint8_t, source_ctx *ctx)
 {
     source_answer_blank<60>(ctx);
 }
+
+msdos_keyboard_record msdos_keyboard;

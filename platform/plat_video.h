@@ -1,0 +1,41 @@
+// Windows and their pixel surfaces on SDL2 video. Every call runs on the one
+// thread that owns SDL video (the engine thread on the full-screen road,
+// the main thread in the setup screen).
+#pragma once
+
+#include <cstdint>
+
+struct plat_window;   // an SDL window, opaque outside platform/
+
+struct plat_rect {
+    int32_t x, y, w, h;
+};
+
+// The window's surface as SDL gives it: its own size and pitch, which need
+// not be what was asked for (the dummy driver always hands out 1024x768).
+struct plat_surface {
+    uint32_t *pixels;
+    int32_t width;
+    int32_t height;
+    int32_t pitch;      // bytes per row
+};
+
+// Starts SDL video once (later calls only report whether it is up). Frames
+// are drawn on the processor, so the framebuffer stays unaccelerated; SIGINT
+// and SIGTERM are left to the engine.
+bool plat_video_init();
+void plat_video_quit();
+int plat_display_count();
+bool plat_display_bounds(int index, plat_rect &bounds);
+
+// Full-screen borderless, always on top, at `x`, `y`.
+plat_window *plat_window_open_fullscreen(const char *title, int32_t x, int32_t y, int32_t w, int32_t h);
+// A plain window of the given client size (the windowed GUI, the setup screen).
+plat_window *plat_window_open(const char *title, int32_t w, int32_t h);
+void plat_window_close(plat_window *window);
+// False when the window is null or SDL has no surface for it.
+bool plat_window_surface(plat_window *window, plat_surface &surface);
+bool plat_window_update(plat_window *window);
+void plat_window_set_title(plat_window *window, const char *title);
+uint32_t plat_window_id(plat_window *window);
+void plat_cursor_show(bool on);

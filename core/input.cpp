@@ -345,7 +345,13 @@ void input_keys()
             }
         } else if (engine_state == engine_running) {
             bool interactive = engine_settings.interactive && !caps_lock_mode;
-            if (interactive && !gui_keyboard_grab)
+            if (setup_mode) {
+                // The setup screen's keys (Enter, Space, Alt+F-keys, the
+                // questions) are its panel's: the GUI gets them first, and
+                // the plain path keeps Esc as the quit key.
+                gui_key(ev, gui_given);
+                plain_key(ev);
+            } else if (interactive && !gui_keyboard_grab)
                 interactive_key(ev);
             else if (interactive)
                 gui_key(ev, gui_given);

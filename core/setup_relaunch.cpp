@@ -30,6 +30,7 @@ void setup_relaunch()
 {
     // The new process must find the single-instance lock free.
     plat_instance_release();
+    setup_window_away();
     if (!setup_spawner(program_path, setup_relaunch_words()))
         engine_log("> core < can't start %s again", program_path.c_str());
 }

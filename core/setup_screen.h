@@ -10,6 +10,8 @@
 #include <vector>
 
 void engine_run_setup_gui();
+// Takes the setup window off the desktop while the loop finishes.
+void setup_window_away();
 
 enum setup_question_value : uint8_t {
     setup_no_question = 0,

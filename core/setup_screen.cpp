@@ -28,8 +28,9 @@
 inline constexpr const char *setup_title = "Pallux by Quenda / Fenwater 2025 /";
 inline constexpr int32_t setup_width = 960, setup_height = 304;
 
-// Main thread: the setup window, null outside the loop.
+// Main thread: the setup window, null outside the loop, and the loop's flag.
 static plat_window *setup_window;
+bool setup_screen_running;
 
 void setup_window_away()
 {
@@ -119,8 +120,10 @@ void engine_run_setup_gui()
     plat_window_set_title(setup_window, caption.c_str());
 
     bool whole = true;
+    setup_screen_running = true;
     while (engine_state != engine_quitting)
         setup_turn(whole);
+    setup_screen_running = false;
 
     event_queue_clear();
     gui_surface_release();

@@ -10,6 +10,8 @@
 #include <vector>
 
 void engine_run_setup_gui();
+// Set while the setup loop runs: its keys go to the setup panel.
+extern bool setup_screen_running;
 // Takes the setup window off the desktop while the loop finishes.
 void setup_window_away();
 

@@ -8,6 +8,7 @@
 #include "gui/gui_fixture.h"
 #include "gui/gui_setup_screen.h"
 #include "platform/plat_system.h"
+#include "support/setup_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +25,6 @@ class setup_road : public testing::Test {
 protected:
     static inline std::vector<scripted_key> script;
     static inline int turns;
-    static inline std::vector<std::vector<std::string>> spawned;
-    static inline bool lock_was_free;
 
     static uint32_t scripted_clock()
     {
@@ -37,53 +36,32 @@ protected:
             engine_state_request(engine_quitting);
         return (uint32_t)(1000 + 10 * turns);
     }
-    static bool record_spawn(const std::string &, const std::vector<std::string> &words)
-    {
-        lock_was_free = plat_instance_acquire("Quenda Morphotrack");
-        if (lock_was_free)
-            plat_instance_release();
-        spawned.push_back(words);
-        return true;
-    }
     void SetUp() override
     {
-        setenv("XDG_RUNTIME_DIR", lock_dir.path().c_str(), 1);
-        ASSERT_TRUE(plat_instance_acquire("Quenda Morphotrack"));
+        ASSERT_TRUE(setup.lock_held);
         script.clear();
-        spawned.clear();
         turns = 0;
         saved_clock = engine_clock_source;
         engine_clock_source = scripted_clock;
-        saved_spawner = setup_spawner;
-        setup_spawner = record_spawn;
         saved_size = {x_res, y_res};
         x_res = 960;
         y_res = 304;
-        engine_state = engine_running;
-        setup_fullscreen = 1;
-        setup_display = 0;
-        setup_page = 0;
-        cmdline_fgpu = 0;
     }
     void TearDown() override
     {
         engine_clock_source = saved_clock;
-        setup_spawner = saved_spawner;
         x_res = saved_size[0];
         y_res = saved_size[1];
-        engine_state = engine_running;
-        setup_page = 0;
-        plat_instance_release();
         gui_panel_release(&setup_main_panel);
         gui_items_reset();
         gui_text_reset();
     }
 
-    temp_dir lock_dir;
+    setup_fixture setup;
+    std::vector<std::vector<std::string>> &spawned = setup_fixture::spawned;
     run_dir_fixture run;
     pack_fixture pack{{{gui_font_name, test_font_bytes()}}};
     uint32_t (*saved_clock)();
-    bool (*saved_spawner)(const std::string &, const std::vector<std::string> &);
     std::array<int32_t, 2> saved_size;
 };
 
@@ -103,7 +81,7 @@ TEST_F(setup_road, return_starts_the_full_screen_program)
     EXPECT_EQ(config_report_errors, 3);
     ASSERT_EQ(spawned.size(), 1u);
     EXPECT_EQ(spawned[0], (std::vector<std::string>{"fs", "fhd", "1", "sgpu"}));
-    EXPECT_TRUE(lock_was_free);
+    EXPECT_TRUE(setup_fixture::lock_was_free);
     EXPECT_FALSE(setup_screen_running);
 }
 

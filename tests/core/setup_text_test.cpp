@@ -4,6 +4,7 @@
 #include "core/setup_screen.h"
 #include "platform/plat_system.h"
 #include "show/midi.h"
+#include "support/setup_fixture.h"
 #include "support/test_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -104,43 +105,8 @@ TEST(setup_credit, colours_run_one_entry_per_millisecond)
 // The status line's questions and answers, with a recording spawner.
 class setup_status : public testing::Test {
 protected:
-    static inline std::vector<std::vector<std::string>> spawned;
-    static inline bool lock_was_free;
-    static bool record_spawn(const std::string &, const std::vector<std::string> &words)
-    {
-        // The lock must be free by now: a new process would take it.
-        lock_was_free = plat_instance_acquire("Quenda Morphotrack");
-        if (lock_was_free)
-            plat_instance_release();
-        spawned.push_back(words);
-        return true;
-    }
-    void SetUp() override
-    {
-        setenv("XDG_RUNTIME_DIR", lock_dir.path().c_str(), 1);
-        ASSERT_TRUE(plat_instance_acquire("Quenda Morphotrack"));
-        spawned.clear();
-        saved_spawner = setup_spawner;
-        setup_spawner = record_spawn;
-        engine_state = engine_running;
-        setup_question = setup_no_question;
-        setup_answer = setup_no_answer;
-        setup_question_time = 0;
-        midi_reconnect_step = 0;
-        setup_fullscreen = 1;
-        setup_display = 0;
-        cmdline_fgpu = 0;
-        engine_time = 50000;
-        config_keys_reset_values();
-    }
-    void TearDown() override
-    {
-        plat_instance_release();
-        setup_spawner = saved_spawner;
-        engine_state = engine_running;
-    }
-    bool (*saved_spawner)(const std::string &, const std::vector<std::string> &);
-    temp_dir lock_dir;
+    setup_fixture setup{50000};
+    std::vector<std::vector<std::string>> &spawned = setup_fixture::spawned;
     run_dir_fixture run;
 };
 
@@ -171,7 +137,7 @@ TEST_F(setup_status, watch_releases_the_lock_then_starts_the_program)
     EXPECT_EQ(setup_question, setup_forget_exit);
     ASSERT_EQ(spawned.size(), 1u);
     EXPECT_EQ(spawned[0], (std::vector<std::string>{"fs", "fhd", "2", "sgpu"}));
-    EXPECT_TRUE(lock_was_free);
+    EXPECT_TRUE(setup_fixture::lock_was_free);
 }
 
 TEST_F(setup_status, a_question_lapses_after_ten_seconds)

@@ -7,6 +7,7 @@
 #include "gui_fixture.h"
 #include "platform/plat_system.h"
 #include "show/midi.h"
+#include "support/setup_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,47 +19,11 @@ namespace {
 // the page canvas and the MIDI monitor; the relaunch goes to a recorder.
 class setup_pages : public testing::Test {
 protected:
-    static inline std::vector<std::vector<std::string>> spawned;
-    static bool record_spawn(const std::string &, const std::vector<std::string> &words)
-    {
-        spawned.push_back(words);
-        return true;
-    }
-    void SetUp() override
-    {
-        spawned.clear();
-        saved_spawner = setup_spawner;
-        setup_spawner = record_spawn;
-        engine_state = engine_running;
-        setup_question = setup_no_question;
-        setup_answer = setup_no_answer;
-        setup_fullscreen = 1;
-        setup_display = 0;
-        setup_page = 0;
-        midi_reconnect_step = 0;
-        cmdline_fgpu = 0;
-        engine_time = 100000;
-        config_keys_reset_values();
-        gui = std::make_unique<gui_fixture>(960, 640);
-    }
+    void SetUp() override { gui = std::make_unique<gui_fixture>(960, 640); }
     void TearDown() override
     {
         gui.reset();
         gui_panel_release(&setup_main_panel);
-        setup_spawner = saved_spawner;
-        engine_state = engine_running;
-        setup_question = setup_no_question;
-        setup_page = 0;
-    }
-    static void key(int32_t vk, int32_t scan, bool ctrl = false, bool alt = false)
-    {
-        gui_event = {};
-        gui_event.type = gui_event_key;
-        gui_event.key = vk;
-        gui_event.scan = scan;
-        gui_event.ctrl = ctrl;
-        gui_event.alt = alt;
-        gui_route_mouse();
     }
     std::string row_text(int32_t column, int32_t row, int32_t count)
     {
@@ -68,7 +33,8 @@ protected:
         return s;
     }
 
-    bool (*saved_spawner)(const std::string &, const std::vector<std::string> &);
+    setup_fixture setup;
+    std::vector<std::vector<std::string>> &spawned = setup_fixture::spawned;
     run_dir_fixture run;
     std::unique_ptr<gui_fixture> gui;
 };
@@ -137,7 +103,7 @@ TEST_F(setup_pages, keys_of_the_panel)
         setup_question = c.question_before;
         setup_answer = setup_no_answer;
         midi_reconnect_step = 0;
-        key(c.vk, c.scan, c.ctrl, c.alt);
+        gui_fixture::key(c.vk, c.scan, c.ctrl, c.alt);
         EXPECT_EQ(setup_question, c.question);
         EXPECT_EQ(setup_answer, c.answer);
         EXPECT_EQ(midi_reconnect_step, c.step);
@@ -149,7 +115,7 @@ TEST_F(setup_pages, keys_of_the_panel)
 
 TEST_F(setup_pages, alt_f5_builds_the_report_once)
 {
-    key(0x74, 0x3F, false, true);
+    gui_fixture::key(0x74, 0x3F, false, true);
     EXPECT_EQ(setup_page, 4);
     EXPECT_EQ(config_report_time, 100000);
     EXPECT_EQ(config_report_errors, 3);     // no avi, snap or states folder here
@@ -159,11 +125,11 @@ TEST_F(setup_pages, alt_f5_builds_the_report_once)
 
     setup_page_tabs.repaint = 0;
     engine_time = 200000;
-    key(0x74, 0x3F, false, true);
+    gui_fixture::key(0x74, 0x3F, false, true);
     EXPECT_EQ(config_report_time, 100000);  // the page was current: no rebuild
     EXPECT_EQ(setup_page_tabs.repaint, gui_repaint_count);
 
-    key(0x70, 0x3B, false, true);
+    gui_fixture::key(0x70, 0x3B, false, true);
     EXPECT_EQ(setup_page, 0);
     EXPECT_EQ(setup_page_panels[0].visible, 1);
     EXPECT_EQ(setup_page_panels[4].visible, 0);

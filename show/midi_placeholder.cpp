@@ -26,7 +26,12 @@ void midi_monitor_clear()
     midi_monitor_list = {};
 }
 void midi_touchpad_set(bool) {}
-void midi_inputs_close() {}
+// No input is ever opened yet; closing them leaves none.
+void midi_inputs_close()
+{
+    midi_device_present = 0;
+    midi_input_devices.count = 0;
+}
 
 midi_ring_record midi_ring;
 const midi_name midi_names[] = {{nullptr, 0}};
@@ -37,26 +42,4 @@ void midi_dispatch_controller(uint8_t, uint8_t) {}
 void midi_dispatch_note_events() {}
 void midi_launchpad_input(int32_t, int32_t, int32_t) {}
 
-// No MIDI layer yet: no device is ever found, and the lists hold only their
-// extra entries.
-static const char *const midi_input_extra[] = {"none"};
-static const char *const midi_output_extra[] = {"none"};
-uint8_t midi_device_present;
-midi_device_list midi_input_devices = {0, nullptr, 1, midi_input_extra};
-midi_device_list midi_output_devices = {0, nullptr, 1, midi_output_extra};
 midi_monitor_list_record midi_monitor_list;
-
-void midi_devices_scan()
-{
-    midi_device_present = 0;
-}
-
-const char *midi_device_list_name(const midi_device_list &list, int32_t index)
-{
-    if (index >= 0 && index < list.count)
-        return list.devices[index].name;
-    index -= list.count;
-    if (index >= 0 && index < list.extra_count)
-        return list.extra[index];
-    return "";
-}

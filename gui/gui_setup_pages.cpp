@@ -80,11 +80,13 @@ void config_setup_main_panel()
     setup_main_panel.instance_copies = 0;
     setup_main_panel.before = setup_main_panel.after = nullptr;
 
-    setup_main_link = {&setup_main_panel, nullptr};
     gui_screen_link **at = &gui_screen_list;
     while (*at && *at != &setup_main_link)
         at = &(*at)->next;
-    *at = &setup_main_link;
+    if (!*at) {
+        setup_main_link = {&setup_main_panel, nullptr};
+        *at = &setup_main_link;
+    }
 
     gfx_picture_load_unscaled("fenwater.tga", &setup_picture);
     gui_panel_add_item(&setup_main_panel, 0, 0, &setup_picture_record, 11);

@@ -251,9 +251,10 @@ void confman_save(confman_table &table, int32_t row_count)
     row_count = std::clamp(row_count, 0, (int32_t)timeline_max_entries);
     for (int32_t i = 0; i < row_count; i++) {
         const timeline_entry &e = timeline_entries[i];
+        std::string type(text_field(timeline_xfade_names, e.xfade_type, '|'));
         char numbers[128];
         snprintf(numbers, sizeof numbers, " %d %d %d %s %d %d\r\n", e.time, e.xfade, e.xfade_time,
-                 std::string(text_field(timeline_xfade_names, e.xfade_type, '|')).c_str(), e.active, (uint8_t)e.param);
+                 type.c_str(), e.active, (uint8_t)e.param);
         text += e.preset;
         text += numbers;
     }

@@ -93,7 +93,8 @@ TEST(setup_screenshot, matches_the_golden_picture)
             bool credit = y >= 8 && y < 16 && x >= 128 && x < 128 + 44 * 8;
             sampled.push_back(credit ? 0 : (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2]);
         }
-    EXPECT_EQ(golden_compare("core", "setup_screen.ppm", sampled.data(), screen_w / step, screen_h / step, 4), "");
+    EXPECT_EQ(golden_compare("core", "setup_screen.ppm", sampled.data(), screen_w / step, screen_h / step, 4),
+              "");
 }
 
 }   // namespace

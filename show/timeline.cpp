@@ -1,6 +1,6 @@
 // The timeline table, its start-up, its start and its file.
 //
-// State: timeline_table, timeline_count, timeline_state,
+// State: timeline_entries, timeline_count, timeline_state,
 // timeline_cursor_time and timeline_interpreter; engine thread only.
 #include "show/timeline.h"
 
@@ -21,13 +21,14 @@
 #include <cstdio>
 #include <cstring>
 
-timeline_entry timeline_table[timeline_max];
+timeline_entry timeline_entries[timeline_max_entries];
 int32_t timeline_count;
 timeline_state_record timeline_state;
 int32_t timeline_cursor_time;
 CScriptInterpreter *timeline_interpreter;
 
-// The TIMELINE schema's row variables, bound to its columns.
+// The TIMELINE schema's row variables, bound to its columns while the
+// file is read.
 static char timeline_row_preset[128];
 static int32_t timeline_row_time;
 static uint8_t timeline_row_xfade;
@@ -36,32 +37,31 @@ static char timeline_row_type[16];
 static uint8_t timeline_row_active;
 static uint8_t timeline_row_param;
 
-static confman_column timeline_columns[] = {
-    {confman_text, "preset", timeline_row_preset, 0, 0, 128},
-    {confman_int, "time", &timeline_row_time, 0, 0, 0},
-    {confman_byte, "xfade", &timeline_row_xfade, 0, 0, 0},
-    {confman_int, "xfade_time", &timeline_row_xfade_time, 0, 0, 0},
-    {confman_text, "xfade_type", timeline_row_type, 0, 0, 16},
-    {confman_byte, "active", &timeline_row_active, 0, 0, 0},
-    {confman_byte, "param", &timeline_row_param, 0, 0, 0},
-    {confman_end, nullptr, nullptr, 0, 0, 0},
-};
-static confman_table timeline_file = {"TIMELINE", "", "timeline.ctd", nullptr, timeline_max, timeline_columns,
-                                      0, {}, 0, false};
+static void timeline_bind_rows()
+{
+    confman_column *c = confman_timeline.columns;
+    c[confman_tl_preset].dest = timeline_row_preset;
+    c[confman_tl_time].dest = &timeline_row_time;
+    c[confman_tl_xfade].dest = &timeline_row_xfade;
+    c[confman_tl_xfade_time].dest = &timeline_row_xfade_time;
+    c[confman_tl_xfade_type].dest = timeline_row_type;
+    c[confman_tl_active].dest = &timeline_row_active;
+    c[confman_tl_param].dest = &timeline_row_param;
+}
 
 static std::string timeline_type_name(int32_t type)
 {
     char name[32];
-    str_field(timeline_transitions, name, type, '|', true);
+    str_field(timeline_xfade_names, name, type, '|', true);
     return name;
 }
 
 void timeline_add_entry(int32_t time, const char *preset, uint8_t xfade, int32_t xfade_time, uint8_t xfade_type,
                         uint8_t param, uint8_t active)
 {
-    if (timeline_count >= timeline_max)
+    if (timeline_count >= timeline_max_entries)
         return;
-    timeline_entry &e = timeline_table[timeline_count++];
+    timeline_entry &e = timeline_entries[timeline_count++];
     e = timeline_entry{};
     e.time = time;
     e.xfade = xfade;
@@ -110,19 +110,20 @@ static void timeline_resolve_type(const char *text, uint8_t &type)
 
 static void timeline_read_file()
 {
-    timeline_file.default_file = config_has("timeline") ? config_value("timeline") : "timeline.ctd";
+    confman_timeline.default_file = config_has("timeline") ? config_value("timeline") : "timeline.ctd";
     timeline_count = 0;
-    if (!confman_open(timeline_file)) {
-        confman_close(timeline_file);
+    if (!confman_open(confman_timeline)) {
+        confman_close(confman_timeline);
         return;
     }
+    timeline_bind_rows();
     uint8_t type = 0;
-    while (confman_read_row(timeline_file)) {
+    while (confman_read_row(confman_timeline)) {
         timeline_resolve_type(timeline_row_type, type);
         timeline_add_entry(timeline_row_time, timeline_row_preset, timeline_row_xfade, timeline_row_xfade_time, type,
                            timeline_row_param, timeline_row_active);
     }
-    confman_close(timeline_file);
+    confman_close(confman_timeline);
 }
 
 void timeline_init()
@@ -181,7 +182,7 @@ void timeline_start()
     int32_t start = config_has("timeline_time") ? text_atoi(config_value("timeline_time")) : 0;
     std::string folder = config_value("state_dir");
     for (int32_t i = 0; i < timeline_count; i++) {
-        const timeline_entry &e = timeline_table[i];
+        const timeline_entry &e = timeline_entries[i];
         if (!e.active)
             continue;
         records_add_event(e.time, "insert", (folder + e.preset).c_str(), 0);
@@ -206,21 +207,9 @@ void timeline_start()
     }
 }
 
-static void timeline_format_row(int32_t index)
-{
-    const timeline_entry &e = timeline_table[index];
-    snprintf(timeline_row_preset, sizeof timeline_row_preset, "%s", e.preset.c_str());
-    timeline_row_time = e.time;
-    timeline_row_xfade = e.xfade;
-    timeline_row_xfade_time = e.xfade_time;
-    snprintf(timeline_row_type, sizeof timeline_row_type, "%s", timeline_type_name(e.xfade_type).c_str());
-    timeline_row_active = e.active;
-    timeline_row_param = (uint8_t)e.param;
-}
-
 void timeline_save()
 {
-    confman_save(timeline_file, timeline_count, timeline_format_row);
+    confman_save(confman_timeline, timeline_count);
     engine_log("timeline saved");
 }
 
@@ -250,8 +239,8 @@ void timeline_reset()
     delete timeline_interpreter;
     timeline_interpreter = nullptr;
     for (int32_t i = 0; i < timeline_count; i++)
-        timeline_table[i] = timeline_entry{};
+        timeline_entries[i] = timeline_entry{};
     timeline_count = 0;
     timeline_state = timeline_state_record{};
-    timeline_file.default_file = "timeline.ctd";
+    confman_timeline.default_file = "timeline.ctd";
 }

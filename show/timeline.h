@@ -12,21 +12,21 @@
 class CScriptInterpreter;
 struct picture;
 
+// One timed preset of the timeline table.
 struct timeline_entry {
-    int32_t time;               // show ms
-    uint8_t xfade;              // 1: enters through a scene fade
+    int32_t time;               // show time in milliseconds
+    uint8_t xfade;              // cross-faded into
     uint8_t active;             // 0: skipped by timeline_start
-    int32_t xfade_time;         // ms
-    uint8_t xfade_type;         // index into the transition names
-    int32_t param;              // scene fade parameter, 0..255
-    int32_t from_bank;
-    int32_t from_item;
-    picture *preview;
-    std::string preset;         // file name under the state folder
+    int32_t xfade_time;         // milliseconds
+    uint8_t xfade_type;         // index into timeline_xfade_names
+    int32_t param;              // the table reader and the save keep a byte
+    picture *label;             // label picture, or null
+    std::string preset;         // preset file name under the state folder
 };
-
-inline constexpr int32_t timeline_max = 1024;
-extern timeline_entry timeline_table[timeline_max];
+inline constexpr int timeline_max_entries = 1024;
+inline constexpr const char *timeline_xfade_names =
+    "cross|adds|blow|stripe_shift|block_move|motion|adds_blur|banner";
+extern timeline_entry timeline_entries[timeline_max_entries];
 extern int32_t timeline_count;
 
 struct timeline_state_record {
@@ -38,9 +38,6 @@ struct timeline_state_record {
 extern timeline_state_record timeline_state;
 extern int32_t timeline_cursor_time;
 extern CScriptInterpreter *timeline_interpreter;
-
-// The transition names, in type order, separated by '|'.
-inline constexpr const char *timeline_transitions = "cross|adds|blow|stripe_shift|block_move|motion|adds_blur|banner";
 inline constexpr int timeline_music_slot = 7;
 
 // Start-up: the timeline music, then the script or the table file.

@@ -38,7 +38,7 @@ TEST_F(sample_show, presets_fire_at_the_times_of_the_timeline_script_and_the_sho
     }
     ASSERT_EQ(fired.size(), (size_t)timeline_count);
     for (int32_t i = 0; i < timeline_count; i++) {
-        const timeline_entry &e = timeline_table[i];
+        const timeline_entry &e = timeline_entries[i];
         EXPECT_EQ(fired[i].second + ".crs", e.preset);
         EXPECT_GE(fired[i].first, e.time);
         EXPECT_LT(fired[i].first, e.time + 20);

@@ -64,9 +64,9 @@ TEST_F(timeline, a_throwing_script_keeps_what_it_added)
 TEST_F(timeline, inactive_entries_the_limit_and_norecord)
 {
     timeline_add_entry(100, "off.crs", 1, 500, 0, 0, 0);
-    for (int i = 0; i < timeline_max + 5; i++)
+    for (int i = 0; i < timeline_max_entries + 5; i++)
         timeline_add_entry(i, "x.crs", 0, 0, 0, 0, 1);
-    EXPECT_EQ(timeline_count, timeline_max);
+    EXPECT_EQ(timeline_count, timeline_max_entries);
     records_norecord = 1;
     timeline_start();
     EXPECT_EQ(records_count(), 0);
@@ -74,7 +74,7 @@ TEST_F(timeline, inactive_entries_the_limit_and_norecord)
     records_norecord = 0;
     records_free_all();
     timeline_start();
-    EXPECT_EQ(records_count(), timeline_max - 1);
+    EXPECT_EQ(records_count(), timeline_max_entries - 1);
 }
 
 TEST_F(timeline, the_table_file_is_read_when_no_script_is_configured)
@@ -88,11 +88,11 @@ TEST_F(timeline, the_table_file_is_read_when_no_script_is_configured)
     configure({"timeline=my.ctd", "state_dir=s\\"});
     timeline_init();
     ASSERT_EQ(timeline_count, 4);
-    EXPECT_EQ(timeline_table[0].xfade_type, 5);
-    EXPECT_EQ(timeline_table[1].xfade_type, 7);
-    EXPECT_EQ(timeline_table[2].xfade_type, 7);
-    EXPECT_EQ(timeline_table[2].param, 3);
-    EXPECT_EQ(timeline_table[3].active, 0);
+    EXPECT_EQ(timeline_entries[0].xfade_type, 5);
+    EXPECT_EQ(timeline_entries[1].xfade_type, 7);
+    EXPECT_EQ(timeline_entries[2].xfade_type, 7);
+    EXPECT_EQ(timeline_entries[2].param, 3);
+    EXPECT_EQ(timeline_entries[3].active, 0);
     timeline_start();
     EXPECT_EQ(show_events(), (std::vector<std::string>{"11000 fx_scene_fade 2000,motion,0", "12000 insert s\\intro.crs",
                                                        "13000 insert s\\b.crs", "13000 fx_scene_fade 100,banner,0",

@@ -71,25 +71,48 @@ void records_cmd_insert_plus(records_args &a)
     records_insert_file(a.event, a.text, true);
 }
 
-// One preset picked at random from a folder under the data folder. The
-// folder comes from preset text, so it must stay under the data folder.
+static bool records_is_preset(const std::string &file)
+{
+    return file.size() > 4 && file.compare(file.size() - 4, 4, ".crs") == 0;
+}
+
+// The presets of a folder: the files on disk under the data folder and
+// the pack's members there (the insert reads the pack), each once, sorted
+// so a seeded show picks the same one.
+static std::vector<std::string> records_folder_presets(const std::string &folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(plat_path("dat\\" + folder), ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::string file = text_lower(it->path().filename().string());
+        if (records_is_preset(file))
+            names.push_back(file);
+    }
+    std::string prefix = text_lower(folder) + "\\";
+    for (const pack_dir_entry &e : pack_directory) {
+        if (e.name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::string file = e.name.substr(prefix.size());
+        if (records_is_preset(file) && file.find('\\') == std::string::npos)
+            names.push_back(file);
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+// One preset picked at random from a folder. The folder comes from preset
+// text, so it must stay under the data folder.
 void records_cmd_insert_rand(records_args &a)
 {
     std::vector<std::string> names;
-    if (pack_name_is_safe(a.text)) {
-        std::error_code ec;
-        std::filesystem::directory_iterator it(plat_path(std::string("dat\\") + a.text), ec);
-        for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-            std::string file = it->path().filename().string();
-            if (file.size() > 4 && file.compare(file.size() - 4, 4, ".crs") == 0)
-                names.push_back(file);
-        }
-    }
+    if (pack_name_is_safe(a.text))
+        names = records_folder_presets(a.text);
     if (names.empty()) {
         engine_log("WARNING (insert_rand) >> no *.crs files here %s", a.text);
         return;
     }
-    std::sort(names.begin(), names.end());
     std::string path = std::string(a.text) + "\\" + names[(size_t)crand() % names.size()];
     record_event chosen{a.event->time, const_cast<char *>("insert"), path.data(), 1, nullptr, nullptr};
     records_execute(&chosen);

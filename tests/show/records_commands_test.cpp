@@ -106,9 +106,10 @@ TEST_F(records_commands, a_self_inserting_preset_ends_the_walk)
 
 TEST_F(records_commands, insert_rand_stays_under_the_data_folder)
 {
+    // The pack's presets count; a folder name climbing out is refused.
     run_dir_fixture run;
-    pack_fixture pack({text_member("sets\\one.crs", "log,one picked")});
-    run.write_data("sets\\one.crs", {'x'});
+    pack_fixture pack({text_member("sets\\one.crs", "log,one picked"),
+                       text_member("sets\\deeper\\two.crs", "log,no")});
     add(0, "insert_rand", "../sets");
     add(0, "insert_rand", "sets");
     run_due(0);

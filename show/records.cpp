@@ -23,7 +23,7 @@ std::mutex records_lock;
 records_trigger *records_triggers;
 records_loop_state records_loop;
 int32_t records_recording_state;
-uint8_t records_recording = 1;
+std::atomic<uint8_t> records_recording{1};
 uint8_t records_norecord;
 int32_t records_insert_base = -1;
 records_define_entry records_defines[records_define_max];

@@ -10,6 +10,7 @@
 // worker is busy, so it reads the links without the lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <span>
@@ -48,8 +49,8 @@ extern records_loop_state records_loop;
 
 // 1 while recording, 2 when the End key asked it to stop.
 extern int32_t records_recording_state;
-// Cleared for good when an event cannot be allocated.
-extern uint8_t records_recording;
+// Cleared for good when an event cannot be allocated (on any thread).
+extern std::atomic<uint8_t> records_recording;
 // While set nothing is added: no recordings, no scheduled events.
 extern uint8_t records_norecord;
 // An "insert+" event's time while its file is parsed, -1 otherwise.

@@ -270,14 +270,13 @@ void records_cmd_mixer(records_args &a)
             v = 0;
     } else if (row->min == -1 && row->max == 1) {
         v = strcmp(text, "down") == 0 ? -1 : 1;
-    } else if (strcmp(row->name, "time_distort_type") == 0 && strcmp(text, "norm") == 0) {
-        v = 1;
-    } else if (strcmp(row->name, "time_distort_type") == 0 && strcmp(text, "fast") == 0) {
-        v = 2;
-    } else if (strcmp(row->name, "time_distort_type") == 0 && strcmp(text, "framemap") == 0) {
-        v = 3;
     } else {
         v = std::clamp(records_number(text), row->min, row->max);
+        // The time distortion's kinds also go by name.
+        static const char *const distort_kinds[] = {"norm", "fast", "framemap"};
+        for (int k = 0; k < 3 && strcmp(row->name, "time_distort_type") == 0; k++)
+            if (strcmp(text, distort_kinds[k]) == 0)
+                v = k + 1;
     }
     *row->value = v;
     // Applied, not changed by the operator: the frame tick records nothing.

@@ -73,7 +73,12 @@ TEST(sample_show_program, plays_to_the_end_and_exits_0)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::string err = slurp(dir.file("err.txt"));
-    EXPECT_NE(err.find("fenwater > finale"), std::string::npos) << err;
+    // The presets in the order of the timeline script.
+    size_t at = 0;
+    for (const char *name : {"intro", "pulse", "drive", "echo", "mirror", "peak", "finale"}) {
+        at = err.find(std::string("fenwater > ") + name, at);
+        ASSERT_NE(at, std::string::npos) << name << "\n" << err;
+    }
     EXPECT_NE(err.find("> core < average fps"), std::string::npos) << err;
     EXPECT_EQ(err.find("error init sound file"), std::string::npos) << err;
 }

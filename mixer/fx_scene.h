@@ -1,5 +1,5 @@
-// The scene fades, the scene overlays and the maker-named effect's switch,
-// as the show control's commands set them; mixer_do runs them.
+// The scene fades and the scene overlays as the show control's commands
+// set them; mixer_do runs them.
 //
 // Threads: engine thread only (the record commands and mixer_do).
 #pragma once
@@ -37,6 +37,3 @@ struct fx_scene_overlay_row {
     int32_t start_percent, peak_percent;
 };
 extern fx_scene_overlay_row fx_scene_overlay_type[];
-
-// While 1 mixer_do draws the maker-named 3D effect instead of the mix.
-extern uint8_t quenda_on;

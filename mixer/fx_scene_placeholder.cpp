@@ -21,4 +21,3 @@ fx_scene_overlay_row fx_scene_overlay_type[] = {
     {"pic2", nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     {nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
 };
-uint8_t quenda_on;

@@ -351,13 +351,11 @@ static void records_fader_input(int fader, const char *event_word)
 {
     static const int32_t targets[3] = {1, 2, 0};
     auto &f = mixer_state.fader[fader];
-    const fader_mode *mode = fader_modes;
-    while (mode->handler && strcmp(mode->name, f.mode_name) != 0)
-        mode++;
-    if (!mode->handler)
+    const fader_mode *mode = fader_mode_find(f.mode_name);
+    if (!mode)
         return;
     records_fill_input_event(input_current, targets[fader]);
-    fader_ctx ctx{};
+    fader_ctx ctx;
     records_set_text(ctx.param, f.param);
     ctx.input = &input_current;
     mode->handler(3, &ctx);

@@ -27,5 +27,8 @@ struct msdos_keyboard_record {
 };
 extern msdos_keyboard_record msdos_keyboard;
 
-// Resets the maker-named 3D effect (identity matrices, camera at z = -200).
+// The maker-named 3D effect: while quenda_on is set (record command
+// "quenda") it replaces the whole mix. quenda_reset puts it back to its
+// start (identity matrices, camera at z = -200).
+extern uint8_t quenda_on;
 void quenda_reset();

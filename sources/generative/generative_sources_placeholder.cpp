@@ -62,4 +62,5 @@ void swfplay_handler(uint8_t, source_ctx *ctx)
 
 msdos_keyboard_record msdos_keyboard;
 
+uint8_t quenda_on;
 void quenda_reset() {}

@@ -8,8 +8,10 @@
 #include "core/input.h"
 #include "core/pack.h"
 #include "core/source_registry.h"
+#include "mixer/fader_modes.h"
 #include "mixer/fx_scene.h"
 #include "mixer/mixer.h"
+#include "sources/generative/generative_sources.h"
 
 #include <cstring>
 
@@ -215,6 +217,35 @@ TEST_F(records_commands, fader_and_blur_texts_are_cut_and_their_steps_clamped)
     EXPECT_EQ(strlen(mixer_state.fader[1].seq_param[2]), 29u);
     EXPECT_STREQ(mixer_state.blur_mode_name, "motion");
     mixer_state = saved;
+}
+
+void fake_fader(uint8_t code, fader_ctx *ctx)
+{
+    if (code == 3 && ctx->input && ctx->input->key == 'K')
+        snprintf(ctx->param, sizeof ctx->param, "%s", "keyed");
+}
+
+TEST_F(records_commands, a_fader_mode_that_rewrites_its_option_is_recorded)
+{
+    static const fader_mode rows[] = {{fake_fader, "fake", 'F'}, {nullptr, "", 0}};
+    const fader_mode *saved_modes = fader_modes;
+    mixer_state_record saved = mixer_state;
+    fader_modes = rows;
+    snprintf(mixer_state.fader[1].mode_name, sizeof mixer_state.fader[1].mode_name, "fake");
+    mixer_state.fader[1].seq_index = 3;
+    input_current.key = 'X';
+    records_fader2_param_event();
+    EXPECT_EQ(records_count(), 0);
+    input_current.key = 'K';
+    engine_time = 700;
+    records_fader2_param_event();
+    EXPECT_STREQ(mixer_state.fader[1].param, "keyed");
+    EXPECT_STREQ(mixer_state.fader[1].seq_param[2], "keyed");
+    EXPECT_EQ(show_events(), std::vector<std::string>{"700 fader2_param keyed"});
+    EXPECT_EQ(records_head.next->done, 1);
+    fader_modes = saved_modes;
+    mixer_state = saved;
+    input_current = {};
 }
 
 TEST_F(records_commands, scene_fades_and_overlays)

@@ -133,15 +133,23 @@ int32_t records_count()
     return n;
 }
 
-void records_truncate_after(int32_t time)
+void records_truncate_after(int32_t time, record_event *keep)
 {
     std::lock_guard<std::mutex> hold(records_lock);
     record_event *before = &records_head;
     while (before->next && before->next->time <= time)
         before = before->next;
-    records_free_from(before->next);
+    record_event *rest = before->next;
     before->next = nullptr;
     records_tail = before;
+    for (record_event *e = rest; e;) {
+        record_event *next = e->next;
+        if (e == keep)
+            records_link_after(records_tail, e);
+        else
+            records_free_node(e);
+        e = next;
+    }
 }
 
 void records_mark_done_until(int32_t time)

@@ -94,8 +94,9 @@ void records_load_replay(const char *name);
 void records_save(const char *name);
 // Time of the first event with this command; false when there is none.
 bool records_first_event_time(const char *command, int32_t &time);
-// Frees every event later than `time`.
-void records_truncate_after(int32_t time);
+// Frees every event later than `time`, except `keep` (the event being run,
+// which the due walk still stands on).
+void records_truncate_after(int32_t time, record_event *keep = nullptr);
 // Marks done every pending event with time <= `time`.
 void records_mark_done_until(int32_t time);
 // Marks done every pending event whose time is below `time`.

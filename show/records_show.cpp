@@ -153,8 +153,9 @@ void records_cmd_goto(records_args &a)
 void records_cmd_delete_up(records_args &a)
 {
     int32_t t = a.text[0] ? records_time_argument(a.text, a.event->time) : a.event->time;
-    // The running event stays: the due walk goes on from it.
-    records_truncate_after(std::max(t, a.event->time));
+    // The running event stays even when it is later: the due walk goes on
+    // from it.
+    records_truncate_after(t, a.event);
 }
 
 // ---- music and module state ----

@@ -136,10 +136,14 @@ TEST_F(records_commands, delete_up_removes_what_is_later_and_never_the_running_e
     run_due(1000);
     EXPECT_EQ(records_count(), 2);
     records_free_all();
-    add(1000, "timeline_delete_up", "-500");
+    add(600, "log", "kept");
+    add(800, "log", "removed");
+    add(1000, "timeline_delete_up", "-300");
     add(2000, "log", "later");
     run_due(1000);
-    EXPECT_EQ(show_events(), std::vector<std::string>{"1000 timeline_delete_up -500"});
+    EXPECT_EQ(show_events(), (std::vector<std::string>{"600 log kept", "1000 timeline_delete_up -300"}));
+    add(1500, "log", "after");
+    EXPECT_EQ(show_events().back(), "1500 log after");
 }
 
 TEST_F(records_commands, end_stops_the_engine)

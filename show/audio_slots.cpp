@@ -42,7 +42,9 @@ static void audio_slots_mix_device(int16_t *out, int32_t frames)
 void audio_slots_mix(std::span<int16_t> out)
 {
     size_t frames = out.size() / 2;
-    std::vector<float> sum(frames * 2, 0.0f);
+    // Kept per thread so the device's thread does not allocate every call.
+    thread_local std::vector<float> sum;
+    sum.assign(frames * 2, 0.0f);
     {
         std::lock_guard<std::mutex> hold(audio_slots_lock);
         for (audio_slot &s : audio_slots) {

@@ -4,6 +4,7 @@
 #include "core/pack.h"
 
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -18,6 +19,25 @@ TEST_F(records_list, equal_times_keep_the_order_of_adding_and_earlier_times_go_f
     records_add_event(100, "log", "c", 0);
     EXPECT_EQ(show_events(), (std::vector<std::string>{"50 log first", "100 log a", "100 log b", "100 log c",
                                                        "200 nop |"}));
+}
+
+// Render workers add events while other renders do the same.
+TEST_F(records_list, adds_from_many_threads_lose_nothing_and_keep_the_order)
+{
+    std::vector<std::thread> threads;
+    for (int w = 0; w < 4; w++)
+        threads.emplace_back([w] {
+            for (int i = 0; i < 2000; i++)
+                records_add_event((i * 7919 + w * 13) % 5000, "posteffect", "down,x", 0);
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(records_count(), 8000);
+    int32_t last = -1;
+    for (record_event *e = records_head.next; e; e = e->next) {
+        EXPECT_GE(e->time, last);
+        last = e->time;
+    }
 }
 
 TEST_F(records_list, norecord_adds_nothing_and_a_replay_still_loads)

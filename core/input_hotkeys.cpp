@@ -21,6 +21,7 @@
 #include "core/text.h"
 #include "gui/gui.h"
 #include "gui/pages/gui_pages.h"
+#include "mixer/fader_maps.h"
 #include "mixer/mixer.h"
 #include "platform/plat_system.h"
 #include "posteffects/posteffects.h"
@@ -221,7 +222,7 @@ static void fader_keys(const input_event &ev, int fader)
             }
     }
     for (int32_t i = 0; i < mixer_fader_map_count; i++)
-        if (mixer_fader_map_keys[i] == (char)ev.ch && (ev.shift || ev.alt)) {
+        if (fader_maps[i].key == (uint8_t)ev.ch && (ev.shift || ev.alt)) {
             if (ev.shift)
                 f.map = i;
             else

@@ -1,5 +1,5 @@
 // Stands in for the parts of the mixer not built yet: the fader-mode and
-// blur tables and the fader selection (empty), the scene-fade and overlay
+// blur tables (empty), the scene-fade and overlay
 // start-up (nothing), and a frame mix that shows channel 0 and keeps the
 // render history.
 #include "mixer/mixer.h"
@@ -53,7 +53,3 @@ const mixer_fader_mode_row mixer_fader_modes[] = {{0, nullptr, nullptr}};
 const mixer_blur_mode_row mixer_blur_modes[] = {{0, nullptr}};
 char mixer_fkey_sources[10][64];
 char mixer_ctrl_fkey_sources[10][64];
-
-void mixer_set_fader1_mode(const char *) {}
-void mixer_set_fader2_mode(const char *) {}
-void mixer_set_fader3_mode(const char *) {}

@@ -102,3 +102,28 @@ TEST_F(fader_maps_test, blend_tables_clamp_their_index)
         EXPECT_EQ(b.diff[266], 10);
     }
 }
+
+// The sample production's four generated maps load with their keys, and
+// each is a grey ramp of its own shape.
+TEST_F(fader_maps_test, sample_production_maps_load)
+{
+    frame_size_guard wide{64, 36};
+    pack_fixture pack(members_of_dir(MORPHOTRACK_GFXDATA_DIR));
+    fader_maps_load();
+    ASSERT_EQ(mixer_fader_map_count, 4);
+    const char *files[] = {"ramp.tga", "ring.tga", "box.tga", "blotch.tga"};
+    const char keys[] = "HRBN";
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(fader_maps[i].file, files[i]);
+        EXPECT_EQ(fader_maps[i].key, keys[i]);
+        ASSERT_EQ(fader_maps[i].map.width, 64);
+        ASSERT_EQ(fader_maps[i].map.height, 36);
+    }
+    const uint8_t *ramp = fader_maps[0].map.pixels;
+    EXPECT_LT(ramp[18 * 64 + 2], ramp[18 * 64 + 61]);
+    const uint8_t *ring = fader_maps[1].map.pixels;
+    EXPECT_LT(ring[18 * 64 + 32], ring[0]);
+    const uint8_t *box = fader_maps[2].map.pixels;
+    EXPECT_LT(box[18 * 64 + 32], box[18 * 64 + 1]);
+    fader_maps_free();
+}

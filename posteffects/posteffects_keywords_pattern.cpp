@@ -18,16 +18,24 @@ static const char pe_crt_kinds[] = "v1|v2|v3";
 static const char pe_split_level_kinds[] = "int|rot|int+rot";
 static const char pe_gradient_waves[] = "saw|trg|sin|sqr|rnd";
 
+// A picture given by number: an entry of a list of `count`, left alone
+// while the list is empty. False when the value is a name.
+static bool pe_picture_number(const char *v, int32_t count, int32_t &field)
+{
+    if (!posteffects_is_integer(v))
+        return false;
+    if (count > 0)
+        field = posteffects_parse_int(v, 0, count - 1);
+    return true;
+}
+
 // A number picks an overlay list entry; a name picks the entry that holds
 // the cached picture of that name.
 static void pe_overlay_pic(const pe_keyword &, posteffect_set &s, const pe_line &line, source_ctx *)
 {
     const char *v = line.value.c_str();
-    if (posteffects_is_integer(v)) {
-        if (posteffects_overlay_count > 0)
-            s.overlay_pic = posteffects_parse_int(v, 0, posteffects_overlay_count - 1);
+    if (pe_picture_number(v, posteffects_overlay_count, s.overlay_pic))
         return;
-    }
     if (const picture *pic = gfx_cache_find(v)) {
         int32_t count = std::min(posteffects_overlay_count, posteffects_overlay_max);
         for (int32_t i = 0; i < count; i++) {
@@ -46,11 +54,8 @@ static void pe_overlay_pic(const pe_keyword &, posteffect_set &s, const pe_line 
 static void pe_grad_map_pic(const pe_keyword &, posteffect_set &s, const pe_line &line, source_ctx *)
 {
     const char *v = line.value.c_str();
-    if (posteffects_is_integer(v)) {
-        if (mixer_fader_map_count > 0)
-            s.grad_map_pic = posteffects_parse_int(v, 0, mixer_fader_map_count - 1);
+    if (pe_picture_number(v, mixer_fader_map_count, s.grad_map_pic))
         return;
-    }
     int32_t index = fader_map_find(v);
     if (index >= 0)
         s.grad_map_pic = index;

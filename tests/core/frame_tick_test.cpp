@@ -100,6 +100,8 @@ protected:
         channel_op_queue = {};
         audio_capture_open_flag = 0;
         bpm_auto = 0;
+        // The mixer's start values are no changes to record.
+        mixer_params_mark_logged();
     }
     void TearDown() override
     {

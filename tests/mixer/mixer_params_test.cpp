@@ -4,6 +4,8 @@
 #include "fader_map_pack.h"
 #include "mixer_fixture.h"
 
+#include "core/crand.h"
+
 #include <string>
 #include <vector>
 
@@ -163,6 +165,30 @@ TEST_F(mixer_params_test, map_changes_are_recorded_by_file_name)
     mixer_params_record(5, record_event);
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(recorded[0].text, "fader_map,ring.tga");
+}
+
+// Random "mixer" and fader lines, long ones included, stay in their ranges.
+TEST_F(mixer_params_test, random_lines_stay_in_range)
+{
+    static const char *const values[] = {"on", "off", "down", "fast", "-2147483648", "99999999999", "", "-",
+                                         "ring.tga", "1", "0"};
+    std::vector<mixer_param *> rows;
+    for (mixer_param *row = mixer_params; row->name; row++)
+        rows.push_back(row);
+    csrand(11);
+    for (int i = 0; i < 3000; i++) {
+        mixer_param *row = rows[(size_t)crand() % rows.size()];
+        std::string value = values[crand() % (sizeof values / sizeof *values)];
+        if (crand() % 10 == 0)
+            value += std::string((size_t)(crand() % 2000), '7');
+        mixer_param_apply(row->name, value.c_str());
+        EXPECT_GE(*row->value, row->min) << row->name << "," << value;
+        EXPECT_LE(*row->value, row->max) << row->name << "," << value;
+        std::string mode = crand() % 2 ? "lumakey" : "cross";
+        mode += std::string((size_t)(crand() % 3) * 40, 'x');
+        mixer_set_fader2_mode(mode.c_str());
+        EXPECT_LT(strlen(mixer_state.fader[1].mode_name), 30u);
+    }
 }
 
 }  // namespace

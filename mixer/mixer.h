@@ -237,15 +237,9 @@ void mixer_rotate_rows(int32_t count);
 extern char state_name_entry[65];
 void state_name_entry_key(uint8_t key);
 
-// The fader-mode table rows as the operator's keys look them up: the key
-// character that selects a mode, its name and option text (null: none).
-// Ends with a row whose name is null.
-struct mixer_fader_mode_row {
-    char key;
-    const char *name;
-    const char *option;
-};
-extern const mixer_fader_mode_row mixer_fader_modes[];
+// The blur-mode rows as the operator's keys look them up: the key
+// character that selects a mode and its name. Ends with a row whose name
+// is null. (The fader modes are in mixer/fader_modes.h.)
 struct mixer_blur_mode_row {
     char key;
     const char *name;

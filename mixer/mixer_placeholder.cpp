@@ -1,7 +1,6 @@
-// Stands in for the parts of the mixer not built yet: the fader-mode and
-// blur tables (empty), the scene-fade and overlay
-// start-up (nothing), and a frame mix that shows channel 0 and keeps the
-// render history.
+// Stands in for the parts of the mixer not built yet: the blur table
+// (empty), the scene-fade and overlay start-up (nothing), and a frame mix
+// that shows channel 0 and keeps the render history.
 #include "mixer/mixer.h"
 
 #include "core/core_state.h"
@@ -49,7 +48,6 @@ void mixer_do(int32_t)
     mixer_history_store(out_frame);
 }
 
-const mixer_fader_mode_row mixer_fader_modes[] = {{0, nullptr, nullptr}};
 const mixer_blur_mode_row mixer_blur_modes[] = {{0, nullptr}};
 char mixer_fkey_sources[10][64];
 char mixer_ctrl_fkey_sources[10][64];

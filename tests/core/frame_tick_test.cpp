@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -135,6 +136,21 @@ TEST_F(frame_tick_test, steps_run_in_order)
     EXPECT_FLOAT_EQ(frame_rate, 1000.0f / 40);
     EXPECT_EQ(frame_prev_time, 1000);
     EXPECT_EQ(input_current.type, input_none);
+}
+
+TEST_F(frame_tick_test, a_changed_mixer_value_is_recorded_once)
+{
+    int32_t saved = mixer_state.contrast;
+    mixer_state.contrast = saved + 10;
+    engine_frame_tick();
+    std::string want = "add mixer contrast," + std::to_string(saved + 10);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), want), 1);
+    calls.clear();
+    engine_frame_tick();
+    for (const std::string &c : calls)
+        EXPECT_EQ(c.rfind("add mixer", 0), std::string::npos) << c;
+    mixer_state.contrast = saved;
+    mixer_params_mark_logged();
 }
 
 TEST_F(frame_tick_test, a_quit_asked_by_the_quit_script_stands)

@@ -20,7 +20,7 @@ struct frame_block {
 // by address, not by slot.
 static std::vector<frame_block> frame_blocks;
 
-static void frame_take(void **where, size_t bytes)
+void frame_pool_take(void **where, size_t bytes)
 {
     *where = mem_alloc(bytes);
     if (*where)
@@ -58,17 +58,17 @@ void frame_pool_alloc()
     // zooming stages read a little past the frame.
     size_t square = (size_t)x_res * (size_t)(x_res + 1) * 4;
     size_t frame = (size_t)x_res * (size_t)(y_res + 1) * 4;
-    frame_take(&frame_pool[121], square);
-    frame_take(&out_frame, square);
-    frame_take(&frame_pool[81], square);
+    frame_pool_take(&frame_pool[121], square);
+    frame_pool_take(&out_frame, square);
+    frame_pool_take(&frame_pool[81], square);
     for (int slot = 0; slot <= 5; slot++)
-        frame_take(&frame_pool[slot], square);
+        frame_pool_take(&frame_pool[slot], square);
     for (int k = 0; k < 5; k++) {
-        frame_take(&slot_work_a[k], square);
-        frame_take(&slot_work_b[k], frame);
+        frame_pool_take(&slot_work_a[k], square);
+        frame_pool_take(&slot_work_b[k], frame);
     }
-    frame_take(&frame_pool[82], frame);
-    frame_take(&frame_pool[83], frame);
+    frame_pool_take(&frame_pool[82], frame);
+    frame_pool_take(&frame_pool[83], frame);
     for (void *&history : render_history.frames)
-        frame_take(&history, frame);
+        frame_pool_take(&history, frame);
 }

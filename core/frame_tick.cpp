@@ -131,10 +131,7 @@ static void rotate_channels(const channel_op_slot &slot)
     for (int ch = 0; ch < n; ch++)
         if (mixer_channels[ch].source >= 0)
             input_send_channel(msg_rotate, ch, false);
-    mixer_channel last = mixer_channels[n - 1];
-    for (int ch = n - 1; ch > 0; ch--)
-        mixer_channels[ch] = mixer_channels[ch - 1];
-    mixer_channels[0] = last;
+    mixer_rotate_rows(n);
     if (!slot.with_posteffects)
         return;
     for (int ch = 0; ch < n; ch++)
@@ -240,7 +237,9 @@ static void tick_input_reset()
     ev.ch = 0;
     ev.key = 0;
     ev.wheel = 0;
-    memset(ev.midi_frame, 0, sizeof ev.midi_frame);
+    memset(ev.controller_changed, 0, sizeof ev.controller_changed);
+    memset(ev.encoder_step, 0, sizeof ev.encoder_step);
+    memset(ev.encoder_changed, 0, sizeof ev.encoder_changed);
 }
 
 static void tick_record_loop()

@@ -54,8 +54,17 @@ struct input_event {
     uint8_t wheel_button;
     int32_t target_wheel[input_target_count];
     uint8_t target_wheel_button[input_target_count];
-    uint8_t midi[32];           // MIDI controller and note state, owned by the show control
-    uint8_t midi_frame[32];     // the MIDI part's per-frame block, cleared every frame
+    // The MIDI part, written by the show control's MIDI handling. Controller
+    // numbers index the two tables; each mixer channel n has a bank of
+    // eight relative encoders at 8n..8n + 7.
+    uint8_t midi_controller, midi_value;    // the last controller message
+    uint8_t midi_note, midi_velocity;       // the last note (velocity 0: released)
+    uint8_t controller_value[256];
+    // This frame's part, cleared every frame: a message arrived for the
+    // controller or moved the encoder.
+    uint8_t controller_changed[256];
+    int8_t encoder_step[32];
+    uint8_t encoder_changed[32];
 };
 extern input_event input_current;
 

@@ -164,7 +164,7 @@ static void set_fader_mode(int fader, const mixer_fader_mode_row &mode)
 
 static void fader_keys(const input_event &ev, int fader)
 {
-    mixer_fader_keys &f = mixer_state.fader[fader];
+    mixer_fader_state &f = mixer_state.fader[fader];
     bool plain = !ev.ctrl && !ev.alt && !ev.shift && !ev.win;
     if (plain) {
         for (const mixer_fader_mode_row *mode = mixer_fader_modes; mode->name; mode++)
@@ -212,10 +212,10 @@ static void fader_keys(const input_event &ev, int fader)
     } else if (!ev.ctrl && !ev.alt && !ev.shift) {
         for (const mixer_blur_mode_row *mode = mixer_blur_modes; mode->name; mode++)
             if (mode->key == (char)ev.ch) {
-                snprintf(mixer_state.blur_mode, sizeof mixer_state.blur_mode, "%s", mode->name);
-                memmove(mixer_state.blur_sequence[1], mixer_state.blur_sequence[0],
-                        sizeof mixer_state.blur_sequence - sizeof mixer_state.blur_sequence[0]);
-                snprintf(mixer_state.blur_sequence[0], sizeof mixer_state.blur_sequence[0], "%s", mode->name);
+                snprintf(mixer_state.blur_mode_name, sizeof mixer_state.blur_mode_name, "%s", mode->name);
+                memmove(mixer_state.blur_seq[1], mixer_state.blur_seq[0],
+                        sizeof mixer_state.blur_seq - sizeof mixer_state.blur_seq[0]);
+                snprintf(mixer_state.blur_seq[0], sizeof mixer_state.blur_seq[0], "%s", mode->name);
                 records_add_event(engine_time, "blur", mode->name, 1);
                 break;
             }

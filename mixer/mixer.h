@@ -1,57 +1,149 @@
 // The mixer's shared records and per-turn operations, as the other
-// subsystems reach them: the channel table, the frame pool with its fixed
-// slots, the parameter table and the turn's steps.
+// subsystems reach them: the channel table, the mixer state, the frame pool
+// with its fixed slots, the render history, the parameter table and the
+// turn's steps.
 //
-// Threads: frame_pool slots are filled during start-up on the engine thread
-// and exchanged by the engine thread between render turns. A render worker
-// touches only its own channel's row and frame slot inside
-// mixer_render_channel. A source writes only its own row of
-// mixer_input_used; the main loop reads the table between turns.
+// Threads: everything here belongs to the engine thread, with these
+// exceptions. frame_pool slots are filled during start-up and exchanged by
+// the engine thread between render turns. A render worker touches only its
+// own channel's row, its frame slot (45..47) and its row of
+// mixer_input_used inside mixer_render_channel. No lock is taken: the
+// hand-over of the render workers orders every access.
 #pragma once
+
+#include "mixer/lfo_gen.h"
 
 #include <cstdint>
 
 // Frame and buffer pointers in fixed slots shared by the mixer, the
-// posteffects and the sources: 0..5 scratch frames, 6 coltab, 8 to 11 the
-// previous turn's frames of channels 2, 3, 1 and 0, 44 to 47 this turn's
-// frames of channels 0 to 3, 62 and 123 to 125 the sampling grids, 121 the
-// buffer mix_frame starts in.
+// posteffects and the sources: 0..4 the scratch frames of render slots
+// 0..4, 5 a spare, 6 coltab, 8 to 11 the previous turn's frames of
+// channels 2, 3, 1 and 0, 40 and 41 the time-distortion history and byte
+// map, 43 the master-blur accumulation, 44 to 47 this turn's frames of
+// channels 0 to 3, 62 and 123 to 125 the sampling grids, 74 the tool row's
+// frame, 81 to 83 the scene-fade frames, 121 the buffer mix_frame starts
+// in, 122 a cleared work buffer.
 inline constexpr int frame_pool_slots = 256;
 extern void *frame_pool[frame_pool_slots];
 extern void *out_frame;     // what the displays present
 extern void *mix_frame;     // channel 0 renders here; the mix works in it
-// Work buffers per mixer slot (channels 0..3, 4 the tool slot).
+// Work buffers per mixer slot (channels 0..3, 4 the tool slot): a source
+// may keep its own last output in slot_work_a and use slot_work_b as
+// scratch during one message.
 extern void *slot_work_a[5];
 extern void *slot_work_b[5];
 
+// The last eight output frames, for the render source. While use_count is
+// not 0 the mix stores one frame per turn at the store point (0 after the
+// faders, 1 the finished output); on a turn where use_count changed it
+// fills all eight with that frame.
 struct render_history_record {
-    uint8_t enabled;
-    uint8_t newest;
+    uint8_t use_count;      // render sources in use (their resets minus deactivations)
+    uint8_t newest;         // 0..7, the entry written last
     uint8_t store_point;
     void *frames[8];
 };
 extern render_history_record render_history;
 
 // [reading slot][channel]: 1 while the slot's source reads that channel's
-// frame as its picture this turn.
+// frame this turn. The engine clears it every turn.
 extern uint8_t mixer_input_used[4][4];
 
-// Rows 0..3 the channels, 4 the tool slot, 5 a spare row, 6 the scratch
-// block of a channel swap.
+// Rows 0..3 the channels, 4 the tool row, 5 a spare tool row that only the
+// channel operations reach, 6 spare parameter space.
 inline constexpr int mixer_channel_rows = 7;
+inline constexpr int mixer_tool_row = 4;
 
 struct mixer_channel {
-    const char *name;       // "down", "up", "right", "master", "tool", "tool2"
-    int32_t source;         // registry row, -1 none
-    uint8_t active;
-    void *params;           // zero-filled block of params_size bytes
-    int32_t params_size;    // source_block_max when the block was made
-    uint8_t pe_status;      // the posteffect unit's answer for this channel
-    uint8_t direct_out;     // "drs"
-    uint8_t speed;          // "ts", percent
-    uint8_t reset_result;
+    const char *name;           // "down", "up", "right", "master", "tool", "tool2"
+    const char *short_name;     // "s1", "s2", "s3", "mst", "tl", "tl"
+    int32_t source;             // registry row, -1 none
+    char pending_source[36];    // picked by keyboard browsing, not switched to yet
+    uint8_t active;             // 1 while the row runs a source
+    void *params;               // zero-filled block of params_size bytes
+    int32_t params_size;        // source_block_max when the block was made
+    uint8_t pe_status;          // the posteffect unit's answer for this channel
+    uint8_t direct_out;         // "drs": straight to the output
+    uint8_t speed;              // "ts": percent applied to the tick steps
+    uint8_t fine_speed;         // the source's msg_reset answer: steps in 20 ms units
 };
 extern mixer_channel mixer_channels[mixer_channel_rows];
+
+// One fader's settings (fader 1, 2 and the master fader at index 0, 1, 2;
+// the parameter rows name them with the prefixes fader_, fader2_, fader3_).
+struct mixer_fader_state {
+    int32_t map;
+    char mode_name[30];
+    char param[30];
+    int32_t mix;
+    int32_t invert;
+    int32_t outline;
+    int32_t outline_fade;
+    int32_t outline_fade_dir;
+    int32_t rotate;
+    int32_t rotate_dir;         // 1 or -1
+    float rotate_posf;          // 0..255
+    int32_t rotate_pos;
+    int32_t rotate_gen;
+    int32_t rotate_add;
+    char seq[8][30];            // the last eight mode names
+    char seq_param[8][30];
+    int32_t seq_index;          // next entry written, 0..7
+    int32_t seq_play;
+    float seq_pos;
+    int32_t seq_delay;
+    int32_t key_level;
+    int32_t outline_r, outline_g, outline_b;
+    uint8_t outline_color[3];   // red, green, blue, computed every frame
+};
+
+// Every mixer parameter, generator and fader setting. mixer_reset sets it
+// to its defaults.
+struct mixer_state_record {
+    // Fader values 0..255 (0 the left input only). During the frame tick
+    // cross_fade holds the operator's values and cross_fade_eff the values
+    // the fader generators moved (see mixer_crossfaders_exchange).
+    int32_t cross_fade[3];
+    int32_t cross_fade_eff[3];
+    int32_t tick_steps;         // milliseconds since the previous turn
+    int32_t fader_map_3rd;
+    int32_t blur, blur_gen;
+    int32_t time_distort, time_distort_gen, time_distort_map, time_distort_type;
+    int32_t contrast, contrast_gen;
+    int32_t brightness, brightness_gen;
+    int32_t colorize, colorize_gen, colorize_color, colorize_color_gen;
+    int32_t key_down, key_up, key_color;
+    mixer_fader_state fader[3];
+    char blur_mode_name[30];
+    char blur_seq[8][30];
+    int32_t blur_seq_index;
+    int32_t blur_seq_play;
+    float blur_seq_pos;
+    lfo_gen fader_gen[3];       // cross_fade_gen, cross_fade2_gen, cross_fade3_gen
+    lfo_gen mouse_gen;          // offsets every mouse position handed out
+    lfo_gen gen;                // the global generator of the settings' _gen switches
+    uint8_t output_scanline_blank;
+    int32_t scanline_top_hei, scanline_bottom_hei;
+    int32_t key_level_clear;
+    int32_t gray;
+    int32_t display_switch;     // flipped by right Ctrl + L
+    int32_t effect_row_start, effect_row_start_add, effect_row_start_add_rand;
+    int32_t effect_row_pos, effect_row_pos_add, effect_row_pos_add_rand;
+    int32_t effect_row_size, effect_row_size_rand;
+    int32_t master_levels;
+    int32_t gen_level;          // scale of the generator outputs, 127 = 1
+    int32_t midi_note;
+};
+extern mixer_state_record mixer_state;
+
+// 0..255 the index, 256..511 255: a sum of two bytes clamped by lookup.
+extern uint8_t mixer_clamp_table[512];
+// Entries 3k, 3k + 1, 3k + 2 are k until colorize rebuilds them.
+extern uint8_t mixer_gray_table[768];
+// The motion-blur mask, scaled to the frame (no pixels when the file is
+// missing).
+struct picture;
+extern picture mixer_motion_mask;
 
 // The parameter table, ended by a row whose name is null.
 struct mixer_param {
@@ -63,60 +155,67 @@ struct mixer_param {
 };
 extern mixer_param mixer_params[];
 
+// Start-up, in this order: fader frames and maps, the mixer's buffers and
+// tables, then the defaults.
 void mixer_faders_init();
 void mixer_init();
 void mixer_reset();
+// Start-up steps of the scene fades and the overlays (mixer_init runs
+// them).
+void fx_scene_fade_setup();
+void mixer_alloc_overlay_buffers();
 
-// Once per turn before the channel tick: generators and held fader values.
+// Once per turn before the channel tick: stores frame_delta as tick_steps,
+// steps the five generators and moves the fader values.
 void mixer_modulators_step();
-// msg_tick to every active channel, the tool slot and the over-control row.
+// msg_tick to every channel's source, the tool row, the over-control row
+// and the posteffect sets.
 void mixer_channels_tick(int32_t frame_delta);
-// Renders a channel into the frame `frame` points at (null: mix_frame).
+// The launcher playlist's auto-change for `ms` milliseconds (part of the
+// channel tick).
+void mixer_playlist_step(int32_t ms);
+// Renders channel 0..4 into the frame `frame` points at (null: mix_frame):
+// the source, the channel's posteffect set, the source's overlay. A
+// channel above 4 only clears the frame.
 void mixer_render_channel(int32_t channel, void **frame);
 // The whole mix into out_frame; renders on demand every channel not yet
 // rendered this turn.
 void mixer_do(int32_t frame_delta);
-// Exchanges each cross-fader's live value with its effective value.
+// Exchanges each fader's operator value with its effective value.
 void mixer_crossfaders_exchange();
-// The live value of cross-fader 2 (0..255).
+// Fader 2's value before the exchange (0..255).
 int32_t mixer_crossfade2_live();
 // Clears the effect-row state (clock restart).
 void mixer_effect_rows_clear();
 
+// The fader input hooks: a fader mode asks for its two input frames
+// through them. They render a channel still missing this turn and take
+// the short cut when the fader stands at 255.
+using mixer_input_hook = void *(*)();
+void *mixer_input_src1();   // fader 1 left: channel 0
+void *mixer_input_src2();   // fader 1 right: channel 1
+void *mixer_input_src3();   // fader 2 right: channel 2
+void *mixer_input_src4();   // master fader right: channel 3
+void *mixer_input_mix1();   // fader 2 left: fader 1's result
+void *mixer_input_mix();    // master fader left
+void *mixer_input_out();    // master fader left with master_last
+
+// The channel operations. Rows above 5 are ignored.
 void mixer_channel_deactivate(int32_t channel);
 void mixer_channel_reset_params(int32_t channel);
+void mixer_copy_channel(uint8_t from, uint8_t to, uint8_t with_fx);
+void mixer_swap_channels(uint8_t a, uint8_t b, uint8_t with_fx);
+// Moves the sources, blocks and settings of rows 0..count - 1 (3 or 4) one
+// row on, the last to row 0; the names stay with their rows.
+void mixer_rotate_rows(int32_t count);
 
-// One fader's settings that the operator's keys change (faders 1, 2, 3 at
-// index 0, 1, 2).
-struct mixer_fader_keys {
-    int32_t invert;
-    int32_t rotate_dir;         // 1 or -1
-    int32_t rotate_add;         // 0..255
-    int32_t rotate;
-    int32_t outline;
-    int32_t outline_fade;
-    int32_t outline_fade_dir;
-    int32_t seq_play;
-    int32_t map;
-};
+// The state-name entry's text (at most 64 characters) and its key callback.
+extern char state_name_entry[65];
+void state_name_entry_key(uint8_t key);
 
-// The part of the mixer state the operator's keys write.
-struct mixer_state_record {
-    mixer_fader_keys fader[3];
-    int32_t fader_map_3rd;
-    int32_t blur_seq_play;
-    int32_t time_distort_map;
-    int32_t time_distort_type;  // 0..3
-    int32_t key_level_clear;
-    int32_t gray;
-    int32_t display_switch;     // flipped by right Ctrl + L
-    char blur_mode[32];
-    char blur_sequence[8][32];
-};
-extern mixer_state_record mixer_state;
-
-// A fader-mode table row: the key character that selects it, its name and
-// option text (null: none). Ends with a row whose name is null.
+// The fader-mode table rows as the operator's keys look them up: the key
+// character that selects a mode, its name and option text (null: none).
+// Ends with a row whose name is null.
 struct mixer_fader_mode_row {
     char key;
     const char *name;
@@ -135,8 +234,6 @@ extern char mixer_fader_map_keys[64];
 extern char mixer_fkey_sources[10][64];
 extern char mixer_ctrl_fkey_sources[10][64];
 
-void mixer_copy_channel(uint8_t from, uint8_t to, uint8_t with_posteffects);
-void mixer_swap_channels(uint8_t a, uint8_t b, uint8_t with_posteffects);
 void mixer_set_fader1_mode(const char *name);
 void mixer_set_fader2_mode(const char *name);
 void mixer_set_fader3_mode(const char *name);

@@ -20,6 +20,26 @@ void midi_launchpad_lights_off();
 // Start-up: the mapping from the configuration, the launcher banks cleared.
 void midi_mapper_init();
 void midi_launcher_clear();
+// The launcher's playlist as the mixer's auto-change walks it: eight banks
+// of 64 items. A bank whose header byte is 0 starts the launcher's own bank
+// numbering; an item plays in the list while both its enable bytes are set.
+struct midi_launcher_item {
+    uint8_t enable[2];
+};
+struct midi_launcher_record {
+    uint8_t bank_header[8];
+    midi_launcher_item items[8][64];
+    uint8_t autochange;     // the playlist changes items by itself
+    int32_t mode;           // 1 reverse, 2 forward then back, 3 random, else forward
+    int32_t interval;       // milliseconds per item
+    int32_t timer;          // milliseconds into the current period
+    int32_t last_index;     // the last index fired
+    int32_t pending_bank;   // the item fired last (bank in the launcher's numbering)
+    int32_t pending_item;
+};
+extern midi_launcher_record midi_launcher;
+// Makes item 0..63 of bank 0..7 (the launcher's numbering) the pending item.
+void midi_launcher_fire(int32_t bank, int32_t item);
 // The MIDI monitor's state cleared.
 void midi_monitor_clear();
 // The touch-pad mode and its use by the posteffect stages.

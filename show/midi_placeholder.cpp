@@ -1,5 +1,6 @@
 // Stands in for the show control's MIDI code until it is built: no launch
-// pad is ever open, so nothing is sent.
+// pad is ever open, so nothing is sent, and a fired launcher item only
+// becomes the pending one.
 #include "show/midi.h"
 
 int32_t launchpad_page;
@@ -20,7 +21,18 @@ void midi_launchpad_lights_off()
 }
 
 void midi_mapper_init() {}
-void midi_launcher_clear() {}
+midi_launcher_record midi_launcher;
+
+void midi_launcher_clear()
+{
+    midi_launcher = midi_launcher_record{};
+}
+
+void midi_launcher_fire(int32_t bank, int32_t item)
+{
+    midi_launcher.pending_bank = bank;
+    midi_launcher.pending_item = item;
+}
 void midi_monitor_clear() {}
 void midi_touchpad_set(bool) {}
 void midi_inputs_close() {}

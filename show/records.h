@@ -1,8 +1,14 @@
 // Record events as the engine core calls them: the replay at start, the
 // save at exit, and the state the settings start-up resets.
+//
+// Threads: the engine thread, except records_add_event, which sources call
+// from the render workers too: it takes records_lock, and so does every
+// other change of the list.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
+#include <string>
 
 struct input_event;
 
@@ -42,6 +48,7 @@ void records_load_replay(const char *name);
 bool records_first_event_time(const char *command, int32_t &time);
 // Inserts one event after all events of equal or earlier time.
 void records_add_event(int32_t time, const char *command, const char *argument, uint8_t done);
+extern std::mutex records_lock;
 // Marks done every event not yet done whose time is below `time`.
 void records_mark_done_before(int32_t time);
 // Writes the recorded events.
@@ -68,3 +75,8 @@ void records_expand_macros(record_event *event);
 void records_fader_param_event();
 void records_fader2_param_event();
 void records_fader3_param_event();
+// The two halves of a parameter line ("name,value"), each trimmed of blanks
+// and lower-cased: the text before the first comma (the whole line without
+// one), and the text after it up to the next comma (empty without one).
+std::string records_param_name(const char *line);
+std::string records_param_value(const char *line);

@@ -5,9 +5,13 @@
 //
 //   DIR/morphotrack/coltab.dat   the blend table: 256 rows of 256 bytes
 //   DIR/morphotrack/dotcol.tga   the 32 dot colours, one 24-bit row
+//   DIR/morphotrack/motionblur/mask.tga   the master blur's motion mask:
+//                                a grey ramp, dark in the middle, light at
+//                                the edges
 #include "gfxlib/gfx_tables.h"
 #include "platform/plat_system.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -70,6 +74,25 @@ std::vector<uint8_t> dotcol_file()
     return t;
 }
 
+// An uncompressed grey TGA of 256 x 144: the distance from the centre,
+// so a motion blur smears the edges more than the middle.
+std::vector<uint8_t> motion_mask_file()
+{
+    const int w = 256, h = 144;
+    std::vector<uint8_t> t(18, 0);
+    t[2] = 3;
+    t[12] = (uint8_t)(w & 255);
+    t[13] = (uint8_t)(w >> 8);
+    t[14] = (uint8_t)h;
+    t[16] = 8;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            double dx = (x - w / 2.0) / (w / 2.0), dy = (y - h / 2.0) / (h / 2.0);
+            t.push_back((uint8_t)std::lround(std::min(1.0, std::sqrt(dx * dx + dy * dy) / 1.4142) * 255));
+        }
+    return t;
+}
+
 bool write(const std::string &path, const std::vector<uint8_t> &bytes)
 {
     if (plat_write_file_atomic(path, bytes.data(), bytes.size()))
@@ -93,6 +116,8 @@ int main(int argc, char **argv)
         fprintf(stderr, "morphotrack-gfxdata: cannot make %s\n", dir.c_str());
         return 1;
     }
-    bool ok = write(dir + "/coltab.dat", coltab_file()) && write(dir + "/dotcol.tga", dotcol_file());
+    std::filesystem::create_directories(dir + "/motionblur", ec);
+    bool ok = write(dir + "/coltab.dat", coltab_file()) && write(dir + "/dotcol.tga", dotcol_file()) &&
+              write(dir + "/motionblur/mask.tga", motion_mask_file());
     return ok ? 0 : 1;
 }

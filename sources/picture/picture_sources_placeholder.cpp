@@ -4,11 +4,6 @@
 
 #include "core/source_registry.h"
 
-void black_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<1040>(ctx);
-}
-
 void aviplay_handler(uint8_t, source_ctx *ctx)
 {
     source_answer_blank<480>(ctx);
@@ -32,16 +27,6 @@ void shifter_handler(uint8_t, source_ctx *ctx)
 void noise_handler(uint8_t, source_ctx *ctx)
 {
     source_answer_blank<104>(ctx);
-}
-
-void render_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<12>(ctx);
-}
-
-void srcslot_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<4>(ctx);
 }
 
 void painter_handler(uint8_t, source_ctx *ctx)

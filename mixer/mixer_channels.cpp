@@ -1,0 +1,154 @@
+// The channel operations: a row gives up its source, resets it, is copied
+// onto another row, or exchanges everything with another row. They run on
+// the engine thread between render turns.
+#include "mixer/mixer.h"
+
+#include "core/log.h"
+#include "mixer/mixer_ctx.h"
+#include "posteffects/posteffects.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+// The highest row the channel operations reach ("tool2").
+static constexpr int32_t mixer_last_row = 5;
+// A source that keeps asking to be deactivated while it is being
+// deactivated gets this many more tries, then the row lets it go anyway.
+static constexpr int mixer_deactivate_repeats = 8;
+
+static bool mixer_row_valid(int32_t row)
+{
+    return row >= 0 && row <= mixer_last_row;
+}
+
+void mixer_channel_deactivate(int32_t row)
+{
+    if (!mixer_row_valid(row))
+        return;
+    mixer_channel &ch = mixer_channels[row];
+    if (ch.source >= 0) {
+        mixer_call call;
+        int tries = 0;
+        do {
+            mixer_call_for_row(call, row);
+            source_send(ch.source, msg_deactivate, call.ctx);
+        } while (call.ctx.want_deactivate && ++tries <= mixer_deactivate_repeats);
+        if (call.ctx.want_deactivate)
+            engine_log("> mixer < %s keeps asking to be deactivated", ch.name);
+        if (call.ctx.want_overcontrol)
+            ch.direct_out = 1;
+    }
+    ch.source = -1;
+    ch.active = 0;
+    ch.pending_source[0] = 0;
+}
+
+void mixer_channel_reset_params(int32_t row)
+{
+    if (!mixer_row_valid(row) || mixer_channels[row].source < 0)
+        return;
+    mixer_channel &ch = mixer_channels[row];
+    mixer_call call;
+    mixer_call_prepare(call, row + 3, row, nullptr);
+    source_send(ch.source, msg_reset, call.ctx);
+    ch.fine_speed = call.ctx.reset_result;
+    ch.active = 1;
+    const source_entry &entry = source_registry[ch.source];
+    int32_t n = std::min(entry.default_size, ch.params_size);
+    if (n > 0 && entry.default_block && ch.params)
+        memcpy(ch.params, entry.default_block, (size_t)n);
+}
+
+// The bytes of a parameter block that belong to the row's source.
+static int32_t mixer_block_bytes(int32_t source, const mixer_channel &a, const mixer_channel &b)
+{
+    if (source < 0 || !a.params || !b.params)
+        return 0;
+    return std::max(0, std::min({source_registry[source].default_size, a.params_size, b.params_size}));
+}
+
+void mixer_copy_channel(uint8_t from, uint8_t to, uint8_t with_fx)
+{
+    // A row copied onto itself would only lose its source.
+    if (!mixer_row_valid(from) || !mixer_row_valid(to) || from == to)
+        return;
+    mixer_channel_deactivate(to);
+    mixer_channel &src = mixer_channels[from];
+    mixer_channel &dst = mixer_channels[to];
+    dst.source = src.source;
+    dst.active = dst.source >= 0 ? 1 : 0;
+    if (int32_t n = mixer_block_bytes(dst.source, src, dst))
+        memcpy(dst.params, src.params, (size_t)n);
+    if (dst.source >= 0) {
+        mixer_call call;
+        mixer_call_for_row(call, to);
+        source_send_channel(to, msg_copy, call.ctx);
+    }
+    if (with_fx && from <= 3 && to <= 3 && posteffect_sets[from] && posteffect_sets[to]) {
+        memcpy(posteffect_sets[to], posteffect_sets[from], posteffect_set_size);
+        mixer_call call;
+        call.ctx.from_slot = from;
+        dst.pe_status = mixer_posteffects_send(msg_copy, to, call);
+    }
+}
+
+static void mixer_swap_send(uint8_t row, uint8_t a, uint8_t b)
+{
+    if (mixer_channels[row].source < 0)
+        return;
+    mixer_call call;
+    mixer_call_for_row(call, row);
+    call.ctx.swap_a = a;
+    call.ctx.swap_b = b;
+    source_send_channel(row, msg_swap, call.ctx);
+}
+
+void mixer_swap_channels(uint8_t a, uint8_t b, uint8_t with_fx)
+{
+    if (!mixer_row_valid(a) || !mixer_row_valid(b))
+        return;
+    mixer_channel &ra = mixer_channels[a];
+    mixer_channel &rb = mixer_channels[b];
+    // A source running in both rows hears of the swap once.
+    bool same = ra.source == rb.source;
+    mixer_swap_send(a, a, b);
+    if (!same)
+        mixer_swap_send(b, a, b);
+    if (ra.params && rb.params) {
+        size_t n = (size_t)std::min(ra.params_size, rb.params_size);
+        uint8_t *pa = static_cast<uint8_t *>(ra.params);
+        std::swap_ranges(pa, pa + n, static_cast<uint8_t *>(rb.params));
+    }
+    std::swap(ra.source, rb.source);
+    std::swap(ra.pending_source, rb.pending_source);
+    std::swap(ra.active, rb.active);
+    std::swap(ra.pe_status, rb.pe_status);
+    std::swap(ra.direct_out, rb.direct_out);
+    std::swap(ra.speed, rb.speed);
+    std::swap(ra.fine_speed, rb.fine_speed);
+    if (with_fx && a <= 3 && b <= 3) {
+        mixer_call call;
+        call.ctx.swap_a = a;
+        call.ctx.swap_b = b;
+        ra.pe_status = mixer_posteffects_send(msg_swap, a, call);
+        std::swap(posteffect_sets[a], posteffect_sets[b]);
+    }
+}
+
+void mixer_rotate_rows(int32_t count)
+{
+    count = std::clamp(count, 0, 4);
+    if (count < 2)
+        return;
+    // The rows keep their names; what runs in them moves one row on.
+    mixer_channel last = mixer_channels[count - 1];
+    for (int32_t row = count - 1; row >= 0; row--) {
+        mixer_channel &to = mixer_channels[row];
+        const mixer_channel &from = row > 0 ? mixer_channels[row - 1] : last;
+        const char *name = to.name, *short_name = to.short_name;
+        to = from;
+        to.name = name;
+        to.short_name = short_name;
+    }
+}

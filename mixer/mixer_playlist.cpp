@@ -1,0 +1,76 @@
+// The launcher playlist's auto-change, part of the channel tick: every
+// interval the next enabled launcher item is fired, in the order the
+// launcher's mode gives.
+//
+// Threads: engine thread.
+#include "mixer/mixer.h"
+
+#include "core/crand.h"
+#include "show/midi.h"
+
+#include <functional>
+
+// Physical bank of bank number `i` in the launcher's numbering, or -1 past
+// the eighth bank. The numbering starts at the first bank whose header byte
+// is 0; with every header byte set, every number visits bank 0.
+static int32_t mixer_playlist_bank(int32_t i)
+{
+    int32_t z = 0;
+    while (z < 8 && midi_launcher.bank_header[z])
+        z++;
+    if (z == 8)
+        return 0;
+    return z + i < 8 ? z + i : -1;
+}
+
+// Calls `visit(number, item)` for every enabled item in playlist order
+// until it answers true.
+static void mixer_playlist_walk(const std::function<bool(int32_t, int32_t)> &visit)
+{
+    for (int32_t number = 0; number < 8; number++) {
+        int32_t bank = mixer_playlist_bank(number);
+        if (bank < 0)
+            return;
+        for (int32_t item = 0; item < 64; item++) {
+            const midi_launcher_item &it = midi_launcher.items[bank][item];
+            if (it.enable[0] && it.enable[1] && visit(number, item))
+                return;
+        }
+    }
+}
+
+void mixer_playlist_step(int32_t ms)
+{
+    midi_launcher_record &l = midi_launcher;
+    if (!l.autochange)
+        return;
+    l.timer += ms;
+    int32_t count = 0;
+    mixer_playlist_walk([&](int32_t, int32_t) {
+        count++;
+        return false;
+    });
+    // Without items, or without an interval to divide by, nothing plays.
+    if (count == 0 || l.interval <= 0)
+        return;
+    int64_t period = (int64_t)(l.mode == 2 ? 2 * count - 1 : count) * l.interval;
+    if (l.timer >= period)
+        l.timer = 0;
+    int32_t index = l.timer / l.interval;
+    if (index == l.last_index)
+        return;
+    l.last_index = index;
+    if (l.mode == 1)
+        index = count - 1 - index;
+    else if (l.mode == 2 && index >= count)
+        index = 2 * count - 1 - index;
+    else if (l.mode == 3)
+        index = crand() % count;
+    int32_t seen = 0;
+    mixer_playlist_walk([&](int32_t number, int32_t item) {
+        if (seen++ != index)
+            return false;
+        midi_launcher_fire(number, item);
+        return true;
+    });
+}

@@ -1,0 +1,98 @@
+// The mixer's static records (see mixer.h for their threads), its start-up
+// and its reset to defaults.
+#include "mixer/mixer.h"
+
+#include "core/config.h"
+#include "core/core_state.h"
+#include "core/engine_frames.h"
+#include "core/log.h"
+#include "gfxlib/gfx_load.h"
+#include "gfxlib/gfx_picture.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+void *frame_pool[frame_pool_slots];
+void *out_frame;
+void *mix_frame;
+void *slot_work_a[5];
+void *slot_work_b[5];
+render_history_record render_history;
+uint8_t mixer_input_used[4][4];
+mixer_state_record mixer_state;
+uint8_t mixer_clamp_table[512];
+uint8_t mixer_gray_table[768];
+picture mixer_motion_mask;
+
+mixer_channel mixer_channels[mixer_channel_rows] = {
+    {"down", "s1", -1, "", 0, nullptr, 0, 0, 0, 100, 0},
+    {"up", "s2", -1, "", 0, nullptr, 0, 0, 0, 100, 0},
+    {"right", "s3", -1, "", 0, nullptr, 0, 0, 0, 100, 0},
+    {"master", "mst", -1, "", 0, nullptr, 0, 0, 0, 100, 0},
+    {"tool", "tl", -1, "", 0, nullptr, 0, 0, 0, 100, 0},
+    {"tool2", "tl", -1, "", 0, nullptr, 0, 0, 0, 100, 0},
+    {"", "", -1, "", 0, nullptr, 0, 0, 0, 100, 0},
+};
+
+void mixer_init()
+{
+    engine_log("> mixer < init");
+    gfx_picture_release(&mixer_motion_mask);
+    gfx_picture_load("morphotrack\\motionblur\\mask.tga", &mixer_motion_mask, x_res, y_res);
+    size_t pixels = (size_t)x_res * (size_t)y_res;
+    frame_pool_take(&frame_pool[43], pixels * 4);
+    frame_pool_take(&frame_pool[40], pixels * 68);
+    frame_pool_take(&frame_pool[41], pixels);
+    for (int i = 0; i < 512; i++)
+        mixer_clamp_table[i] = (uint8_t)std::min(i, 255);
+    for (int k = 0; k < 256; k++)
+        mixer_gray_table[3 * k] = mixer_gray_table[3 * k + 1] = mixer_gray_table[3 * k + 2] = (uint8_t)k;
+    fx_scene_fade_setup();
+    mixer_alloc_overlay_buffers();
+}
+
+// Without the key 60 rows; a value of 1 or more is kept to half the frame,
+// anything below gives 1.
+static int32_t mixer_scanline_height(const char *key)
+{
+    if (!config_has(key))
+        return 60;
+    int32_t v = config_int(key);
+    return v >= 1 ? std::min(v, y_res / 2) : 1;
+}
+
+static void mixer_name_copy(char (&to)[30], const char *name)
+{
+    snprintf(to, sizeof to, "%s", name);
+}
+
+void mixer_reset()
+{
+    mixer_state_record &m = mixer_state;
+    memset(&m, 0, sizeof m);
+    m.brightness = 64;
+    m.master_levels = 255;
+    m.midi_note = 255;
+    m.gen_level = 127;
+    for (mixer_fader_state &f : m.fader) {
+        f.rotate_add = 32;
+        f.rotate_dir = 1;
+        f.outline_fade_dir = 1;
+        mixer_name_copy(f.mode_name, "cross");
+        for (char(&entry)[30] : f.seq)
+            mixer_name_copy(entry, "cross");
+    }
+    for (lfo_gen &g : m.fader_gen)
+        lfo_gen_reset(&g);
+    lfo_gen_reset(&m.gen);
+    lfo_gen_reset(&m.mouse_gen);
+    for (lfo_gen &g : m.fader_gen)
+        g.on = 1;
+    mixer_name_copy(m.blur_mode_name, "motion");
+    for (char(&entry)[30] : m.blur_seq)
+        mixer_name_copy(entry, "motion");
+    m.output_scanline_blank = config_has("output_scanline_blank") ? 1 : 0;
+    m.scanline_top_hei = mixer_scanline_height("output_scanline_blank_top_hei");
+    m.scanline_bottom_hei = mixer_scanline_height("output_scanline_blank_bottom_hei");
+}

@@ -100,11 +100,14 @@ void posteffects_render(source_ctx *ctx)
         ctx->next_set = set->plusfx_pos;
 }
 
-// Brings a position into 0..size-1.
-static int32_t posteffects_wrap(int64_t v, int32_t size)
+// pos + speed * m * n / 256 (the division truncating) brought into
+// 0..size-1. The product is taken wide: a set read from a file may hold
+// any speed.
+static int32_t posteffects_scroll(int32_t pos, int32_t speed, int64_t m, int64_t n, int32_t size)
 {
     if (size <= 0)
         return 0;
+    __int128 v = (__int128)pos + (__int128)speed * m * n / 256;
     v %= size;
     return (int32_t)(v < 0 ? v + size : v);
 }
@@ -119,8 +122,8 @@ void posteffects_tick(source_ctx *ctx)
     // The scroll wraps by modulo: one subtraction of the frame size is not
     // enough once a step is longer than the frame, and the position would
     // then drift away without end.
-    s->pos_x = posteffects_wrap(s->pos_x + (int64_t)s->shift_x * m * n / 256, x_res);
-    s->pos_y = posteffects_wrap(s->pos_y + (int64_t)s->shift_y * m * n / 256, y_res);
+    s->pos_x = posteffects_scroll(s->pos_x, s->shift_x, m, n, x_res);
+    s->pos_y = posteffects_scroll(s->pos_y, s->shift_y, m, n, y_res);
     for (lfo_gen &g : s->gen)
         lfo_gen_step(&g, ctx->step);
 }

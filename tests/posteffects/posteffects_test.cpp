@@ -247,6 +247,7 @@ TEST_F(posteffects_test, tick_scrolls_the_shift_position_within_the_frame)
         {0, 4, 128, 3, 6},      // half speed: 4 * 128 * 3 / 256
         {0, 1000, 0, 20, 0},    // many widths in one tick still lands inside
         {3, 0, 0, 5, 3},
+        {5, 2000000000, -2000000000, 255, 5},   // a wild set from a file does not overflow
     };
     for (const shift_case &c : cases) {
         set.pos_x = c.pos;

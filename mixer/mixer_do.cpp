@@ -54,11 +54,6 @@ const mixer_effect_calls mixer_effects_default = {
 };
 mixer_effect_calls mixer_effects = mixer_effects_default;
 
-static size_t mixer_frame_bytes()
-{
-    return (size_t)x_res * (size_t)y_res * 4;
-}
-
 static void mixer_copy(void *to, const void *from)
 {
     if (to && from && to != from)

@@ -16,7 +16,7 @@
 // The history's use count at the end of the previous frame.
 static uint8_t history_last_use_count;
 
-static size_t mixer_frame_bytes()
+size_t mixer_frame_bytes()
 {
     return (size_t)x_res * (size_t)y_res * 4;
 }

@@ -249,6 +249,19 @@ TEST_F(mixer_do_test, master_levels_scale_the_colour_and_clear_the_fourth_byte)
     EXPECT_EQ(pixel(out_frame), 0x00407F20u);
 }
 
+TEST_F(mixer_do_test, the_output_shader_scales_every_byte_by_its_picture)
+{
+    std::vector<uint8_t> shade(8 * 4 * 4, 128);
+    shade[5] = 255;
+    engine_settings.output_shader_picture = picture{gfx_kind_32bit, 8, 4, shade.data(), nullptr, nullptr, 0};
+    engine_settings.output_shader_on = 1;
+    std::fill_n(static_cast<uint32_t *>(out_frame), 32, 0x80FF4020u);
+    mixer_output_stage();
+    EXPECT_EQ(pixel(out_frame, 0), 0x407F2010u) << "the fourth byte too";
+    EXPECT_EQ(pixel(out_frame, 1), 0x407F3F10u) << "byte 255 keeps almost all";
+    engine_settings.output_shader_picture = picture{};
+}
+
 TEST_F(mixer_do_test, scanline_blanking_clears_the_top_and_bottom_rows)
 {
     std::fill_n(static_cast<uint32_t *>(out_frame), 32, 0x123456u);

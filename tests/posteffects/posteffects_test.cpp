@@ -1,6 +1,7 @@
 #include "posteffects/posteffects.h"
 
 #include "core/config.h"
+#include "core/engine_settings.h"
 #include "core/source_registry.h"
 #include "mixer/mixer.h"
 #include "support/frame_size.h"
@@ -222,6 +223,22 @@ TEST_F(posteffects_test, reset_writes_the_defaults_and_the_table_order)
         EXPECT_EQ(d.order[i], i);
         EXPECT_EQ(d.pipeline[i].key, 0) << "no GUI, no layout";
     }
+}
+
+TEST_F(posteffects_test, with_a_gui_the_page_layout_keys_keep_the_table_order)
+{
+    engine_settings.gui_visible = 1;
+    source_ctx reset;
+    posteffects_reset(&reset);
+    engine_settings.gui_visible = 0;
+    const posteffect_set &d = posteffect_default_set;
+    EXPECT_EQ(d.pipeline[1].key, 5);
+    EXPECT_EQ(d.pipeline[63].key, 347);
+    EXPECT_EQ(d.pipeline[64].key, 353);
+    for (int i = 1; i < posteffect_stage_count; i++)
+        EXPECT_GT(d.pipeline[i].key, d.pipeline[i - 1].key);
+    EXPECT_EQ(d.pipeline[3].a, 0) << "first column";
+    EXPECT_GT(d.pipeline[2].a, 300) << "last column, right-aligned";
 }
 
 TEST_F(posteffects_test, gens_all_follows_the_switch)

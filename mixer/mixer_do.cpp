@@ -8,7 +8,6 @@
 #include "mixer/mixer.h"
 
 #include "core/core_state.h"
-#include "core/engine_clock.h"
 #include "core/engine_loop.h"
 #include "core/engine_settings.h"
 #include "core/gpu_pass.h"

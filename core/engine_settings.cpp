@@ -26,7 +26,7 @@
 // Engine thread (see engine_settings.h).
 engine_settings_record engine_settings;
 
-static const char *const output_mode_list =
+const char *const engine_output_mode_list =
     "640x480|768x576|800x480|800x600|1024x576|1024x600|1024x768|1152x768|1152x864|1280x720|"
     "1280x768|1280x800|1280x864|1280x960|1280x1024|1366x768|1440x900|1440x960|1440x1050|"
     "1440x1080|1600x900|1600x1200|1680x1050|1920x1080|1920x1200|2560x1200|2560x1440|2560x1600|"
@@ -61,7 +61,7 @@ bool engine_output_mode(const char *value, int32_t &width, int32_t &height)
 {
     std::string_view text(value);
     std::vector<std::string_view> modes;
-    std::string_view list(output_mode_list);
+    std::string_view list(engine_output_mode_list);
     for (size_t start = 0;;) {
         size_t bar = list.find('|', start);
         modes.push_back(list.substr(start, bar == std::string_view::npos ? bar : bar - start));

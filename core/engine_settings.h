@@ -73,6 +73,8 @@ void engine_init();
 // video-recording keys, mix_frame, engine_start_ms and the beat clock.
 void engine_init_paths();
 
+// The 29 output modes, '|'-separated, as the configuration names them.
+extern const char *const engine_output_mode_list;
 // The output-mode list entry named by a value ("7" or "1024x768"), as
 // width and height; false when the value selects nothing.
 bool engine_output_mode(const char *value, int32_t &width, int32_t &height);

@@ -13,6 +13,7 @@
 #include "core/engine_loop.h"
 #include "core/engine_settings.h"
 #include "core/engine_thread.h"
+#include "core/setup_screen.h"
 #include "core/source_registry.h"
 #include "mixer/mixer.h"
 #include "gui/gui.h"
@@ -345,7 +346,13 @@ void input_keys()
             }
         } else if (engine_state == engine_running) {
             bool interactive = engine_settings.interactive && !caps_lock_mode;
-            if (interactive && !gui_keyboard_grab)
+            if (setup_screen_running) {
+                // The setup screen's keys (Enter, Space, Alt+F-keys, the
+                // questions) are its panel's: the GUI gets them first, and
+                // the plain path keeps Esc as the quit key.
+                gui_key(ev, gui_given);
+                plain_key(ev);
+            } else if (interactive && !gui_keyboard_grab)
                 interactive_key(ev);
             else if (interactive)
                 gui_key(ev, gui_given);

@@ -1,5 +1,7 @@
 #include "core/text.h"
 
+#include <algorithm>
+
 std::string text_lower(std::string_view s)
 {
     std::string out(s);
@@ -39,4 +41,17 @@ int32_t text_atoi(std::string_view s)
     if (value < INT32_MIN)
         return INT32_MIN;
     return (int32_t)value;
+}
+
+std::string_view text_field(std::string_view s, int32_t n, char separator)
+{
+    size_t pos = 0;
+    for (int32_t i = 0; i < n; i++) {
+        size_t found = s.find(separator, pos);
+        if (found == std::string_view::npos)
+            return {};
+        pos = found + 1;
+    }
+    size_t end = std::min(s.find(separator, pos), s.size());
+    return s.substr(pos, end - pos);
 }

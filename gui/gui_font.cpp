@@ -73,6 +73,6 @@ bool gui_setup()
         engine_log("> gui setup < failed");
         return false;
     }
-    gui_setup_screen_build();
+    config_setup_main_panel();
     return true;
 }

@@ -4,6 +4,7 @@
 #include "gui/gui.h"
 #include "gui/gui_button.h"
 #include "gui/gui_canvas.h"
+#include "gui/gui_states.h"
 #include "gui/gui_text.h"
 #include "gui/pages/gui_pages.h"
 
@@ -29,7 +30,7 @@ const gui_kind_row gui_kinds[gui_kind_count + 1] = {
     {"gui_kind_number", nullptr, 1, nullptr},
     {"gui_kind_options", nullptr, 1, nullptr},
     {"gui_kind_button", gui_kind_button, 1, whole<gui_rec_button>},
-    {"gui_kind_states", nullptr, 1, nullptr},
+    {"gui_kind_states", gui_multistate, 1, whole<gui_rec_states>},
     {"gui_kind_text", nullptr, 1, whole<gui_rec_text>},
     {"gui_kind_dyntext", gui_kind_dyntext, 1, whole<gui_rec_dyntext>},
     {"gui_kind_canvas", gui_kind_canvas, 0, whole<gui_rec_canvas>},

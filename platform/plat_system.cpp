@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <pmmintrin.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -207,4 +208,21 @@ void plat_quit_signals_install()
 bool plat_quit_signal_seen()
 {
     return quit_signal_seen != 0;
+}
+
+bool plat_path_exists(const std::string &path)
+{
+    struct stat st;
+    return !path.empty() && stat(plat_path(path).c_str(), &st) == 0;
+}
+
+bool plat_spawn(const std::string &program, const std::vector<std::string> &args)
+{
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(program.c_str()));
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
 }

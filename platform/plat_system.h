@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 // Flush-to-zero and denormals-are-zero for the calling thread (MXCSR |= 0x8040).
 void plat_set_ftz_daz();
@@ -29,6 +30,14 @@ std::string plat_current_dir();
 
 // Data names keep their backslash form; only here do they become Linux paths.
 std::string plat_path(const std::string &data_name);
+
+// True when something (a file or a folder) exists at the data path.
+bool plat_path_exists(const std::string &path);
+
+// Starts `program` as a new process with `args` as its arguments (no
+// shell), in the current folder, without waiting for it. False when it
+// could not be started.
+bool plat_spawn(const std::string &program, const std::vector<std::string> &args);
 
 // Raw read-only descriptors for readers that want a stream.
 int plat_open_read(const char *path);

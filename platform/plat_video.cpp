@@ -57,6 +57,12 @@ void plat_window_close(plat_window *window)
         SDL_DestroyWindow((SDL_Window *)window);
 }
 
+void plat_window_hide(plat_window *window)
+{
+    if (window)
+        SDL_HideWindow((SDL_Window *)window);
+}
+
 bool plat_window_surface(plat_window *window, plat_surface &surface)
 {
     surface = {};

@@ -33,6 +33,8 @@ plat_window *plat_window_open_fullscreen(const char *title, int32_t x, int32_t y
 // A plain window of the given client size (the windowed GUI, the setup screen).
 plat_window *plat_window_open(const char *title, int32_t w, int32_t h);
 void plat_window_close(plat_window *window);
+// Takes the window off the desktop without closing it.
+void plat_window_hide(plat_window *window);
 // False when the window is null or SDL has no surface for it.
 bool plat_window_surface(plat_window *window, plat_surface &surface);
 bool plat_window_update(plat_window *window);

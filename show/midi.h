@@ -76,3 +76,41 @@ extern uint8_t midi_monoscope;
 void midi_dispatch_controller(uint8_t controller, uint8_t value);
 void midi_dispatch_note_events();
 void midi_launchpad_input(int32_t status, int32_t data1, int32_t data2);
+
+// MIDI devices as the setup screen lists them: the devices found, then the
+// list's extra entries. Threads: the thread that owns the screen (the main
+// thread in the setup screen); the show control refills them on a scan.
+inline constexpr int midi_device_name_max = 32;
+struct midi_device_caps {
+    char name[midi_device_name_max];
+};
+struct midi_device_list {
+    int32_t count;                      // devices found
+    const midi_device_caps *devices;    // count records
+    int32_t extra_count;
+    const char *const *extra;           // names listed after the devices
+};
+extern uint8_t midi_device_present;     // an input device was found
+extern midi_device_list midi_input_devices;
+extern midi_device_list midi_output_devices;
+// Looks for MIDI devices again; none is not an error.
+void midi_devices_scan();
+// The name of entry `index` of a list (a device, then an extra entry);
+// "" beyond the list.
+const char *midi_device_list_name(const midi_device_list &list, int32_t index);
+
+// The MIDI monitor's list of received controller messages, newest kept.
+inline constexpr int midi_monitor_max_lines = 74;
+struct midi_monitor_line {
+    uint8_t controller;
+    uint8_t data;
+    uint8_t dv;                         // one hexadecimal digit shown
+    char translation[136];              // the mapped key, empty until filled
+};
+struct midi_monitor_list_record {
+    uint8_t shown;
+    int32_t counter;                    // grows with every message
+    midi_monitor_line lines[midi_monitor_max_lines];
+    uint8_t count;
+};
+extern midi_monitor_list_record midi_monitor_list;

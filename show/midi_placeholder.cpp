@@ -33,9 +33,17 @@ void midi_launcher_fire(int32_t bank, int32_t item)
     midi_launcher.pending_bank = bank;
     midi_launcher.pending_item = item;
 }
-void midi_monitor_clear() {}
+void midi_monitor_clear()
+{
+    midi_monitor_list = {};
+}
 void midi_touchpad_set(bool) {}
-void midi_inputs_close() {}
+// No input is ever opened yet; closing them leaves none.
+void midi_inputs_close()
+{
+    midi_device_present = 0;
+    midi_input_devices.count = 0;
+}
 
 midi_ring_record midi_ring;
 const midi_name midi_names[] = {{nullptr, 0}};
@@ -45,3 +53,5 @@ uint8_t midi_monoscope;
 void midi_dispatch_controller(uint8_t, uint8_t) {}
 void midi_dispatch_note_events() {}
 void midi_launchpad_input(int32_t, int32_t, int32_t) {}
+
+midi_monitor_list_record midi_monitor_list;

@@ -2,6 +2,9 @@
 // music, no interpreter.
 #include "show/timeline.h"
 
+timeline_entry timeline_entries[timeline_max_entries];
+int32_t timeline_count;
+
 void timeline_init() {}
 void timeline_start() {}
 bool timeline_music_loaded()

@@ -6,6 +6,7 @@
 //   DIR/morphotrack/gui/guidev7.fnt    the GUI font: 256 glyphs of 8 x 8
 //   DIR/morphotrack/splash.tga         the loading box, 384 x 256, 32-bit
 //   DIR/morphotrack/splash_mask.tga    its mask, 384 x 256, grey
+//   DIR/fenwater.tga                   the setup screen's picture, 960 x 288
 //
 // The letters of the GUI font are the GUI's small 5 x 5 letters, made a
 // row taller; the glyph codes the pages use for arrows, switches and frames
@@ -24,6 +25,9 @@
 namespace {
 
 using glyph_rows = std::array<uint8_t, 8>;
+
+// The setup screen's picture fills the window above its row of switches.
+constexpr int setup_picture_width = 960, setup_picture_height = 288;
 
 // Glyph codes of the pages' mark-up: arrows, button caps, switch halves,
 // separators and frame pieces. Rows top first, bit 7 the leftmost pixel.
@@ -113,14 +117,15 @@ std::vector<uint8_t> font_file()
 // Uncompressed TGA, written with the top screen row first: the loading box
 // lays its pictures out from the lowest line up, which undoes the reader's
 // turn of the stored rows.
-std::vector<uint8_t> tga(uint8_t type, uint8_t depth, const std::vector<uint8_t> &pixels)
+std::vector<uint8_t> tga(uint8_t type, uint8_t depth, const std::vector<uint8_t> &pixels, int width = 384,
+                         int height = 256)
 {
     std::vector<uint8_t> t(18, 0);
     t[2] = type;
-    t[12] = 384 & 0xFF;
-    t[13] = 384 >> 8;
-    t[14] = 256 & 0xFF;
-    t[15] = 256 >> 8;
+    t[12] = (uint8_t)(width & 0xFF);
+    t[13] = (uint8_t)(width >> 8);
+    t[14] = (uint8_t)(height & 0xFF);
+    t[15] = (uint8_t)(height >> 8);
     t[16] = depth;
     t.insert(t.end(), pixels.begin(), pixels.end());
     return t;
@@ -157,6 +162,76 @@ std::vector<uint8_t> splash_pixels()
     return px;
 }
 
+// Prints a text in the small font into an 8-bit picture of its own size.
+picture small_text(const char *text)
+{
+    int32_t w = 0, h = 0;
+    gui_text_measure(&w, &h, "%s", text);
+    picture p{};
+    gfx_picture_alloc8(&p, w + 2, h + 2);
+    gui_font_print(gui_small_font(), &p, 255, 1, 1, text);
+    return p;
+}
+
+// The setup screen's picture: a night over still water, a moon and its
+// trail, and the production's name. Stored bottom row first, as a TGA is
+// read, since the setup panel blits it like any loaded picture.
+std::vector<uint8_t> setup_pixels()
+{
+    const int w = setup_picture_width, h = setup_picture_height, horizon = 170;
+    struct {
+        picture text;
+        int scale, x, y;
+        uint8_t r, g, b;
+    } titles[] = {
+        {small_text("PALLUX"), 8, 48, 40, 235, 225, 200},
+        {small_text("QUENDA  /  FENWATER 2025"), 2, 52, 112, 150, 190, 215},
+    };
+    std::vector<uint8_t> px((size_t)w * h * 4, 0);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            double r, g, b;
+            if (y < horizon) {
+                double t = (double)y / horizon;
+                r = 8 + 20 * t;
+                g = 12 + 40 * t;
+                b = 40 + 70 * t;
+                double mx = x - 740.0, my = y - 70.0, d = std::sqrt(mx * mx + my * my);
+                double glow = d < 26 ? 1.0 : std::exp(-(d - 26) / 30.0) * 0.5;
+                r += 210 * glow;
+                g += 200 * glow;
+                b += 160 * glow;
+            } else {
+                double t = (double)(y - horizon) / (h - horizon);
+                double wave = 0.5 + 0.5 * std::sin(x / (9.0 + 20 * t) + y * 1.7) * std::cos(x / 57.0 - y / 3.0);
+                r = 10 + 10 * (1 - t);
+                g = 30 + 30 * (1 - t) + 14 * wave;
+                b = 60 + 40 * (1 - t) + 30 * wave;
+                double trail = std::exp(-std::abs(x - 740.0) / (18.0 + 60 * t)) * (wave > 0.55 ? 1.0 : 0.25);
+                r += 170 * trail;
+                g += 165 * trail;
+                b += 140 * trail;
+            }
+            for (const auto &tt : titles) {
+                int tx = (x - tt.x) / tt.scale, ty = (y - tt.y) / tt.scale;
+                if (x >= tt.x && y >= tt.y && tx < tt.text.width && ty < tt.text.height &&
+                    tt.text.pixels[(size_t)ty * (size_t)tt.text.width + (size_t)tx]) {
+                    r = tt.r;
+                    g = tt.g;
+                    b = tt.b;
+                }
+            }
+            uint8_t *p = &px[((size_t)(h - 1 - y) * w + (size_t)x) * 4];
+            p[0] = (uint8_t)std::lround(std::min(255.0, b));
+            p[1] = (uint8_t)std::lround(std::min(255.0, g));
+            p[2] = (uint8_t)std::lround(std::min(255.0, r));
+            p[3] = 255;
+        }
+    for (auto &tt : titles)
+        gfx_picture_release(&tt.text);
+    return px;
+}
+
 // Bright in the middle, falling off toward the edges.
 std::vector<uint8_t> mask_pixels()
 {
@@ -190,6 +265,8 @@ int main(int argc, char **argv)
     std::string dir = argv[2];
     bool ok = write(dir + "/morphotrack/gui/guidev7.fnt", font_file()) &&
               write(dir + "/morphotrack/splash.tga", tga(2, 32, splash_pixels())) &&
-              write(dir + "/morphotrack/splash_mask.tga", tga(3, 8, mask_pixels()));
+              write(dir + "/morphotrack/splash_mask.tga", tga(3, 8, mask_pixels())) &&
+              write(dir + "/fenwater.tga",
+                    tga(2, 32, setup_pixels(), setup_picture_width, setup_picture_height));
     return ok ? 0 : 1;
 }

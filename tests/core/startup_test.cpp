@@ -110,11 +110,11 @@ protected:
         std::string out, err;
     };
 
-    result run(const std::string &words)
+    result run(const std::string &words, const std::string &timeout = "timeout 60")
     {
         std::string cmd = "cd '" + dir.path().string() + "' && XDG_RUNTIME_DIR='" + lock_dir.path().string() +
                           "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DISPLAY= WAYLAND_DISPLAY= " +
-                          "timeout 60 '" MORPHOTRACK_EXE "' " + words + " > out.txt 2> err.txt";
+                          timeout + " '" MORPHOTRACK_EXE "' " + words + " > out.txt 2> err.txt";
         int status = std::system(cmd.c_str());
         result r;
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -158,10 +158,11 @@ TEST_F(program_test, a_broken_pack_is_fatal_too)
 
 TEST_F(program_test, no_words_take_the_setup_road)
 {
+    // The setup screen runs until it is closed; SIGTERM ends it in order.
     install_sample_pack();
-    result r = run("");
+    result r = run("", "timeout --preserve-status -s TERM 3");
     EXPECT_EQ(r.code, 0);
-    EXPECT_NE(r.err.find("setup screen"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("> gui windowed <"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("FATAL"), std::string::npos);
 }
 
@@ -184,7 +185,7 @@ TEST_F(program_test, a_pack_appended_to_the_program_needs_no_side_file)
                       "' '" MORPHOTRACK_SOURCE_DIR "/data/pack' > /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::string run_cmd = "cd '" + dir.path().string() + "' && XDG_RUNTIME_DIR='" + lock_dir.path().string() +
-                          "' DISPLAY= WAYLAND_DISPLAY= timeout 60 '" + prog + "' 2> err.txt";
+                          "' DISPLAY= WAYLAND_DISPLAY= timeout --preserve-status -s TERM 3 '" + prog + "' 2> err.txt";
     EXPECT_EQ(std::system(run_cmd.c_str()), 0);
     std::string err = slurp(dir.file("err.txt"));
     EXPECT_EQ(err.find("FATAL"), std::string::npos) << err;

@@ -4,7 +4,7 @@
 #include "gfxlib/gfx_picture.h"
 
 #include "frame_fixture.h"
-#include "golden.h"
+#include "support/golden.h"
 
 #include <gtest/gtest.h>
 
@@ -159,7 +159,7 @@ TEST(gfx_textured_triangle, perspective_quad_matches_golden)
     test_tri b({{{20, 8, 4, 0, 0}}, {{62, 46, 1, 1, 1}}, {{2, 46, 1, 0, 1}}});
     gfx_textured_triangle_texels(f.data(), 0, &a.t, tex.texels.data(), tex.w, tex.h);
     gfx_textured_triangle_texels(f.data(), 0, &b.t, tex.texels.data(), tex.w, tex.h);
-    EXPECT_EQ(golden_compare("textured_quad.ppm", f.data(), 64, 48), "");
+    EXPECT_EQ(golden_compare("gfxlib", "textured_quad.ppm", f.data(), 64, 48), "");
 }
 
 TEST(gfx_textured_triangle, draws_the_triangles_own_picture)

@@ -108,6 +108,18 @@ public:
         gui_route_mouse();
     }
 
+    // Routes a key press: virtual key, scan code and the left modifiers.
+    static void key(int32_t vk, int32_t scan, bool ctrl = false, bool alt = false)
+    {
+        gui_event = {};
+        gui_event.type = gui_event_key;
+        gui_event.key = vk;
+        gui_event.scan = scan;
+        gui_event.ctrl = ctrl;
+        gui_event.alt = alt;
+        gui_route_mouse();
+    }
+
     pack_fixture pack;
     std::vector<uint32_t> bitmap;
     bool setup_ok = false;

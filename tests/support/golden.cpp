@@ -1,5 +1,5 @@
-// The golden-picture helper of the drawing tests (no tests of its own).
-#include "golden.h"
+// The golden-picture helper shared by the test programs.
+#include "support/golden.h"
 
 #include "support/test_fixtures.h"
 
@@ -22,9 +22,10 @@ static std::vector<uint8_t> golden_ppm(const uint32_t *pixels, int w, int h)
     return out;
 }
 
-std::string golden_compare(const std::string &name, const uint32_t *pixels, int w, int h, int tolerance)
+std::string golden_compare(const std::string &folder, const std::string &name, const uint32_t *pixels, int w,
+                           int h, int tolerance)
 {
-    const std::string path = std::string(MORPHOTRACK_SOURCE_DIR) + "/tests/gfxlib/golden/" + name;
+    const std::string path = std::string(MORPHOTRACK_SOURCE_DIR) + "/tests/" + folder + "/golden/" + name;
     const std::vector<uint8_t> drawn = golden_ppm(pixels, w, h);
     const char *update = getenv("MORPHOTRACK_GOLDEN_UPDATE");
     if (update && std::string(update) == "1") {

@@ -12,6 +12,7 @@
 #include "gfxlib/gfx_thumb.h"
 #include "gui/gui_item.h"
 #include "mixer/mixer.h"
+#include "mixer/mixer_effects.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -191,6 +192,17 @@ void fader_maps_load()
     // at nothing.
     if (mixer_fader_map_count == 0)
         fader_map_fallback();
+}
+
+void mixer_fader_map_invert(int32_t map)
+{
+    if (map < 0 || map >= mixer_fader_map_count)
+        return;
+    fader_map &m = fader_maps[map];
+    for (picture *p : {&m.map, &m.thumbnail})
+        if (p->pixels)
+            for (int64_t i = 0, n = gfx_picture_bytes(*p); i < n; i++)
+                p->pixels[i] = (uint8_t)~p->pixels[i];
 }
 
 void fader_tables_build()

@@ -218,8 +218,11 @@ TEST_F(frame_tick_test, events_inserted_during_the_walk)
 
 TEST_F(frame_tick_test, rotate_with_three_and_four_channels)
 {
-    uint8_t sets[4][1];
+    // Whole sets: the posteffect unit marks a rotated set for rebuilding.
+    static posteffect_set set_blocks[4];
+    uint8_t *sets[4];
     for (int ch = 0; ch < 4; ch++) {
+        sets[ch] = reinterpret_cast<uint8_t *>(&set_blocks[ch]);
         mixer_channels[ch].source = -1;
         mixer_channels[ch].speed = (uint8_t)(10 + ch);     // marks the row
         posteffect_sets[ch] = sets[ch];

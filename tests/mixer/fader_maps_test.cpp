@@ -3,6 +3,8 @@
 #include "fader_map_pack.h"
 #include "mixer_fixture.h"
 
+#include "mixer/mixer_effects.h"
+
 class fader_maps_test : public mixer_fixture {};
 
 TEST_F(fader_maps_test, list_lines_give_keys_and_file_names)
@@ -84,6 +86,20 @@ TEST_F(fader_maps_test, long_lines_are_cut_and_colour_maps_turn_grey)
     EXPECT_EQ(fader_maps[0].key, 'D');
     EXPECT_EQ(fader_maps[1].map.kind, gfx_kind_8bit);
     EXPECT_EQ(fader_maps[1].map.pixels[0], (28 * 255) >> 8);
+}
+
+TEST_F(fader_maps_test, invert_turns_map_and_thumbnail_over)
+{
+    pack_fixture pack(two_map_pack());
+    fader_maps_load();
+    mixer_fader_map_invert(1);
+    EXPECT_EQ(fader_maps[1].map.pixels[31], 255 - 20);
+    EXPECT_EQ(fader_maps[1].thumbnail.pixels[0], 255 - 20);
+    EXPECT_EQ(fader_maps[0].map.pixels[0], 10);
+    mixer_fader_map_invert(2);      // no such map
+    mixer_fader_map_invert(-1);
+    mixer_fader_map_invert(1);
+    EXPECT_EQ(fader_maps[1].map.pixels[31], 20);
 }
 
 TEST_F(fader_maps_test, blend_tables_clamp_their_index)

@@ -294,6 +294,28 @@ TEST_F(posteffects_lines_test, picture_names)
     fader_maps_free();
 }
 
+// Lines reach a set as the unit's msg_load_line; "init" brings back the
+// default set.
+TEST_F(posteffects_lines_test, lines_through_the_unit)
+{
+    auto send = [this](const char *text) {
+        source_ctx ctx;
+        ctx.line = text;
+        ctx.params = &set;
+        ctx.slot = 2;
+        posteffects_handler(msg_load_line, &ctx);
+        EXPECT_EQ(ctx.default_block, &posteffect_default_set);
+    };
+    send("nega,on");
+    send("pipeline,nega,0,360");
+    EXPECT_EQ(set.nega, 1);
+    EXPECT_EQ(set.pipeline[posteffects_stage_find("nega")].key, 360);
+    send("init");
+    EXPECT_EQ(set.nega, 0);
+    EXPECT_EQ(set.allfx, posteffect_default_set.allfx);
+    EXPECT_EQ(memcmp(&set, &posteffect_default_set, sizeof set), 0);
+}
+
 TEST_F(posteffects_lines_test, field_readers)
 {
     EXPECT_EQ(posteffects_param_third("a,b, C ,d,e"), "c");

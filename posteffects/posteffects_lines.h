@@ -28,8 +28,8 @@ int32_t posteffects_parse_on_off_strict(const char *text);
 // An optional '-' followed only by digits ("" and "-" count).
 bool posteffects_is_integer(const char *text);
 // An entry of the '|'-separated list: a value of digits only (or empty)
-// selects entry n when it exists, any other value the first equal entry.
-// False (field unchanged) when nothing fits.
+// selects entry n when it exists; otherwise the first entry equal to the
+// value. False (field unchanged) when nothing fits.
 bool posteffects_parse_pick(uint8_t *field, const char *text, const char *list);
 // The third and the fourth comma-separated field, trimmed and lower-cased,
 // cut to 15 characters; empty when missing.

@@ -71,22 +71,27 @@ bool posteffects_parse_pick(uint8_t *field, const char *text, const char *list)
 {
     std::string_view t = text ? text : "";
     std::string_view entries = list ? list : "";
-    // Digits only: the entry's number; a long run of digits names no entry.
+    // Digits only: the entry of that number. A number that names no entry
+    // is still compared as a word, so the lists whose words are numbers
+    // ("8|8_interpol|..|16|..") read back what the save lines write.
     int64_t wanted = -1;
     if (posteffects_all_digits(t))
         wanted = t.size() > 9 ? INT64_MAX : text_atoi(t);
-    int64_t index = 0;
-    for (size_t start = 0;; index++) {
-        size_t bar = entries.find('|', start);
-        std::string_view entry = entries.substr(start, bar == std::string_view::npos ? bar : bar - start);
-        if (wanted >= 0 ? index == wanted : entry == t) {
-            *field = (uint8_t)index;
-            return true;
+    for (int pass = wanted >= 0 ? 0 : 1; pass < 2; pass++) {
+        int64_t index = 0;
+        for (size_t start = 0;; index++) {
+            size_t bar = entries.find('|', start);
+            std::string_view entry = entries.substr(start, bar == std::string_view::npos ? bar : bar - start);
+            if (pass == 0 ? index == wanted : entry == t) {
+                *field = (uint8_t)index;
+                return true;
+            }
+            if (bar == std::string_view::npos)
+                break;
+            start = bar + 1;
         }
-        if (bar == std::string_view::npos)
-            return false;
-        start = bar + 1;
     }
+    return false;
 }
 
 std::string posteffects_param_field(const char *line, int n)

@@ -98,6 +98,9 @@ TEST_F(posteffects_lines_test, lines_write_their_fields)
         {{"mosaic_type,2"}, "mosaic_type,diag", FIELD(mosaic_type), 2},
         {{"mosaic_type,2"}, "mosaic_type", FIELD(mosaic_type), 0},
         {{}, "noise_type,b&w", FIELD(noise_type), 1},
+        {{}, "mosaic816_type,4", FIELD(mosaic816_type), 4},
+        {{"mosaic816_type,2"}, "mosaic816_type,16", FIELD(mosaic816_type), 3},     // as saved
+        {{"mosaic816_type,2"}, "mosaic816,8", FIELD(mosaic816_type), 0},
         {{}, "overlay_fader,alfa", FIELD(overlay_fader), 10},
         {{"feedback_fader,3"}, "feedback_fader,alfa", FIELD(feedback_fader), 3},
         {{}, "pop_g_type,rgbi", FIELD(pop_g_type), 13},

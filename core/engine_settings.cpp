@@ -230,9 +230,7 @@ void engine_init()
     s.keyboard_release = setting_switch("keyboard_release");
 
     // The start values are not changes: nothing is recorded for them.
-    for (mixer_param *row = mixer_params; row->name; row++)
-        if (row->value)
-            row->last = *row->value;
+    mixer_params_mark_logged();
     plat_sleep_ms(1);
 
     s.parallel_loops = 1;

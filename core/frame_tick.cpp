@@ -87,25 +87,6 @@ static void tick_midi_ring()
     }
 }
 
-static void tick_mixer_params()
-{
-    for (mixer_param *row = mixer_params; row->name; row++) {
-        int32_t value = *row->value;
-        if (value == row->last)
-            continue;
-        char text[160];
-        if (row->format) {
-            char shown[64] = "";
-            row->format(value, shown);
-            snprintf(text, sizeof text, "%s,%s", row->name, shown);
-        } else {
-            snprintf(text, sizeof text, "%s,%d", row->name, value);
-        }
-        row->last = value;
-        frame_tick_calls.add_event(engine_time, "mixer", text, 1);
-    }
-}
-
 static void tick_due_events()
 {
     for (records_trigger *t = records_triggers; t; t = t->next)
@@ -283,7 +264,7 @@ void engine_frame_tick()
     }
     frame_tick_calls.note_events();
     tick_midi_ring();
-    tick_mixer_params();
+    mixer_params_record(engine_time, frame_tick_calls.add_event);
     tick_due_events();
     frame_tick_calls.mix(frame_delta);
     tick_channel_op();

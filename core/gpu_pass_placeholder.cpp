@@ -11,6 +11,10 @@ int32_t gpu_pass_input_channel()
 {
     return -1;
 }
+int32_t gpu_pass_mix_point()
+{
+    return -1;
+}
 void gpu_pass_run(void *) {}
 void gpu_context_release() {}
 void gpu_pass_off() {}

@@ -21,6 +21,8 @@
 #include "core/text.h"
 #include "gui/gui.h"
 #include "gui/pages/gui_pages.h"
+#include "mixer/fader_maps.h"
+#include "mixer/fader_modes.h"
 #include "mixer/mixer.h"
 #include "platform/plat_system.h"
 #include "posteffects/posteffects.h"
@@ -148,18 +150,13 @@ static void right_ctrl_key(uint8_t key)
     }
 }
 
-static void set_fader_mode(int fader, const mixer_fader_mode_row &mode)
+static void set_fader_mode(int fader, const fader_mode &mode)
 {
     static void (*const setters[3])(const char *) = {mixer_set_fader1_mode, mixer_set_fader2_mode,
                                                      mixer_set_fader3_mode};
     static const char *const commands[3] = {"fader", "fader2", "fader3"};
     setters[fader](mode.name);
-    char text[160];
-    if (mode.option)
-        snprintf(text, sizeof text, "%s,%s", mode.name, mode.option);
-    else
-        snprintf(text, sizeof text, "%s", mode.name);
-    records_add_event(engine_time, commands[fader], text, 1);
+    records_add_event(engine_time, commands[fader], mode.name, 1);
 }
 
 static void fader_keys(const input_event &ev, int fader)
@@ -167,11 +164,11 @@ static void fader_keys(const input_event &ev, int fader)
     mixer_fader_state &f = mixer_state.fader[fader];
     bool plain = !ev.ctrl && !ev.alt && !ev.shift && !ev.win;
     if (plain) {
-        for (const mixer_fader_mode_row *mode = mixer_fader_modes; mode->name; mode++)
-            if (mode->key == (char)ev.ch) {
+        // Mode keys are upper-case letters and digits: the key code, whatever
+        // character it types.
+        if (ev.key != '0')
+            if (const fader_mode *mode = fader_mode_find_key(ev.key))
                 set_fader_mode(fader, *mode);
-                break;
-            }
         if (ev.key == '0')
             f.seq_play = !f.seq_play;
     }
@@ -221,7 +218,7 @@ static void fader_keys(const input_event &ev, int fader)
             }
     }
     for (int32_t i = 0; i < mixer_fader_map_count; i++)
-        if (mixer_fader_map_keys[i] == (char)ev.ch && (ev.shift || ev.alt)) {
+        if (fader_maps[i].key == ev.key && (ev.shift || ev.alt)) {
             if (ev.shift)
                 f.map = i;
             else

@@ -16,6 +16,7 @@
 #include "gui/gui.h"
 #include "gui/gui_item.h"
 #include "gui/pages/gui_pages.h"
+#include "mixer/fader_maps.h"
 #include "mixer/mixer.h"
 #include "show/records.h"
 

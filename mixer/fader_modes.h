@@ -1,12 +1,23 @@
-// The fader modes as the show control reaches them: the record commands
-// select modes by name and hand the operator's input to the selected mode.
+// The fader modes: the rules by which a fader combines its two input
+// frames. Each mode is one handler that answers four messages; the modes
+// stand in one table looked up by exact name (or by hot key).
 //
-// Threads: engine thread only.
+// Threads: every message comes from the engine thread (the render message
+// from mixer_do, the others from the fader selection and the input
+// routing). Pixel loops inside a mode run on OpenMP threads and write
+// disjoint parts of the frame.
 #pragma once
 
 #include <cstdint>
 
 struct input_event;
+
+enum fader_msg : uint8_t {
+    fader_msg_render = 0,       // fetch the inputs, write the result
+    fader_msg_selected = 1,     // write the mode's default parameter text
+    fader_msg_deselected = 2,
+    fader_msg_input = 3,        // a key for the mode; may rewrite param
+};
 
 // Built afresh by the caller for every message.
 struct fader_ctx {
@@ -18,14 +29,30 @@ struct fader_ctx {
 
 using fader_handler = void (*)(uint8_t code, fader_ctx *ctx);
 
-// Messages: 0 render, 1 selected, 2 deselected, 3 input.
 struct fader_mode {
     fader_handler handler;      // null ends the table
     const char *name;           // lower case; "" in the end row
-    int32_t key;                // the hot key
+    int32_t key;                // the hot key: an upper-case letter or digit
 };
 
-// The table in use.
+inline constexpr int fader_mode_count = 27;
+// The table in use: the built-in rows unless a test points it elsewhere.
 extern const fader_mode *fader_modes;
-// The first row of that name, null when none.
+const fader_mode *fader_modes_builtin();
+// The first row of that name or key, null when none.
 const fader_mode *fader_mode_find(const char *name);
+const fader_mode *fader_mode_find_key(int32_t key);
+
+// The input hooks of the fader being run (frame_pool slots 50 and 51).
+void *fader_left_input();
+void *fader_right_input();
+
+// The byte blend out = L + floor((R - L) * a / 256) in 16-bit lanes over
+// every byte of `pixels` pixels, written into left; four parallel parts.
+void fader_blend_bytes(uint32_t *left, const uint32_t *right, int64_t pixels, int32_t a);
+
+// The frame sizes the pixel kernels handle: an even width (pairs of
+// pixels) and a pixel count that is a multiple of 8 (four parts of pairs).
+bool fader_frame_size_ok(int32_t width, int32_t height);
+
+void fader_cross(uint8_t code, fader_ctx *ctx);

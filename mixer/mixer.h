@@ -14,6 +14,7 @@
 #include "mixer/lfo_gen.h"
 
 #include <cstdint>
+#include <span>
 
 // Frame and buffer pointers in fixed slots shared by the mixer, the
 // posteffects and the sources: 0..4 the scratch frames of render slots
@@ -145,15 +146,38 @@ extern uint8_t mixer_gray_table[768];
 struct picture;
 extern picture mixer_motion_mask;
 
-// The parameter table, ended by a row whose name is null.
+// The parameter table, ended by a row whose name is null: every mixer
+// setting that "mixer" lines, MIDI, keys and the GUI change, with its range.
 struct mixer_param {
     const char *name;
     int32_t *value;
-    int32_t last;           // last value recorded as a "mixer" event
+    int32_t last;           // last value applied or recorded as a "mixer" event
     int32_t min, max;
-    void (*format)(int32_t value, char *text);   // optional; text of at least 64 bytes
+    // Optional: the value text of a "mixer" line as a number.
+    int32_t (*parse)(const char *text, int32_t min, int32_t max);
+    // Optional: the value as the recorded event's text.
+    void (*format)(int32_t value, std::span<char> text);
 };
 extern mixer_param mixer_params[];
+// The first row of that name, null when none.
+mixer_param *mixer_param_find(const char *name);
+// Applies a "mixer" (or "value") line: the row's name and its value text,
+// both trimmed and lower-cased. An unknown name does nothing. The value
+// applied is also the last one, so it is not recorded again.
+void mixer_param_apply(const char *name, const char *text);
+// Hands `add_event` one "mixer" event (done) at `time` for every row whose
+// value changed since it was last applied or recorded.
+void mixer_params_record(int32_t time,
+                         void (*add_event)(int32_t time, const char *command, const char *text, uint8_t done));
+// Takes every row's current value as logged: the start values are no
+// changes.
+void mixer_params_mark_logged();
+// The callbacks of the map and rotate-position rows.
+int32_t mixer_param_parse_fadermap(const char *text, int32_t min, int32_t max);
+void mixer_param_format_fadermap(int32_t value, std::span<char> text);
+int32_t mixer_param_parse_fader_rotate_pos(const char *text, int32_t min, int32_t max);
+int32_t mixer_param_parse_fader2_rotate_pos(const char *text, int32_t min, int32_t max);
+int32_t mixer_param_parse_fader3_rotate_pos(const char *text, int32_t min, int32_t max);
 
 // Start-up, in this order: fader frames and maps, the mixer's buffers and
 // tables, then the defaults.
@@ -213,23 +237,15 @@ void mixer_rotate_rows(int32_t count);
 extern char state_name_entry[65];
 void state_name_entry_key(uint8_t key);
 
-// The fader-mode table rows as the operator's keys look them up: the key
-// character that selects a mode, its name and option text (null: none).
-// Ends with a row whose name is null.
-struct mixer_fader_mode_row {
-    char key;
-    const char *name;
-    const char *option;
-};
-extern const mixer_fader_mode_row mixer_fader_modes[];
+// The blur-mode rows as the operator's keys look them up: the key
+// character that selects a mode and its name. Ends with a row whose name
+// is null. (The fader modes are in mixer/fader_modes.h.)
 struct mixer_blur_mode_row {
     char key;
     const char *name;
 };
 extern const mixer_blur_mode_row mixer_blur_modes[];
-// The fader maps' key characters, one per loaded map.
-extern int32_t mixer_fader_map_count;
-extern char mixer_fader_map_keys[64];
+// The fader maps are in mixer/fader_maps.h.
 // Source names of the keys f1..f10 and cf1..cf10 ("" when not configured).
 extern char mixer_fkey_sources[10][64];
 extern char mixer_ctrl_fkey_sources[10][64];

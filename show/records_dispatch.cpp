@@ -256,31 +256,7 @@ void records_cmd_combo(records_args &a)
 
 void records_cmd_mixer(records_args &a)
 {
-    mixer_param *row = mixer_params;
-    while (row->name && strcmp(row->name, a.field0) != 0)
-        row++;
-    if (!row->name || !row->value)
-        return;
-    const char *text = a.field1;
-    int32_t v = *row->value;
-    if (row->min == 0 && row->max == 1) {
-        if (strcmp(text, "on") == 0 || strcmp(text, "1") == 0)
-            v = 1;
-        else if (strcmp(text, "off") == 0 || strcmp(text, "0") == 0)
-            v = 0;
-    } else if (row->min == -1 && row->max == 1) {
-        v = strcmp(text, "down") == 0 ? -1 : 1;
-    } else {
-        v = std::clamp(records_number(text), row->min, row->max);
-        // The time distortion's kinds also go by name.
-        static const char *const distort_kinds[] = {"norm", "fast", "framemap"};
-        for (int k = 0; k < 3 && strcmp(row->name, "time_distort_type") == 0; k++)
-            if (strcmp(text, distort_kinds[k]) == 0)
-                v = k + 1;
-    }
-    *row->value = v;
-    // Applied, not changed by the operator: the frame tick records nothing.
-    row->last = v;
+    mixer_param_apply(a.field0, a.field1);
 }
 
 // ---- faders and the master blur ----

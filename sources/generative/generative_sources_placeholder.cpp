@@ -63,4 +63,7 @@ void swfplay_handler(uint8_t, source_ctx *ctx)
 msdos_keyboard_record msdos_keyboard;
 
 uint8_t quenda_on;
+uint8_t quenda_state[124];
+void quenda_tick(source_ctx *) {}
+void quenda_paint(source_ctx *) {}
 void quenda_reset() {}

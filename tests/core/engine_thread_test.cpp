@@ -51,11 +51,17 @@ protected:
             mixer_channels[ch].source = 0;
             mixer_channels[ch].active = 1;
         }
+        // Faders between their inputs: the mix needs every channel, so
+        // without workers it renders the ones still missing.
+        mixer_reset();
+        for (int32_t &value : mixer_state.cross_fade)
+            value = 128;
     }
 
     void TearDown() override
     {
         frame_pool_release();
+        mixer_reset();
         engine_fixture::TearDown();
     }
 };

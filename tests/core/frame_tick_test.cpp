@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -100,6 +101,8 @@ protected:
         channel_op_queue = {};
         audio_capture_open_flag = 0;
         bpm_auto = 0;
+        // The mixer's start values are no changes to record.
+        mixer_params_mark_logged();
     }
     void TearDown() override
     {
@@ -133,6 +136,21 @@ TEST_F(frame_tick_test, steps_run_in_order)
     EXPECT_FLOAT_EQ(frame_rate, 1000.0f / 40);
     EXPECT_EQ(frame_prev_time, 1000);
     EXPECT_EQ(input_current.type, input_none);
+}
+
+TEST_F(frame_tick_test, a_changed_mixer_value_is_recorded_once)
+{
+    int32_t saved = mixer_state.contrast;
+    mixer_state.contrast = saved + 10;
+    engine_frame_tick();
+    std::string want = "add mixer contrast," + std::to_string(saved + 10);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), want), 1);
+    calls.clear();
+    engine_frame_tick();
+    for (const std::string &c : calls)
+        EXPECT_EQ(c.rfind("add mixer", 0), std::string::npos) << c;
+    mixer_state.contrast = saved;
+    mixer_params_mark_logged();
 }
 
 TEST_F(frame_tick_test, a_quit_asked_by_the_quit_script_stands)
@@ -200,8 +218,11 @@ TEST_F(frame_tick_test, events_inserted_during_the_walk)
 
 TEST_F(frame_tick_test, rotate_with_three_and_four_channels)
 {
-    uint8_t sets[4][1];
+    // Whole sets: the posteffect unit marks a rotated set for rebuilding.
+    static posteffect_set set_blocks[4];
+    uint8_t *sets[4];
     for (int ch = 0; ch < 4; ch++) {
+        sets[ch] = reinterpret_cast<uint8_t *>(&set_blocks[ch]);
         mixer_channels[ch].source = -1;
         mixer_channels[ch].speed = (uint8_t)(10 + ch);     // marks the row
         posteffect_sets[ch] = sets[ch];

@@ -272,6 +272,16 @@ TEST_F(input_queue_test, hot_keys_of_a_fader_selection)
     EXPECT_EQ(channel_op_queue.slots[0].to, 1);
     mixer_channels[0].active = active;
     channel_op_queue = {};
+
+    // A plain mode key selects that fader mode by its key code.
+    input_selection = 6;
+    press('Q', 0x10);
+    input_keys();
+    EXPECT_STREQ(mixer_state.fader[1].mode_name, "1hstripe");
+    press('8', 0x09);
+    input_keys();
+    EXPECT_STREQ(mixer_state.fader[1].mode_name, "lumakey");
+    EXPECT_STREQ(mixer_state.fader[1].param, "luma");
     mixer_state = {};
 }
 

@@ -113,13 +113,13 @@ TEST_F(mixer_render_test, the_mix_shows_channel_0_and_keeps_the_history)
     render_history.use_count = 1;
     mixer_do(20);
     EXPECT_EQ(pixel(out_frame), 0x112233u);
-    EXPECT_EQ(pixel(frame_pool[45]), 0x445566u);
+    EXPECT_EQ(fakes.count(msg_render), 1) << "fader 1 at 0 needs channel 0 only";
     for (void *h : render_history.frames)    // a new user: all eight filled
         EXPECT_EQ(pixel(h), 0x112233u);
-    EXPECT_EQ(render_history.newest, 0);
+    EXPECT_EQ(render_history.newest, 1);
     memset(channel_rendered, 0, sizeof channel_rendered);
     mixer_do(20);
-    EXPECT_EQ(render_history.newest, 1);
+    EXPECT_EQ(render_history.newest, 2);
     render_history.use_count = 0;
 }
 

@@ -223,6 +223,23 @@ TEST_F(records_commands, fader_and_blur_texts_are_cut_and_their_steps_clamped)
     mixer_state = saved;
 }
 
+TEST_F(records_commands, mixer_lines_set_parameter_rows_without_recording_them_again)
+{
+    mixer_state_record saved = mixer_state;
+    mixer_state.blur_gen = 1;
+    add(0, "mixer", "Blur , 400");
+    add(0, "value", "blur_gen,yes");
+    add(0, "mixer", "time_distort_type,fast");
+    add(0, "mixer", "no_such_row,1");
+    run_due(0);
+    EXPECT_EQ(mixer_state.blur, 127);
+    EXPECT_EQ(mixer_param_find("blur")->last, 127);
+    EXPECT_EQ(mixer_state.blur_gen, 1);
+    EXPECT_EQ(mixer_state.time_distort_type, 2);
+    mixer_state = saved;
+    mixer_params_mark_logged();
+}
+
 void fake_fader(uint8_t code, fader_ctx *ctx)
 {
     if (code == 3 && ctx->input && ctx->input->key == 'K')

@@ -1,0 +1,257 @@
+// The fader start-up: the fader maps from their list, the channel frames
+// and the blend tables the fader modes share (threads: see fader_maps.h).
+#include "mixer/fader_maps.h"
+
+#include "core/config.h"
+#include "core/core_state.h"
+#include "core/engine_frames.h"
+#include "core/log.h"
+#include "core/pack.h"
+#include "core/text.h"
+#include "gfxlib/gfx_load.h"
+#include "gfxlib/gfx_thumb.h"
+#include "gui/gui_item.h"
+#include "mixer/mixer.h"
+#include "mixer/mixer_effects.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+fader_map fader_maps[fader_map_max];
+int32_t mixer_fader_map_count;
+fader_weight_table fader_weight_tables[4];
+fader_byte_table fader_byte_tables[4];
+
+static const char fader_map_folder[] = "morphotrack\\fadermaps\\";
+
+int32_t fader_map_find(const char *file)
+{
+    if (!file)
+        return -1;
+    for (int32_t i = 0; i < mixer_fader_map_count; i++)
+        if (fader_maps[i].file == file)
+            return i;
+    return -1;
+}
+
+void fader_maps_free()
+{
+    for (int32_t i = 0; i < mixer_fader_map_count; i++) {
+        fader_map &m = fader_maps[i];
+        gfx_picture_release(&m.map);
+        gfx_picture_release(&m.thumbnail);
+        gfx_picture_release(&m.preview);
+        m = fader_map{};
+    }
+    mixer_fader_map_count = 0;
+}
+
+// A colour picture listed as a map is turned into its luma, so the modes
+// that read one byte per pixel never run past a four-byte picture.
+static void fader_map_to_grey(picture *p)
+{
+    if (p->kind != gfx_kind_32bit || !p->pixels)
+        return;
+    picture grey{};
+    gfx_picture_alloc8(&grey, p->width, p->height);
+    if (!grey.pixels) {
+        gfx_picture_release(p);
+        return;
+    }
+    int64_t n = (int64_t)p->width * p->height;
+    for (int64_t i = 0; i < n; i++) {
+        const uint8_t *c = p->pixels + i * 4;
+        grey.pixels[i] = (uint8_t)((28 * c[0] + 151 * c[1] + 76 * c[2]) >> 8);
+    }
+    gfx_picture_release(p);
+    *p = grey;
+}
+
+// 32 x 24 samples, every (x_res / 32)-th byte of every ((y_res - 1) / 24
+// + 1)-th row. Frames under 24 rows would step past the map: the offset is
+// kept on it.
+static void fader_map_thumbnail(fader_map &m)
+{
+    gfx_picture_alloc8(&m.thumbnail, 32, 24);
+    if (!m.thumbnail.pixels || !m.map.pixels)
+        return;
+    int64_t size = (int64_t)m.map.width * m.map.height;
+    int64_t s = x_res / 32;
+    int64_t row_step = 32 * s + (int64_t)x_res * ((y_res - 1) / 24);
+    for (int64_t j = 0; j < 24; j++)
+        for (int64_t i = 0; i < 32; i++)
+            m.thumbnail.pixels[j * 32 + i] = m.map.pixels[std::min(j * row_step + i * s, size - 1)];
+}
+
+// 128 columns, each pixel the mean of a 4 x 4 grid of samples over its
+// cell.
+static void fader_map_preview(fader_map &m)
+{
+    int32_t rows = std::max(1, (int32_t)((int64_t)y_res * 128 / std::max(x_res, 1)));
+    gfx_picture_alloc8(&m.preview, 128, rows);
+    if (!m.preview.pixels || !m.map.pixels)
+        return;
+    const int64_t w = m.map.width, h = m.map.height;
+    for (int32_t py = 0; py < rows; py++)
+        for (int32_t px = 0; px < 128; px++) {
+            int32_t sum = 0;
+            for (int32_t gy = 0; gy < 4; gy++)
+                for (int32_t gx = 0; gx < 4; gx++) {
+                    int64_t sx = std::min((int64_t)(px * 4 + gx) * w / 512, w - 1);
+                    int64_t sy = std::min((int64_t)(py * 4 + gy) * h / (rows * 4), h - 1);
+                    sum += m.map.pixels[sy * w + sx];
+                }
+            m.preview.pixels[py * 128 + px] = (uint8_t)(sum >> 4);
+        }
+}
+
+static void fader_map_finish(fader_map &m)
+{
+    fader_map_thumbnail(m);
+    fader_map_preview(m);
+    mixer_fader_map_count++;
+}
+
+// The black stand-in, so that map 0 always exists.
+static void fader_map_fallback()
+{
+    fader_map &m = fader_maps[0];
+    m.key = 'q';
+    gfx_picture_alloc8(&m.map, x_res, y_res);
+    m.path = m.file = "missing-fader";
+    fader_map_finish(m);
+}
+
+static void fader_map_add(const char *line)
+{
+    char key_field[128], file_field[128];
+    str_field(line, key_field, 0, ' ', true);
+    str_field(line, file_field, 1, ' ', true);
+    fader_map &m = fader_maps[mixer_fader_map_count];
+    std::string path = std::string(fader_map_folder) + file_field;
+    picture p{};
+    if (gfx_picture_load(path.c_str(), &p, x_res, y_res) != 0)
+        return;
+    if (p.width != x_res)
+        gfx_picture_fit_width(&p);
+    fader_map_to_grey(&p);
+    if (!p.pixels)
+        return;
+    m.key = (uint8_t)(key_field[0] >= 'a' && key_field[0] <= 'z' ? key_field[0] - 'a' + 'A' : key_field[0]);
+    m.map = p;
+    m.path = path;
+    m.file = file_field;
+    fader_map_finish(m);
+}
+
+// Lines end at LF (CR ignored) and the input at a byte 15; a line longer
+// than 127 characters is cut and the rest read as the next line.
+static void fader_maps_read_list(std::string_view text)
+{
+    std::string line;
+    auto flush = [&] {
+        std::string_view t = text_trim_blanks(line);
+        if (!t.empty() && t[0] != '#' && t[0] != ';' && mixer_fader_map_count < fader_map_max)
+            fader_map_add(std::string(t).c_str());
+        line.clear();
+    };
+    for (char c : text) {
+        if (c == 15)
+            break;
+        if (c == '\r')
+            continue;
+        if (c == '\n') {
+            flush();
+            continue;
+        }
+        line += c;
+        if (line.size() == 127)
+            flush();
+    }
+    flush();
+}
+
+void fader_maps_load()
+{
+    fader_maps_free();
+    char name[300];
+    if (config_has("fader_list"))
+        snprintf(name, sizeof name, "%s%s", fader_map_folder, config_value("fader_list"));
+    else
+        snprintf(name, sizeof name, "%slist.txt", fader_map_folder);
+    char *list = nullptr;
+    int32_t length = pack_read_file(name, &list);
+    if (length < 0 || !list) {
+        engine_log("faders: load error");
+    } else {
+        fader_maps_read_list(std::string_view(list, (size_t)length));
+        pack_buffer_free(list);
+    }
+    // A list from which nothing loads would leave every map index pointing
+    // at nothing.
+    if (mixer_fader_map_count == 0)
+        fader_map_fallback();
+}
+
+void mixer_fader_map_invert(int32_t map)
+{
+    if (map < 0 || map >= mixer_fader_map_count)
+        return;
+    fader_map &m = fader_maps[map];
+    for (picture *p : {&m.map, &m.thumbnail})
+        if (p->pixels)
+            for (int64_t i = 0, n = gfx_picture_bytes(*p); i < n; i++)
+                p->pixels[i] = (uint8_t)~p->pixels[i];
+}
+
+void fader_tables_build()
+{
+    for (int copy = 0; copy < 4; copy++) {
+        fader_weight_table &w = fader_weight_tables[copy];
+        fader_byte_table &b = fader_byte_tables[copy];
+        for (int i = 0; i < 768; i++) {
+            uint32_t weight = 0, pair = 0;
+            if (i >= 512) {
+                weight = 127 * 256;
+                pair = 255 + 255 * 65536;
+            } else if (i >= 256) {
+                uint32_t k = (uint32_t)(i - 256);
+                uint32_t v = k * 255 / 256;
+                weight = k * 127 / 256 * 256;
+                pair = v + v * 65536;
+            }
+            for (int r = 0; r < 3; r++) {
+                w.weight3[i][r] = weight;
+                w.pair3[i][r] = pair;
+            }
+            w.weight[i] = weight;
+        }
+        for (int k = 0; k < 256; k++) {
+            b.mirror[k] = (uint8_t)k;
+            b.mirror[256 + k] = (uint8_t)(255 - k);
+            b.satur[k] = (uint8_t)k;
+            b.satur[256 + k] = 255;
+            b.diff[k] = (uint8_t)(255 - k);
+            b.diff[256 + k] = (uint8_t)k;
+        }
+    }
+}
+
+static void *fader_no_input()
+{
+    return nullptr;
+}
+
+void mixer_faders_init()
+{
+    engine_log("> faders < init");
+    mixer_input_hook none = fader_no_input;
+    frame_pool[50] = frame_pool[51] = reinterpret_cast<void *>(none);
+    fader_maps_load();
+    size_t frame = (size_t)x_res * (size_t)(y_res + 1) * 4;
+    for (int slot : {44, 45, 46, 47, 11, 10, 8, 9, 74})
+        frame_pool_take(&frame_pool[slot], frame);
+    fader_tables_build();
+    frame_pool_take(&frame_pool[122], 262144);
+}

@@ -1,0 +1,437 @@
+// The frame mix: which faders run, the order of the master steps, the
+// output stage, the rotation and sequences, and the same output with and
+// without render workers.
+#include "mixer_fixture.h"
+
+#include "core/render_workers.h"
+#include "mixer/fader_modes.h"
+#include "mixer/mixer_do.h"
+#include "mixer/mixer_effects.h"
+#include "show/midi.h"
+#include "sources/generative/generative_sources.h"
+
+#include <string>
+
+namespace {
+
+// What ran, in order: the faders (as "fader<n>@<value>") and the master
+// effects.
+std::vector<std::string> steps;
+
+void step(const std::string &name)
+{
+    steps.push_back(name);
+}
+
+void counting_cross(uint8_t code, fader_ctx *ctx)
+{
+    if (code == fader_msg_render)
+        step("fader@" + std::to_string(ctx->value) + "/" + std::to_string(ctx->kind));
+    fader_cross(code, ctx);
+}
+
+const fader_mode counting_modes[] = {
+    {counting_cross, "cross", '1'},
+    {nullptr, "", 0},
+};
+
+mixer_effect_calls recording_effects()
+{
+    mixer_effect_calls calls = mixer_effects_default;
+    calls.colorize = [] {
+        step("colorize");
+        mixer_effects_default.colorize();
+    };
+    calls.scene_fade = [] { step("scene_fade"); };
+    calls.overlays = [] { step("overlays"); };
+    calls.monoscope = [] { step("monoscope"); };
+    calls.quenda = [](int32_t) { step("quenda"); };
+    return calls;
+}
+
+// Counts the renders of the NEGA stage per render slot.
+int nega_runs[4];
+void counting_nega(source_ctx *ctx)
+{
+    nega_runs[ctx->slot]++;
+}
+
+class mixer_do_test : public mixer_fixture {
+protected:
+    void SetUp() override
+    {
+        mixer_fixture::SetUp();
+        steps.clear();
+        fader_modes = counting_modes;
+        mixer_effects = recording_effects();
+        take(0, 0);     // 0x112233
+        take(1, 1);     // 0x445566
+        take(2, 0);
+        take(3, 1);
+    }
+
+    void TearDown() override
+    {
+        fader_modes = fader_modes_builtin();
+        mixer_effects = mixer_effects_default;
+        mixer_fixture::TearDown();
+    }
+
+    void faders(int32_t f1, int32_t f2, int32_t f3)
+    {
+        mixer_state.cross_fade_eff[0] = f1;
+        mixer_state.cross_fade_eff[1] = f2;
+        mixer_state.cross_fade_eff[2] = f3;
+    }
+
+    void mix()
+    {
+        steps.clear();
+        memset(channel_rendered, 0, sizeof channel_rendered);
+        mixer_do(20);
+    }
+
+    // The faders that ran, in order.
+    std::vector<std::string> fader_steps() const
+    {
+        std::vector<std::string> out;
+        for (const std::string &s : steps)
+            if (s.rfind("fader", 0) == 0)
+                out.push_back(s);
+        return out;
+    }
+};
+
+TEST_F(mixer_do_test, a_fader_at_an_end_value_that_selects_one_input_is_skipped)
+{
+    struct fader_case {
+        int32_t f1, f2, f3;
+        std::vector<std::string> ran;
+        uint32_t out;
+    };
+    const fader_case cases[] = {
+        {0, 0, 0, {"fader@0/1"}, 0x112233u},
+        {255, 0, 0, {"fader@255/1"}, 0x445566u},
+        // Fader 2 fully right: fader 1 is not needed at all.
+        {128, 255, 0, {"fader@255/1"}, 0x112233u},
+        {0, 128, 0, {"fader@0/1", "fader@128/1"}, 0x112233u},
+        // The master fully right: fader 2 is skipped, the master shows
+        // channel 3.
+        {0, 128, 255, {"fader@0/1", "fader@255/2"}, 0x445566u},
+        {0, 0, 64, {"fader@0/1", "fader@64/2"}, 0},
+    };
+    for (const fader_case &c : cases) {
+        faders(c.f1, c.f2, c.f3);
+        mix();
+        EXPECT_EQ(fader_steps(), c.ran) << c.f1 << "," << c.f2 << "," << c.f3;
+        if (c.out)
+            EXPECT_EQ(pixel(out_frame, 5), c.out) << c.f1 << "," << c.f2 << "," << c.f3;
+    }
+}
+
+TEST_F(mixer_do_test, the_page_5_preview_runs_fader_1_even_when_fader_2_hides_it)
+{
+    engine_settings.gui_page = 5;
+    faders(255, 255, 0);
+    mix();
+    EXPECT_EQ(fader_steps(), (std::vector<std::string>{"fader@255/1", "fader@255/1"}));
+    EXPECT_EQ(pixel(frame_pool[83]), 0x445566u);
+}
+
+TEST_F(mixer_do_test, faders_blend_their_inputs_down_the_chain)
+{
+    faders(128, 0, 0);
+    mix();
+    // 0x11 + (0x44 - 0x11) * 128 / 256 per byte.
+    EXPECT_EQ(pixel(out_frame), 0x2A3B4Cu);
+    faders(0, 0, 128);
+    mix();
+    EXPECT_EQ(pixel(out_frame), 0x2A3B4Cu);
+}
+
+TEST_F(mixer_do_test, master_last_moves_the_master_fader_after_colorize)
+{
+    faders(0, 0, 128);
+    mix();
+    EXPECT_EQ(steps, (std::vector<std::string>{"fader@0/1", "fader@128/2", "colorize", "scene_fade", "overlays"}));
+
+    engine_settings.master_last = 1;
+    mix();
+    EXPECT_EQ(steps, (std::vector<std::string>{"fader@0/1", "colorize", "fader@128/2", "scene_fade", "overlays"}));
+    EXPECT_EQ(pixel(out_frame), 0x2A3B4Cu) << "blended into the output frame";
+
+    faders(0, 0, 0);
+    mix();
+    EXPECT_EQ(steps, (std::vector<std::string>{"fader@0/1", "colorize", "scene_fade", "overlays"}));
+}
+
+TEST_F(mixer_do_test, the_master_set_runs_over_the_mix_unless_channel_3_runs_it)
+{
+    static posteffect_set blocks[4];
+    for (int k = 0; k < 4; k++) {
+        blocks[k] = posteffect_set{};
+        blocks[k].allfx = 1;
+        blocks[k].nega = 1;
+        for (int i = 0; i < posteffect_stage_count; i++)
+            blocks[k].order[i] = i;
+        posteffect_sets[k] = reinterpret_cast<uint8_t *>(&blocks[k]);
+    }
+    posteffect_stage stages[posteffect_stage_count + 1];
+    memcpy(stages, posteffect_stages_builtin(), sizeof stages);
+    stages[22].apply = counting_nega;
+    posteffect_stages = stages;
+    memset(nega_runs, 0, sizeof nega_runs);
+    blocks[0].plusfx = 1;   // channel 0 chains channel 2's set
+    blocks[0].plusfx_pos = 2;
+    blocks[3].plusfx = 1;   // the master pass never chains
+    blocks[3].plusfx_pos = 1;
+
+    faders(0, 0, 128);
+    mix();
+    EXPECT_EQ(nega_runs[0], 1);
+    EXPECT_EQ(nega_runs[1], 0);
+    EXPECT_EQ(nega_runs[2], 1) << "the chained set runs once";
+    EXPECT_EQ(nega_runs[3], 1) << "the master set over the mix, not in channel 3";
+
+    engine_settings.master_with_fx = 1;
+    memset(nega_runs, 0, sizeof nega_runs);
+    mix();
+    EXPECT_EQ(nega_runs[3], 1) << "now in channel 3's render";
+    EXPECT_EQ(nega_runs[1], 1) << "which chains as a channel does";
+    posteffect_stages = posteffect_stages_builtin();
+}
+
+TEST_F(mixer_do_test, a_direct_channel_goes_straight_out_through_the_output_stage)
+{
+    mixer_channels[3].direct_out = 1;
+    mixer_channels[1].direct_out = 1;
+    mixer_state.master_levels = 128;
+    mix();
+    EXPECT_TRUE(fader_steps().empty());
+    EXPECT_EQ(pixel(out_frame), 0x222A33u) << "channel 1 at half level";
+    EXPECT_EQ(std::find(steps.begin(), steps.end(), "colorize"), steps.end());
+}
+
+TEST_F(mixer_do_test, the_test_card_and_the_3d_effect_replace_the_mix)
+{
+    midi_monoscope = 1;
+    mix();
+    EXPECT_EQ(steps, std::vector<std::string>{"monoscope"});
+    midi_monoscope = 0;
+    quenda_on = 1;
+    mix();
+    EXPECT_EQ(steps, std::vector<std::string>{"quenda"});
+    quenda_on = 0;
+}
+
+TEST_F(mixer_do_test, a_frame_the_kernels_cannot_cover_is_refused)
+{
+    size.set(7, 4);
+    faders(128, 0, 0);
+    mix();
+    mix();
+    EXPECT_TRUE(steps.empty());
+    int refusals = 0;
+    for (const std::string &line : logs->lines())
+        refusals += line.find("7x4 refused") != std::string::npos;
+    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(pixel(out_frame), 0u);
+}
+
+TEST_F(mixer_do_test, master_levels_scale_the_colour_and_clear_the_fourth_byte)
+{
+    std::fill_n(static_cast<uint32_t *>(out_frame), 32, 0xFF80FF40u);
+    mixer_state.master_levels = 255;
+    mixer_output_stage();
+    EXPECT_EQ(pixel(out_frame), 0xFF80FF40u);
+    mixer_state.master_levels = 128;
+    mixer_output_stage();
+    EXPECT_EQ(pixel(out_frame), 0x00407F20u);
+}
+
+TEST_F(mixer_do_test, the_output_shader_scales_every_byte_by_its_picture)
+{
+    std::vector<uint8_t> shade(8 * 4 * 4, 128);
+    shade[5] = 255;
+    engine_settings.output_shader_picture = picture{gfx_kind_32bit, 8, 4, shade.data(), nullptr, nullptr, 0};
+    engine_settings.output_shader_on = 1;
+    std::fill_n(static_cast<uint32_t *>(out_frame), 32, 0x80FF4020u);
+    mixer_output_stage();
+    EXPECT_EQ(pixel(out_frame, 0), 0x407F2010u) << "the fourth byte too";
+    EXPECT_EQ(pixel(out_frame, 1), 0x407F3F10u) << "byte 255 keeps almost all";
+    engine_settings.output_shader_picture = picture{};
+}
+
+TEST_F(mixer_do_test, scanline_blanking_clears_the_top_and_bottom_rows)
+{
+    std::fill_n(static_cast<uint32_t *>(out_frame), 32, 0x123456u);
+    mixer_state.output_scanline_blank = 1;
+    mixer_state.scanline_top_hei = 1;
+    mixer_state.scanline_bottom_hei = 2;
+    mixer_output_stage();
+    EXPECT_EQ(pixel(out_frame, 7), 0u);
+    EXPECT_EQ(pixel(out_frame, 8), 0x123456u);
+    EXPECT_EQ(pixel(out_frame, 15), 0x123456u);
+    EXPECT_EQ(pixel(out_frame, 16), 0u);
+}
+
+TEST_F(mixer_do_test, the_history_keeps_the_mix_or_the_output)
+{
+    render_history.use_count = 0;
+    mix();      // no user before this frame
+    render_history.use_count = 1;
+    render_history.store_point = 1;
+    mixer_state.master_levels = 128;
+    mix();
+    for (void *h : render_history.frames)
+        EXPECT_EQ(pixel(h), 0x112233u) << "stored before the output stage";
+    faders(255, 0, 0);
+    mix();
+    EXPECT_EQ(pixel(render_history.frames[render_history.newest]), 0x445566u);
+    EXPECT_EQ(pixel(render_history.frames[(render_history.newest + 7) & 7]), 0x112233u);
+    render_history.use_count = 0;
+}
+
+struct rotate_case {
+    float from;
+    int32_t add, dir, gen;
+    float expected;
+};
+
+TEST(mixer_fader_rotate, the_position_wraps_by_255)
+{
+    const rotate_case cases[] = {
+        {254.5f, 256, 1, 0, 0.5f},
+        {0.5f, 256, -1, 0, 254.5f},
+        {255.0f, 0, 1, 0, 255.0f},
+        {10.0f, 256, 0, 0, 10.0f},      // direction 0 stands still
+        {10.0f, 0, 1, 256 * 600, 100.0f},   // a long jump lands inside
+    };
+    for (const rotate_case &c : cases) {
+        mixer_fader_state f{};
+        f.rotate = 1;
+        f.rotate_posf = c.from;
+        f.rotate_add = c.add;
+        f.rotate_dir = c.dir;
+        f.rotate_gen = c.gen != 0;
+        mixer_state.gen.out_x = c.gen;
+        mixer_fader_rotate_step(f, 1);
+        EXPECT_FLOAT_EQ(f.rotate_posf, c.expected) << c.from << " " << c.dir;
+        EXPECT_EQ(f.rotate_pos, (int32_t)f.rotate_posf);
+    }
+    mixer_state.gen.out_x = 0;
+}
+
+TEST_F(mixer_do_test, sequences_play_their_entries_in_turn)
+{
+    mixer_fader_state &f = mixer_state.fader[0];
+    f.seq_play = 1;
+    for (int i = 0; i < 8; i++)
+        snprintf(f.seq[i], sizeof f.seq[i], "m%d", i);
+    std::string played;
+    for (int frame = 0; frame < 10; frame++) {
+        mixer_frame_choice choice;
+        mixer_choose_modes(choice);
+        played += choice.mode[0];
+    }
+    EXPECT_EQ(played, "m0m1m2m3m4m5m6m7m0m1");
+
+    f.seq_delay = 64;
+    f.seq_pos = 0;
+    played.clear();
+    for (int frame = 0; frame < 4; frame++) {
+        mixer_frame_choice choice;
+        mixer_choose_modes(choice);
+        played += choice.mode[0];
+    }
+    EXPECT_EQ(played, "m0m0m0m1") << "each entry held about two frames";
+
+    f.seq_delay = 127 * 30;     // far backwards stays inside the eight entries
+    for (int frame = 0; frame < 20; frame++) {
+        mixer_frame_choice choice;
+        mixer_choose_modes(choice);
+        EXPECT_EQ(choice.mode[0][0], 'm');
+        EXPECT_GE(f.seq_pos, 0.0f);
+        EXPECT_LT(f.seq_pos, 8.0f);
+    }
+}
+
+}  // namespace
+
+// The output shift at a frame wide enough for 10 pixels.
+TEST(mixer_output_shift, ten_pixels_move_right_and_up_and_wrap)
+{
+    frame_size_guard size(16, 12);
+    std::vector<uint32_t> frame(16 * 12), scratch(16 * 12);
+    for (uint32_t i = 0; i < frame.size(); i++)
+        frame[i] = i;
+    void *saved_out = out_frame, *saved_scratch = frame_pool[0];
+    out_frame = frame.data();
+    frame_pool[0] = scratch.data();
+    mixer_state.master_levels = 255;
+    mixer_state.output_scanline_blank = 0;
+    engine_settings.output_shift_x = 10;
+    engine_settings.output_shift_y = 10;
+    mixer_output_stage();
+    auto *out = static_cast<uint32_t *>(out_frame);
+    EXPECT_EQ(out, scratch.data()) << "exchanged, not copied back";
+    for (int y = 0; y < 12; y++)
+        for (int x = 0; x < 16; x++)
+            ASSERT_EQ(out[y * 16 + x], (uint32_t)(((y + 10) % 12) * 16 + (x + 16 - 10) % 16)) << x << "," << y;
+    EXPECT_EQ(out[10], (uint32_t)(10 * 16)) << "column 0 of row 10 moved right by 10 and up by 10";
+    EXPECT_EQ(out[0], (uint32_t)(10 * 16 + 6)) << "the rightmost columns reappear on the left";
+    engine_settings = engine_settings_record{};
+    out_frame = saved_out;
+    frame_pool[0] = saved_scratch;
+}
+
+// Whole turns with the black source in every channel: the workers give
+// the output of the engine thread alone.
+class mixer_workers_test : public mixer_fixture {
+protected:
+    std::array<std::array<uint8_t, 1040>, mixer_channel_rows> black_blocks{};
+
+    std::vector<uint32_t> output_in_mode(int mode)
+    {
+        engine_settings.render_threads = (uint8_t)mode;
+        engine_loop_reset();
+        render_workers_start((uint8_t)mode);
+        for (int turn = 0; turn < 3; turn++)
+            engine_loop_turn();
+        render_workers_stop();
+        auto *out = static_cast<uint32_t *>(out_frame);
+        return std::vector<uint32_t>(out, out + 8 * 4);
+    }
+};
+
+TEST_F(mixer_workers_test, four_workers_give_the_same_output_as_none)
+{
+    source_registry = source_registry_builtin();
+    engine_settings.fps_nolimit = 1;
+    engine_settings.fps_video = 25;
+    engine_clock_clear();
+    ASSERT_STREQ(source_registry[0].name, "black");
+    const char *colours[4][2] = {{"red,255", "blue,16"}, {"green,200", "blue,90"}, {"red,40", "green,7"},
+                                 {"blue,250", "red,120"}};
+    for (int ch = 0; ch < mixer_channel_rows; ch++) {
+        mixer_channels[ch].params = black_blocks[ch].data();
+        mixer_channels[ch].params_size = 1040;
+    }
+    for (int ch = 0; ch < 4; ch++) {
+        take(ch, 0);
+        mixer_channel_reset_params(ch);
+        for (const char *line : colours[ch]) {
+            source_ctx ctx;
+            ctx.params = mixer_channels[ch].params;
+            ctx.line = line;
+            source_send(0, msg_load_line, ctx);
+        }
+    }
+    mixer_state.cross_fade[0] = 100;
+    mixer_state.cross_fade[1] = 150;
+    mixer_state.cross_fade[2] = 60;
+    std::vector<uint32_t> alone = output_in_mode(0);
+    EXPECT_NE(alone[0], 0u);
+    EXPECT_EQ(output_in_mode(4), alone);
+    EXPECT_EQ(output_in_mode(2), alone);
+}

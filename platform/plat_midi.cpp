@@ -2,19 +2,24 @@
 
 #include <alsa/asoundlib.h>
 
-// ALSA reports a missing sequencer on stderr by itself; for us no
-// sequencer only means no MIDI.
+// ALSA reports a missing sound card or sequencer on stderr by itself, in
+// several lines at every open; for us that only means no sound or no MIDI,
+// which the engine logs once in its own words.
 static void quiet_alsa_errors(const char *, int, const char *, int, const char *, ...)
 {
+}
+
+void plat_alsa_quiet()
+{
+    snd_lib_error_set_handler(quiet_alsa_errors);
 }
 
 plat_midi_ports plat_midi_list_ports()
 {
     plat_midi_ports ports;
-    snd_lib_error_set_handler(quiet_alsa_errors);
+    plat_alsa_quiet();
     snd_seq_t *seq = nullptr;
     if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0) {
-        snd_lib_error_set_handler(nullptr);
         snd_config_update_free_global();
         return ports;
     }
@@ -46,7 +51,6 @@ plat_midi_ports plat_midi_list_ports()
         }
     }
     snd_seq_close(seq);
-    snd_lib_error_set_handler(nullptr);
     snd_config_update_free_global();
     return ports;
 }

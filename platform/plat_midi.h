@@ -14,3 +14,7 @@ struct plat_midi_ports {
 
 // "client:port" names, in the sequencer's order; empty lists without one.
 plat_midi_ports plat_midi_list_ports();
+
+// Keeps ALSA's own error lines off stderr (SDL's ALSA audio shares the
+// library, so this covers the sound device too).
+void plat_alsa_quiet();

@@ -4,6 +4,8 @@
 // while the device is closed; SDL's audio thread only calls the function.
 #include "platform/plat_sound.h"
 
+#include "platform/plat_midi.h"
+
 #include <SDL.h>
 #include <sndfile.h>
 
@@ -26,6 +28,7 @@ bool plat_sound_device_open(plat_sound_mix_fn mix)
 {
     if (plat_sound_device)
         return true;
+    plat_alsa_quiet();
     if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
     SDL_AudioSpec want{}, have{};

@@ -85,6 +85,16 @@ static bool setup_open()
     return true;
 }
 
+void setup_screen_gui_update()
+{
+    gui_dirty_list.count = 0;
+    gui_update();
+    // No panel places the status line, yet its callback is what acts on the
+    // answered questions and steps the MIDI reconnect: it runs on every
+    // update all the same, or Y after Ctrl+S, Ctrl+R or Esc would do nothing.
+    config_setup_status_line();
+}
+
 static void setup_turn(bool &whole)
 {
     engine_time = (int32_t)engine_clock_now();
@@ -98,8 +108,7 @@ static void setup_turn(bool &whole)
     }
     if (!gui_display_released)
         input_mouse();
-    gui_dirty_list.count = 0;
-    gui_update();
+    setup_screen_gui_update();
     setup_present(whole || gui_surface.full_present);
     whole = false;
     gui_surface.full_present = 0;

@@ -66,5 +66,7 @@ const char *config_setup_credit_label();
 // The status line: MIDI reconnect, the pending question, and the action
 // on its answer.
 const char *config_setup_status_line();
+// One GUI update of the setup screen, the status line's actions included.
+void setup_screen_gui_update();
 // Saves the configuration file (the old one kept as ".bak").
 void setup_save_config();

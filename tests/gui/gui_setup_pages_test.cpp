@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -111,6 +112,39 @@ TEST_F(setup_pages, keys_of_the_panel)
         EXPECT_EQ(engine_state, c.spawns ? engine_quitting : engine_running);
         EXPECT_EQ(setup_page, 0);
     }
+}
+
+// The answers act on the setup screen's own update, though no panel shows
+// the status line.
+TEST_F(setup_pages, answered_questions_act_on_the_next_update)
+{
+    constexpr int32_t esc = 1;
+    setup_screen_gui_update();
+    EXPECT_EQ(engine_state, engine_running);
+
+    gui_fixture::key('S', 0x1F, true);
+    gui_fixture::key('N', 0x31);
+    setup_screen_gui_update();
+    EXPECT_EQ(engine_state, engine_running);
+    EXPECT_EQ(setup_question, setup_no_question);
+
+    gui_fixture::key(27, esc);
+    gui_fixture::key('Y', 0x15);
+    setup_screen_gui_update();
+    EXPECT_EQ(engine_state, engine_quitting);
+    EXPECT_TRUE(spawned.empty());
+
+    engine_state = engine_running;
+    gui_fixture::key('S', 0x1F, true);
+    gui_fixture::key('Y', 0x15);
+    setup_screen_gui_update();
+    EXPECT_EQ(engine_state, engine_quitting);
+    EXPECT_TRUE(std::filesystem::exists(run.path() / "morphotrack.ini"));
+
+    engine_state = engine_running;
+    gui_fixture::key('M', 0x32);
+    setup_screen_gui_update();
+    EXPECT_EQ(midi_reconnect_step, 2);
 }
 
 TEST_F(setup_pages, alt_f5_builds_the_report_once)

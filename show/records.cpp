@@ -13,6 +13,7 @@
 #include "gui/gui_item.h"
 #include "platform/plat_system.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -254,8 +255,13 @@ int32_t records_value(const char *word)
         sign = *rest++ == '-' ? -1 : 1;
     for (int32_t i = 0; i < records_define_count; i++)
         if (strcmp(records_defines[i].name, rest) == 0)
-            return sign * records_defines[i].value;
+            return (int32_t)std::clamp<int64_t>((int64_t)sign * records_defines[i].value, INT32_MIN, INT32_MAX);
     return records_number(word);
+}
+
+int32_t records_time_add(int32_t time, int64_t offset)
+{
+    return (int32_t)std::clamp<int64_t>(time + offset, INT32_MIN, INT32_MAX);
 }
 
 int32_t records_value_clamped(const char *word, int32_t maximum)
@@ -316,13 +322,13 @@ int records_parse_line(int32_t &time, const char *line)
     if (strlen(line) >= 13 && records_is_timestamp(line) && line[12] == ',') {
         time = records_timestamp_ms(line);
         if (records_insert_base != -1)
-            time += records_insert_base;
+            time = records_time_add(time, records_insert_base);
         records_param_value(line, command);
         argument = records_after_comma(line, 2);
     } else if (line[0] == '+') {
         char word[64];
         records_param_name(line + 1, word);
-        time += records_value(word);
+        time = records_time_add(time, records_value(word));
         records_param_value(line, command);
         argument = records_after_comma(line, 2);
     } else {
@@ -407,7 +413,8 @@ static int records_replay_line(void *user, const std::string &line)
         rest = after ? after : "";
     } else if (line[0] == '+') {
         size_t comma = line.find(',');
-        time += records_value(line.substr(1, comma == std::string::npos ? std::string::npos : comma - 1).c_str());
+        time = records_time_add(
+            time, records_value(line.substr(1, comma == std::string::npos ? std::string::npos : comma - 1).c_str()));
         rest = comma == std::string::npos ? "" : line.substr(comma + 1);
     } else {
         rest = line;

@@ -113,6 +113,9 @@ std::string records_format_datetime();
 void records_define(const char *name, int32_t value);
 // A number, or a $define name after an optional sign.
 int32_t records_value(const char *word);
+// A time moved by an offset, held to the int32 range: a preset's huge
+// relative time must not wrap round to the past.
+int32_t records_time_add(int32_t time, int64_t offset);
 int32_t records_value_clamped(const char *word, int32_t maximum);
 // The leading decimal number of a text (blanks, sign, digits; 0 without).
 int32_t records_number(const char *text);

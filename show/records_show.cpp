@@ -127,9 +127,9 @@ static int32_t records_time_argument(const char *text, int32_t event_time)
     if (records_is_timestamp(text))
         return records_timestamp_ms(text);
     if (text[0] == '+')
-        return event_time + records_value(text + 1);
+        return records_time_add(event_time, records_value(text + 1));
     if (text[0] == '-')
-        return event_time - records_value(text + 1);
+        return records_time_add(event_time, -(int64_t)records_value(text + 1));
     return records_number(text);
 }
 

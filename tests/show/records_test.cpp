@@ -69,6 +69,10 @@ TEST_F(records_list, the_three_time_forms_defines_and_the_insert_base_in_one_tab
         {"00:00:10.000,source,down,black", -1, "10000 source down,black", 10000},
         {"00:00:01.000,log,based", 60000, "61000 log based", 61000},
         {"01:02:03.004,end", -1, "3723004 end |", 3723004},
+        // Times out of range hold at the ends rather than wrap round.
+        {"+2147483647,log,far", -1, "2147483647 log far", 2147483647},
+        {"+1,log,farther", -1, "2147483647 log farther", 2147483647},
+        {"23:59:59.999,log,late", 2147483647, "2147483647 log late", 2147483647},
     };
     int32_t t = 1000;
     for (const row &r : rows) {
@@ -80,6 +84,13 @@ TEST_F(records_list, the_three_time_forms_defines_and_the_insert_base_in_one_tab
     }
     records_insert_base = -1;
     EXPECT_EQ(records_parse_line(t, "eOf"), 0);
+
+    records_free_all();
+    records_define("low", INT32_MIN);
+    t = INT32_MIN + 10;
+    EXPECT_EQ(records_parse_file_line(t, "+-99999,log,early"), 1);
+    EXPECT_EQ(t, INT32_MIN);
+    EXPECT_EQ(records_value("-$low"), INT32_MAX);
 }
 
 TEST_F(records_list, values_and_flags)

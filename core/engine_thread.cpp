@@ -21,6 +21,7 @@
 #include "gfxlib/gfx_tables.h"
 #include "mixer/mixer.h"
 #include "platform/plat_system.h"
+#include "platform/plat_video.h"
 #include "posteffects/posteffects.h"
 #include "show/audio.h"
 #include "show/midi.h"
@@ -255,6 +256,15 @@ void engine_run_fullscreen()
             engine_turn_limit = atoi(turns);
     }
     plat_quit_signals_install();
+    bool quit_logged = false;
+    auto quit_on_signal = [&quit_logged] {
+        if (!plat_quit_signal_seen())
+            return;
+        if (plat_display_lost() && !quit_logged)
+            engine_log("> core < display connection lost, shutting down");
+        quit_logged = true;
+        engine_state = engine_quitting;
+    };
     main_pump_started = false;
     engine_thread_running = false;
     std::thread engine(engine_thread_main);
@@ -262,13 +272,11 @@ void engine_run_fullscreen()
     do {
         main_pump_started = true;
         plat_sleep_ms(5);
-        if (plat_quit_signal_seen())
-            engine_state = engine_quitting;
+        quit_on_signal();
     } while (engine_state != engine_quitting && !engine_thread_running);
     // Run phase; it also ends when the engine thread has ended by itself.
     while (engine_state != engine_quitting && engine_thread_running) {
-        if (plat_quit_signal_seen())
-            engine_state = engine_quitting;
+        quit_on_signal();
         gui_not_foreground = !engine_window_is_foreground();
         plat_sleep_ms(5);
         if (launchpad_refresh_request.exchange(false))

@@ -205,6 +205,11 @@ void plat_quit_signals_install()
     sigaction(SIGTERM, &action, nullptr);
 }
 
+void plat_quit_request()
+{
+    quit_signal_seen = 1;
+}
+
 bool plat_quit_signal_seen()
 {
     return quit_signal_seen != 0;

@@ -53,6 +53,8 @@ bool plat_write_file_atomic(const std::string &path, const void *data, size_t si
 // the engine ends its turn and shuts down in order. Installing clears it.
 void plat_quit_signals_install();
 bool plat_quit_signal_seen();
+// Raises the same flag from inside the platform layer (a lost display).
+void plat_quit_request();
 
 // The local date and time now.
 std::tm plat_local_time();

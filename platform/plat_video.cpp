@@ -1,6 +1,65 @@
 #include "platform/plat_video.h"
 
+#include "platform/plat_system.h"
+
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+
+#include <atomic>
+
+// A lost X server: Xlib's default answer is exit() from whichever thread
+// met the error, with the render workers still running. Where the library
+// lets us replace that exit (libX11 1.7 and later), the display is marked
+// dead instead and the quit flag is raised, so the engine ends its turn and
+// shuts down in order. libX11 is reached through the copy SDL loaded, so
+// nothing links against it.
+namespace {
+
+using x_exit_handler = void (*)(void *display, void *data);
+using x_set_exit_handler = void (*)(void *display, x_exit_handler handler, void *data);
+using x_io_handler = int (*)(void *display);
+using x_set_io_handler = x_io_handler (*)(x_io_handler handler);
+
+std::atomic<bool> x_display_lost{false};
+
+void x_display_lost_handler(void *, void *)
+{
+    if (!x_display_lost.exchange(true))
+        plat_quit_request();
+}
+
+// The default I/O error handler exits by itself; ours returns, so that the
+// exit handler above is reached.
+int x_io_error_handler(void *)
+{
+    return 0;
+}
+
+void x_guard_display(SDL_Window *window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    void *library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!library)
+        return;
+    auto set_exit_handler = (x_set_exit_handler)dlsym(library, "XSetIOErrorExitHandler");
+    auto set_io_handler = (x_set_io_handler)dlsym(library, "XSetIOErrorHandler");
+    if (set_exit_handler && set_io_handler) {
+        set_exit_handler(info.info.x11.display, x_display_lost_handler, nullptr);
+        set_io_handler(x_io_error_handler);
+    }
+    dlclose(library);
+}
+
+} // namespace
+
+bool plat_display_lost()
+{
+    return x_display_lost;
+}
 
 bool plat_video_init()
 {
@@ -17,6 +76,10 @@ bool plat_video_init()
 
 void plat_video_quit()
 {
+    // On a dead display SDL would wait for replies that never come; the
+    // process is ending, so its windows and connection are left as they are.
+    if (x_display_lost)
+        return;
     if (SDL_WasInit(SDL_INIT_VIDEO))
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     // The last subsystem out also lets SDL release its helpers (D-Bus).
@@ -42,18 +105,22 @@ bool plat_display_bounds(int index, plat_rect &bounds)
 plat_window *plat_window_open_fullscreen(const char *title, int32_t x, int32_t y, int32_t w, int32_t h)
 {
     Uint32 flags = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP;
-    return (plat_window *)SDL_CreateWindow(title, x, y, w, h, flags);
+    SDL_Window *window = SDL_CreateWindow(title, x, y, w, h, flags);
+    x_guard_display(window);
+    return (plat_window *)window;
 }
 
 plat_window *plat_window_open(const char *title, int32_t w, int32_t h)
 {
-    return (plat_window *)SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                           SDL_WINDOW_SHOWN);
+    SDL_Window *window =
+        SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
+    x_guard_display(window);
+    return (plat_window *)window;
 }
 
 void plat_window_close(plat_window *window)
 {
-    if (window)
+    if (window && !x_display_lost)
         SDL_DestroyWindow((SDL_Window *)window);
 }
 

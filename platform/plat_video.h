@@ -25,6 +25,9 @@ struct plat_surface {
 // and SIGTERM are left to the engine.
 bool plat_video_init();
 void plat_video_quit();
+// True once the display server went away under an open window; the quit
+// flag of plat_system.h was raised at that moment.
+bool plat_display_lost();
 int plat_display_count();
 bool plat_display_bounds(int index, plat_rect &bounds);
 

@@ -77,9 +77,12 @@ bool plat_video_init()
 void plat_video_quit()
 {
     // On a dead display SDL would wait for replies that never come; the
-    // process is ending, so its windows and connection are left as they are.
-    if (x_display_lost)
+    // process is ending, so its windows and connection are left as they are;
+    // only the hints, which SDL_Quit would free, are let go.
+    if (x_display_lost) {
+        SDL_ClearHints();
         return;
+    }
     if (SDL_WasInit(SDL_INIT_VIDEO))
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     // The last subsystem out also lets SDL release its helpers (D-Bus).

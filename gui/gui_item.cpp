@@ -1,6 +1,7 @@
 #include "gui/gui_item.h"
 
 #include "core/log.h"
+#include "core/text.h"
 #include "gui/gui.h"
 #include "gui/gui_button.h"
 #include "gui/gui_canvas.h"
@@ -8,6 +9,7 @@
 #include "gui/gui_text.h"
 #include "gui/pages/gui_pages.h"
 
+#include <algorithm>
 #include <cstring>
 
 // Threads: the thread that owns the screen.
@@ -266,29 +268,10 @@ void str_field(const char *text, std::span<char> out, int32_t n, char separator,
     out[0] = 0;
     if (!text || n < 0)
         return;
-    const char *s = text;
-    for (int32_t field = 0; field < n; field++) {
-        s = strchr(s, separator);
-        if (!s)
-            return;
-        s++;
-    }
-    size_t len = 0;
-    while (s[len] && s[len] != separator && len + 1 < out.size()) {
-        out[len] = s[len];
-        len++;
-    }
-    out[len] = 0;
-    if (!trim || !len)
-        return;
-    for (size_t i = 0; i < len; i++)
-        if (out[i] >= 'A' && out[i] <= 'Z')
-            out[i] = (char)(out[i] - 'A' + 'a');
-    size_t start = 0;
-    while (start < len && out[start] == ' ')
-        start++;
-    while (len > start && out[len - 1] == ' ')
-        len--;
-    memmove(out.data(), out.data() + start, len - start);
-    out[len - start] = 0;
+    // Cut to the buffer first, then lower-case and trim what is kept.
+    std::string_view field = text_field(text, n, separator);
+    field = field.substr(0, std::min(field.size(), out.size() - 1));
+    std::string kept = trim ? std::string(text_trim_blanks(text_lower(field))) : std::string(field);
+    memcpy(out.data(), kept.data(), kept.size());
+    out[kept.size()] = 0;
 }

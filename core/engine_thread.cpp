@@ -263,7 +263,7 @@ void engine_run_fullscreen()
         if (plat_display_lost() && !quit_logged)
             engine_log("> core < display connection lost, shutting down");
         quit_logged = true;
-        engine_state = engine_quitting;
+        engine_state_request(engine_quitting);
     };
     main_pump_started = false;
     engine_thread_running = false;

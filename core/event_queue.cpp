@@ -55,9 +55,9 @@ static uint64_t pack_position(int32_t x, int32_t y)
 static void set_quit_state(bool ask_first)
 {
     if (ask_first)
-        engine_state = engine_quit_asked;
+        engine_state_request(engine_quit_asked);
     else
-        engine_state = config_has("quit_js") && !setup_mode ? engine_quit_script : engine_quitting;
+        engine_state_request(config_has("quit_js") && !setup_mode ? engine_quit_script : engine_quitting);
 }
 
 // Keys arrive from our own windows; Esc and Print Screen act at once, as a

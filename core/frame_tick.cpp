@@ -252,8 +252,7 @@ void engine_frame_tick()
     if (engine_state == engine_quit_script) {
         frame_tick_calls.quit_script();
         // A quit the script asked for itself stands.
-        uint8_t expected = engine_quit_script;
-        engine_state.compare_exchange_strong(expected, engine_running);
+        engine_state_request(engine_running, engine_quit_script);
     }
     tick_frame_rate();
     tick_audio();

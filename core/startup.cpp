@@ -31,12 +31,31 @@ int32_t display_size_index;
 uint8_t gui_windowed;
 uint8_t caps_lock_mode;
 
-std::atomic<uint8_t> engine_state{engine_running};
+static std::atomic<uint8_t> engine_state_value{engine_running};
+const std::atomic<uint8_t> &engine_state = engine_state_value;
 std::atomic<bool> main_pump_started{false};
 std::atomic<bool> engine_thread_running{false};
 std::atomic<bool> engine_loop_active{false};
 std::atomic<bool> gui_not_foreground{false};
 std::atomic<bool> launchpad_refresh_request{false};
+
+bool engine_state_request(uint8_t value, int only_from)
+{
+    uint8_t current = engine_state_value;
+    for (;;) {
+        if (current == engine_quitting || current == value)
+            return false;
+        if (only_from >= 0 && current != only_from)
+            return false;
+        if (engine_state_value.compare_exchange_weak(current, value))
+            return true;
+    }
+}
+
+void engine_state_restart()
+{
+    engine_state_value = engine_running;
+}
 
 static void apply_word(const std::string &word, startup_flags &flags)
 {
@@ -149,7 +168,7 @@ int morphotrack_main(int argc, char **argv)
     omp_get_max_threads();      // start the OpenMP runtime now, not in the first frame
 
     setup_mode = 1;
-    engine_state = engine_running;
+    engine_state_restart();
 
     program_path = plat_program_path();
     std::string words;

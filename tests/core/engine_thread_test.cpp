@@ -195,7 +195,7 @@ TEST_F(engine_run_test, sigterm_ends_the_run_in_order)
 
 TEST_F(engine_run_test, quitting_before_the_start_up_ends_still_ends)
 {
-    engine_state = engine_quitting;
+    engine_state_request(engine_quitting);
     engine_run_fullscreen();
     EXPECT_EQ(turn_count, 0);
     EXPECT_FALSE(engine_thread_running);
@@ -206,7 +206,7 @@ std::string quit_script_text;
 bool quitting_script(const char *text, std::string &)
 {
     quit_script_text = text;
-    engine_state = engine_quitting;
+    engine_state_request(engine_quitting);
     return true;
 }
 

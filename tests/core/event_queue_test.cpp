@@ -28,7 +28,7 @@ protected:
         config_clear();
         setup_mode = 0;
         engine_loop_active = true;
-        engine_state = engine_running;
+        engine_state_restart();
         snap_request = 0;
         std::string old;
         event_dropped_preset_take(old);
@@ -38,7 +38,7 @@ protected:
         plat_events_flush();
         event_queue_clear();
         engine_loop_active = false;
-        engine_state = engine_running;
+        engine_state_restart();
         setup_mode = 1;
         config_clear();
     }
@@ -126,7 +126,7 @@ TEST_F(event_test, print_screen_and_escape_act_at_once)
     event_pump();
     EXPECT_EQ(engine_state, engine_quitting);
 
-    engine_state = engine_running;
+    engine_state_restart();
     config_add_line("quit_js=quit");
     push_key("Escape", true);
     event_pump();
@@ -141,11 +141,27 @@ TEST_F(event_test, closing_the_window_asks_first_unless_fastquit)
     event_pump();
     EXPECT_EQ(engine_state, engine_quit_asked);
 
-    engine_state = engine_running;
+    engine_state_restart();
     config_add_line("fastquit");
     plat_event_push(close);
     event_pump();
     EXPECT_EQ(engine_state, engine_quitting);
+}
+
+TEST_F(event_test, esc_and_close_never_leave_quitting)
+{
+    plat_event close;
+    close.kind = plat_event_close;
+    for (const char *config : {"", "fastquit", "quit_js=quit"}) {
+        config_clear();
+        if (*config)
+            config_add_line(config);
+        engine_state_request(engine_quitting);
+        push_key("Escape", true);
+        plat_event_push(close);
+        event_pump();
+        EXPECT_EQ(engine_state, engine_quitting) << config;
+    }
 }
 
 TEST_F(event_test, middle_button_release_waits_for_the_next_mouse_message)

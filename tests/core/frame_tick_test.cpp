@@ -92,7 +92,7 @@ protected:
         records_head = {};
         records_triggers = nullptr;
         records_loop = {};
-        engine_state = engine_running;
+        engine_state_restart();
         engine_time = 1000;
         frame_prev_time = 960;
         input_current = {};
@@ -111,14 +111,14 @@ protected:
         records_triggers = nullptr;
         memcpy(mixer_channels, saved_channels, sizeof saved_channels);
         engine_settings = saved_settings;
-        engine_state = engine_running;
+        engine_state_restart();
         on_execute = nullptr;
     }
 };
 
 TEST_F(frame_tick_test, steps_run_in_order)
 {
-    engine_state = engine_quit_script;
+    engine_state_request(engine_quit_script);
     audio_capture_open_flag = 1;
     midi_launchpad_message = {1, 0x90, 1, 2};
     midi_ring.controller[1] = 7;
@@ -155,8 +155,8 @@ TEST_F(frame_tick_test, a_changed_mixer_value_is_recorded_once)
 
 TEST_F(frame_tick_test, a_quit_asked_by_the_quit_script_stands)
 {
-    engine_state = engine_quit_script;
-    frame_tick_calls.quit_script = [] { engine_state = engine_quitting; };
+    engine_state_request(engine_quit_script);
+    frame_tick_calls.quit_script = [] { engine_state_request(engine_quitting); };
     engine_frame_tick();
     EXPECT_EQ(engine_state, engine_quitting);
 }

@@ -87,7 +87,7 @@ TEST_F(setup_road, return_starts_the_full_screen_program)
 
 TEST_F(setup_road, a_state_already_quitting_runs_no_turn)
 {
-    engine_state = engine_quitting;
+    engine_state_request(engine_quitting);
     engine_run_setup_gui();
     EXPECT_EQ(turns, 0);
     EXPECT_TRUE(spawned.empty());

@@ -48,7 +48,7 @@ protected:
         config_clear();
         timeline_reset();
         engine_time = 0;
-        engine_state = engine_running;
+        engine_state_restart();
     }
     // Runs every pending event due at `now` in list order, as the frame
     // tick's walk does.

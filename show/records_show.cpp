@@ -141,11 +141,9 @@ void records_cmd_goto(records_args &a)
     engine_time = t;
     engine_time_exact = t;
     if (t < a.event->time) {
-        for (record_event *e = records_head.next; e; e = e->next)
-            if (e->done && e->time >= t)
-                e->done = 0;
+        records_rearm_from(t);
     } else {
-        records_mark_done_until(t - 1);
+        records_mark_done_before(t);
     }
     clock_start_stamp = engine_clock_now();
 }

@@ -22,35 +22,19 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
 namespace {
 
 std::vector<std::string> calls;             // what the fakes saw, in order
-std::deque<record_event> event_store;       // the events of the fake list
-std::vector<std::string> event_texts;
 std::function<void(record_event *)> on_execute;
 
-char *keep(const char *text)
-{
-    event_texts.emplace_back(text ? text : "");
-    return event_texts.back().data();
-}
-
-// Inserts after every event of equal or earlier time, as the show control
-// does.
+// Noted, then added to the show control's own list.
 void fake_add_event(int32_t time, const char *command, const char *argument, uint8_t done)
 {
     calls.push_back(std::string("add ") + command + " " + (argument ? argument : ""));
-    event_store.push_back({time, keep(command), keep(argument), done, nullptr});
-    record_event *e = &event_store.back();
-    record_event *at = &records_head;
-    while (at->next && at->next->time <= time)
-        at = at->next;
-    e->next = at->next;
-    at->next = e;
+    records_add_event(time, command, argument ? argument : "", done);
 }
 
 void fake_execute(record_event *e)
@@ -85,11 +69,10 @@ protected:
         memcpy(saved_channels, mixer_channels, sizeof saved_channels);
         frame_tick_calls = fake_calls;
         calls.clear();
-        event_store.clear();
-        event_texts.clear();
-        event_texts.reserve(256);
         on_execute = nullptr;
-        records_head = {};
+        records_recording = 1;
+        records_norecord = 0;
+        records_free_all();
         records_triggers = nullptr;
         records_loop = {};
         engine_state_restart();
@@ -107,7 +90,7 @@ protected:
     void TearDown() override
     {
         frame_tick_calls = frame_tick_default_calls;
-        records_head = {};
+        records_free_all();
         records_triggers = nullptr;
         memcpy(mixer_channels, saved_channels, sizeof saved_channels);
         engine_settings = saved_settings;

@@ -73,6 +73,10 @@ TEST_F(records_list, the_three_time_forms_defines_and_the_insert_base_in_one_tab
         {"+2147483647,log,far", -1, "2147483647 log far", 2147483647},
         {"+1,log,farther", -1, "2147483647 log farther", 2147483647},
         {"23:59:59.999,log,late", 2147483647, "2147483647 log late", 2147483647},
+        // Non-digits count as (byte - '0'), summed in 64 bits and held.
+        {"zz:00:00.000,log,z", -1, "2147483647 log z", 2147483647},
+        {"\x80\x80:00:00.000,log,high bytes", -1, "-2147483648 log high bytes", INT32_MIN},
+        {"\xff\xff:\xff\xff:\xff\xff.\xff\xff\xff,log,all", -1, "-1973284439 log all", -1973284439},
     };
     int32_t t = 1000;
     for (const row &r : rows) {
@@ -160,6 +164,11 @@ TEST_F(records_list, truncation_and_marking)
     EXPECT_EQ(show_events().back(), "25 log after");
     records_truncate_after(-1);
     EXPECT_EQ(records_count(), 0);
+    // Nothing lies before the earliest time.
+    records_add_event(INT32_MIN, "log", "first", 0);
+    records_mark_done_before(INT32_MIN);
+    EXPECT_EQ(records_head.next->done, 0);
+    records_free_all();
     records_add_event(5, "log", "again", 0);
     EXPECT_EQ(show_events(), std::vector<std::string>{"5 log again"});
 }

@@ -537,10 +537,18 @@ void records_save(const char *name)
     std::string file = records_free_name(wanted);
     std::string text;
     for (record_event *e = records_head.next; e; e = e->next) {
-        text += records_time_text(e->time) + "," + e->command;
+        std::string line = records_time_text(e->time) + "," + e->command;
         if (e->argument)
-            text += std::string(",") + e->argument;
-        text += "\r\n";
+            line += std::string(",") + e->argument;
+        // The reader cuts a line after 127 characters and ends one at LF or
+        // byte 15: such a line would come back as two events, so it is left
+        // out rather than replayed as something never recorded.
+        if (line.size() > (size_t)records_save_line_max || line.find_first_of("\n\x0f") != std::string::npos) {
+            engine_log("> records < %s,%s not saved to %s: a record line holds at most %d characters",
+                       records_time_text(e->time).c_str(), e->command, file.c_str(), records_save_line_max);
+            continue;
+        }
+        text += line + "\r\n";
     }
     text += "EOF";
     if (!plat_write_file_atomic(plat_path("dat\\" + file), text.data(), text.size()))

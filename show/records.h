@@ -66,6 +66,8 @@ extern int32_t records_define_count;
 
 // The longest line a record file holds; longer physical lines are split.
 inline constexpr int records_line_max = 127;
+// The longest event line the save writes: with its CR LF it still fits.
+inline constexpr int records_save_line_max = records_line_max - 2;
 
 // Inserts one event after every event of equal or earlier time. Safe from
 // any thread.

@@ -217,6 +217,26 @@ TEST_F(records_file, save_then_replay_round_trips_with_numbered_names)
     EXPECT_EQ(done, (std::vector<int>{1, 0, 0, 0}));
 }
 
+// A saved line the reader would split is left out with a log line, so the
+// file replays as recorded: 125 characters and the CR LF fit in 127.
+TEST_F(records_file, lines_the_reader_would_split_are_not_saved)
+{
+    std::string fits(108, 'a'), too_long(109, 'b');     // 13 + 4 + 108 = 125
+    records_add_event(1000, "log", fits.c_str(), 0);
+    records_add_event(1000, "log", too_long.c_str(), 0);
+    records_add_event(1000, "log", "two\nlines", 0);
+    records_add_event(1000, "log", std::string(300, 'c').c_str(), 0);
+    records_add_event(2000, "end", nullptr, 0);
+    records_save("long.crs");
+    std::string text = saved("long.crs");
+    EXPECT_EQ(text, "00:00:01.000,log," + fits + "\r\n00:00:02.000,end\r\nEOF");
+    EXPECT_TRUE(log.contains_text("00:00:01.000,log not saved to long.crs"));
+
+    pack_fixture pack({text_member("long.crs", text)});
+    records_load_replay("long.crs");
+    EXPECT_EQ(show_events(), (std::vector<std::string>{"1000 log " + fits, "2000 end |"}));
+}
+
 TEST_F(records_file, replay_keeps_file_order_and_reads_relative_lines)
 {
     std::string text = "00:00:02.000,log,two\r\n; a comment\r\n+500,log,later\r\nplain\r\n"

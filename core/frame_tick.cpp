@@ -101,6 +101,9 @@ static void tick_due_events()
         if (t->type == 0 && !t->fired)
             t->fired = frame_tick_calls.trigger_fire(t);
 
+    // A launcher payload that is due (a dropped preset) goes into the list
+    // first, so its lines due now run in this walk.
+    launcher_pending_run(engine_time);
     records_run_due(engine_time, run_due_event);
 }
 

@@ -51,7 +51,7 @@ void turn_bench(benchmark::State &state)
     engine_clock_clear();
     engine_loop_reset();
     frame_pool_alloc();
-    mix_frame = frame_pool[121];
+    mix_frame = frame_pool[pool_mix_start];
     size_t frame_bytes = (size_t)x_res * (size_t)(y_res + 1) * 4;
     for (int slot : channel_slots)
         frame_pool[slot] = mem_alloc(frame_bytes);

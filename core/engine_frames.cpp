@@ -58,17 +58,17 @@ void frame_pool_alloc()
     // zooming stages read a little past the frame.
     size_t square = (size_t)x_res * (size_t)(x_res + 1) * 4;
     size_t frame = (size_t)x_res * (size_t)(y_res + 1) * 4;
-    frame_pool_take(&frame_pool[121], square);
+    frame_pool_take(&frame_pool[pool_mix_start], square);
     frame_pool_take(&out_frame, square);
-    frame_pool_take(&frame_pool[81], square);
+    frame_pool_take(&frame_pool[pool_fade_result], square);
     for (int slot = 0; slot <= 5; slot++)
         frame_pool_take(&frame_pool[slot], square);
     for (int k = 0; k < 5; k++) {
         frame_pool_take(&slot_work_a[k], square);
         frame_pool_take(&slot_work_b[k], frame);
     }
-    frame_pool_take(&frame_pool[82], frame);
-    frame_pool_take(&frame_pool[83], frame);
+    frame_pool_take(&frame_pool[pool_fade_snapshot], frame);
+    frame_pool_take(&frame_pool[pool_fade_work], frame);
     for (void *&history : render_history.frames)
         frame_pool_take(&history, frame);
 }

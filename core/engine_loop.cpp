@@ -45,20 +45,19 @@ static bool engine_channel2_needed()
 static void engine_render_stage(uint8_t mode)
 {
     // Sources that read another channel see its previous frame.
-    std::swap(frame_pool[11], frame_pool[44]);
-    std::swap(frame_pool[10], frame_pool[45]);
-    std::swap(frame_pool[8], frame_pool[46]);
-    std::swap(frame_pool[9], frame_pool[47]);
+    std::swap(frame_pool[pool_prev_channel0], frame_pool[pool_channel0]);
+    std::swap(frame_pool[pool_prev_channel1], frame_pool[pool_channel1]);
+    std::swap(frame_pool[pool_prev_channel2], frame_pool[pool_channel2]);
+    std::swap(frame_pool[pool_prev_channel3], frame_pool[pool_channel3]);
     render_workers_release();
 
     mixer_render_channel(0, &mix_frame);
     if (engine_settings.glgpu && gpu_pass_input_channel() == 0)
         gpu_pass_run(mix_frame);
-    if (mix_frame && frame_pool[44])
-        memcpy(frame_pool[44], mix_frame, (size_t)x_res * (size_t)y_res * 4);
+    frame_copy(frame_pool[pool_channel0], mix_frame);
     channel_rendered[0] = 1;
     if (mode == 2 && engine_channel2_needed()) {
-        mixer_render_channel(2, &frame_pool[46]);
+        mixer_render_channel(2, &frame_pool[pool_channel2]);
         channel_rendered[2] = 1;
     }
     render_workers_collect();
@@ -83,7 +82,7 @@ void engine_loop_turn()
         engine_render_stage(mode);
     int32_t gpu_channel = engine_settings.glgpu ? gpu_pass_input_channel() : -1;
     if (gpu_channel >= 1 && gpu_channel <= 3)
-        gpu_pass_run(frame_pool[44 + gpu_channel]);
+        gpu_pass_run(frame_pool[pool_channel0 + gpu_channel]);
 
     mixer_crossfaders_exchange();
     engine_frame_tick();

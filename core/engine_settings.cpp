@@ -309,7 +309,7 @@ void engine_init_paths()
     else
         s.avi_drive = s.work_dir.empty() ? 0 : s.work_dir[0];
 
-    mix_frame = frame_pool[121];
+    mix_frame = frame_pool[pool_mix_start];
     engine_start_ms = engine_clock_now();
     beat_clock_reset();
 }

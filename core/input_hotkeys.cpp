@@ -22,7 +22,7 @@
 #include "gui/gui.h"
 #include "gui/pages/gui_pages.h"
 #include "mixer/fader_maps.h"
-#include "mixer/fader_modes.h"
+#include "mixer/faders/fader_modes.h"
 #include "mixer/mixer.h"
 #include "platform/plat_system.h"
 #include "posteffects/posteffects.h"

@@ -237,8 +237,8 @@ void source_unload_all()
         row.default_size = 0;
     }
     posteffects_free();
-    mem_release(frame_pool[120]);
-    frame_pool[120] = nullptr;
+    mem_release(frame_pool[pool_registry_buffer]);
+    frame_pool[pool_registry_buffer] = nullptr;
 }
 
 void posteffects_reset_slot(int32_t channel)

@@ -4,7 +4,7 @@
 #include "core/log.h"
 #include "core/pack.h"
 #include "gfxlib/gfx_load.h"
-#include "mixer/mixer.h"
+#include "core/frame_pool.h"
 #include "show/audio.h"
 
 #include <algorithm>
@@ -107,10 +107,10 @@ void grids_build()
         for (int j = 0; j < 27; j++)
             for (int i = 0; i < 36; i++)
                 gfx_grid_36x27[j * 36 + i] = (j * 59 / 26) * 80 + i * 79 / 35;
-    frame_pool[62] = gfx_grid_36x27;
-    frame_pool[123] = gfx_grid_frame_down;
-    frame_pool[124] = gfx_grid_frame_up;
-    frame_pool[125] = gfx_grid_zero;
+    frame_pool[pool_preview_grid] = gfx_grid_36x27;
+    frame_pool[pool_grid_down] = gfx_grid_frame_down;
+    frame_pool[pool_grid_up] = gfx_grid_frame_up;
+    frame_pool[pool_grid_zero] = gfx_grid_zero;
 }
 
 // Reads the scale rows. A missing or short file is reported and the rows it
@@ -137,7 +137,7 @@ bool coltab_load()
     }
     for (int i = 0; i < 128; i++)
         memcpy(coltab + (256 + i) * 256, coltab + (127 - i) * 256, 256);
-    frame_pool[6] = coltab;
+    frame_pool[pool_coltab] = coltab;
     return true;
 }
 
@@ -253,7 +253,7 @@ void gfxlib_free()
     grid_free(gfx_grid_frame_up);
     grid_free(gfx_grid_zero);
     grid_free(gfx_grid_36x27);
-    for (int slot : {6, 62, 123, 124, 125})
+    for (int slot : {pool_coltab, pool_preview_grid, pool_grid_down, pool_grid_up, pool_grid_zero})
         frame_pool[slot] = nullptr;
     gfx_picture_release(&gfx_dotcol);
     for (auto &row : gfx_dot_sprites)

@@ -2,7 +2,7 @@
 // is left, the new one writes its default text, and the choice goes into
 // the fader's eight-entry sequence. Engine thread only.
 #include "core/input.h"
-#include "mixer/fader_modes.h"
+#include "mixer/faders/fader_modes.h"
 #include "mixer/mixer.h"
 #include "show/records.h"
 

@@ -11,21 +11,13 @@
 // hand-over of the render workers orders every access.
 #pragma once
 
+#include "core/frame_pool.h"
 #include "mixer/lfo_gen.h"
 
 #include <cstdint>
 #include <span>
 
-// Frame and buffer pointers in fixed slots shared by the mixer, the
-// posteffects and the sources: 0..4 the scratch frames of render slots
-// 0..4, 5 a spare, 6 coltab, 8 to 11 the previous turn's frames of
-// channels 2, 3, 1 and 0, 40 and 41 the time-distortion history and byte
-// map, 43 the master-blur accumulation, 44 to 47 this turn's frames of
-// channels 0 to 3, 62 and 123 to 125 the sampling grids, 74 the tool row's
-// frame, 81 to 83 the scene-fade frames, 121 the buffer mix_frame starts
-// in, 122 a cleared work buffer.
-inline constexpr int frame_pool_slots = 256;
-extern void *frame_pool[frame_pool_slots];
+// The frame pool and its named slots live with the engine's services.
 extern void *out_frame;     // what the displays present
 extern void *mix_frame;     // channel 0 renders here; the mix works in it
 // Work buffers per mixer slot (channels 0..3, 4 the tool slot): a source

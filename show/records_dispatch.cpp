@@ -15,7 +15,7 @@
 #include "core/log.h"
 #include "core/source_registry.h"
 #include "gui/gui.h"
-#include "mixer/fader_modes.h"
+#include "mixer/faders/fader_modes.h"
 #include "mixer/mixer.h"
 #include "posteffects/posteffects.h"
 #include "show/midi.h"

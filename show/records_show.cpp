@@ -17,7 +17,7 @@
 #include "core/text.h"
 #include "core/source_registry.h"
 #include "gui/pages/gui_pages.h"
-#include "mixer/fx_scene.h"
+#include "mixer/effects/fx_scene.h"
 #include "platform/plat_system.h"
 #include "show/audio.h"
 #include "show/midi.h"

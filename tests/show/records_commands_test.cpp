@@ -8,8 +8,8 @@
 #include "core/input.h"
 #include "core/pack.h"
 #include "core/source_registry.h"
-#include "mixer/fader_modes.h"
-#include "mixer/fx_scene.h"
+#include "mixer/faders/fader_modes.h"
+#include "mixer/effects/fx_scene.h"
 #include "mixer/mixer.h"
 #include "sources/generative/generative_sources.h"
 

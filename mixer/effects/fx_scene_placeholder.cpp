@@ -1,7 +1,9 @@
 // Stands in for the scene fades and overlays until the mixer builds them:
 // the rows exist with their names and take the commands' settings, and
 // nothing is drawn.
-#include "mixer/fx_scene.h"
+#include "mixer/effects/fx_scene.h"
+#include "mixer/effects/mixer_effects.h"
+#include "mixer/mixer.h"
 
 const fx_scene_fade_row fx_scene_fade_type[] = {
     {"cross", nullptr},      {"adds", nullptr},   {"blow", nullptr},      {"stripe_shift", nullptr},
@@ -21,3 +23,10 @@ fx_scene_overlay_row fx_scene_overlay_type[] = {
     {"pic2", nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     {nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
 };
+
+void fx_scene_fade_setup() {}
+void mixer_alloc_overlay_buffers() {}
+void fx_scene_fade_snapshot() {}
+void fx_overlay_snapshots() {}
+void fx_scene_fade_step() {}
+void fx_overlay_step() {}

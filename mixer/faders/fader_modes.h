@@ -55,4 +55,31 @@ void fader_blend_bytes(uint32_t *left, const uint32_t *right, int64_t pixels, in
 // pixels) and a pixel count that is a multiple of 8 (four parts of pairs).
 bool fader_frame_size_ok(int32_t width, int32_t height);
 
+// The 27 modes, in table order.
 void fader_cross(uint8_t code, fader_ctx *ctx);
+void fader_strobo(uint8_t code, fader_ctx *ctx);
+void fader_stripe(uint8_t code, fader_ctx *ctx);
+void fader_fatstripe(uint8_t code, fader_ctx *ctx);
+void fader_shift1(uint8_t code, fader_ctx *ctx);
+void fader_shift2(uint8_t code, fader_ctx *ctx);
+void fader_map_do(uint8_t code, fader_ctx *ctx);
+void fader_lumakey(uint8_t code, fader_ctx *ctx);
+void fader_lumashade(uint8_t code, fader_ctx *ctx);
+void fader_1hstripe(uint8_t code, fader_ctx *ctx);
+void fader_1vstripe(uint8_t code, fader_ctx *ctx);
+void fader_map_alfa(uint8_t code, fader_ctx *ctx);
+void fader_map_alfarot(uint8_t code, fader_ctx *ctx);
+void fader_movebox(uint8_t code, fader_ctx *ctx);
+void fader_hstripes(uint8_t code, fader_ctx *ctx);
+void fader_vstripes(uint8_t code, fader_ctx *ctx);
+void fader_flash(uint8_t code, fader_ctx *ctx);
+void fader_lumacut(uint8_t code, fader_ctx *ctx);
+void fader_lumacutinv(uint8_t code, fader_ctx *ctx);
+void fader_keyindark(uint8_t code, fader_ctx *ctx);
+void fader_keyinlite(uint8_t code, fader_ctx *ctx);
+void fader_add(uint8_t code, fader_ctx *ctx);
+void fader_addsatur(uint8_t code, fader_ctx *ctx);
+void fader_dif(uint8_t code, fader_ctx *ctx);
+void fader_offset(uint8_t code, fader_ctx *ctx);
+void fader_colorize(uint8_t code, fader_ctx *ctx);
+void fader_alfa(uint8_t code, fader_ctx *ctx);

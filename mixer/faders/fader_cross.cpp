@@ -1,5 +1,5 @@
 // The mode "cross": the two inputs blended byte by byte at the fader value.
-#include "mixer/fader_modes.h"
+#include "mixer/faders/fader_modes.h"
 
 #include "core/core_state.h"
 

@@ -1,7 +1,7 @@
 #include "sources/picture/picture_source_pictures.h"
 
 #include "core/log.h"
-#include "core/source_registry.h"
+#include "core/source.h"
 #include "gfxlib/gfx_cache.h"
 #include "gfxlib/gfx_picture.h"
 #include "sources/picture/picture_source.h"

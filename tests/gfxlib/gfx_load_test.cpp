@@ -348,13 +348,8 @@ namespace {
 // A bare TGA header claiming width x height, then `tail` bytes of data.
 std::vector<uint8_t> tga_claim(uint8_t type, uint8_t depth, int width, int height, size_t tail)
 {
-    std::vector<uint8_t> f(18 + tail, 0);
-    f[2] = type;
-    f[12] = (uint8_t)(width & 255);
-    f[13] = (uint8_t)(width >> 8);
-    f[14] = (uint8_t)(height & 255);
-    f[15] = (uint8_t)(height >> 8);
-    f[16] = depth;
+    std::vector<uint8_t> f = tga_header(type, depth, width, height);
+    f.resize(f.size() + tail, 0);
     return f;
 }
 }  // namespace

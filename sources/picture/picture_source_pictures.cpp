@@ -61,7 +61,7 @@ static bool is_number(const std::string &value)
 }
 
 void picture_source_pick(const collected_pictures &c, const std::string &value, int32_t lowest,
-                         const char *not_found, int32_t &choice)
+                         const char *not_found, picture_choice &choice)
 {
     if (is_number(value)) {
         const int32_t n = picture_source_int(value, INT32_MIN, INT32_MAX);
@@ -75,7 +75,7 @@ void picture_source_pick(const collected_pictures &c, const std::string &value, 
         engine_log(not_found, value.c_str());
 }
 
-int32_t picture_source_step(int32_t choice, int32_t step, int32_t count)
+picture_choice picture_source_step(picture_choice choice, int32_t step, int32_t count)
 {
     const int64_t next = (int64_t)choice + step;
     if (next < -4)
@@ -85,7 +85,7 @@ int32_t picture_source_step(int32_t choice, int32_t step, int32_t count)
     return (int32_t)next;
 }
 
-bool picture_source_step_keys(const source_ctx *ctx, int32_t count, int32_t &first, int32_t &second)
+bool picture_source_step_keys(const source_ctx *ctx, int32_t count, picture_choice &first, picture_choice &second)
 {
     switch (picture_source_key(ctx)) {
     case 'Q': first = picture_source_step(first, -1, count); return true;

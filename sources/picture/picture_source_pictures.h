@@ -19,6 +19,8 @@
 struct picture;
 struct source_ctx;
 
+using picture_choice = int32_t;
+
 // A source's own table of cache pictures, in cache order, so that a
 // picture's index is its rank among the pictures the source accepted. The
 // cache owns them; the source never frees them.
@@ -58,14 +60,14 @@ picture_source_name picture_source_find_name(const collected_pictures &c, const 
 // "image %s not found") is logged with the value and the choice keeps its
 // value.
 void picture_source_pick(const collected_pictures &c, const std::string &value, int32_t lowest,
-                         const char *not_found, int32_t &choice);
+                         const char *not_found, picture_choice &choice);
 
 // One step of a picture choice with the two-picture sources' wrap: below -4
 // it becomes the last collected picture (count - 1), reaching the count it
 // becomes -4, so the four channel frames come first in the cycle.
-int32_t picture_source_step(int32_t choice, int32_t step, int32_t count);
+picture_choice picture_source_step(picture_choice choice, int32_t step, int32_t count);
 // The keys of the two-picture sources (a keyboard command, no Ctrl): 'Q'
 // and 'W' step the first choice down and up, 'A' and 'S' the second, 'Z'
 // and 'X' step the first and then set the second equal to it. True when the
 // event was one of them.
-bool picture_source_step_keys(const source_ctx *ctx, int32_t count, int32_t &first, int32_t &second);
+bool picture_source_step_keys(const source_ctx *ctx, int32_t count, picture_choice &first, picture_choice &second);

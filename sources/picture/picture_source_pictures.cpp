@@ -85,7 +85,8 @@ picture_choice picture_source_step(picture_choice choice, int32_t step, int32_t 
     return (int32_t)next;
 }
 
-bool picture_source_step_keys(const source_ctx *ctx, int32_t count, picture_choice &first, picture_choice &second)
+bool picture_source_step_keys(const source_ctx *ctx, int32_t count, picture_choice &first,
+                              picture_choice &second)
 {
     switch (picture_source_key(ctx)) {
     case 'Q': first = picture_source_step(first, -1, count); return true;

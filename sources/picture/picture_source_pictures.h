@@ -70,4 +70,5 @@ picture_choice picture_source_step(picture_choice choice, int32_t step, int32_t 
 // and 'W' step the first choice down and up, 'A' and 'S' the second, 'Z'
 // and 'X' step the first and then set the second equal to it. True when the
 // event was one of them.
-bool picture_source_step_keys(const source_ctx *ctx, int32_t count, picture_choice &first, picture_choice &second);
+bool picture_source_step_keys(const source_ctx *ctx, int32_t count, picture_choice &first,
+                              picture_choice &second);

@@ -45,15 +45,11 @@ bool bar_valid(const Rec *r)
 template <typename Rec>
 void bar_make(Rec *r)
 {
-    gfx_picture_release(&r->bar);
-    if (bar_w(r) <= 0 || bar_h(r) <= 0)
-        return;
-    switch (bar_mode(r->mode)) {
-    case gui_fader_vertical:
-    case gui_fader_horizontal: gfx_picture_alloc8(&r->bar, bar_w(r), bar_h(r)); break;
-    case gui_fader_painted: gfx_picture_alloc32(&r->bar, bar_w(r), bar_h(r)); break;
-    default: break;
-    }
+    const uint8_t mode = bar_mode(r->mode);
+    if (mode == gui_fader_no_bar)
+        r->bar = {};
+    else
+        gui_widget_picture(&r->bar, bar_w(r), bar_h(r), mode == gui_fader_painted);
 }
 
 // The label below vertical and painted bars, left of horizontal ones; the

@@ -8,16 +8,23 @@
 #include <cstdlib>
 #include <numbers>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 // Threads: the thread that owns the screen.
 
 namespace {
 
-// A ring between radii 6.5 and 11.5 around the picture's centre, the arc
-// running 270 degrees clockwise from lower left to lower right.
+// The arc: the pixels of a ring between radii 5.5 and 11.5 around the
+// picture's centre that the rendering's disc holds, over 270 degrees
+// clockwise from lower left to lower right. They are numbered by angle and
+// spread over the 224 positions; the ring has more pixels than positions,
+// so every position has at least one.
 std::array<uint8_t, gui_knob_size * gui_knob_size> knob_map_make()
 {
     std::array<uint8_t, gui_knob_size * gui_knob_size> map{};
+    map.fill(255);
+    std::vector<std::pair<double, size_t>> arc;
     const double c = (gui_knob_size - 1) / 2.0;
     for (int32_t y = 0; y < gui_knob_size; y++)
         for (int32_t x = 0; x < gui_knob_size; x++) {
@@ -26,11 +33,14 @@ std::array<uint8_t, gui_knob_size * gui_knob_size> knob_map_make()
             double along = std::atan2(dx, -dy) * 180.0 / std::numbers::pi + 135.0;
             if (along < 0)
                 along += 360.0;
-            uint8_t m = 255;
-            if (r >= 6.5 && r <= 11.5 && along < 270.0)
-                m = (uint8_t)std::min(223.0, std::floor(along / 270.0 * 224.0));
-            map[(size_t)y * gui_knob_size + (size_t)x] = m;
+            const bool in_disc = (x - 11) * (x - 11) + (y - 11) * (y - 11) < 144;
+            if (r >= 5.5 && r <= 11.5 && along < 270.0 && in_disc)
+                arc.emplace_back(along, (size_t)y * gui_knob_size + (size_t)x);
         }
+    std::stable_sort(arc.begin(), arc.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (size_t k = 0; k < arc.size(); k++)
+        map[arc[k].second] = (uint8_t)(k * gui_knob_off_arc / arc.size());
     return map;
 }
 
@@ -68,7 +78,7 @@ template <typename Rec>
 void knob_action(uint8_t action, Rec *r, gui_item *item)
 {
     switch (action) {
-    case gui_msg_create: gfx_picture_alloc8(&r->knob, gui_knob_size, gui_knob_size); break;
+    case gui_msg_create: gui_widget_picture(&r->knob, gui_knob_size, gui_knob_size); break;
     case gui_msg_free: gfx_picture_release(&r->knob); break;
     case gui_msg_draw:
         if (bound(r))

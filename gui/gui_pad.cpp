@@ -37,7 +37,7 @@ namespace {
 bool pad_valid(const picture &pad, const gui_pad_point &range)
 {
     return pad.pixels && pad.kind == gfx_kind_8bit && pad.width >= 2 && pad.height >= 2 &&
-           range.x_max > range.x_min && range.y_max > range.y_min;
+           range.x_max != range.x_min && range.y_max != range.y_min;
 }
 
 bool inside(const picture &pad)
@@ -53,12 +53,6 @@ int32_t at_x(const picture &pad, const gui_pad_point &r)
 int32_t at_y(const picture &pad, const gui_pad_point &r)
 {
     return (int32_t)(r.y_min + ((int64_t)r.y_max - r.y_min) * gui_event.y / (pad.height - 1));
-}
-
-void pad_create(picture *pad, int32_t w, int32_t h)
-{
-    if (w > 0 && h > 0)
-        gfx_picture_alloc8(pad, w, h);
 }
 
 void hit_box(gui_item *item, int32_t w, int32_t h, const char *help)
@@ -124,7 +118,7 @@ void gui_xy_pad(uint8_t action, void *record, gui_item *item)
     if (!rec)
         return;
     if (action == gui_msg_create) {
-        pad_create(&rec->pad, rec->width, rec->height);
+        gui_widget_picture(&rec->pad, rec->width, rec->height);
         return;
     }
     if (action == gui_msg_free) {
@@ -157,7 +151,7 @@ void gui_pad_fn(uint8_t action, void *record, gui_item *item)
     if (!rec)
         return;
     switch (action) {
-    case gui_msg_create: pad_create(&rec->pad, rec->width, rec->height); break;
+    case gui_msg_create: gui_widget_picture(&rec->pad, rec->width, rec->height); break;
     case gui_msg_free: gfx_picture_release(&rec->pad); break;
     case gui_msg_draw:
         if (rec->read)
@@ -188,7 +182,7 @@ void gui_xy_pad2(uint8_t action, void *record, gui_item *item)
     if (!rec)
         return;
     if (action == gui_msg_create) {
-        pad_create(&rec->pad, rec->width, rec->height);
+        gui_widget_picture(&rec->pad, rec->width, rec->height);
         return;
     }
     if (action == gui_msg_free) {

@@ -3,7 +3,7 @@
 // through read and write callbacks, kind 43 two points A (left button) and
 // B (right button) with ranges of their own.
 //
-// A pad whose range is empty on either axis or that is under 2 pixels
+// A pad whose range is empty on either axis (a range may run downwards) or that is under 2 pixels
 // either way draws nothing and ignores the mouse: the marker and the
 // position formulas divide by those.
 //

@@ -51,8 +51,7 @@ void gui_scope(uint8_t action, void *record, gui_item *item)
         return;
     switch (action) {
     case gui_msg_create:
-        if (rec->width > 0 && rec->height > 0)
-            gfx_picture_alloc8(&rec->graph, rec->width * 8, rec->height * 8);
+        gui_widget_picture(&rec->graph, rec->width * 8, rec->height * 8);
         break;
     case gui_msg_free: gfx_picture_release(&rec->graph); break;
     case gui_msg_draw:

@@ -172,7 +172,7 @@ void gui_timeline_strip(uint8_t action, void *record, gui_item *item)
     const strip g = strip_of(rec);
     switch (action) {
     case gui_msg_create:
-        gfx_picture_alloc8(&rec->labels, 55, 8);
+        gui_widget_picture(&rec->labels, 55, 8);
         rec->hovered = -1;
         [[fallthrough]];
     case gui_msg_draw:

@@ -311,7 +311,9 @@ void gui_switch_fader(uint8_t action, void *record, gui_item *item)
         gui_fader_bar(action, rec->b, item);
         return;
     }
-    if (*rec->switch_value != rec->last_switch) {
+    // Create, free and hide come without a position: no drawing then.
+    if (action != gui_msg_create && action != gui_msg_free && action != gui_msg_hide &&
+        *rec->switch_value != rec->last_switch) {
         rec->last_switch = *rec->switch_value;
         gui_fader_bar_draw(current(), item);
     }

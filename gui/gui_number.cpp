@@ -133,7 +133,9 @@ void gui_switch_number(uint8_t action, void *record, gui_item *item)
     if (!rec || !rec->a || !rec->b || !rec->switch_value)
         return;
     auto current = [rec] { return static_cast<gui_rec_number *>(*rec->switch_value == 0 ? rec->a : rec->b); };
-    if (*rec->switch_value != rec->last_switch) {
+    // Create, free and hide come without a position: no drawing then.
+    if (action != gui_msg_create && action != gui_msg_free && action != gui_msg_hide &&
+        *rec->switch_value != rec->last_switch) {
         rec->last_switch = *rec->switch_value;
         gui_number_draw(current(), item);
     }

@@ -1,5 +1,6 @@
 // The value widgets driven through gui_route_mouse: presses, drags,
 // releases and wheel steps with the left Ctrl and Alt keys, per kind.
+#include "core/engine_clock.h"
 #include "gui/gui_fader.h"
 #include "gui/gui_knob.h"
 #include "gui/gui_list.h"
@@ -744,6 +745,136 @@ TEST(gui_values, the_switched_number_flips_on_its_label)
     which = 0;                              // switched from outside: redrawn first
     gui_panel_dispatch(p, gui_msg_update);
     EXPECT_EQ(gui.glyph_at(5, 4), '1');
+}
+
+}  // namespace
+
+namespace {
+
+TEST(gui_fader, repaints_a_change_on_repaint_count_updates_and_glides)
+{
+    gui_fixture gui(256, 192);
+    int32_t v = 0;
+    gui_rec_fader f = fader_rec(0, 1, 8, 0, 100);
+    f.value = &v;
+    gui_panel *p = gui.panel(0, 0, 32, 24);
+    gui_panel_add_item(p, 4, 4, &f, 0);
+    gui_panel_create_items(p);
+    gui_panel_show(p);
+    EXPECT_EQ(f.repaint, gui_repaint_count);
+    std::vector<int32_t> repaints;
+    for (int i = 0; i < 3; i++) {
+        gui_panel_dispatch(p, gui_msg_update);
+        repaints.push_back(f.repaint);
+    }
+    EXPECT_EQ(repaints, (std::vector<int32_t>{1, 0, 0}));
+    v = 50;                                 // half of 64 rows lit
+    gui_panel_dispatch(p, gui_msg_update);
+    EXPECT_EQ(f.repaint, gui_repaint_count - 1);
+    EXPECT_EQ(gui.pixel(item_px, item_px + 31), 64 * 0x010101u);
+    EXPECT_EQ(gui.pixel(item_px, item_px + 32), 0xFFFFFFu);
+    v = 1000;                               // written past the range: shown full
+    gui_panel_dispatch(p, gui_msg_update);
+    EXPECT_EQ(gui.pixel(item_px, item_px), 0xFFFFFFu);
+    EXPECT_EQ(v, 1000);
+    // A glide of 100 ms (50 units of 2 ms) from 0 to 100.
+    engine_time = 1000;
+    f.glide_active = 1;
+    f.glide_start = 1000;
+    f.glide_from = 0;
+    f.glide_target = 100;
+    f.glide_duration = 50;
+    engine_time = 1050;
+    gui_panel_dispatch(p, gui_msg_update);
+    EXPECT_EQ(v, 50);
+    engine_time = 1102;                     // past the duration: the target, and the end
+    gui_panel_dispatch(p, gui_msg_update);
+    EXPECT_EQ(v, 100);
+    EXPECT_EQ(f.glide_active, 0);
+    f.glide_active = 1;
+    f.glide_target = 7;
+    f.glide_duration = 0;
+    gui_panel_dispatch(p, gui_msg_update);
+    EXPECT_EQ(v, 7);
+    gui_panel_dispatch(p, gui_msg_free);
+}
+
+TEST(gui_scope, a_value_of_0_lights_the_middle_row_and_25_scales_fill_the_top_half)
+{
+    gui_fixture gui(256, 192);
+    int32_t v = 0, out = 0;
+    gui_rec_scope scope{2, 5, &v, &out, 4, nullptr, {}};
+    gui_panel *p = gui.panel(0, 0, 32, 24);
+    gui_panel_add_item(p, 4, 4, &scope, 14);
+    gui_panel_create_items(p);
+    gui_panel_show(p);
+    gui_panel_dispatch(p, gui_msg_update);
+    auto column = [&](int32_t x) {
+        std::vector<int32_t> lit;
+        for (int32_t y = 0; y < 40; y++)
+            if (scope.graph.pixels[(size_t)y * 16 + (size_t)x] == 255)
+                lit.push_back(y);
+        return lit;
+    };
+    EXPECT_EQ(column(15), (std::vector<int32_t>{20}));
+    v = 4 * 25;
+    gui_panel_dispatch(p, gui_msg_update);
+    EXPECT_EQ(column(15).size(), 21u);
+    EXPECT_EQ(column(15).front(), 0);
+    EXPECT_EQ(column(14), (std::vector<int32_t>{20}));   // scrolled one left
+    v = INT32_MIN;
+    scope.scale = -1;
+    gui_panel_dispatch(p, gui_msg_update);
+    EXPECT_EQ(gui.pixel(item_px + 15, item_px + 20), 64 * 0x010101u);
+    gui_panel_dispatch(p, gui_msg_free);
+}
+
+TEST(gui_pad, markers_out_of_range_are_tested_before_any_conversion)
+{
+    picture pad{};
+    gfx_picture_alloc8(&pad, 53, 20);
+    const gui_pad_point range{0, 127, 0, 10};
+    gui_pad_marker(&pad, range, 64, 0);     // 52 x 64 / 127 = 26.2
+    EXPECT_EQ(pad.pixels[26], 255);
+    EXPECT_EQ(pad.pixels[28], 255);
+    EXPECT_EQ(pad.pixels[24], 255);
+    EXPECT_EQ(pad.pixels[2 * 53 + 26], 255);
+    memset(pad.pixels, 0, 53 * 20);
+    for (double x : {1e300, -1e300, std::nan(""), 200.0, -1.5, (double)INT32_MAX})
+        gui_pad_marker(&pad, range, x, 5);
+    gui_pad_marker(&pad, {0, 0, 0, 10}, 0, 5);
+    for (int i = 0; i < 53 * 20; i++)
+        ASSERT_EQ(pad.pixels[i], 0) << i;
+    gfx_picture_release(&pad);
+}
+
+TEST(gui_time, prints_the_parts_and_keeps_to_its_bounds)
+{
+    gui_fixture gui(256, 192);
+    int32_t t = 3723456;
+    static int changes;
+    changes = 0;
+    gui_rec_time rec{&t, "", 1000, -1, 0, [] { changes++; }, nullptr, 0, 0, 0, 0, 0};
+    gui_panel *p = gui.panel(0, 0, 32, 24);
+    gui_item *item = gui_panel_add_item(p, 4, 4, &rec, 38);
+    gui_panel_show(p);
+    EXPECT_EQ(item->hit_width, 96);
+    gui_panel_dispatch(p, gui_msg_update);
+    EXPECT_EQ(rec.hours, 1);
+    EXPECT_EQ(rec.minutes, 2);
+    EXPECT_EQ(rec.seconds, 3);
+    EXPECT_EQ(rec.milliseconds, 456);
+    EXPECT_EQ(gui.glyph_at(4, 4), '0');
+    EXPECT_EQ(gui.glyph_at(5, 4), '1');
+    EXPECT_EQ(gui.glyph_at(6, 4), ':');
+    EXPECT_EQ(gui.glyph_at(12, 4), '.');
+    EXPECT_EQ(changes, 1);
+    gui_panel_dispatch(p, gui_msg_update);
+    EXPECT_EQ(changes, 1);
+    t = 5;                                  // below the minimum
+    gui_panel_dispatch(p, gui_msg_update);
+    EXPECT_EQ(t, 1000);
+    EXPECT_EQ(changes, 2);
 }
 
 }  // namespace

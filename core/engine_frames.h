@@ -15,3 +15,7 @@ void frame_pool_release();
 // A zeroed, counted buffer of `bytes` into *where, released with the frame
 // pool whatever slot it ends up in: the mixer's own start-up buffers.
 void frame_pool_take(void **where, size_t bytes);
+// Releases the block *where points at when frame_pool_take made it, and
+// nulls the pointer; anything else is left alone. A start-up that runs
+// again gives back its old buffers this way.
+void frame_pool_drop(void **where);

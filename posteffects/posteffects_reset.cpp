@@ -71,6 +71,7 @@ static void posteffects_write_defaults(posteffect_set &s)
     s.countour_step = 64;
     s.gapper_xfd = 1;
     s.gapper_frames = 8;
+    s.gapper_run = 8;
     s.gamma_level = 128;
     s.saturation_level = 64;
     s.crt_size = 1;

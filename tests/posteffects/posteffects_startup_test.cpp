@@ -274,4 +274,20 @@ TEST_F(posteffects_startup_test, reset_keeps_the_mask_choice_when_asked)
     EXPECT_EQ(live.mask_intensity, 255);
 }
 
+TEST_F(posteffects_startup_test, the_sample_production_loads_whole)
+{
+    start(members_of_dir(MORPHOTRACK_PEDATA_DIR), true);
+    EXPECT_EQ(posteffects_font_count, 3);
+    EXPECT_EQ(posteffects_fonts[1].name, "rings");
+    EXPECT_EQ(posteffects_fonts[1].width, 16);
+    EXPECT_EQ(posteffects_fonts[2].height, 16);
+    EXPECT_EQ(posteffects_offset_count, 3);
+    EXPECT_EQ(posteffects_mask_count, 4);
+    EXPECT_EQ(posteffects_masks[0].name, "morphotrack\\posteffects\\mask\\iris.tga");
+    EXPECT_EQ(posteffects_emboss_light.width, 256);
+    EXPECT_EQ(posteffects_emboss_light.height, 256);
+    EXPECT_FALSE(log.contains_text("Warning!"));
+    EXPECT_FALSE(log.contains_text("ERROR"));
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/frame_pool.h"
 #include "core/pack.h"
 #include "posteffects/posteffects.h"
+#include "posteffects/posteffects_resources.h"
 #include "posteffects/posteffects_tables.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 // reported as "threads".
 #include "core/config.h"
 #include "core/core_state.h"
-#include "core/engine_frames.h"
+#include "core/engine/engine_frames.h"
 #include "core/frame_pool.h"
 #include "core/pack.h"
 #include "posteffects/posteffects.h"

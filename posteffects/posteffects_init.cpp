@@ -9,7 +9,6 @@
 #include "core/config.h"
 #include "core/core_state.h"
 #include "core/crand.h"
-#include "core/engine_frames.h"
 #include "core/frame_pool.h"
 #include "gfxlib/gfx_load.h"
 #include "gfxlib/gfx_tables.h"

@@ -7,7 +7,7 @@
 
 #include "core/core_state.h"
 #include "core/engine_settings.h"
-#include "core/source_registry.h"
+#include "core/source.h"
 #include "gui/gui_small_font.h"
 #include "mixer/mixer.h"
 #include "posteffects/posteffects_resources.h"

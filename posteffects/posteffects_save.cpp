@@ -10,7 +10,7 @@
 #include "posteffects/posteffects.h"
 
 #include "core/core_state.h"
-#include "core/source_registry.h"
+#include "core/source.h"
 #include "gfxlib/gfx_cache.h"
 #include "mixer/fader_maps.h"
 #include "posteffects/posteffects_keywords.h"

@@ -7,7 +7,6 @@
 
 #include "core/core_state.h"
 #include "core/crand.h"
-#include "core/engine_frames.h"
 #include "core/frame_pool.h"
 #include "core/log.h"
 #include "posteffects/posteffects.h"

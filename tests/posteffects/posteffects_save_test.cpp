@@ -2,7 +2,7 @@
 
 #include "core/core_state.h"
 #include "core/engine_settings.h"
-#include "core/source_registry.h"
+#include "core/source.h"
 #include "gfxlib/gfx_cache.h"
 #include "mixer/fader_maps.h"
 #include "posteffects/posteffects_keywords.h"

@@ -3,7 +3,7 @@
 #include "core/config.h"
 #include "core/core_state.h"
 #include "core/frame_pool.h"
-#include "core/source_registry.h"
+#include "core/source.h"
 #include "gfxlib/gfx_cache.h"
 #include "posteffects/posteffects_resources.h"
 #include "posteffects/posteffects_tables.h"

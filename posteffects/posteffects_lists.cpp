@@ -118,26 +118,6 @@ void posteffects_load_fonts()
 
 // ---- pictures shared by offsets and masks ----
 
-// A loaded map as one grey byte per pixel: 32-bit pictures become their
-// luma, so the tables below read one byte whatever the file held.
-static void posteffects_make_grey(picture *p)
-{
-    if (p->kind != gfx_kind_32bit || !p->pixels)
-        return;
-    picture grey{};
-    gfx_picture_alloc8(&grey, p->width, p->height);
-    if (!grey.pixels) {
-        gfx_picture_release(p);
-        return;
-    }
-    for (size_t i = 0, n = (size_t)p->width * (size_t)p->height; i < n; i++) {
-        const uint8_t *s = p->pixels + 4 * i;
-        grey.pixels[i] = (uint8_t)((28 * s[0] + 151 * s[1] + 76 * s[2]) >> 8);
-    }
-    gfx_picture_release(p);
-    *p = grey;
-}
-
 // Loads a map scaled to the frame as grey; false (and nothing kept) when
 // it cannot be read at that size.
 static bool posteffects_load_map(const std::string &path, picture *p)
@@ -147,31 +127,12 @@ static bool posteffects_load_map(const std::string &path, picture *p)
         gfx_picture_release(p);
         return false;
     }
-    posteffects_make_grey(p);
+    gfx_picture_to_grey(p);
     if (p->kind != gfx_kind_8bit || p->width != x_res || p->height != y_res) {
         gfx_picture_release(p);
         return false;
     }
     return true;
-}
-
-void posteffects_thumb_8bit(const picture &from, picture *thumb)
-{
-    gfx_picture_alloc8(thumb, 32, 24);
-    if (!thumb->pixels || !from.pixels || from.width <= 0 || from.height <= 0)
-        return;
-    int64_t w = from.width, h = from.height;
-    int64_t step = w / 32;
-    int64_t row_stride = 32 * step + ((h - 1) / 24) * w;
-    for (int64_t r = 0; r < 24; r++) {
-        int64_t start = r * row_stride;
-        // A short picture runs out of rows before the thumbnail does: its
-        // last row stands in for the rows below it.
-        if (start + 31 * step >= w * h)
-            start = (h - 1) * w;
-        for (int64_t k = 0; k < 32; k++)
-            thumb->pixels[r * 32 + k] = from.pixels[start + k * step];
-    }
 }
 
 // ---- offset maps ----
@@ -321,7 +282,7 @@ static void posteffects_dummy_mask(posteffects_mask &m)
         return;
     for (int32_t r = 0; r < y_res; r++)
         memset(m.pic.pixels + (size_t)r * (size_t)x_res, r & 255, (size_t)x_res);
-    posteffects_thumb_8bit(m.pic, &m.thumbnail);
+    gfx_thumb_grey_32x24(&m.pic, &m.thumbnail);
 }
 
 void posteffects_load_masks()
@@ -348,7 +309,7 @@ void posteffects_load_masks()
             }
             if (m.pic.width != x_res)
                 gfx_picture_fit_width(&m.pic);
-            posteffects_thumb_8bit(m.pic, &m.thumbnail);
+            gfx_thumb_grey_32x24(&m.pic, &m.thumbnail);
             posteffects_mask_count++;
             plat_sleep_ms(1);
         }

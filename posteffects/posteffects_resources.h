@@ -76,7 +76,3 @@ void posteffects_free_lists();
 // text is none of "8x8", "16x16", "8x16" or the file holds no glyph.
 bool posteffects_font_build(posteffects_font &font, const std::vector<uint8_t> &bytes,
                             const std::string &size_text);
-// The 32 x 24 thumbnail of an 8-bit picture: 32 samples every (width / 32)
-// bytes in rows spaced (height - 1) / 24 + 1 apart, kept inside the picture
-// (rows past its last row repeat the last row).
-void posteffects_thumb_8bit(const picture &from, picture *thumb);

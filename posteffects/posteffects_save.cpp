@@ -112,35 +112,20 @@ void posteffects_save_level(pe_saver &w, const char *colour, int32_t level, int3
         int32_t level;
         const char *suffix;
     } presets[] = {{0, "off"}, {63, "25%"}, {127, "50%"}, {191, "75%"}, {255, "on"}, {-1, nullptr}};
-    std::string name(colour);
-    bool done = false;
-    for (int i = 0; presets[i].suffix && !done; i++)
-        if (presets[i].level == level) {
-            w.line("%s_%s", colour, presets[i].suffix);
-            done = true;
-        }
-    if (!done)
-        w.num((name + "_level").c_str(), level);
-    w.gen((name + "_level_gen").c_str(), gen);
+    int i = 0;
+    while (presets[i].suffix && presets[i].level != level)
+        i++;
+    if (presets[i].suffix)
+        w.line("%s_%s", colour, presets[i].suffix);
+    else
+        w.line("%s_level,%d", colour, level);
+    if (gen)
+        w.line("%s_level_gen,%d", colour, gen);
 }
 
-// The six lines of a stage blended by the stage fader.
-void posteffects_save_blended(pe_saver &w, const char *stage, int32_t on, int32_t fader, int32_t level,
-                              int32_t key, int32_t dir, int32_t gen)
-{
-    std::string s(stage);
-    w.on(stage, on);
-    w.pick((s + "_fader").c_str(), fader, pe_blend_modes);
-    w.num((s + "_level").c_str(), level);
-    w.num((s + "_level_key").c_str(), key);
-    w.up_down((s + "_level_dir").c_str(), dir);
-    w.gen((s + "_level_gen").c_str(), gen);
-}
+// ---- lines that are more than one field ----
 
-}  // namespace
-
-// The stages from the set header to EMBOSS (posteffects_save_late follows).
-static void posteffects_save_early(pe_saver &w, const posteffect_set &s)
+void save_head(pe_saver &w, const posteffect_set &s)
 {
     w.line("init");
     w.line("resolution,%d,%d", x_res, y_res);
@@ -153,205 +138,44 @@ static void posteffects_save_early(pe_saver &w, const posteffect_set &s)
     w.on("nega", s.nega);
     if (s.strobo)
         w.line("strobo,on");
-    w.num("strobo_delay", s.strobo_delay);
-    w.on_off("strobo_xfd", s.strobo_xfd);
-    w.on("flip_hor", s.flip_hor);
-    w.on("flip_ver", s.flip_ver);
-    w.on("mirror_hor", s.mirror_hor);
-    w.on("mirror_ver", s.mirror_ver);
-    w.on("mirror_hor_cross", s.mirror_hor_cross);
-    w.on("mirror_ver_cross", s.mirror_ver_cross);
+}
 
-    w.num("zoom", s.zoom);
-    w.num("zoom_size", s.zoom_size);
-    w.on_off("zoom_aa", s.zoom_aa);
-    w.gen("zoom_size_gen", s.zoom_size_gen);
-    w.on("zoom2x", s.zoom2x);
-    w.num("zoom2x_mouse", s.zoom2x_mouse);
-    w.num("zoom2x_pos_x", s.zoom2x_pos_x);
-    w.num("zoom2x_pos_y", s.zoom2x_pos_y);
-
-    w.num("mosaic", s.mosaic);
-    w.pick("mosaic_type", s.mosaic_type, pe_mosaic_shapes);
-    w.num("mosaic_size", s.mosaic_size);
-    w.gen("mosaic_size_gen", s.mosaic_size_gen);
-    w.on("mosaic816", s.mosaic816);
-    w.pick("mosaic816_type", s.mosaic816_type, pe_mosaic816_kinds);
-
-    w.on("vectorize", s.vectorize);
-    w.num("vectorize_level", s.vectorize_level);
-    w.gen("vectorize_level_gen", s.vectorize_level_gen);
-    w.pick("vectorize_type", s.vectorize_type, "wire_luma|flat_luma");
-
-    w.on("blur", s.blur);
-    w.num("blur_size", s.blur_size);
-    w.num("pos_x", s.pos_x);
-    w.num("pos_y", s.pos_y);
-    w.num("pos_gen", s.pos_gen);
-    w.num("shift_x", s.shift_x);
-    w.num("shift_y", s.shift_y);
-    w.num("shift_delay", s.shift_delay);
-
-    w.on("gray", s.gray);
-    w.on("trashhold", s.trashhold);
-    w.pick("trashhold_mix", s.trashhold_mix, pe_luma_rgb);
-    w.num("trashhold_level", s.trashhold_level);
-    w.gen("trashhold_level_gen", s.trashhold_level_gen);
+void save_colours(pe_saver &w, const posteffect_set &s)
+{
     w.line("high_color,%d,%d,%d", s.high_red, s.high_green, s.high_blue);
     w.line("low_color,%d,%d,%d", s.low_red, s.low_green, s.low_blue);
+}
 
-    w.on("posterize", s.posterize);
-    w.num("posterize_level", s.posterize_level);
-    w.gen("posterize_level_gen", s.posterize_level_gen);
-    w.on("dither", s.dither);
-    w.num("dither_type", s.dither_type);
-    w.pick("dither_mix", s.dither_mix, pe_luma_rgb);
-    w.num("dither_level", s.dither_level);
-    w.gen("dither_level_gen", s.dither_level_gen);
+// Only the mode in use is written; the other mode's level and size come
+// back with their defaults.
+void save_lens_twirl(pe_saver &w, const posteffect_set &s)
+{
+    if (!s.lens_twirl)
+        return;
+    const char *mode = s.twirl_mode ? "twirl" : "lens";
+    w.line("%s", mode);
+    w.line("%s_level,%d", mode, s.twirl_mode ? s.twirl_level : s.lens_level);
+    w.line("%s_size,%d", mode, s.twirl_mode ? s.twirl_size : s.lens_size);
+}
 
-    // Only the mode in use is written; the other mode's level and size come
-    // back with their defaults.
-    if (s.lens_twirl && !s.twirl_mode) {
-        w.line("lens");
-        w.num("lens_level", s.lens_level);
-        w.num("lens_size", s.lens_size);
-    } else if (s.lens_twirl) {
-        w.line("twirl");
-        w.num("twirl_level", s.twirl_level);
-        w.num("twirl_size", s.twirl_size);
-    }
-
-    w.on("font", s.font);
-    w.num("font_face", s.font_face);
-    w.pick("font_mix", s.font_mix, pe_luma_rgb);
-    w.on("hue", s.hue);
-    w.num("hue_level", s.hue_level);
-    w.gen("hue_level_gen", s.hue_level_gen);
+void save_levels(pe_saver &w, const posteffect_set &s)
+{
     posteffects_save_level(w, "red", s.red_level, s.red_level_gen);
     posteffects_save_level(w, "green", s.green_level, s.green_level_gen);
     posteffects_save_level(w, "blue", s.blue_level, s.blue_level_gen);
-
-    w.on("vertical3d", s.vertical3d);
-    w.pick("vertical3d_type", s.vertical3d_type, pe_vertical3d_kinds);
-    w.num("vertical3d_size", s.vertical3d_size);
-    w.gen("vertical3d_size_gen", s.vertical3d_size_gen);
-    w.on("3dsphere", s.sphere3d);
-    w.pick("3dsphere_type", s.sphere3d_type, "light|dark");
-    w.num("3dsphere_size", s.sphere3d_size);
-    w.gen("3dsphere_size_gen", s.sphere3d_size_gen);
-    w.on("emboss", s.emboss);
-    w.pick("emboss_type", s.emboss_type, pe_emboss_kinds);
-    w.num("emboss_level", s.emboss_level);
-    w.num("emboss_x", s.emboss_x);
-    w.num("emboss_y", s.emboss_y);
 }
 
-// A stage's on line, its size line and its generator line if set.
-static void posteffects_save_sized(pe_saver &w, const char *stage, int32_t on, const char *size_name,
-                                   int32_t size, int32_t gen)
+// The axis a generator turns means nothing without the generator.
+void save_plane_control(pe_saver &w, const posteffect_set &s)
 {
-    std::string s(stage), n(size_name);
-    w.on(stage, on);
-    w.num((s + "_" + n).c_str(), size);
-    w.gen((s + "_" + n + "_gen").c_str(), gen);
+    if (!s.plane3d_angle_gen)
+        return;
+    w.num("3dplane_angle_gen", s.plane3d_angle_gen);
+    w.pick("3dplane_angle_control", s.plane3d_angle_control, "x|y|z");
 }
 
-static void posteffects_save_middle(pe_saver &w, const posteffect_set &s)
+void save_split_channels(pe_saver &w, const posteffect_set &s)
 {
-    w.on("difference", s.difference);
-    w.pick("difference_type", s.difference_type, pe_emboss_kinds);
-    w.on("luma_pixel", s.luma_pixel);
-    w.pick("luma_pixel_type", s.luma_pixel_type, pe_luma_kinds);
-    w.num("luma_pixel_size", s.luma_pixel_size);
-    w.gen("luma_pixel_size_gen", s.luma_pixel_size_gen);
-    w.on("luma_blur", s.luma_blur);
-    w.pick("luma_blur_type", s.luma_blur_type, pe_luma_kinds);
-    w.num("luma_blur_size", s.luma_blur_size);
-    w.gen("luma_blur_size_gen", s.luma_blur_size_gen);
-    posteffects_save_sized(w, "emboss_blur", s.emboss_blur, "size", s.emboss_blur_size, s.emboss_blur_size_gen);
-    posteffects_save_sized(w, "pixelate_interpol", s.pixelate_interpol, "size", s.pixelate_interpol_size,
-                           s.pixelate_interpol_size_gen);
-
-    w.on("offset", s.offset);
-    w.on_off("offset_antialias", s.offset_antialias);
-    w.num("offset_map", s.offset_map);
-    w.num("offset_level", s.offset_level);
-    w.gen("offset_level_gen", s.offset_level_gen);
-    w.on("gausian", s.gausian);
-    w.num("gausian_size", s.gausian_size);
-    w.num("gausian_type", s.gausian_type);
-    w.gen("gausian_size_gen", s.gausian_size_gen);
-    w.on("modulo", s.modulo);
-    w.num("modulo_type", s.modulo_type);
-    w.on("countour", s.countour);
-    w.pick("countour_type", s.countour_type, pe_countour_kinds);
-    w.num("countour_step", s.countour_step);
-    w.gen("countour_step_gen", s.countour_step_gen);
-
-    posteffects_save_blended(w, "feedback", s.feedback, s.feedback_fader, s.feedback_level,
-                             s.feedback_level_key, s.feedback_level_dir, s.feedback_level_gen);
-    posteffects_save_blended(w, "merge", s.merge, s.merge_fader, s.merge_level, s.merge_level_key,
-                             s.merge_level_dir, s.merge_level_gen);
-    w.on("merge_swap", s.merge_swap);
-    posteffects_save_sized(w, "gamma", s.gamma, "level", s.gamma_level, s.gamma_level_gen);
-    w.on("gapper", s.gapper);
-    w.num("gapper_frames", s.gapper_frames);
-    w.on_off("gapper_xfd", s.gapper_xfd);
-    posteffects_save_sized(w, "saturation", s.saturation, "level", s.saturation_level, s.saturation_level_gen);
-
-    w.on("3dplane", s.plane3d);
-    w.num("3dplane_angle_x", s.plane3d_angle_x);
-    w.num("3dplane_angle_y", s.plane3d_angle_y);
-    w.num("3dplane_angle_z", s.plane3d_angle_z);
-    // The axis a generator turns means nothing without the generator.
-    if (s.plane3d_angle_gen) {
-        w.num("3dplane_angle_gen", s.plane3d_angle_gen);
-        w.pick("3dplane_angle_control", s.plane3d_angle_control, "x|y|z");
-    }
-    w.num("3dplane_scale", s.plane3d_scale);
-    w.num("3dplane_pos_x", s.plane3d_pos_x);
-    w.num("3dplane_pos_y", s.plane3d_pos_y);
-    w.on("raster", s.raster);
-    w.num("raster_type", s.raster_type);
-    w.on("stretch", s.stretch);
-    w.pick("stretch_type", s.stretch_type, pe_stretch_kinds);
-    w.num("stretch_level", s.stretch_level);
-    w.gen("stretch_level_gen", s.stretch_level_gen);
-    posteffects_save_sized(w, "tile", s.tile, "size", s.tile_size, s.tile_size_gen);
-    w.on("copper", s.copper);
-    w.pick("copper_type", s.copper_type, pe_copper_kinds);
-    w.num("copper_level", s.copper_level);
-    w.gen("copper_level_gen", s.copper_level_gen);
-    w.on_off("copper_shade", s.copper_shade);
-    w.on("kaleido", s.kaleido);
-    w.pick("kaleido_type", s.kaleido_type, "v1|v2");
-    w.num("kaleido_size", s.kaleido_size);
-    w.gen("kaleido_size_gen", s.kaleido_size_gen);
-    w.num("kaleido_rot", s.kaleido_rot);
-    w.num("kaleido_pos_x", s.kaleido_pos_x);
-    w.num("kaleido_pos_y", s.kaleido_pos_y);
-    posteffects_save_sized(w, "histodistort", s.histodistort, "level", s.histodistort_level,
-                           s.histodistort_level_gen);
-    posteffects_save_sized(w, "anaglyph", s.anaglyph, "level", s.anaglyph_level, s.anaglyph_level_gen);
-    w.pick("anaglyph_type", s.anaglyph_type, "r-b|r-g");
-    w.on("median", s.median);
-    w.pick("median_type", s.median_type, pe_median_directions);
-    w.num("median_level", s.median_level);
-    w.gen("median_level_gen", s.median_level_gen);
-    w.on("crt", s.crt);
-    w.num("crt_type", s.crt_type);
-    w.num("crt_size", s.crt_size);
-    w.on("sharpen", s.sharpen);
-    w.on("pixel_sort", s.pixel_sort);
-    w.pick("pixel_sort_type", s.pixel_sort_type, pe_sort_orders);
-}
-
-static void posteffects_save_split(pe_saver &w, const posteffect_set &s)
-{
-    w.on("rgb_split", s.rgb_split);
-    w.num("rgb_split_level", s.rgb_split_level);
-    w.pick("rgb_split_level_type", s.rgb_split_level_type, pe_split_level_kinds);
-    w.gen("rgb_split_level_gen", s.rgb_split_level_gen);
     const struct {
         char c;
         int32_t x, y;
@@ -368,143 +192,42 @@ static void posteffects_save_split(pe_saver &w, const posteffect_set &s)
     }
 }
 
-static void posteffects_save_gradients(pe_saver &w, const posteffect_set &s)
+void save_grad_map_pic(pe_saver &w, const posteffect_set &s)
 {
-    w.on("grad_map", s.grad_map);
     w.word("grad_map_pic", posteffects_fader_map_name(s.grad_map_pic));
-    w.num("grad_map_inv", s.grad_map_inv);
-    w.num("grad_map_level", s.grad_map_level);
-    w.num("grad_map_level_key", s.grad_map_level_key);
-    w.up_down("grad_map_level_dir", s.grad_map_level_dir);
-    w.gen("grad_map_level_gen", s.grad_map_level_gen);
-    w.pick("grad_map_fader", s.grad_map_fader, pe_blend_modes);
-    w.line("grad_high_color,%d,%d,%d", s.grad_high_red, s.grad_high_green, s.grad_high_blue);
-    w.line("grad_low_color,%d,%d,%d", s.grad_low_red, s.grad_low_green, s.grad_low_blue);
-    w.num("grad_interval", s.grad_interval);
-    w.num("grad_interval_pos", s.grad_interval_pos);
-    w.pick("grad_interval_type", s.grad_interval_type, pe_gradient_waves);
-    w.gen("grad_interval_gen", s.grad_interval_gen);
-    w.gen("grad_interval_pos_gen", s.grad_interval_pos_gen);
-
-    w.on("overlay", s.overlay);
-    w.word("overlay_pic", posteffects_overlay_name(s.overlay_pic));
-    w.pick("overlay_fader", s.overlay_fader, pe_overlay_blend_modes);
-    w.num("overlay_level", s.overlay_level);
-    w.num("overlay_level_key", s.overlay_level_key);
-    w.up_down("overlay_level_dir", s.overlay_level_dir);
-    w.gen("overlay_level_gen", s.overlay_level_gen);
-    w.num("overlay_pic_len", s.overlay_pic_len);
-    w.gen("overlay_pic_len_gen", s.overlay_pic_len_gen);
-    w.num("overlay_pos_x", s.overlay_pos_x);
-    w.num("overlay_pos_y", s.overlay_pos_y);
-    w.gen("overlay_pos_gen", s.overlay_pos_gen);
 }
 
-static void posteffects_save_blocks(pe_saver &w, const posteffect_set &s)
+void save_grad_colours(pe_saver &w, const posteffect_set &s)
 {
-    w.on("block_swap", s.block_swap);
-    w.num("block_swap_size", s.block_swap_size);
-    w.gen("block_swap_size_gen", s.block_swap_size_gen);
-    w.pick("block_swap_type", s.block_swap_type, pe_block_shapes);
-    w.num("block_swap_rand", s.block_swap_rand);
-    w.gen("block_swap_rand_gen", s.block_swap_rand_gen);
-    w.pick("block_swap_rand_type", s.block_swap_rand_type, pe_block_kinds);
-    w.num("block_swap_rand_seed", s.block_swap_rand_seed);
+    w.line("grad_high_color,%d,%d,%d", s.grad_high_red, s.grad_high_green, s.grad_high_blue);
+    w.line("grad_low_color,%d,%d,%d", s.grad_low_red, s.grad_low_green, s.grad_low_blue);
+}
 
-    posteffects_save_sized(w, "zoom_out", s.zoom_out, "size", s.zoom_out_size, s.zoom_out_size_gen);
-    w.num("zoom_out_pos_x", s.zoom_out_pos_x);
-    w.num("zoom_out_pos_y", s.zoom_out_pos_y);
-    w.gen("zoom_out_pos_gen", s.zoom_out_pos_gen);
-    w.on("zoom_out_tile", s.zoom_out_tile);
-    w.pick("zoom_out_tile_type", s.zoom_out_tile_type, pe_block_kinds);
-    w.on("zoom_out_bgcol", s.zoom_out_bgcol);
-    w.pick("zoom_out_bgcol_type", s.zoom_out_bgcol_type, pe_zoom_out_backgrounds);
+void save_overlay_pic(pe_saver &w, const posteffect_set &s)
+{
+    w.word("overlay_pic", posteffects_overlay_name(s.overlay_pic));
+}
 
-    w.on("noise", s.noise);
-    w.pick("noise_type", s.noise_type, pe_noise_kinds);
-    w.num("noise_delay", s.noise_delay);
-    w.pick("noise_fader", s.noise_fader, pe_blend_modes);
-    w.num("noise_level", s.noise_level);
-    w.num("noise_level_key", s.noise_level_key);
-    w.up_down("noise_level_dir", s.noise_level_dir);
-    w.gen("noise_level_gen", s.noise_level_gen);
-    w.num("noise_grain", s.noise_grain);
-    w.gen("noise_grain_gen", s.noise_grain_gen);
-
-    w.on("grad_vect", s.grad_vect);
-    w.pick("grad_vect_type", s.grad_vect_type, pe_vector_shapes);
-    w.num("grad_vect_exp", s.grad_vect_exp);
-    w.num("grad_vect_pos1_x", s.grad_vect_pos1_x);
-    w.num("grad_vect_pos1_y", s.grad_vect_pos1_y);
-    w.num("grad_vect_pos2_x", s.grad_vect_pos2_x);
-    w.num("grad_vect_pos2_y", s.grad_vect_pos2_y);
-    w.gen("grad_vect_pos1_gen", s.grad_vect_pos1_gen);
-    w.gen("grad_vect_pos2_gen", s.grad_vect_pos2_gen);
-    w.pick("grad_vect_fader", s.grad_vect_fader, pe_blend_modes);
-    w.num("grad_vect_level", s.grad_vect_level);
-    w.num("grad_vect_level_key", s.grad_vect_level_key);
-    w.up_down("grad_vect_level_dir", s.grad_vect_level_dir);
-    w.gen("grad_vect_level_gen", s.grad_vect_level_gen);
-
-    w.num("fader_snap_map", s.fader_snap_map);
-    w.on("fader_snap_live", s.fader_snap_live);
-    w.on("push", s.push);
-    w.on("pop_r", s.pop_r);
-    w.pick("pop_r_type", s.pop_r_type, pe_pop_channels);
-    w.on("pop_g", s.pop_g);
-    w.pick("pop_g_type", s.pop_g_type, pe_pop_channels);
-    w.on("pop_b", s.pop_b);
-    w.pick("pop_b_type", s.pop_b_type, pe_pop_channels);
+void save_pop_shift(pe_saver &w, const posteffect_set &s)
+{
     if (s.pop_shift)
         w.num("pop_shift", s.pop_shift);
 }
 
-static void posteffects_save_control(pe_saver &w, const posteffect_set &s)
+void save_mask1_file(pe_saver &w, const posteffect_set &s)
 {
-    const struct {
-        const char *name;
-        int32_t v;
-    } gpf[] = {
-        {"gpf_on", s.gpf_on}, {"gpf_fill", s.gpf_fill}, {"gpf_clear", s.gpf_clear},
-        {"gpf_shader", s.gpf_shader}, {"gpf_line_wid", s.gpf_line_wid}, {"gpf_steps", s.gpf_steps},
-        {"gpf_walk_steps", s.gpf_walk_steps}, {"gpf_alfa", s.gpf_alfa},
-        {"gpf_pixel_start_dist", s.gpf_pixel_start_dist}, {"gpf_pixel_dist", s.gpf_pixel_dist},
-        {"gpf_pixel_similiar", s.gpf_pixel_similiar}, {"gpf_angle_start", s.gpf_angle_start},
-        {"gpf_angle_start_rand", s.gpf_angle_start_rand}, {"gpf_arc_length", s.gpf_arc_length},
-        {"gpf_dist_fade", s.gpf_dist_fade}, {"gpf_dist_inv", s.gpf_dist_inv}, {"gpf_col_min", s.gpf_col_min},
-        {"gpf_seed", s.gpf_seed}, {"gpf_seed_mode", s.gpf_seed_mode}, {nullptr, 0},
-    };
-    for (int i = 0; gpf[i].name; i++)
-        w.num(gpf[i].name, gpf[i].v);
-
-    w.on("jscode", s.jscode);
-    w.num("jscode_slot", s.jscode_slot);
-    w.num("jscode_slider1", s.jscode_slider1);
-    w.num("jscode_slider2", s.jscode_slider2);
-    w.num("jscode_slider3", s.jscode_slider3);
-    w.num("jscode_button1", s.jscode_button1);
-    w.num("jscode_button2", s.jscode_button2);
-    w.num("jscode_button3", s.jscode_button3);
-    w.num("jscode_value1", s.jscode_value1);
-    w.num("jscode_value2", s.jscode_value2);
-    w.num("jscode_mouse_x", s.jscode_mouse_x);
-    w.num("jscode_mouse_y", s.jscode_mouse_y);
-
-    w.on("mask", s.mask);
-    w.num("mask1", s.mask1);
     w.word("mask1_file", posteffects_mask_name(s.mask1));
-    w.num("mask2", s.mask2);
-    w.word("mask2_file", posteffects_mask_name(s.mask2));
-    w.num("mask_xfade_level", s.mask_xfade_level);
-    w.num("mask_xfade_gen", s.mask_xfade_gen);
-    w.num("mask_intensity", s.mask_intensity);
-    w.num("mask_intensity_gen", s.mask_intensity_gen);
-    w.num("mask1_len", s.mask1_len);
-    w.num("mask1_len_gen", s.mask1_len_gen);
-    w.num("mask2_len", s.mask2_len);
-    w.num("mask2_len_gen", s.mask2_len_gen);
+}
 
-    // amp before sin: reading sin back clamps it to the generator's amp.
+void save_mask2_file(pe_saver &w, const posteffect_set &s)
+{
+    w.word("mask2_file", posteffects_mask_name(s.mask2));
+}
+
+// Ten lines per generator; amp before sin, as reading sin back clamps it
+// to the generator's amp.
+void save_generators(pe_saver &w, const posteffect_set &s)
+{
     for (int n = 0; n < 8; n++) {
         const lfo_gen &g = s.gen[n];
         const struct {
@@ -515,9 +238,154 @@ static void posteffects_save_control(pe_saver &w, const posteffect_set &s)
         for (const auto &f : fields)
             w.line("gen,%d,%s,%d", n + 1, f.name, f.v);
     }
+}
+
+void save_pipeline(pe_saver &w, const posteffect_set &s)
+{
     for (int32_t id = 0; id < posteffect_stage_count && posteffect_stages[id].id_name; id++)
         w.line("pipeline,%s,%d,%d", posteffect_stages[id].id_name, s.pipeline[id].a, s.pipeline[id].key);
 }
+
+// ---- the table of lines, in the order they are written ----
+
+enum pe_save_kind : uint8_t {
+    sv_end,
+    sv_on,          // the bare keyword when the field is not 0
+    sv_num,         // "keyword,%d"
+    sv_gen,         // "keyword,%d" when the generator is set
+    sv_pick,        // the field's word of the list
+    sv_on_off,      // "keyword,on" or "keyword,off"
+    sv_up_down,     // "keyword,up" or "keyword,down"
+    sv_special,     // a function of its own
+};
+
+struct pe_save_row {
+    pe_save_kind kind;
+    const char *keyword;
+    pe_field field;
+    const char *list;
+    void (*special)(pe_saver &w, const posteffect_set &s);
+};
+
+#define SV(kind, keyword, field) {kind, keyword, PE_FIELD(field), nullptr, nullptr}
+#define SV_ON(field) SV(sv_on, #field, field)
+#define SV_NUM(field) SV(sv_num, #field, field)
+#define SV_GEN(field) SV(sv_gen, #field, field)
+#define SV_ON_OFF(field) SV(sv_on_off, #field, field)
+#define SV_PICK(field, list) {sv_pick, #field, PE_FIELD(field), list, nullptr}
+#define SV_SPECIAL(fn) {sv_special, nullptr, {}, nullptr, fn}
+// A stage's switch, its size or level and that one's generator.
+#define SV_SIZED(stage, size) SV_ON(stage), SV_NUM(stage##_##size), SV_GEN(stage##_##size##_gen)
+// A stage blended by the stage fader: switch, blend mode, level, key,
+// direction, generator.
+#define SV_BLENDED(stage)                                                                                  \
+    SV_ON(stage), SV_PICK(stage##_fader, pe_blend_modes), SV_NUM(stage##_level), SV_NUM(stage##_level_key), \
+        SV(sv_up_down, #stage "_level_dir", stage##_level_dir), SV_GEN(stage##_level_gen)
+
+const pe_save_row pe_save_rows[] = {
+    SV_SPECIAL(save_head), SV_NUM(strobo_delay), SV_ON_OFF(strobo_xfd),
+    SV_ON(flip_hor), SV_ON(flip_ver), SV_ON(mirror_hor), SV_ON(mirror_ver), SV_ON(mirror_hor_cross),
+    SV_ON(mirror_ver_cross),
+    SV_NUM(zoom), SV_NUM(zoom_size), SV_ON_OFF(zoom_aa), SV_GEN(zoom_size_gen), SV_ON(zoom2x),
+    SV_NUM(zoom2x_mouse), SV_NUM(zoom2x_pos_x), SV_NUM(zoom2x_pos_y),
+    SV_NUM(mosaic), SV_PICK(mosaic_type, pe_mosaic_shapes), SV_NUM(mosaic_size), SV_GEN(mosaic_size_gen),
+    SV_ON(mosaic816), SV_PICK(mosaic816_type, pe_mosaic816_kinds),
+    SV_ON(vectorize), SV_NUM(vectorize_level), SV_GEN(vectorize_level_gen),
+    SV_PICK(vectorize_type, "wire_luma|flat_luma"),
+    SV_ON(blur), SV_NUM(blur_size), SV_NUM(pos_x), SV_NUM(pos_y), SV_NUM(pos_gen), SV_NUM(shift_x),
+    SV_NUM(shift_y), SV_NUM(shift_delay),
+    SV_ON(gray), SV_ON(trashhold), SV_PICK(trashhold_mix, pe_luma_rgb), SV_NUM(trashhold_level),
+    SV_GEN(trashhold_level_gen), SV_SPECIAL(save_colours),
+    SV_SIZED(posterize, level),
+    SV_ON(dither), SV_NUM(dither_type), SV_PICK(dither_mix, pe_luma_rgb), SV_NUM(dither_level),
+    SV_GEN(dither_level_gen),
+    SV_SPECIAL(save_lens_twirl),
+    SV_ON(font), SV_NUM(font_face), SV_PICK(font_mix, pe_luma_rgb),
+    SV_SIZED(hue, level), SV_SPECIAL(save_levels),
+    SV_ON(vertical3d), SV_PICK(vertical3d_type, pe_vertical3d_kinds), SV_NUM(vertical3d_size),
+    SV_GEN(vertical3d_size_gen),
+    SV(sv_on, "3dsphere", sphere3d), {sv_pick, "3dsphere_type", PE_FIELD(sphere3d_type), "light|dark", nullptr},
+    SV(sv_num, "3dsphere_size", sphere3d_size), SV(sv_gen, "3dsphere_size_gen", sphere3d_size_gen),
+    SV_ON(emboss), SV_PICK(emboss_type, pe_emboss_kinds), SV_NUM(emboss_level), SV_NUM(emboss_x),
+    SV_NUM(emboss_y),
+    SV_ON(difference), SV_PICK(difference_type, pe_emboss_kinds),
+    SV_ON(luma_pixel), SV_PICK(luma_pixel_type, pe_luma_kinds), SV_NUM(luma_pixel_size),
+    SV_GEN(luma_pixel_size_gen),
+    SV_ON(luma_blur), SV_PICK(luma_blur_type, pe_luma_kinds), SV_NUM(luma_blur_size),
+    SV_GEN(luma_blur_size_gen),
+    SV_SIZED(emboss_blur, size), SV_SIZED(pixelate_interpol, size),
+    SV_ON(offset), SV_ON_OFF(offset_antialias), SV_NUM(offset_map), SV_NUM(offset_level),
+    SV_GEN(offset_level_gen),
+    SV_ON(gausian), SV_NUM(gausian_size), SV_NUM(gausian_type), SV_GEN(gausian_size_gen),
+    SV_ON(modulo), SV_NUM(modulo_type),
+    SV_ON(countour), SV_PICK(countour_type, pe_countour_kinds), SV_NUM(countour_step),
+    SV_GEN(countour_step_gen),
+    SV_BLENDED(feedback), SV_BLENDED(merge), SV_ON(merge_swap),
+    SV_SIZED(gamma, level),
+    SV_ON(gapper), SV_NUM(gapper_frames), SV_ON_OFF(gapper_xfd),
+    SV_SIZED(saturation, level),
+    SV(sv_on, "3dplane", plane3d), SV(sv_num, "3dplane_angle_x", plane3d_angle_x),
+    SV(sv_num, "3dplane_angle_y", plane3d_angle_y), SV(sv_num, "3dplane_angle_z", plane3d_angle_z),
+    SV_SPECIAL(save_plane_control), SV(sv_num, "3dplane_scale", plane3d_scale),
+    SV(sv_num, "3dplane_pos_x", plane3d_pos_x), SV(sv_num, "3dplane_pos_y", plane3d_pos_y),
+    SV_ON(raster), SV_NUM(raster_type),
+    SV_ON(stretch), SV_PICK(stretch_type, pe_stretch_kinds), SV_NUM(stretch_level), SV_GEN(stretch_level_gen),
+    SV_SIZED(tile, size),
+    SV_ON(copper), SV_PICK(copper_type, pe_copper_kinds), SV_NUM(copper_level), SV_GEN(copper_level_gen),
+    SV_ON_OFF(copper_shade),
+    SV_ON(kaleido), SV_PICK(kaleido_type, "v1|v2"), SV_NUM(kaleido_size), SV_GEN(kaleido_size_gen),
+    SV_NUM(kaleido_rot), SV_NUM(kaleido_pos_x), SV_NUM(kaleido_pos_y),
+    SV_SIZED(histodistort, level),
+    SV_SIZED(anaglyph, level), SV_PICK(anaglyph_type, "r-b|r-g"),
+    SV_ON(median), SV_PICK(median_type, pe_median_directions), SV_NUM(median_level), SV_GEN(median_level_gen),
+    SV_ON(crt), SV_NUM(crt_type), SV_NUM(crt_size), SV_ON(sharpen),
+    SV_ON(pixel_sort), SV_PICK(pixel_sort_type, pe_sort_orders),
+    SV_ON(rgb_split), SV_NUM(rgb_split_level), SV_PICK(rgb_split_level_type, pe_split_level_kinds),
+    SV_GEN(rgb_split_level_gen), SV_SPECIAL(save_split_channels),
+    SV_ON(grad_map), SV_SPECIAL(save_grad_map_pic), SV_NUM(grad_map_inv), SV_NUM(grad_map_level),
+    SV_NUM(grad_map_level_key), SV(sv_up_down, "grad_map_level_dir", grad_map_level_dir),
+    SV_GEN(grad_map_level_gen), SV_PICK(grad_map_fader, pe_blend_modes),
+    SV_SPECIAL(save_grad_colours), SV_NUM(grad_interval), SV_NUM(grad_interval_pos),
+    SV_PICK(grad_interval_type, pe_gradient_waves), SV_GEN(grad_interval_gen), SV_GEN(grad_interval_pos_gen),
+    SV_ON(overlay), SV_SPECIAL(save_overlay_pic), SV_PICK(overlay_fader, pe_overlay_blend_modes),
+    SV_NUM(overlay_level), SV_NUM(overlay_level_key), SV(sv_up_down, "overlay_level_dir", overlay_level_dir),
+    SV_GEN(overlay_level_gen), SV_NUM(overlay_pic_len), SV_GEN(overlay_pic_len_gen), SV_NUM(overlay_pos_x),
+    SV_NUM(overlay_pos_y), SV_GEN(overlay_pos_gen),
+    SV_ON(block_swap), SV_NUM(block_swap_size), SV_GEN(block_swap_size_gen),
+    SV_PICK(block_swap_type, pe_block_shapes), SV_NUM(block_swap_rand), SV_GEN(block_swap_rand_gen),
+    SV_PICK(block_swap_rand_type, pe_block_kinds), SV_NUM(block_swap_rand_seed),
+    SV_SIZED(zoom_out, size), SV_NUM(zoom_out_pos_x), SV_NUM(zoom_out_pos_y), SV_GEN(zoom_out_pos_gen),
+    SV_ON(zoom_out_tile), SV_PICK(zoom_out_tile_type, pe_block_kinds), SV_ON(zoom_out_bgcol),
+    SV_PICK(zoom_out_bgcol_type, pe_zoom_out_backgrounds),
+    SV_ON(noise), SV_PICK(noise_type, pe_noise_kinds), SV_NUM(noise_delay),
+    SV_PICK(noise_fader, pe_blend_modes), SV_NUM(noise_level), SV_NUM(noise_level_key),
+    SV(sv_up_down, "noise_level_dir", noise_level_dir), SV_GEN(noise_level_gen), SV_NUM(noise_grain),
+    SV_GEN(noise_grain_gen),
+    SV_ON(grad_vect), SV_PICK(grad_vect_type, pe_vector_shapes), SV_NUM(grad_vect_exp),
+    SV_NUM(grad_vect_pos1_x), SV_NUM(grad_vect_pos1_y), SV_NUM(grad_vect_pos2_x), SV_NUM(grad_vect_pos2_y),
+    SV_GEN(grad_vect_pos1_gen), SV_GEN(grad_vect_pos2_gen), SV_PICK(grad_vect_fader, pe_blend_modes),
+    SV_NUM(grad_vect_level), SV_NUM(grad_vect_level_key), SV(sv_up_down, "grad_vect_level_dir", grad_vect_level_dir),
+    SV_GEN(grad_vect_level_gen),
+    SV_NUM(fader_snap_map), SV_ON(fader_snap_live),
+    SV_ON(push), SV_ON(pop_r), SV_PICK(pop_r_type, pe_pop_channels), SV_ON(pop_g),
+    SV_PICK(pop_g_type, pe_pop_channels), SV_ON(pop_b), SV_PICK(pop_b_type, pe_pop_channels),
+    SV_SPECIAL(save_pop_shift),
+    SV_NUM(gpf_on), SV_NUM(gpf_fill), SV_NUM(gpf_clear), SV_NUM(gpf_shader), SV_NUM(gpf_line_wid),
+    SV_NUM(gpf_steps), SV_NUM(gpf_walk_steps), SV_NUM(gpf_alfa), SV_NUM(gpf_pixel_start_dist),
+    SV_NUM(gpf_pixel_dist), SV_NUM(gpf_pixel_similiar), SV_NUM(gpf_angle_start), SV_NUM(gpf_angle_start_rand),
+    SV_NUM(gpf_arc_length), SV_NUM(gpf_dist_fade), SV_NUM(gpf_dist_inv), SV_NUM(gpf_col_min), SV_NUM(gpf_seed),
+    SV_NUM(gpf_seed_mode),
+    SV_ON(jscode), SV_NUM(jscode_slot), SV_NUM(jscode_slider1), SV_NUM(jscode_slider2), SV_NUM(jscode_slider3),
+    SV_NUM(jscode_button1), SV_NUM(jscode_button2), SV_NUM(jscode_button3), SV_NUM(jscode_value1),
+    SV_NUM(jscode_value2), SV_NUM(jscode_mouse_x), SV_NUM(jscode_mouse_y),
+    SV_ON(mask), SV_NUM(mask1), SV_SPECIAL(save_mask1_file), SV_NUM(mask2), SV_SPECIAL(save_mask2_file),
+    SV_NUM(mask_xfade_level), SV_NUM(mask_xfade_gen), SV_NUM(mask_intensity), SV_NUM(mask_intensity_gen),
+    SV_NUM(mask1_len), SV_NUM(mask1_len_gen), SV_NUM(mask2_len), SV_NUM(mask2_len_gen),
+    SV_SPECIAL(save_generators), SV_SPECIAL(save_pipeline),
+    {sv_end, nullptr, {}, nullptr, nullptr},
+};
+
+}  // namespace
 
 void posteffects_save(source_ctx *ctx)
 {
@@ -525,10 +393,17 @@ void posteffects_save(source_ctx *ctx)
         return;
     const posteffect_set &s = *static_cast<const posteffect_set *>(ctx->params);
     pe_saver w{ctx->line_writer};
-    posteffects_save_early(w, s);
-    posteffects_save_middle(w, s);
-    posteffects_save_split(w, s);
-    posteffects_save_gradients(w, s);
-    posteffects_save_blocks(w, s);
-    posteffects_save_control(w, s);
+    for (const pe_save_row *row = pe_save_rows; row->kind != sv_end; row++) {
+        int32_t v = row->field.size ? pe_get(s, row->field) : 0;
+        switch (row->kind) {
+        case sv_on: w.on(row->keyword, v); break;
+        case sv_num: w.num(row->keyword, v); break;
+        case sv_gen: w.gen(row->keyword, v); break;
+        case sv_pick: w.pick(row->keyword, v, row->list); break;
+        case sv_on_off: w.on_off(row->keyword, v); break;
+        case sv_up_down: w.up_down(row->keyword, v); break;
+        case sv_special: row->special(w, s); break;
+        case sv_end: break;
+        }
+    }
 }

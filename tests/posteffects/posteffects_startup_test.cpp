@@ -206,24 +206,6 @@ TEST_F(posteffects_startup_test, rows_with_missing_files_are_skipped)
     EXPECT_EQ(o.thumbnail.height, 24);
 }
 
-TEST_F(posteffects_startup_test, mask_thumbnail_of_a_short_frame_stays_inside)
-{
-    picture pic{};
-    gfx_picture_alloc8(&pic, 64, 100);
-    for (int row = 0; row < 100; row++)
-        for (int col = 0; col < 64; col++)
-            pic.pixels[row * 64 + col] = (uint8_t)row;
-    picture thumb{};
-    posteffects_thumb_8bit(pic, &thumb);
-    ASSERT_EQ(thumb.width, 32);
-    ASSERT_EQ(thumb.height, 24);
-    // Rows 5 apart; the rows past the picture show its last row.
-    for (int r = 0; r < 24; r++)
-        EXPECT_EQ(thumb.pixels[r * 32 + 31], r * 5 < 100 ? r * 5 : 99) << r;
-    gfx_picture_release(&thumb);
-    gfx_picture_release(&pic);
-}
-
 TEST_F(posteffects_startup_test, overlay_list_holds_the_cached_pictures)
 {
     gfx_cache_clear();

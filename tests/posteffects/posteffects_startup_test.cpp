@@ -1,6 +1,7 @@
 #include "posteffects/posteffects.h"
 
 #include "core/config.h"
+#include "core/engine/engine_frames.h"
 #include "core/core_state.h"
 #include "core/frame_pool.h"
 #include "core/source.h"
@@ -204,6 +205,21 @@ TEST_F(posteffects_startup_test, rows_with_missing_files_are_skipped)
     EXPECT_EQ(o.full_table[y * 64 + x], (dx + dy * 64) * 4);
     EXPECT_EQ(o.thumbnail.width, 32);
     EXPECT_EQ(o.thumbnail.height, 24);
+}
+
+TEST_F(posteffects_startup_test, the_engine_end_forgets_every_buffer_of_the_start_up)
+{
+    start({}, false);
+    frame_pool_release();
+    for (int s = 0; s < 4; s++) {
+        EXPECT_EQ(posteffect_gapper_stores[s][0], nullptr);
+        EXPECT_EQ(posteffect_gapper_stores[s][1], nullptr);
+        EXPECT_EQ(frame_pool[pool_snapshot + s], nullptr);
+    }
+    EXPECT_EQ(frame_pool[pool_polar], nullptr);
+    // A second start-up takes everything afresh.
+    start({}, false);
+    EXPECT_NE(posteffect_gapper_stores[3][1], nullptr);
 }
 
 TEST_F(posteffects_startup_test, overlay_list_holds_the_cached_pictures)

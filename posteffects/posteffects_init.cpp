@@ -55,10 +55,14 @@ static void posteffects_fill_noise()
         noise[i] = (uint8_t)(crand() % 255);
 }
 
-static void posteffects_fill_small_tables()
+static void posteffects_fill_grey_palette()
 {
     for (int i = 0; i < 256; i++)
         memset(posteffects_grey_palette + 3 * i, i, 3);
+}
+
+static void posteffects_fill_row_offsets()
+{
     posteffects_row_offsets.assign((size_t)(y_res > 0 ? y_res : 0), 0);
     for (int32_t r = 0; r < y_res; r++)
         posteffects_row_offsets[(size_t)r] = r * x_res * 4;
@@ -112,7 +116,7 @@ void posteffects_init()
         posteffects_alloc_slot(s);
 
     posteffects_fill_noise();
-    posteffects_fill_small_tables();
+    posteffects_fill_grey_palette();
     size_t lens = (size_t)x_res * (size_t)x_res * 4;
     for (int i : {0, 4, 1, 5, 2, 6, 3, 7})
         posteffects_take(&frame_pool[pool_lens_tables + i], lens);
@@ -121,6 +125,7 @@ void posteffects_init()
 
     posteffects_load_fonts();
 
+    posteffects_fill_row_offsets();
     posteffects_load_emboss_light();
     posteffects_pause();
     posteffects_fill_difference();

@@ -200,10 +200,27 @@ void fx_scene_overlay_flash(uint32_t *frame, uint32_t *, int32_t level, int32_t 
 
 // Pictures the parser loaded itself because no source had registered
 // them: owned here for the whole run, registered in the cache under the
-// name they were asked by.
+// name they were asked by. A picture that covers the frame is kept as it
+// is, so its alpha bytes survive (the scaling load drops them); a smaller
+// one is scaled up to the frame and serves the additive blit.
 static constexpr int fx_pic_loaded_max = 16;
 static picture fx_pic_loaded[fx_pic_loaded_max];
 static int fx_pic_loaded_count;
+
+static bool fx_pic_load(const char *name, picture &pic)
+{
+    if (gfx_picture_load_unscaled(name, &pic) != 0 || pic.kind != gfx_kind_32bit) {
+        gfx_picture_release(&pic);
+        return false;
+    }
+    if (pic.width >= x_res && pic.height >= y_res)
+        return true;
+    gfx_picture_release(&pic);
+    if (gfx_picture_load(name, &pic, x_res, y_res) == 0 && pic.kind == gfx_kind_32bit)
+        return true;
+    gfx_picture_release(&pic);
+    return false;
+}
 
 static picture *fx_pic_find(const std::string &name)
 {
@@ -216,8 +233,7 @@ static picture *fx_pic_find(const std::string &name)
         return nullptr;
     }
     picture &pic = fx_pic_loaded[fx_pic_loaded_count];
-    if (gfx_picture_load(name.c_str(), &pic, x_res, y_res) != 0 || pic.kind != gfx_kind_32bit) {
-        gfx_picture_release(&pic);
+    if (!fx_pic_load(name.c_str(), pic)) {
         engine_log("fx_overlay > picture %s not found", name.c_str());
         return nullptr;
     }

@@ -8,6 +8,7 @@
 #include "mixer/effects/fx_scene.h"
 #include "mixer/effects/mixer_effects.h"
 #include "show/audio.h"
+#include "support/picture_fixture.h"
 
 #include <deque>
 
@@ -263,6 +264,27 @@ TEST_F(fx_overlay_test, the_picture_parameter_names_a_cached_picture_and_an_opti
         EXPECT_EQ(frame_pool[pool_overlay_pic2], c.slot) << c.text;
     }
     EXPECT_TRUE(logs->contains_text("picture nosuch.tga not found"));
+}
+
+// A name no source registered is read from the pack once and cached: a
+// frame-sized picture keeps its alpha bytes, a smaller one is scaled up.
+TEST_F(fx_overlay_test, a_picture_not_yet_cached_is_loaded_from_the_pack_once)
+{
+    std::vector<uint8_t> full(8 * 4 * 4, 0x80), small(4 * 2 * 4, 0x40);
+    pack_fixture pack({{"big.tga", tga_file(2, 32, 8, 4, full)}, {"small.tga", tga_file(2, 32, 4, 2, small)}});
+    EXPECT_EQ(fx_scene_overlay_pic_param("big.tga+col:ffffff"), 0xffffff);
+    auto *big = static_cast<picture *>(frame_pool[pool_overlay_pic]);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->width, 8);
+    EXPECT_EQ(big->pixels[3], 0x80);
+    EXPECT_EQ(gfx_cache_find("big.tga"), big);
+    fx_scene_overlay_pic_param("big.tga");
+    EXPECT_EQ(frame_pool[pool_overlay_pic], big);
+    fx_scene_overlay_pic2_param("small.tga");
+    auto *scaled = static_cast<picture *>(frame_pool[pool_overlay_pic2]);
+    ASSERT_NE(scaled, nullptr);
+    EXPECT_EQ(scaled->width, x_res);
+    EXPECT_EQ(scaled->height, y_res);
 }
 
 TEST_F(fx_overlay_test, the_picture_is_added_at_ffffff_and_draws_nothing_without_one)

@@ -6,7 +6,7 @@
 // comes from OMP_NUM_THREADS and is reported in the context.
 #include "core/core_state.h"
 #include "core/crand.h"
-#include "core/engine_frames.h"
+#include "core/engine/engine_frames.h"
 #include "mixer/effects/fx_scene.h"
 #include "mixer/mixer.h"
 

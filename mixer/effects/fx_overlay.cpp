@@ -10,7 +10,6 @@
 #include "core/core_state.h"
 #include "core/crand.h"
 #include "core/engine_clock.h"
-#include "core/engine_frames.h"
 #include "core/frame_pool.h"
 #include "core/log.h"
 #include "core/text.h"

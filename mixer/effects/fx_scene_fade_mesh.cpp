@@ -11,7 +11,6 @@
 #include "core/config.h"
 #include "core/core_state.h"
 #include "core/crand.h"
-#include "core/engine_frames.h"
 #include "core/frame_pool.h"
 #include "gfxlib/gfx_raster.h"
 

@@ -1,8 +1,8 @@
 #include "sources/picture/picture_source.h"
 
 #include "core/core_state.h"
-#include "core/input.h"
-#include "core/source_registry.h"
+#include "core/input_event.h"
+#include "core/source.h"
 #include "core/text.h"
 #include "gfxlib/gfx_cache.h"
 #include "mixer/mixer.h"

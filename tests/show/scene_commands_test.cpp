@@ -3,7 +3,7 @@
 // mixer_do runs them on a small frame.
 #include "show_fixture.h"
 
-#include "core/engine_frames.h"
+#include "core/engine/engine_frames.h"
 #include "core/frame_pool.h"
 #include "mixer/effects/fx_scene.h"
 #include "mixer/effects/mixer_effects.h"

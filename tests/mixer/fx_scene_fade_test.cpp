@@ -5,6 +5,7 @@
 #include "mixer_fixture.h"
 
 #include "core/crand.h"
+#include "core/engine/engine_restart.h"
 #include "gfxlib/gfx_tables.h"
 #include "mixer/effects/fx_scene.h"
 #include "mixer/effects/mixer_effects.h"

@@ -10,6 +10,8 @@
 #include "mixer/effects/fx_scene.h"
 #include "mixer/mixer.h"
 
+#include "bench_frames.h"
+
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -23,23 +25,6 @@ namespace {
 
 constexpr int FW = 1920, FH = 1080;
 
-void fill(uint8_t *p, size_t n, uint32_t seed)
-{
-    uint32_t s = seed;
-    for (size_t i = 0; i < n; i++) {
-        s = s * 214013 + 2531011;
-        p[i] = (uint8_t)(s >> 16);
-    }
-}
-
-void write_raw(const std::string &path, const std::vector<uint32_t> &frame)
-{
-    if (FILE *f = fopen(path.c_str(), "wb")) {
-        fwrite(frame.data(), 4, frame.size(), f);
-        fclose(f);
-    }
-}
-
 struct fade_frames {
     std::vector<uint32_t> snap = std::vector<uint32_t>((size_t)FW * FH);
     std::vector<uint32_t> live = std::vector<uint32_t>((size_t)FW * FH);
@@ -49,11 +34,11 @@ struct fade_frames {
     {
         x_res = FW;
         y_res = FH;
-        fill(reinterpret_cast<uint8_t *>(snap.data()), snap.size() * 4, 12345);
-        fill(reinterpret_cast<uint8_t *>(live.data()), live.size() * 4, 54321);
+        bench_fill(reinterpret_cast<uint8_t *>(snap.data()), snap.size() * 4, 12345);
+        bench_fill(reinterpret_cast<uint8_t *>(live.data()), live.size() * 4, 54321);
         if (const char *dir = getenv("FX_BENCH_FRAMES")) {
-            write_raw(std::string(dir) + "/snap.raw", snap);
-            write_raw(std::string(dir) + "/live.raw", live);
+            bench_write_raw(std::string(dir) + "/snap.raw", snap);
+            bench_write_raw(std::string(dir) + "/live.raw", live);
         }
         benchmark::AddCustomContext("omp_threads", std::to_string(omp_get_max_threads()));
     }

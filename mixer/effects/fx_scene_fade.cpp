@@ -88,6 +88,20 @@ static size_t fx_row_bytes()
     return (size_t)x_res * 4;
 }
 
+// A byte rule of three frames applied row by row over the team; each row
+// is one call of row(d, s, l, bytes).
+template <typename Row>
+static void fx_frame_rows(uint32_t *dst, const uint32_t *snap, const uint32_t *live, Row row)
+{
+    const size_t n = fx_row_bytes();
+    auto *d = reinterpret_cast<uint8_t *>(dst);
+    auto *s = reinterpret_cast<const uint8_t *>(snap);
+    auto *l = reinterpret_cast<const uint8_t *>(live);
+#pragma omp parallel for schedule(static)
+    for (int32_t y = 0; y < y_res; y++)
+        row(d + (size_t)y * n, s + (size_t)y * n, l + (size_t)y * n, n);
+}
+
 // d = s + floor((l - s) x w / 256) per byte: the difference wraps in 16
 // bits and the product keeps its low 16 bits, so the shift floors it
 // without a sign and the sum wraps back into 0..255.
@@ -102,13 +116,9 @@ static void fx_cross_row(uint8_t *d, const uint8_t *s, const uint8_t *l, size_t 
 
 void fx_scene_fade_cross_frames(uint32_t *dst, const uint32_t *snap, const uint32_t *live, int32_t w)
 {
-    const size_t n = fx_row_bytes();
-    auto *d = reinterpret_cast<uint8_t *>(dst);
-    auto *s = reinterpret_cast<const uint8_t *>(snap);
-    auto *l = reinterpret_cast<const uint8_t *>(live);
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++)
-        fx_cross_row(d + (size_t)y * n, s + (size_t)y * n, l + (size_t)y * n, n, (uint16_t)w);
+    fx_frame_rows(dst, snap, live, [w](uint8_t *d, const uint8_t *s, const uint8_t *l, size_t n) {
+        fx_cross_row(d, s, l, n, (uint16_t)w);
+    });
 }
 
 void fx_scene_fade_cross(uint32_t *dst, uint32_t *snap, const uint32_t *live, int32_t elapsed, int32_t duration,
@@ -142,13 +152,9 @@ void fx_scene_fade_adds(uint32_t *dst, uint32_t *snap, const uint32_t *live, int
                         int32_t)
 {
     const int32_t w = fx_scene_fade_weight(elapsed, duration);
-    const size_t n = fx_row_bytes();
-    auto *d = reinterpret_cast<uint8_t *>(dst);
-    auto *s = reinterpret_cast<const uint8_t *>(snap);
-    auto *l = reinterpret_cast<const uint8_t *>(live);
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++)
-        fx_adds_row(d + (size_t)y * n, s + (size_t)y * n, l + (size_t)y * n, n, w);
+    fx_frame_rows(dst, snap, live, [w](uint8_t *d, const uint8_t *s, const uint8_t *l, size_t n) {
+        fx_adds_row(d, s, l, n, w);
+    });
 }
 
 // One row of the eight-neighbour blur; the row's first and last pixel keep

@@ -6,7 +6,6 @@
 // comes from OMP_NUM_THREADS and is reported in the context.
 #include "core/core_state.h"
 #include "core/crand.h"
-#include "core/engine/engine_frames.h"
 #include "mixer/effects/fx_scene.h"
 #include "mixer/mixer.h"
 
@@ -88,7 +87,6 @@ BENCHMARK(bm_fade_adds)->Unit(benchmark::kMillisecond)->UseRealTime();
 void bm_fade_blow(benchmark::State &state)
 {
     fade_frames &f = frames();
-    frame_pool_alloc();
     fx_scene_fade_setup();
     csrand(1);
     fx_scene_fade_blow_init(f.snap.data());
@@ -96,7 +94,6 @@ void bm_fade_blow(benchmark::State &state)
         fx_scene_fade_blow(f.dst.data(), f.snap.data(), f.live.data(), 250, 1000, 0);
         benchmark::DoNotOptimize(f.dst.data());
     }
-    frame_pool_release();
 }
 BENCHMARK(bm_fade_blow)->Unit(benchmark::kMillisecond)->UseRealTime();
 

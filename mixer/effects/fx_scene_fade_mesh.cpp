@@ -12,6 +12,7 @@
 #include "core/core_state.h"
 #include "core/crand.h"
 #include "core/frame_pool.h"
+#include "core/log.h"
 #include "gfxlib/gfx_raster.h"
 
 #include <algorithm>
@@ -88,7 +89,10 @@ static void fx_blow_grid_build()
     }
 }
 
-// The frames live in the frame pool's blocks and go with its release.
+// The store belongs to the fades and lives until exit; building it again
+// (a new frame size) first returns the frames of the last build.
+static size_t motion_frame_bytes;
+
 static void fx_motion_store_build()
 {
     motion_max = 1;
@@ -96,11 +100,13 @@ static void fx_motion_store_build()
         motion_max = std::clamp(config_int("preset_xfmotion_frames"), 1, fx_motion_frames_max);
     motion_count = 0;
     for (int n = 0; n < fx_motion_frames_max; n++) {
+        mem_free(motion_frames[n], motion_frame_bytes);
         motion_frames[n] = nullptr;
         motion_times[n] = 0;
     }
+    motion_frame_bytes = frame_bytes();
     for (int n = 0; n < motion_max; n++)
-        frame_pool_take(&motion_frames[n], frame_bytes());
+        motion_frames[n] = mem_alloc(motion_frame_bytes);
 }
 
 static void fx_banner_mesh_build()

@@ -47,6 +47,62 @@ const fader_mode *fader_mode_find_key(int32_t key);
 void *fader_left_input();
 void *fader_right_input();
 
+// The render message's inputs: at value 0 only the left hook is called,
+// at 255 only the right one, and the answer is false (the hook left the
+// result). Otherwise the left hook and then the right hook; true when
+// both gave a frame and the two differ.
+bool fader_fetch(int32_t value, uint32_t **left, const uint32_t **right);
+
+// The team size of the four-part pixel loops: 4, unless a test or a
+// benchmark sets another. Written only on the engine thread between
+// render messages.
+extern int32_t fader_threads;
+
+// body(begin, end) over the pixel indices 0..pixels - 1 in four
+// consecutive parts in memory order, one per thread of the team; the last
+// part takes whatever the division leaves, so no pixel is left out.
+template <class F>
+inline void fader_four_parts(int64_t pixels, F &&body)
+{
+    if (pixels <= 0)
+        return;
+    const int64_t part = pixels / 4;
+#pragma omp parallel for schedule(static) num_threads(fader_threads)
+    for (int k = 0; k < 4; k++) {
+        int64_t begin = part * k;
+        body(begin, k == 3 ? pixels : begin + part);
+    }
+}
+
+// The outline word of the calling fader: red << 16 | green << 8 | blue of
+// its outline colour, 0 in the fourth byte.
+uint32_t fader_outline_word();
+
+// Where a mode that builds its result in a frame of its own hands it on:
+// the output frame for the master fader run after the master effects (its
+// left input is the output frame), the mix frame otherwise.
+void **fader_result_frame(uint8_t kind);
+
+// A key for a mode (message 3): the key byte of a key-down event while the
+// left Ctrl key is held, 0 for anything else.
+uint8_t fader_ctrl_key(const fader_ctx *ctx);
+
+// Whole pixels from right into left: rows first..end - 1, or columns
+// first..end - 1 of rows top..bottom - 1; clipped to the frame.
+void fader_copy_rows(uint32_t *left, const uint32_t *right, int64_t first, int64_t end);
+void fader_copy_columns(uint32_t *left, const uint32_t *right, int64_t first, int64_t end, int64_t top,
+                        int64_t bottom);
+
+// Messages 1 and 3 of the luma-keyed modes: "luma" when selected; Ctrl+Z
+// "luma", Ctrl+X "rgb", and with level_keys Ctrl+A..L fader 1's key level.
+void fader_luma_message(uint8_t code, fader_ctx *ctx, bool level_keys);
+
+// The per-kind tables of the map modes for a value and rotate position:
+// map's on flags, and the blend weights of mapalfa (ring false) and
+// mapalfarot (ring true). 256 entries, one per map value.
+void fader_map_flags_build(uint8_t *flag, int32_t value, int32_t rot);
+void fader_map_weights_build(uint8_t *weight, int32_t value, int32_t rot, bool ring);
+
 // The byte blend out = L + floor((R - L) * a / 256) in 16-bit lanes over
 // every byte of `pixels` pixels, written into left; four parallel parts.
 void fader_blend_bytes(uint32_t *left, const uint32_t *right, int64_t pixels, int32_t a);

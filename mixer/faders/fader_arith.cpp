@@ -8,11 +8,12 @@
 // fourth byte.
 //
 // Every byte of a frame is independent of the others, so each formula runs
-// as the four-part parallel loop in both halves; the result is the one a
-// single loop gives.
+// in 16-bit lanes in the four-part parallel loop in both halves; the
+// result is the one a single loop gives.
 //
 // Threads: engine thread; the loops run on the fader team.
 #include "mixer/faders/fader_modes.h"
+#include "mixer/faders/fader_lanes.h"
 
 #include "core/core_state.h"
 #include "mixer/mixer.h"
@@ -20,18 +21,9 @@
 #include <algorithm>
 #include <utility>
 
-// `op(l, r)` on every byte of the frame, written into l.
-template <class Op>
-static void fader_bytes(uint32_t *left, const uint32_t *right, Op op)
-{
-    fader_four_parts((int64_t)x_res * y_res, [&](int64_t begin, int64_t end) {
-        auto *l = reinterpret_cast<uint8_t *>(left);
-        auto *r = reinterpret_cast<const uint8_t *>(right);
-#pragma omp simd
-        for (int64_t i = begin * 4; i < end * 4; i++)
-            l[i] = op(l[i], r[i]);
-    });
-}
+// The lane vectors of fader_lanes.h never cross a call (everything that
+// takes one is inlined); GCC still notes their ABI at each lambda.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 static bool fader_plain_render(uint8_t code, fader_ctx *ctx, uint32_t **left, const uint32_t **right)
 {
@@ -40,40 +32,44 @@ static bool fader_plain_render(uint8_t code, fader_ctx *ctx, uint32_t **left, co
     return code == fader_msg_render && fader_fetch(ctx->value, left, right);
 }
 
-// The scaled sum of the two halves: L + (R * v >> 7) up to 126, the plain
-// sum at 127, R + (L * (255 - v) >> 7) from 128.
-template <class Fold>
-static void fader_sum_mode(uint8_t code, fader_ctx *ctx, bool plain_sum_at_127, Fold fold)
+static int64_t fader_pixels()
+{
+    return (int64_t)x_res * y_res;
+}
+
+// The scaled sum of the two halves, L + (R * v >> 7) up to 126, the plain
+// sum at 127 (add) and R + (L * (255 - v) >> 7) from 128, folded or
+// saturated by `fold`.
+template <fader_u16x16 (*fold)(fader_u16x16)>
+static void fader_sum_mode(uint8_t code, fader_ctx *ctx, bool plain_sum_at_127)
 {
     uint32_t *left;
     const uint32_t *right;
     if (!fader_plain_render(code, ctx, &left, &right))
         return;
-    const uint16_t v = (uint16_t)ctx->value;
+    const uint16_t v = (uint16_t)ctx->value, rest = (uint16_t)(255 - v);
     if (v == 127 && plain_sum_at_127)
-        fader_bytes(left, right, [=](uint8_t l, uint8_t r) { return fold((uint16_t)(l + r)); });
+        fader_lanes(
+            left, right, fader_pixels(), [=](auto l, auto r) __attribute__((always_inline)) { return fold(l + r); });
     else if (v <= 127)
-        fader_bytes(left, right, [=](uint8_t l, uint8_t r) { return fold((uint16_t)(l + ((r * v) >> 7))); });
+        fader_lanes(
+            left, right,
+            fader_pixels(), [=](auto l, auto r) __attribute__((always_inline)) { return fold(l + ((r * v) >> 7)); });
     else
-        fader_bytes(left, right,
-                    [=](uint8_t l, uint8_t r) { return fold((uint16_t)(r + ((l * (uint16_t)(255 - v)) >> 7))); });
+        fader_lanes(
+            left, right,
+            fader_pixels(), [=](auto l, auto r) __attribute__((always_inline)) { return fold(r + ((l * rest) >> 7)); });
 }
 
 void fader_add(uint8_t code, fader_ctx *ctx)
 {
     // 256 shows 255, 300 shows 211, 506 shows 5.
-    fader_sum_mode(code, ctx, true, [](uint16_t s) { return (uint8_t)(s > 255 ? 511 - s : s); });
+    fader_sum_mode<fader_lanes_fold>(code, ctx, true);
 }
 
 void fader_addsatur(uint8_t code, fader_ctx *ctx)
 {
-    fader_sum_mode(code, ctx, false, [](uint16_t s) { return (uint8_t)std::min<uint16_t>(s, 255); });
-}
-
-// d >= 0 shows d, d < 0 shows -d - 1 (the bitwise complement of d).
-static inline uint8_t fader_dif_byte(int16_t d)
-{
-    return (uint8_t)(d < 0 ? ~d : d);
+    fader_sum_mode<fader_lanes_satur>(code, ctx, false);
 }
 
 void fader_dif(uint8_t code, fader_ctx *ctx)
@@ -82,22 +78,25 @@ void fader_dif(uint8_t code, fader_ctx *ctx)
     const uint32_t *right;
     if (!fader_plain_render(code, ctx, &left, &right))
         return;
-    const int16_t v = (int16_t)ctx->value;
+    const uint16_t v = (uint16_t)ctx->value, rest = (uint16_t)(255 - v);
     if (v == 127)
-        fader_bytes(left, right, [](uint8_t l, uint8_t r) { return fader_dif_byte((int16_t)(l - r)); });
+        fader_lanes(
+            left, right, fader_pixels(),
+            [](auto l, auto r) __attribute__((always_inline)) { return fader_lanes_dif(l - r); });
     else if (v < 127)
-        fader_bytes(left, right, [=](uint8_t l, uint8_t r) { return fader_dif_byte((int16_t)(l - ((r * v) >> 7))); });
+        fader_lanes(
+            left, right, fader_pixels(), [=](auto l, auto r) __attribute__((always_inline)) {
+                return fader_lanes_dif(l - ((r * v) >> 7));
+            });
     else
-        fader_bytes(left, right,
-                    [=](uint8_t l, uint8_t r) { return fader_dif_byte((int16_t)(((l * (255 - v)) >> 7) - r)); });
+        fader_lanes(
+            left, right, fader_pixels(), [=](auto l, auto r) __attribute__((always_inline)) {
+                return fader_lanes_dif(((l * rest) >> 7) - r);
+            });
 }
 
-// The byte blend a + floor((b - a) * w / 256) in 16-bit lanes.
-static inline uint8_t fader_lane_blend(uint8_t a, uint8_t b, uint16_t w)
-{
-    return (uint8_t)(a + ((uint16_t)((uint16_t)(b - a) * w) >> 8));
-}
-
+// From L towards the product P = L * R >> 8 (weight 2v), then from P
+// towards R (weight 2v - 256); at 128 P itself.
 void fader_colorize(uint8_t code, fader_ctx *ctx)
 {
     uint32_t *left;
@@ -107,14 +106,16 @@ void fader_colorize(uint8_t code, fader_ctx *ctx)
     const int32_t v = ctx->value;
     if (v <= 127) {
         const uint16_t w = (uint16_t)(2 * v);
-        fader_bytes(left, right, [=](uint8_t l, uint8_t r) {
-            return fader_lane_blend(l, (uint8_t)((l * r) >> 8), w);
-        });
+        fader_lanes(
+            left, right, fader_pixels(), [=](auto l, auto r) __attribute__((always_inline)) {
+                return fader_lanes_blend(l, (l * r) >> 8, w);
+            });
     } else {
         const uint16_t w = (uint16_t)(2 * v - 256);
-        fader_bytes(left, right, [=](uint8_t l, uint8_t r) {
-            return fader_lane_blend((uint8_t)((l * r) >> 8), r, w);
-        });
+        fader_lanes(
+            left, right, fader_pixels(), [=](auto l, auto r) __attribute__((always_inline)) {
+                return fader_lanes_blend((l * r) >> 8, r, w);
+            });
     }
 }
 
@@ -142,15 +143,17 @@ void fader_offset(uint8_t code, fader_ctx *ctx)
         }
     });
     if (v >= 128) {
-        const uint16_t m = (uint16_t)(2 * v - 256);
+        const uint16_t m = (uint16_t)(2 * v - 256), rest = (uint16_t)(255 - m);
         if (m < 128)
-            fader_bytes(out, right, [=](uint8_t d, uint8_t r) {
-                return (uint8_t)std::min<uint16_t>(255, (uint16_t)(d + ((r * m) >> 7)));
-            });
+            fader_lanes(
+                out, right, w * h, [=](auto d, auto r) __attribute__((always_inline)) {
+                    return fader_lanes_satur(d + ((r * m) >> 7));
+                });
         else
-            fader_bytes(out, right, [=](uint8_t d, uint8_t r) {
-                return (uint8_t)std::min<uint16_t>(255, (uint16_t)(r + ((d * (uint16_t)(255 - m)) >> 7)));
-            });
+            fader_lanes(
+                out, right, w * h, [=](auto d, auto r) __attribute__((always_inline)) {
+                    return fader_lanes_satur(r + ((d * rest) >> 7));
+                });
     }
     std::swap(frame_pool[pool_scratch], *fader_result_frame(ctx->kind));
 }
@@ -176,12 +179,7 @@ void fader_alfa(uint8_t code, fader_ctx *ctx)
     fader_four_parts((int64_t)x_res * y_res, [&](int64_t begin, int64_t end) {
         for (int64_t p = begin; p < end; p++) {
             const uint32_t l = left[p], r = right[p];
-            const uint32_t k = ((r >> 24) * v) >> 9;
-            const uint8_t *keep = t + (127 - k) * 256, *take = t + k * 256;
-            uint32_t out = l & 0xFF000000u;
-            for (int shift = 0; shift < 24; shift += 8)
-                out |= (uint32_t)(uint8_t)(keep[l >> shift & 255] + take[r >> shift & 255]) << shift;
-            left[p] = out;
+            left[p] = fader_table_blend(l, r, (int32_t)(((r >> 24) * v) >> 9), t);
         }
     });
 }

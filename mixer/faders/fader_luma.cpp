@@ -10,12 +10,17 @@
 // kind 1's) are rebuilt before every pass and only read by its four-part
 // parallel loop.
 #include "mixer/faders/fader_modes.h"
+#include "mixer/faders/fader_lanes.h"
 #include "mixer/faders/fader_ramps.h"
 
 #include "core/core_state.h"
 #include "mixer/mixer.h"
 
 #include <cstring>
+
+// The lane vectors of fader_lanes.h never cross a call (everything that
+// takes one is inlined); GCC still notes their ABI at each lambda.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 static fader_ramps fader_key_ramps[3];
 
@@ -26,15 +31,13 @@ enum fader_key_rule {
     fader_key_lite,
 };
 
-// The blend weight a (lumakey luma) or the coltab row k of one pixel or
-// colour byte, from the ramps.
+// The coltab row k of a pixel for the table variants, from the fine ramp.
+// (lumakey's luma variant blends by the fine blend ramp in lanes.)
 template <fader_key_rule rule>
 static inline int32_t fader_key_luma_weight(const fader_ramps &rp, int32_t v6, uint32_t l, uint32_t r)
 {
     auto sum = [](uint32_t p) { return (int32_t)((p & 255) + (p >> 8 & 255) + (p >> 16 & 255)); };
-    if constexpr (rule == fader_key_lumakey)
-        return rp.fine_blend[v6 + sum(r)];
-    else if constexpr (rule == fader_key_lumashade)
+    if constexpr (rule == fader_key_lumashade)
         return rp.fine_table[v6 + sum(r)];
     else if constexpr (rule == fader_key_dark)
         return rp.fine_table[v6 + 767 - sum(l)];
@@ -50,25 +53,7 @@ static void fader_key_luma_part(uint32_t *left, const uint32_t *right, int64_t b
     for (int64_t p = begin; p < end; p++) {
         const uint32_t l = left[p], r = right[p];
         const int32_t k = fader_key_luma_weight<rule>(rp, v6, l, r);
-        uint32_t out = 0;
-        if constexpr (rule == fader_key_lumakey) {
-            for (int shift = 0; shift < 32; shift += 8) {
-                uint32_t lb = l >> shift & 255, rb = r >> shift & 255;
-                uint16_t d = (uint16_t)((uint16_t)(rb - lb) * (uint16_t)k);
-                out |= (uint32_t)(uint8_t)(lb + (d >> 8)) << shift;
-            }
-        } else {
-            const uint8_t *keep = t + (127 - k) * 256, *take = t + k * 256;
-            out = l & 0xFF000000u;
-            for (int shift = 0; shift < 24; shift += 8) {
-                uint32_t lb = l >> shift & 255, rb = r >> shift & 255;
-                uint32_t b = keep[lb];
-                if constexpr (rule != fader_key_lumashade)
-                    b += take[rb];
-                out |= (b & 255) << shift;
-            }
-        }
-        left[p] = out;
+        left[p] = fader_table_blend<rule != fader_key_lumashade>(l, r, k, t);
     }
 }
 
@@ -115,12 +100,20 @@ static void fader_key_pass(const fader_ctx *ctx)
     fader_ramps &rp = fader_key_ramps[ctx->kind == 2 ? 2 : 1];
     fader_ramps_build(rp, mixer_state.fader[0].key_level);
     const int32_t v = ctx->value;
-    fader_four_parts((int64_t)x_res * y_res, [&](int64_t begin, int64_t end) {
-        if constexpr (rgb)
-            fader_key_rgb_part<rule>(left, right, begin, end, v, rp, t);
-        else
-            fader_key_luma_part<rule>(left, right, begin, end, v, rp, t);
-    });
+    if constexpr (rule == fader_key_lumakey && !rgb) {
+        const uint8_t *ramp = rp.fine_blend + 6 * v;
+        fader_lanes_weighted(left, right, (int64_t)x_res * y_res, [&](int64_t p) __attribute__((always_inline)) {
+            const uint32_t px = right[p];
+            return ramp[(px & 255) + (px >> 8 & 255) + (px >> 16 & 255)];
+        });
+    } else {
+        fader_four_parts((int64_t)x_res * y_res, [&](int64_t begin, int64_t end) {
+            if constexpr (rgb)
+                fader_key_rgb_part<rule>(left, right, begin, end, v, rp, t);
+            else
+                fader_key_luma_part<rule>(left, right, begin, end, v, rp, t);
+        });
+    }
 }
 
 static bool fader_text_is(const char *param, const char *word)

@@ -59,18 +59,23 @@ bool fader_fetch(int32_t value, uint32_t **left, const uint32_t **right);
 extern int32_t fader_threads;
 
 // body(begin, end) over the pixel indices 0..pixels - 1 in four
-// consecutive parts in memory order, one per thread of the team; the last
-// part takes whatever the division leaves, so no pixel is left out.
+// consecutive parts in memory order; the last part takes whatever the
+// division leaves, so no pixel is left out. Each part is cut into eight
+// slices that the team takes as they come free: a thread the system holds
+// back does not hold the frame up. Pixels are independent, so the result
+// is the one a single loop gives.
+inline constexpr int fader_part_slices = 8;
 template <class F>
 inline void fader_four_parts(int64_t pixels, F &&body)
 {
     if (pixels <= 0)
         return;
     const int64_t part = pixels / 4;
-#pragma omp parallel for schedule(static) num_threads(fader_threads)
-    for (int k = 0; k < 4; k++) {
-        int64_t begin = part * k;
-        body(begin, k == 3 ? pixels : begin + part);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(fader_threads)
+    for (int c = 0; c < 4 * fader_part_slices; c++) {
+        const int k = c / fader_part_slices, j = c % fader_part_slices;
+        const int64_t begin = part * k, size = (k == 3 ? pixels : begin + part) - begin;
+        body(begin + size * j / fader_part_slices, begin + size * (j + 1) / fader_part_slices);
     }
 }
 
@@ -102,6 +107,23 @@ void fader_luma_message(uint8_t code, fader_ctx *ctx, bool level_keys);
 // mapalfarot (ring true). 256 entries, one per map value.
 void fader_map_flags_build(uint8_t *flag, int32_t value, int32_t rot);
 void fader_map_weights_build(uint8_t *weight, int32_t value, int32_t rot, bool ring);
+
+// Rule 2 of the blends on one pixel, with t the coltab rows: each colour
+// byte becomes T[127 - k][l] + T[k][r] (without r: T[127 - k][l] alone);
+// the fourth byte of l stays.
+template <bool with_right = true>
+inline uint32_t fader_table_blend(uint32_t l, uint32_t r, int32_t k, const uint8_t *t)
+{
+    const uint8_t *keep = t + (127 - k) * 256, *take = t + k * 256;
+    uint32_t out = l & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        uint32_t b = keep[l >> shift & 255];
+        if constexpr (with_right)
+            b += take[r >> shift & 255];
+        out |= (b & 255) << shift;
+    }
+    return out;
+}
 
 // The byte blend out = L + floor((R - L) * a / 256) in 16-bit lanes over
 // every byte of `pixels` pixels, written into left; four parallel parts.

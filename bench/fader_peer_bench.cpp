@@ -195,8 +195,10 @@ int main(int argc, char **argv)
         {"lumakey", "lumakey=threshold=0.5:tolerance=0.1,overlay", "[in1]lumakey=threshold=0.5:tolerance=0.1[k];[in0][k]overlay=format=yuv444[out]",
          AV_PIX_FMT_YUV444P, AV_PIX_FMT_YUVA444P, false},
     };
-    printf("fader modes against ffmpeg %s filters, 1920x1080, %d thread%s on both sides, %d runs each\n",
-           av_version_info(), threads, threads == 1 ? "" : "s", repeats);
+    const char *wait = getenv("OMP_WAIT_POLICY");
+    printf("fader modes against ffmpeg %s filters, 1920x1080, %d thread%s on both sides, %d runs each, "
+           "OpenMP wait policy %s\n",
+           av_version_info(), threads, threads == 1 ? "" : "s", repeats, wait ? wait : "(default)");
     printf("%-10s %-40s %8s %8s %8s %8s %9s %9s\n", "mode", "ffmpeg", "eng min", "eng med", "ff min", "ff med",
            "ratio min", "ratio med");
     for (const peer_pair &p : pairs) {

@@ -135,11 +135,17 @@ void fader_offset(uint8_t code, fader_ctx *ctx)
     const int32_t u = v <= 127 ? v : 255 - v;
     const int64_t w = x_res, h = y_res;
     fader_four_parts(w * h, [&](int64_t begin, int64_t end) {
+        int64_t x = begin % w, y = begin / w;
         for (int64_t p = begin; p < end; p++) {
             const uint32_t r = right[p];
             const int32_t b = r & 255, g = r >> 8 & 255, red = r >> 16 & 255;
-            const int64_t x = p % w + ((u * (b + g)) >> 9), y = p / w + ((u * (g + red)) >> 9);
-            out[p] = left[std::min(y, h - 1) * w + std::min(x, w - 1)];
+            const int64_t sx = std::min(x + ((u * (b + g)) >> 9), w - 1);
+            const int64_t sy = std::min(y + ((u * (g + red)) >> 9), h - 1);
+            out[p] = left[sy * w + sx];
+            if (++x == w) {
+                x = 0;
+                y++;
+            }
         }
     });
     if (v >= 128) {

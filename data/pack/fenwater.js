@@ -15,13 +15,21 @@ cmd(0, "$define,beat," + int(beat));
 cmd(0, "$define,bar," + int(bar));
 
 // time, preset file, fade length, fade type (0 cross, 2 blow, 5 motion,
-// 1 adds), fade parameter
+// 1 adds), fade parameter. The presets between the scenes (stripes to
+// offset) mix the up channel in through a fader mode for a bar or two and
+// hand fader 1 back to cross at 0.
 timeline(at_bar(0), "intro.crs");
 timelineXF(at_bar(4), "pulse.crs", 1000, 0, 0);
+timeline(at_bar(6), "stripes.crs");
 timelineXF(at_bar(12), "drive.crs", 2000, 5, 0);
+timeline(at_bar(16), "ringmap.crs");
 timeline(at_bar(20), "echo.crs");
+timeline(at_bar(22), "lumakey.crs");
+timeline(at_bar(26), "lumacut.crs");
 timelineXF(at_bar(28), "mirror.crs", 1500, 1, 0);
 timelineXF(at_bar(36), "peak.crs", 2000, 0, 0);
+timeline(at_bar(38), "addsatur.crs");
+timeline(at_bar(42), "offset.crs");
 timeline(at_bar(44), "finale.crs");
 cmd(at_bar(48) + 500, "end");
 

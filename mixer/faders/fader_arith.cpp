@@ -25,13 +25,6 @@
 // takes one is inlined); GCC still notes their ABI at each lambda.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-static bool fader_plain_render(uint8_t code, fader_ctx *ctx, uint32_t **left, const uint32_t **right)
-{
-    if (code == fader_msg_selected)
-        ctx->param[0] = 0;
-    return code == fader_msg_render && fader_fetch(ctx->value, left, right);
-}
-
 static int64_t fader_pixels()
 {
     return (int64_t)x_res * y_res;
@@ -168,9 +161,7 @@ void fader_offset(uint8_t code, fader_ctx *ctx)
 // R * v) >> 9. No short cut at 255: only there does alpha 255 reach k = 127.
 void fader_alfa(uint8_t code, fader_ctx *ctx)
 {
-    if (code == fader_msg_selected)
-        ctx->param[0] = 0;
-    if (code != fader_msg_render)
+    if (!fader_plain_message(code, ctx))
         return;
     if (ctx->value <= 0) {
         fader_left_input();

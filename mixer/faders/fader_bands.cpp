@@ -86,11 +86,6 @@ static int32_t fader_draw_below(int32_t n)
     return n > 0 ? r % n : 0;
 }
 
-static bool fader_outline_on()
-{
-    return mixer_state.fader[0].outline != 0;
-}
-
 // The band height of stripe's text: the number at its start, read in the
 // atoi style; empty, 0 and (as a recorded "fader_param" may carry)
 // negative heights count as 1, so the walk always moves down.
@@ -148,11 +143,9 @@ void fader_stripe(uint8_t code, fader_ctx *ctx)
 
 void fader_fatstripe(uint8_t code, fader_ctx *ctx)
 {
-    if (code == fader_msg_selected)
-        ctx->param[0] = 0;
     uint32_t *left;
     const uint32_t *right;
-    if (code != fader_msg_render || !fader_fetch(ctx->value, &left, &right))
+    if (!fader_plain_render(code, ctx, &left, &right))
         return;
     fader_band_seed(8);
     // Rows from 8 * (y_res / 8) on are never copied.
@@ -161,29 +154,33 @@ void fader_fatstripe(uint8_t code, fader_ctx *ctx)
             fader_copy_rows(left, right, 8 * i, 8 * i + 8);
 }
 
+// Rows (columns: vertical) t to t + b - 1 of R into L, with outline lines
+// just outside them.
+static void fader_band_at(uint32_t *left, const uint32_t *right, int32_t t, int32_t b, bool vertical)
+{
+    if (vertical)
+        fader_copy_columns(left, right, t, (int64_t)t + b, 0, y_res);
+    else
+        fader_copy_rows(left, right, t, (int64_t)t + b);
+    if (!fader_outline_on())
+        return;
+    auto line = vertical ? fader_outline_column : fader_outline_row;
+    line(left, (int64_t)t - 1);
+    line(left, (int64_t)t + b);
+}
+
 // One band of rows (columns: vertical) of (size - 1) * v / 255 at a random
 // place, with lines just outside it.
 static void fader_one_band(uint8_t code, fader_ctx *ctx, bool vertical)
 {
-    if (code == fader_msg_selected)
-        ctx->param[0] = 0;
     uint32_t *left;
     const uint32_t *right;
-    if (code != fader_msg_render || !fader_fetch(ctx->value, &left, &right))
+    if (!fader_plain_render(code, ctx, &left, &right))
         return;
     fader_band_seed(1);
     const int32_t size = vertical ? x_res : y_res;
     const int32_t b = (int32_t)((int64_t)(size - 1) * ctx->value / 255);
-    const int32_t t = fader_draw_below(size - b - 1);
-    if (vertical)
-        fader_copy_columns(left, right, t, t + b, 0, y_res);
-    else
-        fader_copy_rows(left, right, t, t + b);
-    if (!fader_outline_on())
-        return;
-    auto line = vertical ? fader_outline_column : fader_outline_row;
-    line(left, t - 1);
-    line(left, t + b);
+    fader_band_at(left, right, fader_draw_below(size - b - 1), b, vertical);
 }
 
 void fader_1hstripe(uint8_t code, fader_ctx *ctx)
@@ -200,28 +197,16 @@ void fader_1vstripe(uint8_t code, fader_ctx *ctx)
 // sizes add up to the budget (size - 1) * v / 255.
 static void fader_many_bands(uint8_t code, fader_ctx *ctx, bool vertical)
 {
-    if (code == fader_msg_selected)
-        ctx->param[0] = 0;
     uint32_t *left;
     const uint32_t *right;
-    if (code != fader_msg_render || !fader_fetch(ctx->value, &left, &right))
+    if (!fader_plain_render(code, ctx, &left, &right))
         return;
     fader_band_seed(8);
     const int32_t size = vertical ? x_res : y_res;
     int32_t n = (int32_t)((int64_t)(size - 1) * ctx->value / 255);
-    const bool outline = fader_outline_on();
-    auto line = vertical ? fader_outline_column : fader_outline_row;
     while (n > 0) {
         const int32_t b = fader_draw_below(n) + 1;
-        const int32_t t = fader_draw_below(size - b - 1);
-        if (vertical)
-            fader_copy_columns(left, right, t, t + b, 0, y_res);
-        else
-            fader_copy_rows(left, right, t, t + b);
-        if (outline) {
-            line(left, t - 1);
-            line(left, t + b);
-        }
+        fader_band_at(left, right, fader_draw_below(size - b - 1), b, vertical);
         if (b == n)
             break;
         n -= b;

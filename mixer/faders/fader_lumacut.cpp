@@ -6,10 +6,8 @@
 // may outline the cut in the fader's outline colour.
 //
 // The outline goes on every interior pixel with a neighbour (in memory
-// order) that passes, and the cut on every pixel that passes itself; both
-// read only R and write only the pixel itself, so one loop does the
-// outline and then the cut per pixel, giving what an outline pass over the
-// frame followed by a cut pass gives.
+// order) that passes, and the cut on every pixel that passes itself, one
+// pixel at a time (fader_cut_outlined; the rgb pass the same per byte).
 //
 // Threads: engine thread; the passes run in the four-part parallel loop.
 #include "mixer/faders/fader_modes.h"
@@ -37,28 +35,16 @@ static inline bool fader_cut_passes(int32_t x, int32_t t)
 }
 
 template <bool inverse>
-static void fader_cut_luma(uint32_t *left, const uint32_t *right, int32_t v, bool outline)
+static void fader_cut_luma(uint32_t *left, const uint32_t *right, int32_t v)
 {
     const int32_t t = inverse ? 3 * v : 765 - 3 * v;
-    const int64_t w = x_res, last = w * (y_res - 1) - 2;
-    const uint32_t word = fader_outline_word();
-    fader_four_parts(w * y_res, [&](int64_t begin, int64_t end) {
-        for (int64_t p = begin; p < end; p++) {
-            if (fader_cut_passes<inverse>(fader_sum(right[p]), t))
-                left[p] = right[p];
-            else if (outline && fader_interior(p, w, last) &&
-                     (fader_cut_passes<inverse>(fader_sum(right[p - 1]), t) ||
-                      fader_cut_passes<inverse>(fader_sum(right[p + 1]), t) ||
-                      fader_cut_passes<inverse>(fader_sum(right[p - w]), t) ||
-                      fader_cut_passes<inverse>(fader_sum(right[p + w]), t)))
-                left[p] = word;
-        }
-    });
+    fader_cut_outlined(left, right, [&](int64_t p) { return fader_cut_passes<inverse>(fader_sum(right[p]), t); });
 }
 
 template <bool inverse>
-static void fader_cut_rgb(uint32_t *left, const uint32_t *right, int32_t v, bool outline)
+static void fader_cut_rgb(uint32_t *left, const uint32_t *right, int32_t v)
 {
+    const bool outline = fader_outline_on();
     const int32_t t = inverse ? v : 255 - v;
     const int64_t w = x_res, last = w * (y_res - 1) - 2;
     const uint32_t word = fader_outline_word();
@@ -88,11 +74,10 @@ static void fader_cut_pass(const fader_ctx *ctx)
     const uint32_t *right;
     if (!fader_fetch(ctx->value, &left, &right))
         return;
-    const bool outline = mixer_state.fader[0].outline != 0;
     if constexpr (rgb)
-        fader_cut_rgb<inverse>(left, right, ctx->value, outline);
+        fader_cut_rgb<inverse>(left, right, ctx->value);
     else
-        fader_cut_luma<inverse>(left, right, ctx->value, outline);
+        fader_cut_luma<inverse>(left, right, ctx->value);
 }
 
 // Off: luma, then rgb for "rgb". On: luma then rgb for "luma" or empty

@@ -119,9 +119,7 @@ void fader_map_weights_build(uint8_t *weight, int32_t value, int32_t rot, bool r
 
 void fader_map_do(uint8_t code, fader_ctx *ctx)
 {
-    if (code == fader_msg_selected)
-        ctx->param[0] = 0;
-    if (code != fader_msg_render)
+    if (!fader_plain_message(code, ctx))
         return;
     uint8_t *flag = fader_map_flags[fader_kind_index(ctx)];
     fader_map_flags_build(flag, ctx->value, mixer_state.fader[0].rotate_pos);
@@ -132,29 +130,14 @@ void fader_map_do(uint8_t code, fader_ctx *ctx)
     const uint8_t *m = fader_map_choose(false);
     if (!m)
         return;
-    const int64_t w = x_res, last = w * (y_res - 1) - 2;
-    const bool outline = mixer_state.fader[0].outline != 0;
-    const uint32_t word = fader_outline_word();
-    // Outline then cut, per pixel: the outline survives only where the
-    // pixel itself is off, next to one that is on.
-    fader_four_parts(w * y_res, [&](int64_t begin, int64_t end) {
-        for (int64_t p = begin; p < end; p++) {
-            if (flag[m[p]])
-                left[p] = right[p];
-            else if (outline && p >= w + 1 && p <= last &&
-                     (flag[m[p - 1]] | flag[m[p + 1]] | flag[m[p - w]] | flag[m[p + w]]))
-                left[p] = word;
-        }
-    });
+    fader_cut_outlined(left, right, [&](int64_t p) { return flag[m[p]] != 0; });
 }
 
 // mapalfa and mapalfarot: weights from the rotated ramp w0, brought in by
 // the first half of the travel and saturated by the second.
 static void fader_map_blend(uint8_t code, fader_ctx *ctx, bool ring)
 {
-    if (code == fader_msg_selected)
-        ctx->param[0] = 0;
-    if (code != fader_msg_render)
+    if (!fader_plain_message(code, ctx))
         return;
     uint8_t *weight = fader_map_weights[fader_kind_index(ctx)];
     fader_map_weights_build(weight, ctx->value, mixer_state.fader[0].rotate_pos, ring);
@@ -165,7 +148,8 @@ static void fader_map_blend(uint8_t code, fader_ctx *ctx, bool ring)
     const uint8_t *map = fader_map_choose(true);
     if (!map)
         return;
-    fader_lanes_weighted(left, right, (int64_t)x_res * y_res, [&](int64_t p) __attribute__((always_inline)) { return weight[map[p]]; });
+    fader_lanes_weighted(left, right, (int64_t)x_res * y_res,
+                         [&](int64_t p) __attribute__((always_inline)) { return weight[map[p]]; });
 }
 
 void fader_map_alfa(uint8_t code, fader_ctx *ctx)

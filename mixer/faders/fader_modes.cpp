@@ -105,10 +105,27 @@ bool fader_fetch(int32_t value, uint32_t **left, const uint32_t **right)
     return *left && *right && (const void *)*left != (const void *)*right;
 }
 
+bool fader_plain_message(uint8_t code, fader_ctx *ctx)
+{
+    if (code == fader_msg_selected)
+        ctx->param[0] = 0;
+    return code == fader_msg_render;
+}
+
+bool fader_plain_render(uint8_t code, fader_ctx *ctx, uint32_t **left, const uint32_t **right)
+{
+    return fader_plain_message(code, ctx) && fader_fetch(ctx->value, left, right);
+}
+
 uint32_t fader_outline_word()
 {
     const uint8_t *rgb = mixer_state.fader[0].outline_color;
     return (uint32_t)rgb[0] << 16 | (uint32_t)rgb[1] << 8 | rgb[2];
+}
+
+bool fader_outline_on()
+{
+    return mixer_state.fader[0].outline != 0;
 }
 
 void **fader_result_frame(uint8_t kind)

@@ -8,6 +8,8 @@
 // disjoint parts of the frame.
 #pragma once
 
+#include "core/core_state.h"
+
 #include <cstdint>
 
 struct input_event;
@@ -53,6 +55,13 @@ void *fader_right_input();
 // both gave a frame and the two differ.
 bool fader_fetch(int32_t value, uint32_t **left, const uint32_t **right);
 
+// Message 1 of the modes without a text of their own writes the empty
+// text; true for a render message.
+bool fader_plain_message(uint8_t code, fader_ctx *ctx);
+// The same, then fader_fetch: true for a render message that has both
+// inputs to mix.
+bool fader_plain_render(uint8_t code, fader_ctx *ctx, uint32_t **left, const uint32_t **right);
+
 // The team size of the four-part pixel loops: 4, unless a test or a
 // benchmark sets another. Written only on the engine thread between
 // render messages.
@@ -82,11 +91,23 @@ inline void fader_four_parts(int64_t pixels, F &&body)
 // The outline word of the calling fader: red << 16 | green << 8 | blue of
 // its outline colour, 0 in the fourth byte.
 uint32_t fader_outline_word();
+// The calling fader's outline switch.
+bool fader_outline_on();
 
 // Where a mode that builds its result in a frame of its own hands it on:
 // the output frame for the master fader run after the master effects (its
 // left input is the output frame), the mix frame otherwise.
 void **fader_result_frame(uint8_t kind);
+
+// A hard cut with its outline: every pixel p for which passes(p) holds
+// takes R[p]; with the calling fader's outline on, every interior pixel
+// (x_res + 1 .. x_res * (y_res - 1) - 2) that does not pass itself but has
+// a neighbour in memory order (p - 1, p + 1, p - x_res, p + x_res) that
+// does becomes the outline word. Both read only R and write only pixel p,
+// so doing the two per pixel gives what an outline pass over the whole
+// frame followed by a cut pass gives.
+template <class Pass>
+inline void fader_cut_outlined(uint32_t *left, const uint32_t *right, Pass passes);
 
 // A key for a mode (message 3): the key byte of a key-down event while the
 // left Ctrl key is held, 0 for anything else.
@@ -161,3 +182,20 @@ void fader_dif(uint8_t code, fader_ctx *ctx);
 void fader_offset(uint8_t code, fader_ctx *ctx);
 void fader_colorize(uint8_t code, fader_ctx *ctx);
 void fader_alfa(uint8_t code, fader_ctx *ctx);
+
+template <class Pass>
+inline void fader_cut_outlined(uint32_t *left, const uint32_t *right, Pass passes)
+{
+    const int64_t w = x_res, last = w * (y_res - 1) - 2;
+    const bool outline = fader_outline_on();
+    const uint32_t word = fader_outline_word();
+    fader_four_parts(w * y_res, [&](int64_t begin, int64_t end) {
+        for (int64_t p = begin; p < end; p++) {
+            if (passes(p))
+                left[p] = right[p];
+            else if (outline && p >= w + 1 && p <= last &&
+                     (passes(p - 1) || passes(p + 1) || passes(p - w) || passes(p + w)))
+                left[p] = word;
+        }
+    });
+}

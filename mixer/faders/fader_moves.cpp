@@ -19,18 +19,11 @@
 // [kind]: set when the next intermediate render shows the right input.
 static int32_t fader_flash_toggle[3];
 
-static bool fader_plain_message(uint8_t code, fader_ctx *ctx)
-{
-    if (code == fader_msg_selected)
-        ctx->param[0] = 0;
-    return code == fader_msg_render;
-}
-
 void fader_movebox(uint8_t code, fader_ctx *ctx)
 {
     uint32_t *left;
     const uint32_t *right;
-    if (!fader_plain_message(code, ctx) || !fader_fetch(ctx->value, &left, &right))
+    if (!fader_plain_render(code, ctx, &left, &right))
         return;
     const int32_t mx = std::clamp(input_current.x, 0, x_res - 1);
     const int32_t my = std::clamp(input_current.y, 0, y_res - 1);

@@ -161,6 +161,11 @@ TEST_F(fader_offset_test, displaces_left_by_the_right_colours_with_a_clamp)
                         << "R " << std::hex << right << std::dec << " v " << v << " at " << x << "," << y;
         }
     frames(0xFFFFFF);
+    void *mix = mix_frame;
+    reset_calls();
+    render("offset", 255);
+    EXPECT_EQ(mix_frame, mix) << "255 is the right input alone, nothing exchanged";
+    EXPECT_EQ(in.left_calls + 10 * in.right_calls, 10);
     render("offset", 127);
     EXPECT_EQ(static_cast<const uint32_t *>(mix_frame)[0], 0x40000300u | 126u) << "126 right, clamped below";
 }

@@ -4,12 +4,12 @@
 // turn's own cost and the worker hand-over alone).
 #include "core/core_state.h"
 #include "core/engine_clock.h"
-#include "core/engine_frames.h"
-#include "core/engine_loop.h"
+#include "core/engine/engine_frames.h"
+#include "core/engine/engine_loop.h"
 #include "core/engine_settings.h"
 #include "core/log.h"
-#include "core/render_workers.h"
-#include "core/source_registry.h"
+#include "core/engine/render_workers.h"
+#include "core/engine/source_registry.h"
 #include "mixer/mixer.h"
 
 #include <benchmark/benchmark.h>

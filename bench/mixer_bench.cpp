@@ -3,10 +3,10 @@
 // written there as raw bytes (left.raw, right.raw), so that
 // bench/fader_ratio.sh can time ffmpeg's blend on the very same frames.
 #include "core/core_state.h"
-#include "core/engine_frames.h"
-#include "core/engine_loop.h"
+#include "core/engine/engine_frames.h"
+#include "core/engine/engine_loop.h"
 #include "core/engine_settings.h"
-#include "core/source_registry.h"
+#include "core/engine/source_registry.h"
 #include "mixer/faders/fader_modes.h"
 #include "mixer/mixer.h"
 #include "posteffects/posteffects.h"

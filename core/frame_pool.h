@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 inline constexpr int frame_pool_slots = 256;
 extern void *frame_pool[frame_pool_slots];
@@ -69,6 +70,26 @@ enum frame_pool_slot : int {
     pool_sphere = 249,
     pool_rays = 253,
 };
+
+// The channel frames of this turn and who reads them. channel_rendered[k]:
+// channel k has this turn's frame (cleared at every turn's start, set by
+// the render stage and the on-demand renders). mixer_input_used[r][k]: the
+// source of channel r reads channel k's frame this turn.
+extern uint8_t channel_rendered[4];
+extern uint8_t mixer_input_used[4][4];
+// The render workers running (0, 1 or 3), as the conductor started them.
+int render_workers_count();
+void render_workers_count_set(int count);
+
+// A zeroed buffer of `bytes` counted in alloc_mem_total into *where,
+// released with the frame pool whatever slot it ends up in.
+void frame_pool_take(void **where, size_t bytes);
+// Sets `pointer` to null when it holds a buffer frame_pool_take made: the
+// mixer exchanges these pointers freely, so the release goes by address.
+void frame_pool_forget(void *&pointer);
+// Frees every buffer frame_pool_take made (end of the engine thread, after
+// every holder forgot them).
+void frame_pool_free_blocks();
 
 // Bytes of one frame of x_res x y_res four-byte pixels.
 size_t frame_bytes();

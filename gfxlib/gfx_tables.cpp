@@ -5,7 +5,6 @@
 #include "core/pack.h"
 #include "gfxlib/gfx_load.h"
 #include "core/frame_pool.h"
-#include "show/audio.h"
 
 #include <algorithm>
 #include <array>
@@ -226,6 +225,8 @@ void gfx_init_row_offsets()
         gfx_row_offsets[y] = (int32_t)y * x_res;
 }
 
+gfxlib_call_table gfxlib_calls;
+
 void gfxlib_init(bool gui_visible)
 {
     engine_log("> gfxlib < init");
@@ -242,7 +243,8 @@ void gfxlib_init(bool gui_visible)
                    dotcol_file_name, gfx_dot_colours);
     gfx_init_dot_sprites();
     gfx_init_bilinear2();
-    audio_fft_init();
+    if (gfxlib_calls.fft_init)
+        gfxlib_calls.fft_init();
 }
 
 void gfxlib_free()

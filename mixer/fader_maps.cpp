@@ -4,7 +4,6 @@
 
 #include "core/config.h"
 #include "core/core_state.h"
-#include "core/engine_frames.h"
 #include "core/log.h"
 #include "core/pack.h"
 #include "core/text.h"

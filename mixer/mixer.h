@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <span>
 
+struct source_ctx;
+
 // The frame pool and its named slots live with the engine's services.
 extern void *out_frame;     // what the displays present
 extern void *mix_frame;     // channel 0 renders here; the mix works in it
@@ -38,9 +40,7 @@ struct render_history_record {
 };
 extern render_history_record render_history;
 
-// [reading slot][channel]: 1 while the slot's source reads that channel's
-// frame this turn. The engine clears it every turn.
-extern uint8_t mixer_input_used[4][4];
+// mixer_input_used is kept with the frame pool (core/frame_pool.h).
 
 // Rows 0..3 the channels, 4 the tool row, 5 a spare tool row that only the
 // channel operations reach, 6 spare parameter space.
@@ -215,6 +215,12 @@ void *mixer_input_src4();   // master fader right: channel 3
 void *mixer_input_mix1();   // fader 2 left: fader 1's result
 void *mixer_input_mix();    // master fader left
 void *mixer_input_out();    // master fader left with master_last
+
+// One message to a channel's source under the request rule: the requests
+// are cleared before the call; afterwards want_deactivate deactivates the
+// channel first, then want_overcontrol sets its direct-output byte.
+// Nothing is sent when the channel has no source.
+void source_send_channel(int32_t channel, uint8_t code, source_ctx &ctx);
 
 // The channel operations. Rows above 5 are ignored.
 void mixer_channel_deactivate(int32_t channel);

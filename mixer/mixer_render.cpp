@@ -8,10 +8,8 @@
 #include "mixer/mixer.h"
 
 #include "core/core_state.h"
-#include "core/engine_loop.h"
 #include "core/engine_settings.h"
-#include "core/input.h"
-#include "core/render_workers.h"
+#include "core/input_event.h"
 #include "mixer/mixer_ctx.h"
 #include "posteffects/posteffects.h"
 

@@ -4,7 +4,6 @@
 
 #include "core/config.h"
 #include "core/core_state.h"
-#include "core/engine_frames.h"
 #include "core/log.h"
 #include "gfxlib/gfx_load.h"
 #include "gfxlib/gfx_picture.h"
@@ -18,7 +17,6 @@ void *mix_frame;
 void *slot_work_a[5];
 void *slot_work_b[5];
 render_history_record render_history;
-uint8_t mixer_input_used[4][4];
 mixer_state_record mixer_state;
 uint8_t mixer_clamp_table[512];
 uint8_t mixer_gray_table[768];

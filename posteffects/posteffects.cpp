@@ -7,7 +7,7 @@
 #include "posteffects/posteffects.h"
 
 #include "core/core_state.h"
-#include "core/source_registry.h"
+#include "core/source.h"
 #include "mixer/mixer.h"
 
 #include <algorithm>

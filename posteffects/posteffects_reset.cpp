@@ -8,7 +8,7 @@
 #include "core/config.h"
 #include "core/core_state.h"
 #include "core/engine_settings.h"
-#include "core/source_registry.h"
+#include "core/source.h"
 #include "gui/gui_small_font.h"
 #include "mixer/mixer.h"
 

@@ -2,8 +2,9 @@
 // output stage, the rotation and sequences, and the same output with and
 // without render workers.
 #include "mixer_fixture.h"
+#include "core/engine/engine_restart.h"
 
-#include "core/render_workers.h"
+#include "core/engine/render_workers.h"
 #include "mixer/faders/fader_modes.h"
 #include "mixer/mixer_do.h"
 #include "mixer/effects/mixer_effects.h"

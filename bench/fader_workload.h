@@ -7,7 +7,7 @@
 
 #include "core/core_state.h"
 #include "core/engine_clock.h"
-#include "core/input.h"
+#include "core/input_event.h"
 #include "gfxlib/gfx_tables.h"
 #include "mixer/fader_maps.h"
 #include "mixer/faders/fader_modes.h"

@@ -12,7 +12,6 @@
 #include "mixer/faders/fader_lanes.h"
 
 #include "core/core_state.h"
-#include "core/engine_loop.h"
 #include "core/log.h"
 #include "gfxlib/gfx_picture.h"
 #include "mixer/fader_maps.h"

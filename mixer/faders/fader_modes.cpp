@@ -6,7 +6,7 @@
 
 #include "core/core_state.h"
 #include "core/engine_settings.h"
-#include "core/input.h"
+#include "core/input_event.h"
 #include "mixer/mixer.h"
 
 #include <cstring>

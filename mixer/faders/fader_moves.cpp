@@ -8,7 +8,7 @@
 
 #include "core/core_state.h"
 #include "core/crand.h"
-#include "core/input.h"
+#include "core/input_event.h"
 #include "gfxlib/gfx_draw.h"
 #include "mixer/mixer.h"
 

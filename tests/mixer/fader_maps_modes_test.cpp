@@ -2,7 +2,6 @@
 // blend, and the maps they take.
 #include "mixer/fader_mode_fixture.h"
 
-#include "core/engine_loop.h"
 #include "mixer/fader_maps.h"
 
 #include <algorithm>

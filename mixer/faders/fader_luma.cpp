@@ -102,7 +102,7 @@ static void fader_key_pass(const fader_ctx *ctx)
     const int32_t v = ctx->value;
     if constexpr (rule == fader_key_lumakey && !rgb) {
         const uint8_t *ramp = rp.fine_blend + 6 * v;
-        fader_lanes_weighted(left, right, (int64_t)x_res * y_res, [&](int64_t p) __attribute__((always_inline)) {
+        fader_lanes_weighted(left, right, (int64_t)x_res * y_res, [=](int64_t p) __attribute__((always_inline)) {
             const uint32_t px = right[p];
             return ramp[(px & 255) + (px >> 8 & 255) + (px >> 16 & 255)];
         });

@@ -148,7 +148,7 @@ static void fader_map_blend(uint8_t code, fader_ctx *ctx, bool ring)
     if (!map)
         return;
     fader_lanes_weighted(left, right, (int64_t)x_res * y_res,
-                         [&](int64_t p) __attribute__((always_inline)) { return weight[map[p]]; });
+                         [=](int64_t p) __attribute__((always_inline)) { return weight[map[p]]; });
 }
 
 void fader_map_alfa(uint8_t code, fader_ctx *ctx)

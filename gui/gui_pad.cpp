@@ -110,6 +110,18 @@ bool pad_pointer(Rec *r, int32_t *x, int32_t *y)
     return set;
 }
 
+// Create and free: the pad's picture. True when the action was one of them.
+bool picture_action(uint8_t action, picture *pad, int32_t w, int32_t h)
+{
+    if (action == gui_msg_create)
+        gui_widget_picture(pad, w, h);
+    else if (action == gui_msg_free)
+        gfx_picture_release(pad);
+    else
+        return false;
+    return true;
+}
+
 }  // namespace
 
 void gui_xy_pad(uint8_t action, void *record, gui_item *item)
@@ -117,14 +129,8 @@ void gui_xy_pad(uint8_t action, void *record, gui_item *item)
     auto *rec = static_cast<gui_rec_xypad *>(record);
     if (!rec)
         return;
-    if (action == gui_msg_create) {
-        gui_widget_picture(&rec->pad, rec->width, rec->height);
+    if (picture_action(action, &rec->pad, rec->width, rec->height))
         return;
-    }
-    if (action == gui_msg_free) {
-        gfx_picture_release(&rec->pad);
-        return;
-    }
     if (!rec->x || !rec->y)
         return;
     switch (action) {
@@ -150,9 +156,9 @@ void gui_pad_fn(uint8_t action, void *record, gui_item *item)
     auto *rec = static_cast<gui_rec_pad_fn *>(record);
     if (!rec)
         return;
+    if (picture_action(action, &rec->pad, rec->width, rec->height))
+        return;
     switch (action) {
-    case gui_msg_create: gui_widget_picture(&rec->pad, rec->width, rec->height); break;
-    case gui_msg_free: gfx_picture_release(&rec->pad); break;
     case gui_msg_draw:
         if (rec->read)
             rec->read(rec);
@@ -181,14 +187,8 @@ void gui_xy_pad2(uint8_t action, void *record, gui_item *item)
     auto *rec = static_cast<gui_rec_xypad2 *>(record);
     if (!rec)
         return;
-    if (action == gui_msg_create) {
-        gui_widget_picture(&rec->pad, rec->width, rec->height);
+    if (picture_action(action, &rec->pad, rec->width, rec->height))
         return;
-    }
-    if (action == gui_msg_free) {
-        gfx_picture_release(&rec->pad);
-        return;
-    }
     if (!rec->a_x || !rec->a_y || !rec->b_x || !rec->b_y)
         return;
     auto take_last = [rec] {

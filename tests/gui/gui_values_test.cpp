@@ -543,6 +543,20 @@ struct strip_fixture {
     static int32_t count() { return (int32_t)entries.size(); }
     static void entry(int32_t i, gui_timeline_entry *out) { *out = entries[(size_t)i]; }
     static void set_time(int32_t id, int32_t t) { moves.emplace_back(id, t); }
+    // A strip 24 cells wide and 7 high over these entries.
+    static gui_rec_timeline record(int32_t *total, int32_t *zoom, int32_t *scroll)
+    {
+        gui_rec_timeline rec{};
+        rec.width = 24;
+        rec.height = 7;
+        rec.total = total;
+        rec.zoom = zoom;
+        rec.scroll = scroll;
+        rec.count = count;
+        rec.entry = entry;
+        rec.set_time = set_time;
+        return rec;
+    }
 };
 
 TEST(gui_timeline, an_entry_dragged_to_the_left_edge_starts_the_strip)
@@ -553,15 +567,7 @@ TEST(gui_timeline, an_entry_dragged_to_the_left_edge_starts_the_strip)
     strip_fixture::entries = {{7, 30000, &pic}, {8, 45000, nullptr}};
     strip_fixture::moves.clear();
     int32_t total = 600000, zoom = 1000, scroll = 0;  // 16,384 pixels a minute
-    gui_rec_timeline rec{};
-    rec.width = 24;
-    rec.height = 7;
-    rec.total = &total;
-    rec.zoom = &zoom;
-    rec.scroll = &scroll;
-    rec.count = strip_fixture::count;
-    rec.entry = strip_fixture::entry;
-    rec.set_time = strip_fixture::set_time;
+    gui_rec_timeline rec = strip_fixture::record(&total, &zoom, &scroll);
     // A span of 24 x 480,000 / 16,384 = 703 ms: the entry must lie in it.
     strip_fixture::entries[0].time = 300;
     gui_panel *p = gui.panel(0, 0, 32, 24);
@@ -591,15 +597,7 @@ TEST(gui_timeline, zoom_0_negative_and_huge_paint_and_end)
     gfx_picture_alloc32(&pic, 8, 8);
     strip_fixture::entries = {{1, 0, &pic}, {2, 2147483000, &pic}};
     int32_t total = INT32_MAX, zoom = 0, scroll = 2048;
-    gui_rec_timeline rec{};
-    rec.width = 24;
-    rec.height = 7;
-    rec.total = &total;
-    rec.zoom = &zoom;
-    rec.scroll = &scroll;
-    rec.count = strip_fixture::count;
-    rec.entry = strip_fixture::entry;
-    rec.set_time = strip_fixture::set_time;
+    gui_rec_timeline rec = strip_fixture::record(&total, &zoom, &scroll);
     gui_panel *p = gui.panel(0, 0, 32, 24);
     gui_panel_add_item(p, 4, 4, &rec, 37);
     gui_panel_create_items(p);

@@ -29,7 +29,9 @@ bool plat_sound_device_open(plat_sound_mix_fn mix)
     if (plat_sound_device)
         return true;
     plat_alsa_quiet();
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    // Always counted, so that closing the output never takes the audio
+    // subsystem from under an open capture.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
     SDL_AudioSpec want{}, have{};
     want.freq = plat_sound_rate;

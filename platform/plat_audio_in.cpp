@@ -181,4 +181,8 @@ void plat_audio_in_close()
     SDL_CloseAudioDevice(plat_audio_in_device);
     plat_audio_in_device = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // The last subsystem out lets SDL release its helpers, as the video
+    // layer does when it goes last.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+        SDL_Quit();
 }

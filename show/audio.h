@@ -12,6 +12,7 @@
 // own lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -85,8 +86,9 @@ alignas(16) extern float audio_spectrum[audio_block_samples];
 extern double audio_tempo_estimate;
 // Blocks fed since the last estimate; -1 while tempo detection is off.
 extern int32_t audio_tempo_counter;
-// Blocks processed since the capture opened.
-extern uint64_t audio_capture_blocks;
+// Blocks processed since the capture opened; other threads may read it as
+// a statistic.
+extern std::atomic<uint64_t> audio_capture_blocks;
 
 // Processes every finished capture buffer, with tempo detection as the
 // engine's tempo keys set it.

@@ -20,7 +20,7 @@ alignas(16) float audio_wave[audio_block_samples];
 alignas(16) float audio_spectrum[audio_block_samples];
 double audio_tempo_estimate;
 int32_t audio_tempo_counter;
-uint64_t audio_capture_blocks;
+std::atomic<uint64_t> audio_capture_blocks{0};
 
 static_assert(audio_block_samples == plat_audio_in_block && audio_block_samples == plat_fft_points);
 

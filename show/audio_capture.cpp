@@ -30,7 +30,10 @@ static constexpr int32_t audio_tempo_period = 128;
 
 void audio_fft_init()
 {
-    plat_fft_init();
+    // The text is the one performers know from the engine's logs, whatever
+    // library plans the transform.
+    if (!plat_fft_init())
+        engine_log("IPP FFT Init error!");
 }
 
 // The failure texts of the capture open, by reason.

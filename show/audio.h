@@ -90,8 +90,12 @@ extern int32_t audio_tempo_counter;
 // a statistic.
 extern std::atomic<uint64_t> audio_capture_blocks;
 
-// Processes every finished capture buffer, with tempo detection as the
-// engine's tempo keys set it.
-void audio_frame();
-// The same with detection given: buffers are visited in index order 0..3.
+// The audio step: processes every finished capture buffer, visiting the
+// buffers in index order 0..3, and feeds the tempo detector while `detect`
+// (the engine core's tempo detection switch, key D) is set.
 void audio_frame_detect(uint8_t detect);
+// The step as the frame tick's call table holds it today, without the
+// switch: detection off. The frame tick should call
+// audio_frame_detect(bpm_auto) instead; the switch belongs to the engine
+// core's conductor, which this module may not include.
+void audio_frame();

@@ -6,7 +6,6 @@
 #include "show/audio.h"
 
 #include "core/engine_settings.h"
-#include "core/frame_tick.h"
 #include "core/log.h"
 #include "platform/plat_audio_in.h"
 #include "platform/plat_fft.h"
@@ -134,5 +133,5 @@ void audio_frame_detect(uint8_t detect)
 
 void audio_frame()
 {
-    audio_frame_detect(bpm_auto);
+    audio_frame_detect(0);
 }

@@ -4,8 +4,8 @@
 // follows it) and once with no capture device at all (the show plays on).
 #include "audio_fixture.h"
 #include "core/engine_fixture.h"
-#include "core/engine_thread.h"
-#include "core/frame_tick.h"
+#include "core/engine/engine_thread.h"
+#include "core/engine/frame_tick.h"
 #include "tools/tempo_track.h"
 
 class audio_engine_run : public engine_fixture {
@@ -49,8 +49,9 @@ TEST_F(audio_engine_run, the_engine_tempo_follows_a_track_heard_through_the_disk
     // Three estimates' worth of blocks, then the capture closes and the
     // engine quits, from the engine's own audio step: SDL keeps an error
     // buffer per thread that only an SDL_Quit on that thread lets go.
+    // The frame tick hands the tempo switch over to the audio step.
     frame_tick_calls.audio_frame = [] {
-        audio_frame();
+        audio_frame_detect(bpm_auto);
         if (audio_capture_blocks >= 3 * 129 + 5) {
             audio_capture_close();
             engine_state_request(engine_quitting);

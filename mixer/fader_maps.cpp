@@ -2,6 +2,8 @@
 // and the blend tables the fader modes share (threads: see fader_maps.h).
 #include "mixer/fader_maps.h"
 
+#include "core/gpu_pass.h"
+
 #include "core/config.h"
 #include "core/core_state.h"
 #include "core/log.h"
@@ -252,5 +254,8 @@ void mixer_faders_init()
     for (int slot : {44, 45, 46, 47, 11, 10, 8, 9, 74})
         frame_pool_take(&frame_pool[slot], frame);
     fader_tables_build();
+    // The luma key and shade tables are built here once, before any render
+    // worker runs, and only read afterwards.
+    gpu_luma_tables_build();
     frame_pool_take(&frame_pool[pool_work], 262144);
 }

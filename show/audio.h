@@ -94,8 +94,6 @@ extern std::atomic<uint64_t> audio_capture_blocks;
 // buffers in index order 0..3, and feeds the tempo detector while `detect`
 // (the engine core's tempo detection switch, key D) is set.
 void audio_frame_detect(uint8_t detect);
-// The step as the frame tick's call table holds it today, without the
-// switch: detection off. The frame tick should call
-// audio_frame_detect(bpm_auto) instead; the switch belongs to the engine
-// core's conductor, which this module may not include.
+// The step without the detector (detection off); the frame tick calls
+// audio_frame_detect with its tempo switch.
 void audio_frame();

@@ -213,14 +213,16 @@ void CScriptInterpreter::read_again(CScriptScanner *view)
 }
 
 // Back in the enclosing text. A loop that ran out of passes prints the whole
-// global state first, to show what it was doing, and fails.
+// global state first, to show what it was doing, and fails. A global that
+// holds itself cuts the trace short at the depth limit; the loop error is
+// still the one raised.
 void CScriptInterpreter::loop_end(CScriptScanner *outer, size_t views, int counter, const char *kind)
 {
     scanner = outer;
     view_scanners.resize(views);
     if (counter > 0)
         return;
-    root->trace(std::string(), std::string());
+    root->trace_to_limit(std::string(), std::string());
     std::printf("%s Loop exceeded %d iterations at %s\n", kind, js_loop_limit, scanner->position_text(-1).c_str());
     throw new CScriptException("LOOP_ERROR");
 }

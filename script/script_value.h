@@ -135,6 +135,10 @@ public:
     std::string flags_text() const;
     // Prints the value and its children on standard output.
     void trace(const std::string &indent, const std::string &name);
+    // The same, but a value deeper than js_value_depth_limit is left out
+    // instead of ending the trace with an exception: for the dump that comes
+    // before another error, which must still be raised.
+    void trace_to_limit(const std::string &indent, const std::string &name);
 
     // Operators: a new value with count 0 (never one of the operands), or a
     // CScriptException for an operator the chosen path does not support.
@@ -148,7 +152,7 @@ private:
     void copy_from(CScriptValue *source, int depth);
     CScriptValue *deep_copy_at(int depth);
     void json_at(std::string &out, const std::string &indent, int depth);
-    void trace_at(const std::string &indent, const std::string &name, int depth);
+    void trace_at(const std::string &indent, const std::string &name, int depth, bool bounded);
 };
 
 // A named handle on a value; holds exactly one count on it.

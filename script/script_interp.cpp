@@ -28,7 +28,7 @@ static void interp_free_parked()
 
 CScriptInterpreter::CScriptInterpreter()
     : root(nullptr), scanner(nullptr), string_class(nullptr), object_class(nullptr), array_class(nullptr),
-      nesting(0)
+      nesting(0), token_cache(true), sources_bytes(0)
 {
     root = new CScriptValue(std::string(), jsv_object);
     root->ref_count++;
@@ -54,6 +54,28 @@ CScriptInterpreter::~CScriptInterpreter()
     array_class->unref();
     string_class->unref();
     root->unref();
+}
+
+// Bounds of the source cache: texts are kept up to this many or this many
+// bytes in all; a text longer than the last is scanned as it is read.
+constexpr size_t interp_sources_max = 512;
+constexpr size_t interp_sources_bytes_max = (size_t)8 << 20;
+constexpr size_t interp_source_text_max = (size_t)1 << 20;
+
+CScriptScanner *CScriptInterpreter::new_scanner(const std::string &text)
+{
+    if (!token_cache || text.size() > interp_source_text_max)
+        return new CScriptScanner(text);
+    auto found = sources.find(text);
+    if (found == sources.end()) {
+        if (sources.size() >= interp_sources_max || sources_bytes + text.size() > interp_sources_bytes_max) {
+            sources.clear();
+            sources_bytes = 0;
+        }
+        found = sources.emplace(text, js_source_read(text)).first;
+        sources_bytes += text.size();
+    }
+    return new CScriptScanner(found->second);
 }
 
 CScriptValueRef *CScriptInterpreter::find_in_scopes(const std::string &name) const
@@ -100,7 +122,7 @@ void CScriptInterpreter::run_begin(run_state &state, const std::string &text)
     state.old_scanner = scanner;
     state.old_scopes = scopes;
     state.views_mark = view_scanners.size();
-    state.run_scanner = std::make_unique<CScriptScanner>(text);
+    state.run_scanner.reset(new_scanner(text));
     scanner = state.run_scanner.get();
     callstack.clear();
     scopes.assign(1, root);

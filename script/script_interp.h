@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CScriptInterpreter {
@@ -41,6 +42,19 @@ public:
     // of the statement drops the object (a.x = (a = 1)) or the object was a
     // temporary (f().x). js_hold_mark gives them back.
     std::vector<CScriptValue *> held_values;
+
+    // On: each distinct text (run texts, function bodies) is scanned once and
+    // its tokens are replayed on every later read. Off: every read scans
+    // the characters again, the plain one-pass reading; both give the same
+    // tokens, results and messages (the differential test holds them to it).
+    bool token_cache;
+    // The texts scanned so far, by text. Owned by this instance only;
+    // emptied when it grows past a bound (scanners still reading a source
+    // keep it alive).
+    std::unordered_map<std::string, std::shared_ptr<js_source>> sources;
+    size_t sources_bytes;
+    // A scanner over a text, replaying it when the cache is on.
+    CScriptScanner *new_scanner(const std::string &text);
 
     CScriptInterpreter();
     ~CScriptInterpreter();

@@ -24,9 +24,9 @@ CScriptValueRef *CScriptInterpreter::parse_primary(bool &execute)
     case tok_kw_false: literal = new CScriptValue((int32_t)0); break;
     case tok_kw_null: literal = new CScriptValue(std::string(), jsv_null); break;
     case tok_kw_undefined: literal = new CScriptValue(); break;
-    case tok_int: literal = new CScriptValue(s->token_string, jsv_integer); break;
-    case tok_float: literal = new CScriptValue(s->token_string, jsv_double); break;
-    case tok_string: literal = new CScriptValue(s->token_string); break;
+    case tok_int: literal = new CScriptValue(s->token_int()); break;
+    case tok_float: literal = new CScriptValue(s->token_double()); break;
+    case tok_string: literal = new CScriptValue(s->token_chars()); break;
     case tok_kw_function: {
         CScriptValueRef *f = parse_function_definition();
         if (!f->name.empty())
@@ -48,9 +48,9 @@ CScriptValueRef *CScriptInterpreter::parse_primary(bool &execute)
 
     js_temp_hold r;
     if (execute) {
-        r.reset(find_in_scopes(s->token_string));
+        r.reset(find_in_scopes(s->token_chars()));
         if (!r.get())
-            r.reset(new CScriptValueRef(new CScriptValue(), s->token_string));
+            r.reset(new CScriptValueRef(new CScriptValue(), s->token_chars()));
     } else {
         r.reset(new CScriptValueRef(new CScriptValue(), std::string()));
     }
@@ -70,7 +70,7 @@ CScriptValueRef *CScriptInterpreter::parse_primary(bool &execute)
             if (execute) {
                 CScriptValue *object = r->value;
                 hold_value(object);
-                r.reset(member_of(object, scanner->token_string));
+                r.reset(member_of(object, scanner->token_chars()));
                 parent = object;
             }
             scanner->expect(tok_id);
@@ -172,7 +172,7 @@ CScriptValueRef *CScriptInterpreter::parse_object_literal(bool &execute)
     js_temp_hold object(new CScriptValueRef(new CScriptValue(std::string(), jsv_object), std::string()));
     scanner->expect('{');
     while (scanner->token != '}') {
-        std::string key = scanner->token_string;
+        std::string key = scanner->token_chars();
         if (scanner->token == tok_string)
             scanner->next_token();
         else
@@ -210,12 +210,12 @@ CScriptValueRef *CScriptInterpreter::parse_new(bool &execute)
     scanner->next_token();
     CScriptValueRef *klass = nullptr;
     if (execute && scanner->token == tok_id)
-        klass = find_in_scopes(scanner->token_string);
+        klass = find_in_scopes(scanner->token_chars());
     if (!execute || !klass) {
         // An unknown class is reported and read over with its arguments so
         // that the run goes on; skipped code reads arguments the same way.
         if (execute)
-            std::printf("%s is not a valid class name", scanner->token_string.c_str());
+            std::printf("%s is not a valid class name", scanner->token_chars().c_str());
         scanner->expect(tok_id);
         if (scanner->token == '(')
             skip_arguments();
@@ -277,7 +277,7 @@ CScriptValueRef *CScriptInterpreter::function_call(bool &execute, CScriptValueRe
         f->native_callback(scope, f->native_user_data);
     } else {
         CScriptScanner *caller = scanner;
-        std::unique_ptr<CScriptScanner> body(new CScriptScanner(f->text));
+        std::unique_ptr<CScriptScanner> body(new_scanner(f->text));
         scanner = body.get();
         try {
             block(execute);

@@ -6,7 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Token codes. A single character that starts no longer token is its own
 // code, read as a signed byte.
@@ -51,6 +55,34 @@ constexpr int tok_kw_null = 292;
 constexpr int tok_kw_undefined = 293;
 constexpr int tok_kw_new = 294;
 
+// One token as the scanner read it: code, extent, characters (names and
+// string contents) and, for number literals, the number already converted.
+struct js_token {
+    int32_t code;
+    int32_t start;
+    int32_t end;
+    int32_t int_value;
+    double double_value;
+    std::string text;
+};
+
+// A text scanned once: its tokens up to and including the end token, the
+// places of its line feeds (for positions), and the tokens of the views
+// that loops have made over it, by their range. Each view is scanned on its
+// own once, so it reads exactly what a scanner over that range reads. A
+// source belongs to the interpreter that made it and to the scanners that
+// read it; nothing in it changes once it is built, except that new views
+// are added (by the one thread that runs that interpreter).
+struct js_source {
+    std::string text;
+    std::vector<js_token> tokens;
+    std::vector<int32_t> line_feeds;
+    std::map<std::pair<int32_t, int32_t>, std::vector<js_token>> views;
+};
+
+// Builds the source of a text (up to its first zero byte).
+std::shared_ptr<js_source> js_source_read(const std::string &text);
+
 class CScriptScanner {
 public:
     uint8_t cur_char;        // 0 at and past text_end
@@ -59,7 +91,7 @@ public:
     int32_t token_start;     // index of the token's first character
     int32_t token_end;       // index of its last character
     int32_t last_token_end;  // token_end of the previous token
-    std::string token_string;
+    std::string token_string; // read characters; use token_chars() in the parser
     const char *text;        // the whole script, zero-terminated
     int32_t text_start;      // all indices are into the whole text,
     int32_t text_end;        // also in a view
@@ -68,8 +100,11 @@ public:
 
     // Own copy of the text, up to its first zero byte.
     explicit CScriptScanner(const std::string &source);
+    // Replays the tokens of a source read before; gives the same tokens,
+    // extents and positions as a scanner over its text.
+    explicit CScriptScanner(std::shared_ptr<js_source> source);
     // A view on [start, end) of another scanner's text; that scanner must
-    // outlive the view.
+    // outlive the view. A view of a replaying scanner replays too.
     CScriptScanner(const CScriptScanner &other, int32_t start, int32_t end);
     ~CScriptScanner();
     CScriptScanner(const CScriptScanner &) = delete;
@@ -81,6 +116,12 @@ public:
     // Moves on when the token is the wanted one, else throws "Got ...".
     void expect(int wanted);
     static std::string token_text(int code);
+    // The characters of the current token (a name, a string's contents, a
+    // number's digits).
+    const std::string &token_chars() const { return replay ? current->text : token_string; }
+    // The value of the current number literal, as the literal reader converts it.
+    int32_t token_int() const;
+    double token_double() const;
     // "(line: %d, col: %d)"; a negative index means last_token_end.
     std::string position_text(int32_t index) const;
     // From start through the last character of the previous token.
@@ -89,6 +130,15 @@ public:
     CScriptScanner *sub_scanner(int32_t start) const;
 
 private:
+    std::shared_ptr<js_source> source;  // set when replaying
+    const js_token *replay;             // its tokens (or a view's); null when scanning
+    int32_t replay_count;
+    int32_t replay_index;               // of the next token to hand out
+    const js_token *current;            // the token handed out last
+
+    CScriptScanner(const char *whole, int32_t start, int32_t end);
+    friend std::shared_ptr<js_source> js_source_read(const std::string &text);
+    static void read_all(CScriptScanner &s, std::vector<js_token> &out);
     void collect();
     void scan_number();
     void scan_string(uint8_t quote);

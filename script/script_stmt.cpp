@@ -72,13 +72,13 @@ void CScriptInterpreter::statement_var(bool &execute)
     while (scanner->token != ';') {
         CScriptValueRef *target = nullptr;
         if (execute)
-            target = scopes.back()->find_or_create_child(scanner->token_string, jsv_undefined);
+            target = scopes.back()->find_or_create_child(scanner->token_chars(), jsv_undefined);
         scanner->expect(tok_id);
         while (scanner->token == '.') {
             scanner->next_token();
             if (execute) {
                 hold_value(target->value);
-                target = target->value->find_or_create_child(scanner->token_string, jsv_undefined);
+                target = target->value->find_or_create_child(scanner->token_chars(), jsv_undefined);
             }
             scanner->expect(tok_id);
         }
@@ -253,7 +253,7 @@ CScriptValueRef *CScriptInterpreter::parse_function_definition()
     scanner->next_token();
     std::string name;
     if (scanner->token == tok_id) {
-        name = scanner->token_string;
+        name = scanner->token_chars();
         scanner->next_token();
     }
     js_temp_hold definition(new CScriptValueRef(new CScriptValue(std::string(), jsv_function), name));
@@ -271,7 +271,7 @@ void CScriptInterpreter::parse_parameter_list(CScriptValue *function)
 {
     scanner->expect('(');
     while (scanner->token != ')') {
-        function->add_child_unique(scanner->token_string, nullptr);
+        function->add_child_unique(scanner->token_chars(), nullptr);
         scanner->expect(tok_id);
         if (scanner->token == ')')
             break;

@@ -23,16 +23,112 @@ static thread_local bool value_dying_busy = false;
 
 static void value_destroy(CScriptValue *v)
 {
-    value_dying.push_back(v);
-    if (value_dying_busy)
+    if (value_dying_busy) {
+        value_dying.push_back(v);
         return;
+    }
     value_dying_busy = true;
+    delete v;
     while (!value_dying.empty()) {
         CScriptValue *next = value_dying.back();
         value_dying.pop_back();
         delete next;
     }
     value_dying_busy = false;
+}
+
+// Values and references are made and dropped for every operand and result,
+// so freed blocks are kept on a free list for the next one instead of going
+// back to the heap. One list per thread and kind: a block is only ever
+// taken and given back by the thread that runs the interpreter using it, so
+// no two threads share a list; the lists are bounded and emptied when the
+// thread ends (after which blocks go straight back to the heap). Off in
+// address-sanitizer builds, which must see every block freed.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t value_pool_max = 0;
+#else
+constexpr size_t value_pool_max = 4096;
+#endif
+
+// The lists are plain thread data (no construction on first use); the
+// first block given back registers the cleanup that empties both lists
+// when the thread ends, and marks them gone so that later blocks go
+// straight back to the heap.
+namespace {
+struct value_pool {
+    void *blocks[value_pool_max ? value_pool_max : 1];
+    size_t count;
+    int state;  // 0 before the first block, 1 in use, 2 after the thread's cleanup
+};
+}  // namespace
+
+static thread_local value_pool value_pool_values;
+static thread_local value_pool value_pool_refs;
+
+namespace {
+struct value_pool_cleanup {
+    ~value_pool_cleanup()
+    {
+        for (value_pool *pool : {&value_pool_values, &value_pool_refs}) {
+            while (pool->count)
+                ::operator delete(pool->blocks[--pool->count]);
+            pool->state = 2;
+        }
+    }
+};
+}  // namespace
+
+static void *value_pool_take(value_pool &pool, size_t size)
+{
+    if (pool.count)
+        return pool.blocks[--pool.count];
+    return ::operator new(size);
+}
+
+static void value_pool_give(value_pool &pool, void *block)
+{
+    if (pool.state == 0) {
+        static thread_local value_pool_cleanup cleanup;
+        (void)cleanup;
+        value_pool_values.state = value_pool_values.state ? value_pool_values.state : 1;
+        value_pool_refs.state = value_pool_refs.state ? value_pool_refs.state : 1;
+    }
+    if (pool.state == 1 && pool.count < value_pool_max)
+        pool.blocks[pool.count++] = block;
+    else
+        ::operator delete(block);
+}
+
+void *CScriptValue::operator new(size_t size)
+{
+    if (size != sizeof(CScriptValue))
+        return ::operator new(size);
+    return value_pool_take(value_pool_values, size);
+}
+
+void CScriptValue::operator delete(void *block, size_t size)
+{
+    if (size != sizeof(CScriptValue)) {
+        ::operator delete(block);
+        return;
+    }
+    value_pool_give(value_pool_values, block);
+}
+
+void *CScriptValueRef::operator new(size_t size)
+{
+    if (size != sizeof(CScriptValueRef))
+        return ::operator new(size);
+    return value_pool_take(value_pool_refs, size);
+}
+
+void CScriptValueRef::operator delete(void *block, size_t size)
+{
+    if (size != sizeof(CScriptValueRef)) {
+        ::operator delete(block);
+        return;
+    }
+    value_pool_give(value_pool_refs, block);
 }
 
 CScriptValue::CScriptValue() { init(); }

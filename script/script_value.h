@@ -72,6 +72,9 @@ public:
     ~CScriptValue();
     CScriptValue(const CScriptValue &) = delete;
     CScriptValue &operator=(const CScriptValue &) = delete;
+    // From a free list of the running thread (see script_value.cpp).
+    static void *operator new(size_t size);
+    static void operator delete(void *block, size_t size);
 
     void init();
     // Drops one count; the value destroys itself when the last one goes.
@@ -168,6 +171,8 @@ public:
     CScriptValueRef(const CScriptValueRef &other);
     CScriptValueRef &operator=(const CScriptValueRef &) = delete;
     ~CScriptValueRef();
+    static void *operator new(size_t size);
+    static void operator delete(void *block, size_t size);
 
     // Counts the new value before releasing the old, so self-replacement is safe.
     void replace_with(CScriptValue *v);

@@ -43,7 +43,7 @@ CScriptValueRef *CScriptInterpreter::parse_primary(bool &execute)
     }
     if (literal) {
         s->next_token();
-        return new CScriptValueRef(literal, std::string());
+        return new CScriptValueRef(literal);
     }
 
     js_temp_hold r;
@@ -52,7 +52,7 @@ CScriptValueRef *CScriptInterpreter::parse_primary(bool &execute)
         if (!r.get())
             r.reset(new CScriptValueRef(new CScriptValue(), s->token_chars()));
     } else {
-        r.reset(new CScriptValueRef(new CScriptValue(), std::string()));
+        r.reset(new CScriptValueRef(new CScriptValue()));
     }
     s->next_token();
     // The value whose member or element R now is becomes the parent ("this"
@@ -106,7 +106,7 @@ CScriptValueRef *CScriptInterpreter::member_of(CScriptValue *object, const std::
     }
     if (name == "length") {
         if (object->is_array())
-            return new CScriptValueRef(new CScriptValue(object->array_length()), std::string());
+            return new CScriptValueRef(new CScriptValue(object->array_length()));
         if (object->is_string())
             return new CScriptValueRef(new CScriptValue((int32_t)object->text.size()), std::string());
     }
@@ -153,7 +153,7 @@ CScriptValueRef *CScriptInterpreter::prototype_lookup(CScriptValue *object, cons
 // skipped code is passed over like any other expression.
 CScriptValueRef *CScriptInterpreter::parse_array_literal(bool &execute)
 {
-    js_temp_hold array(new CScriptValueRef(new CScriptValue(std::string(), jsv_array), std::string()));
+    js_temp_hold array(new CScriptValueRef(new CScriptValue(std::string(), jsv_array)));
     scanner->expect('[');
     for (int32_t i = 0; scanner->token != ']'; i++) {
         js_temp_hold element(parse_assignment(execute));
@@ -169,7 +169,7 @@ CScriptValueRef *CScriptInterpreter::parse_array_literal(bool &execute)
 
 CScriptValueRef *CScriptInterpreter::parse_object_literal(bool &execute)
 {
-    js_temp_hold object(new CScriptValueRef(new CScriptValue(std::string(), jsv_object), std::string()));
+    js_temp_hold object(new CScriptValueRef(new CScriptValue(std::string(), jsv_object)));
     scanner->expect('{');
     while (scanner->token != '}') {
         std::string key = scanner->token_chars();
@@ -219,10 +219,10 @@ CScriptValueRef *CScriptInterpreter::parse_new(bool &execute)
         scanner->expect(tok_id);
         if (scanner->token == '(')
             skip_arguments();
-        return new CScriptValueRef(new CScriptValue(), std::string());
+        return new CScriptValueRef(new CScriptValue());
     }
     scanner->next_token();
-    js_temp_hold result(new CScriptValueRef(new CScriptValue(std::string(), jsv_object), std::string()));
+    js_temp_hold result(new CScriptValueRef(new CScriptValue(std::string(), jsv_object)));
     CScriptValue *object = result->value;
     if (klass->value->is_function()) {
         CScriptValueRef callee(*klass);
@@ -292,7 +292,7 @@ CScriptValueRef *CScriptInterpreter::function_call(bool &execute, CScriptValueRe
         callstack.pop_back();
     scopes.pop_back();
     CScriptValueRef *ret = scope->find_child("return");
-    CScriptValueRef *result = new CScriptValueRef(ret ? ret->value : new CScriptValue(), std::string());
+    CScriptValueRef *result = new CScriptValueRef(ret ? ret->value : new CScriptValue());
     scope->remove_ref(ret);
     return result;
 }

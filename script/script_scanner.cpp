@@ -209,19 +209,8 @@ void CScriptScanner::collect()
     next_char();
 }
 
-void CScriptScanner::next_token()
+void CScriptScanner::scan_next()
 {
-    if (replay) {
-        // The end token repeats, as scanning on at the end does.
-        current = replay + replay_index;
-        if (replay_index + 1 < replay_count)
-            replay_index++;
-        token = current->code;
-        token_start = current->start;
-        last_token_end = token_end;
-        token_end = current->end;
-        return;
-    }
     for (;;) {
         token = tok_eof;
         token_string.clear();
@@ -374,12 +363,10 @@ void CScriptScanner::scan_operator()
     }
 }
 
-void CScriptScanner::expect(int wanted)
+void CScriptScanner::expect_failed(int wanted) const
 {
-    if (token != wanted)
-        throw new CScriptException("Got " + token_text(token) + " expected " + token_text(wanted) +
-                                   " at " + position_text(token_start));
-    next_token();
+    throw new CScriptException("Got " + token_text(token) + " expected " + token_text(wanted) + " at " +
+                               position_text(token_start));
 }
 
 std::string CScriptScanner::token_text(int code)

@@ -112,9 +112,20 @@ public:
 
     void reset();
     void next_char();
-    void next_token();
+    void next_token()
+    {
+        if (replay)
+            replay_next();
+        else
+            scan_next();
+    }
     // Moves on when the token is the wanted one, else throws "Got ...".
-    void expect(int wanted);
+    void expect(int wanted)
+    {
+        if (token != wanted)
+            expect_failed(wanted);
+        next_token();
+    }
     static std::string token_text(int code);
     // The characters of the current token (a name, a string's contents, a
     // number's digits).
@@ -139,6 +150,19 @@ private:
     CScriptScanner(const char *whole, int32_t start, int32_t end);
     friend std::shared_ptr<js_source> js_source_read(const std::string &text);
     static void read_all(CScriptScanner &s, std::vector<js_token> &out);
+    void replay_next()
+    {
+        // The end token repeats, as scanning on at the end does.
+        current = replay + replay_index;
+        if (replay_index + 1 < replay_count)
+            replay_index++;
+        token = current->code;
+        token_start = current->start;
+        last_token_end = token_end;
+        token_end = current->end;
+    }
+    void scan_next();
+    [[noreturn]] void expect_failed(int wanted) const;
     void collect();
     void scan_number();
     void scan_string(uint8_t quote);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -191,7 +192,7 @@ void CScriptValue::init()
     native_user_data = nullptr;
 }
 
-void CScriptValue::unref()
+void CScriptValue::unref_last()
 {
     if (ref_count <= 0)
         std::fputs("OMFG, we have unreffed too far!\n", stdout);
@@ -226,6 +227,11 @@ CScriptValueRef::CScriptValueRef(CScriptValue *v, const std::string &ref_name)
     value->ref_count++;
 }
 
+CScriptValueRef::CScriptValueRef(CScriptValue *v) : next(nullptr), prev(nullptr), value(v), owned(false)
+{
+    value->ref_count++;
+}
+
 CScriptValueRef::CScriptValueRef(const CScriptValueRef &other)
     : name(other.name), next(nullptr), prev(nullptr), value(other.value), owned(false)
 {
@@ -245,12 +251,6 @@ void CScriptValueRef::replace_with(CScriptValue *v)
 void CScriptValueRef::replace_with(CScriptValueRef *other)
 {
     replace_with(other ? other->value : new CScriptValue());
-}
-
-void js_release_temp(CScriptValueRef *ref)
-{
-    if (ref && !ref->owned)
-        delete ref;
 }
 
 // ---------------------------------------------------------------------------
@@ -290,9 +290,15 @@ CScriptValueRef *CScriptValue::add_child_unique(const std::string &name, CScript
 
 CScriptValueRef *CScriptValue::find_child(const std::string &name) const
 {
-    for (CScriptValueRef *r = first_child; r; r = r->next)
-        if (r->name == name)
+    // Length and first byte first: most children differ there, and the
+    // full comparison is left for the few that do not.
+    const size_t size = name.size();
+    const char first = size ? name[0] : 0;
+    for (CScriptValueRef *r = first_child; r; r = r->next) {
+        const std::string &n = r->name;
+        if (n.size() == size && (size == 0 || (n[0] == first && std::memcmp(n.data(), name.data(), size) == 0)))
             return r;
+    }
     return nullptr;
 }
 

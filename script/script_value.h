@@ -78,7 +78,14 @@ public:
 
     void init();
     // Drops one count; the value destroys itself when the last one goes.
-    void unref();
+    // Inline for the common case of a value that stays.
+    void unref()
+    {
+        if (ref_count > 1)
+            ref_count--;
+        else
+            unref_last();
+    }
     void remove_all_children();
 
     // Children (names compared byte for byte; lookups find the first).
@@ -149,6 +156,7 @@ public:
     static bool equals(CScriptValue *a, CScriptValue *b);
 
 private:
+    void unref_last();
     static CScriptException *too_deep();
     void append_ref(CScriptValueRef *ref);
     void drop_children();
@@ -168,6 +176,7 @@ public:
     bool owned;   // true while in a child list, which then owns the reference
 
     CScriptValueRef(CScriptValue *v, const std::string &ref_name);
+    explicit CScriptValueRef(CScriptValue *v);  // no name
     CScriptValueRef(const CScriptValueRef &other);
     CScriptValueRef &operator=(const CScriptValueRef &) = delete;
     ~CScriptValueRef();
@@ -182,7 +191,11 @@ public:
 
 // Deletes a free-standing reference (owned 0); leaves child-list references
 // and null alone. The expression evaluator drops its temporaries with it.
-void js_release_temp(CScriptValueRef *ref);
+inline void js_release_temp(CScriptValueRef *ref)
+{
+    if (ref && !ref->owned)
+        delete ref;
+}
 
 // The error of a text that would grow past js_string_limit.
 CScriptException *js_string_too_long();

@@ -43,6 +43,10 @@ public:
     // temporary (f().x). js_hold_mark gives them back.
     std::vector<CScriptValue *> held_values;
 
+    // Parameter names of the calls whose arguments are being read, innermost
+    // last (taken before the arguments can change the function's list).
+    std::vector<std::string> param_names;
+
     // On: each distinct text (run texts, function bodies) is scanned once and
     // its tokens are replayed on every later read. Off: every read scans
     // the characters again, the plain one-pass reading; both give the same

@@ -4,6 +4,7 @@
 #include "script/script_value.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -393,7 +394,13 @@ std::string CScriptScanner::position_text(int32_t index) const
             if (text[i] == '\n')
                 line++;
     }
-    return "(line: " + std::to_string(line) + ", col: " + std::to_string(index) + ")";
+    // Formatted in one buffer: every call of a script function makes one.
+    char out[64] = "(line: ";
+    char *end = std::to_chars(out + 7, out + 32, line).ptr;
+    std::memcpy(end, ", col: ", 7);
+    end = std::to_chars(end + 7, out + 63, index).ptr;
+    *end++ = ')';
+    return std::string(out, (size_t)(end - out));
 }
 
 std::string CScriptScanner::substring(int32_t start) const

@@ -177,7 +177,12 @@ CScriptValue::CScriptValue(const std::string &s)
     text = s;
 }
 
-CScriptValue::~CScriptValue() { remove_all_children(); }
+CScriptValue::~CScriptValue()
+{
+    // Most values die without children (operands and results).
+    if (first_child)
+        drop_children();
+}
 
 void CScriptValue::init()
 {

@@ -68,9 +68,11 @@ static const bool bench_registered = [] {
 // What a drawing instance runs every turn before its own script: a few dozen
 // assignments of the turn's state. The numbers change every turn, so the
 // text is new every turn (range(0) = 1); with range(0) = 0 it repeats.
+// range(1) = 0 reads with the plain one-pass reader.
 static void BM_script_state_prefix(benchmark::State &state)
 {
     CScriptInterpreter interp;
+    interp.token_cache = state.range(1) != 0;
     js_register_general_natives(&interp);
     js_register_math_natives(&interp);
     static const char *const names[] = {"time", "beat", "bar", "width", "height", "mouse_x", "mouse_y", "fader1",
@@ -85,10 +87,17 @@ static void BM_script_state_prefix(benchmark::State &state)
         text.clear();
         int n = state.range(0) ? turn++ : 0;
         for (int i = 0; names[i]; i++)
-            text += "var " + std::string(names[i]) + " = " + std::to_string((n * 37 + i * 11) % 1000) +
+            text += "var " + std::string(names[i]) + " = " + std::to_string(n * 37 + i * 11) +
                     (i % 4 == 0 ? ".25" : "") + ";\n";
         state.ResumeTiming();
         interp.execute(text);
     }
+    state.counters["kept"] = (double)interp.sources.size();
 }
-BENCHMARK(BM_script_state_prefix)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_script_state_prefix)
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->ArgNames({"new_text", "cache"})
+    ->Unit(benchmark::kMicrosecond);

@@ -61,6 +61,18 @@ CScriptInterpreter::~CScriptInterpreter()
 constexpr size_t interp_sources_max = 512;
 constexpr size_t interp_sources_bytes_max = (size_t)8 << 20;
 constexpr size_t interp_source_text_max = (size_t)1 << 20;
+// Hashes of straight-line texts run once, kept up to this many.
+constexpr size_t interp_seen_max = 4096;
+
+// A text is worth keeping when it will be read again: when it holds a loop
+// or a function (read again within this run), or when it has been run
+// before. Straight-line text that changes every time (a turn's state
+// assignments) is scanned as it is read, which costs less than keeping it.
+static bool interp_text_rereads_itself(const std::string &text)
+{
+    return text.find("while") != std::string::npos || text.find("for") != std::string::npos ||
+           text.find("function") != std::string::npos;
+}
 
 CScriptScanner *CScriptInterpreter::new_scanner(const std::string &text)
 {
@@ -68,6 +80,13 @@ CScriptScanner *CScriptInterpreter::new_scanner(const std::string &text)
         return new CScriptScanner(text);
     auto found = sources.find(text);
     if (found == sources.end()) {
+        if (!interp_text_rereads_itself(text)) {
+            size_t hash = std::hash<std::string>()(text);
+            if (sources_seen.size() >= interp_seen_max)
+                sources_seen.clear();
+            if (sources_seen.insert(hash).second)
+                return new CScriptScanner(text);
+        }
         if (sources.size() >= interp_sources_max || sources_bytes + text.size() > interp_sources_bytes_max) {
             sources.clear();
             sources_bytes = 0;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CScriptInterpreter {
@@ -52,11 +53,13 @@ public:
     // the characters again, the plain one-pass reading; both give the same
     // tokens, results and messages (the differential test holds them to it).
     bool token_cache;
-    // The texts scanned so far, by text. Owned by this instance only;
-    // emptied when it grows past a bound (scanners still reading a source
-    // keep it alive).
+    // The texts scanned so far, by text (a text without loops or functions
+    // only from its second run on). Owned by this instance only; emptied
+    // when it grows past a bound (scanners still reading a source keep it
+    // alive).
     std::unordered_map<std::string, std::shared_ptr<js_source>> sources;
     size_t sources_bytes;
+    std::unordered_set<size_t> sources_seen;  // hashes of texts read once and not kept
     // A scanner over a text, replaying it when the cache is on.
     CScriptScanner *new_scanner(const std::string &text);
 

@@ -92,7 +92,6 @@ static void BM_script_state_prefix(benchmark::State &state)
         state.ResumeTiming();
         interp.execute(text);
     }
-    state.counters["kept"] = (double)interp.sources.size();
 }
 BENCHMARK(BM_script_state_prefix)
     ->Args({1, 1})

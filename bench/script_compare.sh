@@ -42,7 +42,7 @@ times_us() {
     done | sort -n | awk '{ t[NR] = $1 } END { print t[1], t[int((NR + 1) / 2)] }'
 }
 
-"$build/bench/script_bench" --benchmark_filter='^BM_script' --benchmark_repetitions=5 \
+"$build/bench/script_bench" --benchmark_filter='^BM_script(_one_pass)?/' --benchmark_repetitions=5 \
     --benchmark_format=csv 2>/dev/null >"$work/ours.csv"
 
 # "min median" in microseconds and the result of one of our benchmarks.

@@ -48,7 +48,7 @@ static void value_destroy(CScriptValue *v)
 #if defined(__SANITIZE_ADDRESS__)
 constexpr size_t value_pool_max = 0;
 #else
-constexpr size_t value_pool_max = 4096;
+constexpr size_t value_pool_max = 1024;
 #endif
 
 // The lists are plain thread data (no construction on first use); the
@@ -79,57 +79,41 @@ struct value_pool_cleanup {
 };
 }  // namespace
 
-static void *value_pool_take(value_pool &pool, size_t size)
+// Blocks of another size (a derived class) bypass the lists.
+static void *value_pool_take(value_pool &pool, size_t size, size_t block_size)
 {
-    if (pool.count)
+    if (size == block_size && pool.count)
         return pool.blocks[--pool.count];
     return ::operator new(size);
 }
 
-static void value_pool_give(value_pool &pool, void *block)
+static void value_pool_give(value_pool &pool, void *block, size_t size, size_t block_size)
 {
     if (pool.state == 0) {
         static thread_local value_pool_cleanup cleanup;
         (void)cleanup;
-        value_pool_values.state = value_pool_values.state ? value_pool_values.state : 1;
-        value_pool_refs.state = value_pool_refs.state ? value_pool_refs.state : 1;
+        for (value_pool *p : {&value_pool_values, &value_pool_refs})
+            if (p->state == 0)
+                p->state = 1;
     }
-    if (pool.state == 1 && pool.count < value_pool_max)
+    if (size == block_size && pool.state == 1 && pool.count < value_pool_max)
         pool.blocks[pool.count++] = block;
     else
         ::operator delete(block);
 }
 
-void *CScriptValue::operator new(size_t size)
-{
-    if (size != sizeof(CScriptValue))
-        return ::operator new(size);
-    return value_pool_take(value_pool_values, size);
-}
+void *CScriptValue::operator new(size_t size) { return value_pool_take(value_pool_values, size, sizeof(CScriptValue)); }
 
 void CScriptValue::operator delete(void *block, size_t size)
 {
-    if (size != sizeof(CScriptValue)) {
-        ::operator delete(block);
-        return;
-    }
-    value_pool_give(value_pool_values, block);
+    value_pool_give(value_pool_values, block, size, sizeof(CScriptValue));
 }
 
-void *CScriptValueRef::operator new(size_t size)
-{
-    if (size != sizeof(CScriptValueRef))
-        return ::operator new(size);
-    return value_pool_take(value_pool_refs, size);
-}
+void *CScriptValueRef::operator new(size_t size) { return value_pool_take(value_pool_refs, size, sizeof(CScriptValueRef)); }
 
 void CScriptValueRef::operator delete(void *block, size_t size)
 {
-    if (size != sizeof(CScriptValueRef)) {
-        ::operator delete(block);
-        return;
-    }
-    value_pool_give(value_pool_refs, block);
+    value_pool_give(value_pool_refs, block, size, sizeof(CScriptValueRef));
 }
 
 CScriptValue::CScriptValue() { init(); }

@@ -97,6 +97,41 @@ CScriptScanner *CScriptInterpreter::new_scanner(const std::string &text)
     return new CScriptScanner(found->second);
 }
 
+CScriptValueRef *CScriptInterpreter::find_in_scopes(const std::string &name, js_lookup_memo *memo) const
+{
+    if (!memo)
+        return find_in_scopes(name);
+    const size_t depth = scopes.size();
+    if (memo->found && memo->depth == depth) {
+        size_t i = 0;
+        while (i < memo->searched && scopes[depth - 1 - i] == memo->scope[i] &&
+               memo->scope[i]->list_stamp == memo->stamp[i])
+            i++;
+        if (i == memo->searched)
+            return memo->found;
+    }
+    memo->found = nullptr;
+    for (size_t i = depth; i-- > 0;) {
+        CScriptValueRef *r = scopes[i]->find_child(name);
+        if (!r)
+            continue;
+        const size_t searched = depth - i;
+        if (searched <= 3) {
+            memo->found = r;
+            memo->depth = depth;
+            memo->searched = searched;
+            for (size_t k = 0; k < searched; k++) {
+                memo->scope[k] = scopes[depth - 1 - k];
+                if (memo->scope[k]->list_stamp == 0)
+                    memo->scope[k]->children_changed();
+                memo->stamp[k] = memo->scope[k]->list_stamp;
+            }
+        }
+        return r;
+    }
+    return nullptr;
+}
+
 CScriptValueRef *CScriptInterpreter::find_in_scopes(const std::string &name) const
 {
     for (size_t i = scopes.size(); i-- > 0;)

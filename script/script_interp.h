@@ -77,6 +77,9 @@ public:
     std::string evaluate(const std::string &text);
     // The first child of that name, searching scopes from the innermost out.
     CScriptValueRef *find_in_scopes(const std::string &name) const;
+    // The same, answered from the memo of the name's token when it still
+    // holds, and remembered there otherwise (memo may be null).
+    CScriptValueRef *find_in_scopes(const std::string &name, js_lookup_memo *memo) const;
 
     // Registers a native under a declaration such as "function Math.sin(a)".
     void add_native(const std::string &declaration, js_native_fn callback, void *user_data);
@@ -113,7 +116,7 @@ public:
     static CScriptValueRef *take_result(CScriptValueRef *left, CScriptValue *result);
 
 private:
-    CScriptValueRef *member_of(CScriptValue *object, const std::string &name);
+    CScriptValueRef *member_of(CScriptValue *object, const std::string &name, js_lookup_memo *memo);
     CScriptValueRef *prototype_lookup(CScriptValue *object, const std::string &name, CScriptValue **owner);
     CScriptValueRef *parse_array_literal(bool &execute);
     CScriptValueRef *parse_object_literal(bool &execute);

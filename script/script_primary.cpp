@@ -48,7 +48,7 @@ CScriptValueRef *CScriptInterpreter::parse_primary(bool &execute)
 
     js_temp_hold r;
     if (execute) {
-        r.reset(find_in_scopes(s->token_chars()));
+        r.reset(find_in_scopes(s->token_chars(), s->token_memo()));
         if (!r.get())
             r.reset(new CScriptValueRef(new CScriptValue(), s->token_chars()));
     } else {
@@ -70,7 +70,7 @@ CScriptValueRef *CScriptInterpreter::parse_primary(bool &execute)
             if (execute) {
                 CScriptValue *object = r->value;
                 hold_value(object);
-                r.reset(member_of(object, scanner->token_chars()));
+                r.reset(member_of(object, scanner->token_chars(), scanner->token_memo()));
                 parent = object;
             }
             scanner->expect(tok_id);
@@ -95,10 +95,22 @@ CScriptValueRef *CScriptInterpreter::parse_primary(bool &execute)
 // A member read: own child, then prototypes and class objects, then the
 // lengths of arrays and strings; a member that is nowhere is created
 // undefined in the object.
-CScriptValueRef *CScriptInterpreter::member_of(CScriptValue *object, const std::string &name)
+CScriptValueRef *CScriptInterpreter::member_of(CScriptValue *object, const std::string &name, js_lookup_memo *memo)
 {
-    if (CScriptValueRef *own = object->find_child(name))
+    // The memo of a member name holds an own child only (depth 0 marks it
+    // apart from a name lookup through the scopes).
+    if (memo && memo->found && memo->depth == 0 && memo->scope[0] == object && memo->stamp[0] == object->list_stamp)
+        return memo->found;
+    if (CScriptValueRef *own = object->find_child(name)) {
+        if (memo) {
+            memo->found = own;
+            memo->depth = 0;
+            memo->searched = 1;
+            memo->scope[0] = object;
+            memo->stamp[0] = object->list_stamp;
+        }
         return own;
+    }
     CScriptValue *owner = nullptr;
     if (CScriptValueRef *found = prototype_lookup(object, name, &owner)) {
         hold_value(owner);

@@ -55,8 +55,25 @@ constexpr int tok_kw_null = 292;
 constexpr int tok_kw_undefined = 293;
 constexpr int tok_kw_new = 294;
 
+class CScriptValue;
+class CScriptValueRef;
+
+// What the last lookup of a name token found: the reference, and the scopes
+// it searched (innermost first, at most three) with their list stamps at the
+// time. While the scope stack has the same depth and those scopes are the
+// same values with the same stamps, the lookup would find the same.
+struct js_lookup_memo {
+    CScriptValueRef *found = nullptr;
+    size_t depth = 0;
+    size_t searched = 0;
+    CScriptValue *scope[3] = {nullptr, nullptr, nullptr};
+    uint64_t stamp[3] = {0, 0, 0};
+};
+
 // One token as the scanner read it: code, extent, characters (names and
 // string contents) and, for number literals, the number already converted.
+// A name token also remembers its last lookup (owned by the one interpreter
+// whose source holds the token).
 struct js_token {
     int32_t code;
     int32_t start;
@@ -64,6 +81,7 @@ struct js_token {
     int32_t int_value;
     double double_value;
     std::string text;
+    mutable js_lookup_memo memo;
 };
 
 // A text scanned once: its tokens up to and including the end token, the
@@ -130,6 +148,8 @@ public:
     // The characters of the current token (a name, a string's contents, a
     // number's digits).
     const std::string &token_chars() const { return replay ? current->text : token_string; }
+    // The lookup memo of the current token when replaying, else null.
+    js_lookup_memo *token_memo() const { return replay ? &current->memo : nullptr; }
     // The value of the current number literal, as the literal reader converts it.
     int32_t token_int() const;
     double token_double() const;

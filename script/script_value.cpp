@@ -5,6 +5,7 @@
 #include "core/text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -116,6 +117,26 @@ void CScriptValueRef::operator delete(void *block, size_t size)
     value_pool_give(value_pool_refs, block, size, sizeof(CScriptValueRef));
 }
 
+// List stamps: each thread hands out stamps from a block of numbers it
+// reserved from the one process-wide counter (one atomic step per block), so
+// no stamp is ever given twice, even to values on different threads.
+static std::atomic<uint64_t> value_stamp_blocks{0};
+static thread_local uint64_t value_stamp_next = 0;
+static thread_local uint64_t value_stamp_end = 0;
+constexpr uint64_t value_stamp_block = (uint64_t)1 << 20;
+
+static uint64_t value_new_stamp()
+{
+    if (value_stamp_next >= value_stamp_end) {
+        uint64_t base = value_stamp_blocks.fetch_add(value_stamp_block, std::memory_order_relaxed);
+        value_stamp_next = base + 1;
+        value_stamp_end = base + value_stamp_block;
+    }
+    return value_stamp_next++;
+}
+
+void CScriptValue::children_changed() { list_stamp = value_new_stamp(); }
+
 CScriptValue::CScriptValue() { init(); }
 
 CScriptValue::CScriptValue(const std::string &source, uint32_t kind)
@@ -165,7 +186,7 @@ CScriptValue::~CScriptValue()
 {
     // Most values die without children (operands and results).
     if (first_child)
-        drop_children();
+        free_children();
 }
 
 void CScriptValue::init()
@@ -179,6 +200,9 @@ void CScriptValue::init()
     flags = 0;
     native_callback = nullptr;
     native_user_data = nullptr;
+    // No stamp until the list first changes: a lookup that searched a value
+    // with stamp 0 gives it one first (see find_in_scopes).
+    list_stamp = 0;
 }
 
 void CScriptValue::unref_last()
@@ -190,6 +214,14 @@ void CScriptValue::unref_last()
 }
 
 void CScriptValue::drop_children()
+{
+    list_stamp = value_new_stamp();
+    free_children();
+}
+
+// Without a new stamp: also for a dying value, whose memory a later value
+// starts again at stamp 0.
+void CScriptValue::free_children()
 {
     CScriptValueRef *r = first_child;
     first_child = nullptr;
@@ -257,6 +289,7 @@ void CScriptValue::append_ref(CScriptValueRef *ref)
     else
         first_child = ref;
     last_child = ref;
+    list_stamp = value_new_stamp();
 }
 
 CScriptValueRef *CScriptValue::add_child(const std::string &name, CScriptValue *child)
@@ -307,6 +340,7 @@ void CScriptValue::remove_ref(CScriptValueRef *child)
 
 void CScriptValue::unlink_ref(CScriptValueRef *child)
 {
+    list_stamp = value_new_stamp();
     if (child->next)
         child->next->prev = child->prev;
     if (child->prev)

@@ -63,6 +63,12 @@ public:
     uint32_t flags;              // kind bits and jsv_native
     js_native_fn native_callback;
     void *native_user_data;
+    // Changes whenever the child list changes (a child added or taken out,
+    // all dropped, a child renamed) and, once not 0, is never the same for
+    // two states of any two values in the process: a lookup remembered with
+    // the (non-zero) stamps of the values it searched is still right while
+    // those stamps are. 0 on construction.
+    uint64_t list_stamp;
 
     CScriptValue();                                   // undefined
     CScriptValue(const std::string &source, uint32_t kind);  // literal text of a kind
@@ -87,6 +93,8 @@ public:
             unref_last();
     }
     void remove_all_children();
+    // Code that renames a child in place calls this afterwards.
+    void children_changed();
 
     // Children (names compared byte for byte; lookups find the first).
     CScriptValueRef *add_child(const std::string &name, CScriptValue *child);
@@ -160,6 +168,7 @@ private:
     static CScriptException *too_deep();
     void append_ref(CScriptValueRef *ref);
     void drop_children();
+    void free_children();
     void copy_from(CScriptValue *source, int depth);
     CScriptValue *deep_copy_at(int depth);
     void json_at(std::string &out, const std::string &indent, int depth);

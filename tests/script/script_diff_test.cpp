@@ -280,3 +280,24 @@ TEST(ScriptDiff, StatementsBrokenAtEveryToken)
     for (const std::string &text : texts)
         diff_expect_same({diff_prelude, text});
 }
+
+// Lookups that the replaying reader remembers per token must follow every
+// change of the scopes and objects they searched: names made, shadowed,
+// removed and objects made again, from the third pass on (the first pass of
+// a loop reads other tokens than the later ones).
+TEST(ScriptDiff, RememberedLookupsFollowChanges)
+{
+    diff_expect_same({
+        "x = 1; function f() { var s = 0; for (i = 0; i < 5; i++) { s = s * 10 + x; if (i == 2) { var x = 7; } } "
+        "return s; } r1 = f(); r1b = f();",
+        "function g(n) { var t = 0; while (n > 0) { t = t * 10 + y; n = n - 1; if (n == 2) { var y = 5; } } "
+        "return t; } y = 1; r2 = g(5);",
+        "a = [1, 2, 3]; a.p = 9; s3 = 0; for (k = 0; k < 5; k++) { s3 = s3 * 10 + a.p; if (k == 2) a.remove(9); }",
+        "s4 = \"\"; for (k = 0; k < 6; k++) { o = {v: k}; if (k % 2) o = {w: 1, v: k * 2}; s4 = s4 + o.v; }",
+        "function h(d) { if (d == 0) return z; var z = d; return h(d - 1) + z; } z = 100; r5 = h(3);",
+        "q = {}; for (k = 0; k < 4; k++) { q.m = k; var q.n = q.m + 1; r6 = q.n; q = {}; }",
+        "w = 1; function m() { return w; } r7 = 0; for (k = 0; k < 4; k++) { r7 = r7 * 10 + m(); w = w + 1; }",
+        "for (k = 0; k < 5; k++) { if (k == 3) { nw = 4; } r9 = nw; }",
+        "b = {c: {d: 1}}; r10 = \"\"; for (k = 0; k < 5; k++) { r10 = r10 + b.c.d; if (k == 2) { b.c = {d: 2}; } }",
+    });
+}

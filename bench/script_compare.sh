@@ -15,7 +15,7 @@
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build-bench}
-runs=11
+runs=21
 workloads="drawing numeric strings calls members"
 
 if [ ! -x "$build/bench/script_bench" ]; then

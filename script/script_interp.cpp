@@ -2,6 +2,7 @@
 // runs (execute, evaluate) with their error wrapping.
 #include "script/script_interp.h"
 
+#include <algorithm>
 #include <exception>
 
 // The runs in progress on this thread, over all instances, and the children
@@ -78,6 +79,12 @@ CScriptScanner *CScriptInterpreter::new_scanner(const std::string &text)
 {
     if (!token_cache || text.size() > interp_source_text_max)
         return new CScriptScanner(text);
+    // The bodies of the functions being called are found here without
+    // hashing the text (a source's text has no zero byte, so equal texts are
+    // the same source).
+    for (const std::shared_ptr<js_source> &recent : sources_recent)
+        if (recent && recent->text == text)
+            return new CScriptScanner(recent);
     auto found = sources.find(text);
     if (found == sources.end()) {
         if (!interp_text_rereads_itself(text)) {
@@ -88,12 +95,16 @@ CScriptScanner *CScriptInterpreter::new_scanner(const std::string &text)
                 return new CScriptScanner(text);
         }
         if (sources.size() >= interp_sources_max || sources_bytes + text.size() > interp_sources_bytes_max) {
+            for (std::shared_ptr<js_source> &recent : sources_recent)
+                recent.reset();
             sources.clear();
             sources_bytes = 0;
         }
         found = sources.emplace(text, js_source_read(text)).first;
         sources_bytes += text.size();
     }
+    std::rotate(sources_recent, sources_recent + 3, sources_recent + 4);
+    sources_recent[0] = found->second;
     return new CScriptScanner(found->second);
 }
 

@@ -60,6 +60,7 @@ public:
     std::unordered_map<std::string, std::shared_ptr<js_source>> sources;
     size_t sources_bytes;
     std::unordered_set<size_t> sources_seen;  // hashes of texts read once and not kept
+    std::shared_ptr<js_source> sources_recent[4];  // the last sources asked for, latest first
     // A scanner over a text, replaying it when the cache is on.
     CScriptScanner *new_scanner(const std::string &text);
 

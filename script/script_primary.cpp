@@ -292,7 +292,11 @@ CScriptValueRef *CScriptInterpreter::function_call(bool &execute, CScriptValueRe
     // Left pushed when an error passes, so the run's text lists this call;
     // the run puts scopes back.
     scopes.push_back(scope);
-    callstack.push_back(function->name + " from " + scanner->position_text(-1));
+    std::string &entry = callstack.emplace_back();
+    entry.reserve(function->name.size() + 40);
+    entry += function->name;
+    entry += " from ";
+    scanner->append_position(entry, -1);
     if (f->is_native()) {
         f->native_callback(scope, f->native_user_data);
     } else {

@@ -380,7 +380,7 @@ std::string CScriptScanner::token_text(int code)
     return "?[" + std::to_string(code) + "]";
 }
 
-std::string CScriptScanner::position_text(int32_t index) const
+void CScriptScanner::append_position(std::string &out_text, int32_t index) const
 {
     if (index < 0)
         index = last_token_end;
@@ -400,7 +400,14 @@ std::string CScriptScanner::position_text(int32_t index) const
     std::memcpy(end, ", col: ", 7);
     end = std::to_chars(end + 7, out + 63, index).ptr;
     *end++ = ')';
-    return std::string(out, (size_t)(end - out));
+    out_text.append(out, (size_t)(end - out));
+}
+
+std::string CScriptScanner::position_text(int32_t index) const
+{
+    std::string out;
+    append_position(out, index);
+    return out;
 }
 
 std::string CScriptScanner::substring(int32_t start) const

@@ -155,6 +155,8 @@ public:
     double token_double() const;
     // "(line: %d, col: %d)"; a negative index means last_token_end.
     std::string position_text(int32_t index) const;
+    // Appends the same text to out.
+    void append_position(std::string &out, int32_t index) const;
     // From start through the last character of the previous token.
     std::string substring(int32_t start) const;
     // A new view (the caller deletes it) from start through last_token_end.

@@ -19,9 +19,11 @@ cmd(0, "$define,bar," + int(bar));
 timeline(at_bar(0), "intro.crs");
 timelineXF(at_bar(4), "pulse.crs", 1000, 0, 0);
 timelineXF(at_bar(12), "drive.crs", 2000, 5, 0);
+timelineXF(at_bar(16), "trails.crs", 1000, 0, 0);
 timeline(at_bar(20), "echo.crs");
 timelineXF(at_bar(28), "mirror.crs", 1500, 1, 0);
 timelineXF(at_bar(36), "peak.crs", 2000, 0, 0);
+timelineXF(at_bar(40), "tape.crs", 1500, 0, 0);
 timeline(at_bar(44), "finale.crs");
 cmd(at_bar(48) + 500, "end");
 

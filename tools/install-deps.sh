@@ -7,7 +7,7 @@
 #          ffmpeg for the fader comparison in bench/
 set -e
 
-packages="g++ cmake ninja-build pkg-config zlib1g-dev libstb-dev libfreetype-dev libsdl2-dev libsndfile1-dev libasound2-dev fonts-dejavu-core"
+packages="g++ cmake ninja-build pkg-config zlib1g-dev libstb-dev libfreetype-dev libsdl2-dev libsndfile1-dev libasound2-dev libturbojpeg0-dev fonts-dejavu-core"
 case "$1" in
     test) packages="$packages libgtest-dev xvfb xauth imagemagick xdotool" ;;
     bench) packages="$packages libgtest-dev libbenchmark-dev libcairo2-dev libegl-dev libgles-dev mujs duktape ffmpeg" ;;

@@ -21,6 +21,7 @@
 #include "sources/picture/picture_source.h"
 
 #include <stb/stb_image.h>
+#include <turbojpeg.h>
 
 #include <algorithm>
 #include <climits>
@@ -95,9 +96,49 @@ int32_t jpgplay_frame_index(int64_t now, int64_t start_time, int32_t fps, int32_
     return (int32_t)((elapsed % duration + frame_start % duration) % duration);
 }
 
+// One decompressor per thread, made on first use: renders of several
+// channels decode at once, and none allocates one per frame.
+struct jpgplay_turbo {
+    tjhandle handle = tjInitDecompress();
+    ~jpgplay_turbo()
+    {
+        if (handle)
+            tjDestroy(handle);
+    }
+};
+
+// JPEG frames (the common case: exported video) go to libjpeg-turbo,
+// several times faster than stb_image and straight into blue, green, red,
+// alpha 255; a file it refuses gets no second try.
+static bool jpgplay_decode_jpeg(const uint8_t *bytes, size_t size, picture &out)
+{
+    static thread_local jpgplay_turbo turbo;
+    int w, h, subsampling, colourspace;
+    if (!turbo.handle || size > ULONG_MAX ||
+        tjDecompressHeader3(turbo.handle, bytes, (unsigned long)size, &w, &h, &subsampling, &colourspace) != 0 ||
+        !gfx_picture_size_ok(w, h))
+        return false;
+    auto *data = static_cast<uint8_t *>(malloc((size_t)w * h * 4));
+    if (!data)
+        return false;
+    if (tjDecompress2(turbo.handle, bytes, (unsigned long)size, data, w, 0, h, TJPF_BGRA, 0) != 0) {
+        free(data);
+        return false;
+    }
+    out.kind = gfx_kind_32bit;
+    out.width = w;
+    out.height = h;
+    out.pixels = data;
+    out.alpha = 2;
+    alloc_mem_total += (int64_t)w * h * 4;
+    return true;
+}
+
 bool jpgplay_decode(const uint8_t *bytes, size_t size, picture &out)
 {
     out = picture{};
+    if (bytes && size > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8)
+        return jpgplay_decode_jpeg(bytes, size, out);
     int w, h, channels;
     if (!bytes || size == 0 || size > INT_MAX || !stbi_info_from_memory(bytes, (int)size, &w, &h, &channels) ||
         !gfx_picture_size_ok(w, h))

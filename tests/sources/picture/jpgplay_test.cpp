@@ -237,3 +237,35 @@ TEST_F(jpgplay_test, log_unused_reports_sequences_not_played_to_their_end)
     EXPECT_TRUE(log.contains("jpgplay unused: never, frames used: -1"));
     EXPECT_FALSE(log.contains_text("jpgplay unused: whole"));
 }
+
+TEST(jpgplay_decode, jpeg_frames_come_out_as_blue_green_red_alpha_and_bad_bytes_as_nothing)
+{
+    std::vector<uint8_t> rgb(16 * 8 * 3);
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+        rgb[i] = 200;
+        rgb[i + 1] = 100;
+        rgb[i + 2] = 30;
+    }
+    for (int channels : {3, 1}) {
+        std::vector<uint8_t> px = channels == 3 ? rgb : std::vector<uint8_t>(16 * 8, 90);
+        std::vector<uint8_t> file = jpeg_file(16, 8, channels, px);
+        picture p{};
+        ASSERT_TRUE(jpgplay_decode(file.data(), file.size(), p)) << channels;
+        EXPECT_EQ(p.kind, gfx_kind_32bit);
+        EXPECT_EQ(p.width, 16);
+        EXPECT_EQ(p.height, 8);
+        const uint8_t *b = p.pixels + (3 * 16 + 5) * 4;
+        int want_b = channels == 3 ? 30 : 90, want_r = channels == 3 ? 200 : 90;
+        EXPECT_NEAR(b[0], want_b, 3);
+        EXPECT_NEAR(b[2], want_r, 3);
+        EXPECT_EQ(b[3], 255);
+        gfx_picture_release(&p);
+    }
+    std::vector<uint8_t> file = jpeg_file(16, 8, 3, rgb);
+    const std::vector<uint8_t> bad[] = {{0xFF, 0xD8, 0xFF}, {1, 2, 3, 4}, {file.begin(), file.begin() + 40}};
+    for (const std::vector<uint8_t> &b : bad) {
+        picture p{};
+        EXPECT_FALSE(jpgplay_decode(b.data(), b.size(), p)) << b.size();
+        EXPECT_EQ(p.pixels, nullptr);
+    }
+}

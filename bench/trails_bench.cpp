@@ -7,7 +7,7 @@
 // With TRAILS_BENCH_FILES set to a folder, the inputs are written there
 // for bench/trails_ratio.sh: frame.raw (the BGRA frame the shifter and the
 // noise read), texture.raw (the noise picture's first 1080 rows) and
-// seq/0001.jpg .. seq/0025.jpg (the JPEG the decode benchmark reads).
+// seq/0001.jpg .. seq/0100.jpg (the JPEG the decode benchmark reads).
 #include "core/core_state.h"
 #include "core/engine/engine_frames.h"
 #include "core/source.h"
@@ -87,7 +87,7 @@ struct trails_setup {
             write_file(std::string(dir) + "/frame.raw", input.data(), input.size() * 4);
             write_file(std::string(dir) + "/texture.raw", texture.pixels, (size_t)FW * FH * 4);
             std::filesystem::create_directories(std::string(dir) + "/seq");
-            for (int k = 1; k <= 25; k++) {
+            for (int k = 1; k <= 100; k++) {
                 char name[32];
                 snprintf(name, sizeof name, "/seq/%04d.jpg", k);
                 write_file(std::string(dir) + name, jpeg.data(), jpeg.size());

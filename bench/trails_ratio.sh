@@ -6,6 +6,7 @@
 #   noise's render (a blend at half weight of the scrolled texture into
 #   its last output)              ffmpeg blend=all_mode=normal:all_opacity=0.5
 #   jpgplay's decode of a frame   ffmpeg -f image2 -i seq/%04d.jpg -f null -
+#                                 (with -vf format=bgra, see below)
 # Both sides get the same thread count, set explicitly (default 1; give a
 # second argument for more). The engine reads its inputs from memory;
 # ffmpeg reads the same bytes from files the benchmark wrote (in the page
@@ -15,7 +16,8 @@
 # its blend mixes two fixed frames while the noise source first walks the
 # texture row by row; the engine's decode is stb_image, ffmpeg's is its
 # own mjpeg decoder. Each side is timed five times: min and median shown,
-# the ratio is of the medians.
+# the ratio is of the medians. The decode asks ffmpeg for BGRA frames
+# (-vf format=bgra), the output the engine makes, so both convert from YUV.
 # Usage: bench/trails_ratio.sh [build dir] [threads]   (default build-bench, 1)
 set -e
 cd "$(dirname "$0")/.."
@@ -56,7 +58,7 @@ blend() {
         -i "$files/texture.raw" -filter_complex '[0:v][1:v]blend=all_mode=normal:all_opacity=0.5' -f null -
 }
 decode() {
-    ffmpeg_ms -f image2 -start_number 1 -i "$files/seq/%04d.jpg" -frames:v "$1" -f null -
+    ffmpeg_ms -f image2 -start_number 1 -i "$files/seq/%04d.jpg" -frames:v "$1" -vf format=bgra -f null -
 }
 # Five per-frame times of ffmpeg ($1: the run, $2 and $3 the two lengths),
 # one a line.
@@ -86,6 +88,6 @@ report "shifter shift 1920x1080" "scroll" "$(engine bm_shifter_shift/$threads)" 
 report "noise render 1920x1080" "blend" "$(engine bm_noise_render/$threads)" \
     "$(engine_min bm_noise_render/$threads)" blend 1 101
 report "jpgplay decode 1920x1080" "mjpeg decode" "$(engine bm_jpgplay_decode)" \
-    "$(engine_min bm_jpgplay_decode)" decode 1 25
+    "$(engine_min bm_jpgplay_decode)" decode 1 100
 awk -F, '$1 ~ /^"bm_copy\// && $1 ~ /_median"$/ { printf "plain copy of a 1920x1080 frame: %.2f ms (the floor of every full-frame pass)\n", $3 }' \
     "$files/engine.csv"

@@ -109,7 +109,9 @@ struct jpgplay_turbo {
 
 // JPEG frames (the common case: exported video) go to libjpeg-turbo,
 // several times faster than stb_image and straight into blue, green, red,
-// alpha 255; a file it refuses gets no second try.
+// alpha 255, with the fast integer transform (differences of a level or
+// two that a frame shown for 40 ms never reveals); a file it refuses gets
+// no second try.
 static bool jpgplay_decode_jpeg(const uint8_t *bytes, size_t size, picture &out)
 {
     static thread_local jpgplay_turbo turbo;
@@ -121,7 +123,7 @@ static bool jpgplay_decode_jpeg(const uint8_t *bytes, size_t size, picture &out)
     auto *data = static_cast<uint8_t *>(malloc((size_t)w * h * 4));
     if (!data)
         return false;
-    if (tjDecompress2(turbo.handle, bytes, (unsigned long)size, data, w, 0, h, TJPF_BGRA, 0) != 0) {
+    if (tjDecompress2(turbo.handle, bytes, (unsigned long)size, data, w, 0, h, TJPF_BGRA, TJFLAG_FASTDCT) != 0) {
         free(data);
         return false;
     }

@@ -47,6 +47,8 @@ void records_cmd_key_down(records_args &a);
 void records_cmd_key_up(records_args &a);
 
 // Show and clock commands.
+// A preset's text as "insert" takes a file's: its lines timed from `time`.
+void records_insert_preset_text(int32_t time, std::string_view text);
 void records_cmd_insert(records_args &a);
 void records_cmd_insert_plus(records_args &a);
 void records_cmd_insert_rand(records_args &a);

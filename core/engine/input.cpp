@@ -274,12 +274,10 @@ static void gui_key(const input_event &ev, bool &given)
 
 static void start_quit()
 {
-    if (!config_has("fastquit"))
-        engine_state = engine_quit_asked;
-    else if (setup_mode)
-        engine_state = engine_quit_asked;
+    if (!config_has("fastquit") || setup_mode)
+        engine_state_request(engine_quit_asked);
     else
-        engine_state = config_has("quit_js") ? engine_quit_script : engine_quitting;
+        engine_state_request(config_has("quit_js") ? engine_quit_script : engine_quitting);
 }
 
 static void plain_key(input_event &ev)
@@ -359,9 +357,9 @@ void input_keys()
         }
         if (engine_state != engine_running && down) {
             if (ev.key == 'Y')
-                engine_state = engine_quitting;
+                engine_state_request(engine_quitting);
             else if (ev.key == 'N')
-                engine_state = engine_running;
+                engine_state_request(engine_running);
         }
     }
 }

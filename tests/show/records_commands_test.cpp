@@ -56,6 +56,15 @@ TEST_F(records_commands, goto_forward_skips_earlier_events_and_keeps_those_at_th
     EXPECT_FALSE(log.contains("skipped"));
 }
 
+TEST_F(records_commands, goto_to_the_earliest_time_from_there)
+{
+    add(INT32_MIN, "goto", "-5");
+    add(INT32_MIN, "log", "kept");
+    run_due(INT32_MIN);
+    EXPECT_EQ(engine_time, INT32_MIN);
+    EXPECT_TRUE(log.contains("kept"));
+}
+
 TEST_F(records_commands, goto_back_by_a_define)
 {
     records_define("back", 2000);
@@ -98,6 +107,11 @@ TEST_F(records_commands, a_self_inserting_preset_ends_the_walk)
     frame_tick_calls.swap_channels = [](uint8_t, uint8_t, uint8_t) {};
     add(0, "insert", "self.crs");
     engine_time = 0;
+    // The first cut walk leaves the rest for the next turn; the next one
+    // finds the left-overs no fewer and ends the chain.
+    engine_frame_tick();
+    EXPECT_TRUE(log.contains_text("due events left for the next turn"));
+    EXPECT_FALSE(log.contains_text("due events skipped"));
     engine_frame_tick();
     EXPECT_TRUE(log.contains_text("due events skipped"));
     int32_t count = records_count();

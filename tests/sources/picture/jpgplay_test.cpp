@@ -1,6 +1,6 @@
 // The jpgplay source: its list, frame names, timing, resume and the
 // centred copy of the decoded frame.
-#include "picture_source_fixture.h"
+#include "channel_fixture.h"
 
 #include "core/config.h"
 #include "core/engine_clock.h"
@@ -29,12 +29,13 @@ std::vector<uint8_t> png_of(int w, int h, int channels = 3)
     return png_file(w, h, channels, px);
 }
 
-class jpgplay_test : public picture_source_fixture {
+class jpgplay_test : public channel_fixture {
 protected:
     void SetUp() override
     {
-        size.set(64, 48);
-        picture_source_fixture::SetUp();
+        width = 64;
+        height = 48;
+        channel_fixture::SetUp();
         engine_time = 0;
         reset(jpgplay_handler);
     }
@@ -43,7 +44,7 @@ protected:
         send(jpgplay_handler, msg_free);
         config_clear();
         pack.reset();
-        picture_source_fixture::TearDown();
+        channel_fixture::TearDown();
     }
     void load(const std::string &list, std::vector<pack_member> frames = {})
     {
@@ -268,4 +269,24 @@ TEST(jpgplay_decode, jpeg_frames_come_out_as_blue_green_red_alpha_and_bad_bytes_
         EXPECT_FALSE(jpgplay_decode(b.data(), b.size(), p)) << b.size();
         EXPECT_EQ(p.pixels, nullptr);
     }
+}
+
+TEST_F(jpgplay_test, four_channels_at_once_give_the_frames_of_one_at_a_time)
+{
+    load("a one f%d.png 0 2 10\nb two f%d.png 0 2 10\n",
+         {{"jpgplay\\one\\f0.png", png_of(40, 30)}, {"jpgplay\\one\\f1.png", png_of(70, 20)},
+          {"jpgplay\\two\\f0.png", png_of(20, 60)}, {"jpgplay\\two\\f1.png", png_of(64, 48, 1)}});
+    engine_time = 150;
+    expect_four_channels_agree(
+        jpgplay_handler,
+        [](uint8_t *b, int k) {
+            // Each run decodes afresh.
+            source_ctx ctx;
+            ctx.slot = (uint8_t)k;
+            jpgplay_handler(msg_deactivate, &ctx);
+            auto *p = reinterpret_cast<jpgplay_params *>(b);
+            p->seq = k % 2;
+            p->start_time = 100 * (k / 2);
+        },
+        2);
 }

@@ -45,6 +45,10 @@ void midi_launcher_fire(int32_t bank, int32_t item);
 void midi_monitor_clear();
 // The touch-pad mode and its use by the posteffect stages.
 void midi_touchpad_set(bool on);
+// The touch-pad mode is on, and the mixer channel it drives (-1 none); the
+// sources read them while they take input (engine thread).
+extern uint8_t midi_touchpad_active;
+extern int32_t midi_touchpad_channel;
 // Stops, resets and closes every open MIDI input.
 void midi_inputs_close();
 

@@ -86,7 +86,7 @@ public:
 
     frame_size_guard size;
     std::vector<uint32_t> frames[4];
-    void *frame_ptr[4];
+    void *frame_ptr[4] = {};
 
 private:
     static constexpr int coltab_rows_count = 384;

@@ -7,6 +7,7 @@
 #include "core/frame_pool.h"
 #include "core/source.h"
 #include "posteffects/posteffects_gen.h"
+#include "posteffects/posteffects_rows.h"
 
 #include <algorithm>
 #include <utility>
@@ -78,27 +79,30 @@ template <class F> static void posteffects_bands(F f)
         f(band * k, k == 3 ? y_res : band * (k + 1));
 }
 
+// B's pixel replaces A's where `take` holds for B's sum; written as a
+// select so the loop vectorises.
 template <class Keep> static void posteffects_cut(uint32_t *a, const uint32_t *b, Keep take)
 {
+    const size_t w = (size_t)x_res;
     posteffects_bands([=](int32_t y0, int32_t y1) {
-        for (size_t i = (size_t)y0 * x_res; i < (size_t)y1 * x_res; i++)
-            if (take(posteffects_sum(b[i])))
-                a[i] = b[i];
+        const size_t end = (size_t)y1 * w;
+        for (size_t i = (size_t)y0 * w; i < end; i++)
+            a[i] = take(posteffects_sum(b[i])) ? b[i] : a[i];
     });
 }
 
 static void posteffects_lumakey(uint32_t *a, const uint32_t *b, int32_t w, const uint8_t *k255)
 {
-    const size_t row = (size_t)x_res;
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++)
-        for (size_t i = (size_t)y * row; i < (size_t)(y + 1) * row; i++) {
+    posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; i++) {
+            // Two bytes at a time in the halves of a 32-bit word.
             const uint32_t k = k255[posteffects_sum(b[i]) / 3 + 2 * w], kv = 256 - k;
-            uint32_t pa = a[i], pb = b[i], r = 0;
-            for (int sh = 0; sh < 32; sh += 8)
-                r |= (((pa >> sh & 255) * kv + (pb >> sh & 255) * k) >> 8) << sh;
-            a[i] = r;
+            const uint32_t pa = a[i], pb = b[i];
+            const uint32_t lo = ((pa & 0x00FF00FF) * kv + (pb & 0x00FF00FF) * k) >> 8 & 0x00FF00FF;
+            const uint32_t hi = ((pa >> 8 & 0x00FF00FF) * kv + (pb >> 8 & 0x00FF00FF) * k) & 0xFF00FF00;
+            a[i] = lo | hi;
         }
+    });
 }
 
 static void posteffects_lumashade(uint32_t *a, const uint32_t *b, int32_t w, const uint8_t *k127)
@@ -106,8 +110,10 @@ static void posteffects_lumashade(uint32_t *a, const uint32_t *b, int32_t w, con
     const uint8_t *t = static_cast<const uint8_t *>(frame_pool[pool_coltab]);
     if (!t)
         return;
+    const size_t w1 = (size_t)x_res;
     posteffects_bands([=](int32_t y0, int32_t y1) {
-        for (size_t i = (size_t)y0 * x_res; i < (size_t)y1 * x_res; i++) {
+        const size_t end = (size_t)y1 * w1;
+        for (size_t i = (size_t)y0 * w1; i < end; i++) {
             const int32_t e = posteffects_sum(b[i]) / 3 + 2 * w;
             const uint8_t *row = t + (size_t)(127 - k127[e]) * 256;
             const uint32_t p = a[i];
@@ -123,17 +129,16 @@ static void posteffects_offset_mode(const uint32_t *a, const uint32_t *b, int32_
 {
     const int32_t f = w < 127 ? w : 255 - w;
     const int32_t xm = x_res - 1, ym = y_res - 1;
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++) {
-        const size_t base = (size_t)y * x_res;
-        for (int32_t x = 0; x < x_res; x++) {
-            const uint32_t p = b[base + x];
+    const size_t w1 = (size_t)x_res;
+    posteffects_for_rows([=](int32_t y, size_t begin, size_t) {
+        for (int32_t x = 0; x <= xm; x++) {
+            const uint32_t p = b[begin + x];
             const int32_t bl = p & 255, gr = p >> 8 & 255, rd = p >> 16 & 255;
             const int32_t xs = std::min(x + ((bl + gr) * f >> 9), xm);
             const int32_t ys = std::min(y + ((gr + rd) * f >> 9), ym);
-            out[base + x] = a[(size_t)ys * x_res + xs];
+            out[begin + x] = a[(size_t)ys * w1 + xs];
         }
-    }
+    });
     if (w >= 128)
         posteffects_lerp_frame(out, b, 2 * w - 256);
 }
@@ -142,6 +147,8 @@ void posteffects_blend_frames(uint8_t mode, uint32_t *a, const uint32_t *b, int3
                               int32_t slot, uint32_t *out)
 {
     const uint16_t w16 = (uint16_t)w;
+    // Each formula is chosen outside its loop, so the loops stay free of
+    // branches and vectorise.
     switch (mode) {
     case 0: posteffects_lerp_frame(a, b, w); break;
     case 1:
@@ -152,37 +159,52 @@ void posteffects_blend_frames(uint8_t mode, uint32_t *a, const uint32_t *b, int3
         else
             posteffects_lumashade(a, b, w, posteffects_k127[slot]);
         break;
-    case 3: {
+    case 3:
         // From A (w = 0) through the product of A and B (about 128) to B.
-        const bool low = w < 128;
-        const uint16_t k = (uint16_t)(low ? 2 * w : 2 * w - 256), kv = (uint16_t)(256 - k);
-        posteffects_bytes_rows(a, b, [=](uint16_t x, uint16_t y) {
-            const uint16_t m = (uint16_t)(x * y) >> 8;
-            const uint16_t from = low ? x : m, to = low ? m : y;
-            return (uint8_t)((uint16_t)(from * kv + to * k) >> 8);
-        });
+        if (w < 128) {
+            const uint16_t k = (uint16_t)(2 * w), kv = (uint16_t)(256 - k);
+            posteffects_bytes_rows(a, b, [=](uint16_t x, uint16_t y) {
+                return (uint8_t)((uint16_t)(x * kv + ((uint16_t)(x * y) >> 8) * k) >> 8);
+            });
+        } else {
+            const uint16_t k = (uint16_t)(2 * w - 256), kv = (uint16_t)(256 - k);
+            posteffects_bytes_rows(a, b, [=](uint16_t x, uint16_t y) {
+                return (uint8_t)((uint16_t)(((uint16_t)(x * y) >> 8) * kv + y * k) >> 8);
+            });
+        }
+        break;
+    case 4: {
+        // The sum folds back above 255 instead of saturating.
+        auto fold = [](uint16_t s) { return (uint8_t)(s <= 255 ? s : 511 - s); };
+        if (w < 127)
+            posteffects_bytes_rows(a, b, [=](uint16_t x, uint16_t y) { return fold((uint16_t)(x + ((y * w16) >> 7))); });
+        else
+            posteffects_bytes_rows(a, b, [=](uint16_t x, uint16_t y) {
+                return fold((uint16_t)(((x * (uint16_t)(255 - w16)) >> 7) + y));
+            });
         break;
     }
-    case 4:
-        // The sum folds back above 255 instead of saturating.
-        posteffects_bytes_rows(a, b, [=](uint16_t x, uint16_t y) {
-            const uint16_t s = w16 < 127 ? (uint16_t)(x + ((y * w16) >> 7)) : (uint16_t)(((x * (255 - w16)) >> 7) + y);
-            return (uint8_t)(s <= 255 ? s : 511 - s);
-        });
-        break;
     case 5:
-        posteffects_bytes_rows(a, b, [=](uint16_t x, uint16_t y) {
-            const uint16_t s = w16 < 128 ? (uint16_t)(x + ((y * w16) >> 7)) : (uint16_t)(y + ((x * (255 - w16)) >> 7));
-            return (uint8_t)std::min<uint16_t>(s, 255);
-        });
+        if (w < 128)
+            posteffects_bytes_rows(a, b, [=](uint16_t x, uint16_t y) {
+                return (uint8_t)std::min<uint16_t>((uint16_t)(x + ((y * w16) >> 7)), 255);
+            });
+        else
+            posteffects_bytes_rows(a, b, [=](uint16_t x, uint16_t y) {
+                return (uint8_t)std::min<uint16_t>((uint16_t)(y + ((x * (uint16_t)(255 - w16)) >> 7)), 255);
+            });
         break;
-    case 6:
+    case 6: {
         // A negative difference d is written as -d - 1, which is ~d.
-        posteffects_bytes_rows(a, b, [=](int16_t x, int16_t y) {
-            const int16_t d = w16 < 127 ? (int16_t)(x - ((y * w16) >> 7)) : (int16_t)(((x * (255 - w16)) >> 7) - y);
-            return (uint8_t)(d >= 0 ? d : ~d);
-        });
+        auto fold = [](int16_t d) { return (uint8_t)(d >= 0 ? d : ~d); };
+        if (w < 127)
+            posteffects_bytes_rows(a, b, [=](int16_t x, int16_t y) { return fold((int16_t)(x - ((y * w16) >> 7))); });
+        else
+            posteffects_bytes_rows(a, b, [=](int16_t x, int16_t y) {
+                return fold((int16_t)(((x * (int16_t)(255 - w16)) >> 7) - y));
+            });
         break;
+    }
     case 7:
         if (out)
             posteffects_offset_mode(a, b, w, out);

@@ -12,6 +12,7 @@
 #include "posteffects/posteffects_blend.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_resources.h"
+#include "posteffects/posteffects_rows.h"
 #include "show/midi.h"
 
 #include <algorithm>
@@ -58,7 +59,6 @@ void posteffects_mask_pass(source_ctx *ctx)
     const int32_t m2 = posteffects_mod((int64_t)posteffects_mod(set->mask2, n) + o2, n);
     const int32_t x = posteffects_gen_level(set, set->mask_xfade_level, set->mask_xfade_gen, 0, 255, s);
     const uint8_t *a = posteffects_masks[m1].pic.pixels, *b = posteffects_masks[m2].pic.pixels;
-    const size_t count = (size_t)x_res * (size_t)y_res;
     const uint8_t *mask = x <= 0 ? a : x >= 255 ? b : nullptr;
     if (!mask) {
         auto *mixed = static_cast<uint8_t *>(frame_pool[pool_scratch + s]);
@@ -75,12 +75,12 @@ void posteffects_mask_pass(source_ctx *ctx)
     if (!mask)
         return;
     // b - ceil(b * t / 256) for every byte of the pixel: (b * (256 - t)) >> 8.
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++)
-        for (size_t i = (size_t)y * x_res; i < (size_t)(y + 1) * x_res && i < count; i++) {
+    posteffects_for_rows([=, &dark](int32_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; i++) {
             const uint16_t keep = (uint16_t)(256 - dark[mask[i]]);
             uint8_t *p = frame + i * 4;
             for (int k = 0; k < 4; k++)
                 p[k] = (uint8_t)((p[k] * keep) >> 8);
         }
+    });
 }

@@ -15,6 +15,7 @@
 #include "mixer/fader_maps.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_blend.h"
+#include "posteffects/posteffects_rows.h"
 
 #include <algorithm>
 #include <mutex>
@@ -106,10 +107,10 @@ static uint8_t posteffects_plane_value(uint32_t p, int32_t type)
 // left out.
 static void posteffects_plane_fill(uint8_t *plane, const uint32_t *from, int32_t type)
 {
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++)
-        for (size_t i = (size_t)y * x_res; i < (size_t)(y + 1) * x_res; i++)
+    posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; i++)
             plane[i] = posteffects_plane_value(from[i], type);
+    });
 }
 
 // Three lanes put planes of the pushed frame into three bytes of every
@@ -149,10 +150,10 @@ void posteffects_stage_pop(source_ctx *ctx)
         const int32_t at = (shift + 2 - lane) % 4;
         const uint8_t inv = type[lane] >= 7 ? 255 : 0;
         const uint8_t *p = plane[lane];
-#pragma omp parallel for schedule(static)
-        for (int32_t y = 0; y < y_res; y++)
-            for (size_t i = (size_t)y * x_res; i < (size_t)(y + 1) * x_res; i++)
+        posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; i++)
                 bytes[i * 4 + at] = p[i] ^ inv;
+        });
     }
 }
 
@@ -176,10 +177,10 @@ void posteffects_stage_fader_snap(source_ctx *ctx)
         if (!map.map.pixels || map.map.kind != 1 || map.map.width != x_res || map.map.height != y_res)
             return;
         uint8_t *luma = map.map.pixels;
-#pragma omp parallel for schedule(static)
-        for (int32_t y = 0; y < y_res; y++)
-            for (size_t i = (size_t)y * x_res; i < (size_t)(y + 1) * x_res; i++)
+        posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; i++)
                 luma[i] = posteffects_plane_value(frame[i], 6);
+        });
         if (gui_active)
             gfx_thumb_grey_32x24(&map.map, &map.thumbnail);
     }

@@ -14,6 +14,7 @@
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_resources.h"
+#include "posteffects/posteffects_rows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -206,10 +207,10 @@ void posteffects_stage_offset(source_ctx *ctx)
     if (!table || !work)
         return;
     const auto *bytes = reinterpret_cast<const uint8_t *>(frame);
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++)
-        for (size_t i = (size_t)y * x_res; i < (size_t)(y + 1) * x_res; i++)
+    posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; i++)
             memcpy(&work[i], bytes + table[i], 4);
+    });
     posteffects_swap_work(ctx);
 }
 

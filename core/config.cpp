@@ -22,6 +22,7 @@ static const char *const config_builtin_lines[] = {
     "bpm=94",
     "bpm_sync=int",
     "posteffects_gens_all",
+    "posteffects_masks_on",
     "log",
     "master_last",
     "master_with_fx",

@@ -1,6 +1,7 @@
 // Pallux for Fenwater: the timeline script of the sample production.
 // 48 bars at 94 beats per minute; a preset every eight bars (four for the
-// intro), some entered through a scene fade, and "end" after the last bar.
+// intro), some entered through a scene fade, two posteffect presets four
+// bars into a section, and "end" after the last bar.
 var production = "Pallux";
 var bpm = 94;
 var beat = 60000.0 / bpm;   // 638.3 ms (integers would divide whole)
@@ -19,9 +20,11 @@ cmd(0, "$define,bar," + int(bar));
 timeline(at_bar(0), "intro.crs");
 timelineXF(at_bar(4), "pulse.crs", 1000, 0, 0);
 timelineXF(at_bar(12), "drive.crs", 2000, 5, 0);
+timeline(at_bar(16), "fold.crs");
 timeline(at_bar(20), "echo.crs");
 timelineXF(at_bar(28), "mirror.crs", 1500, 1, 0);
 timelineXF(at_bar(36), "peak.crs", 2000, 0, 0);
+timeline(at_bar(40), "veil.crs");
 timeline(at_bar(44), "finale.crs");
 cmd(at_bar(48) + 500, "end");
 

@@ -52,6 +52,12 @@ int64_t audio_sound_slot_position(int slot);
 // `out` (interleaved stereo), positions advanced.
 void audio_slots_mix(std::span<int16_t> out);
 
+// The latest capture buffer scaled to -1..1, and the absolute values of its
+// packed real FFT divided by 256; 1,024 each, written once per turn by the
+// frame tick and read by the renders; all zero while no capture is open.
+extern float audio_wave[1024];
+extern float audio_spectrum[1024];
+
 // Zero on failure.
 int audio_capture_open();
 int audio_capture_open_device(int device);

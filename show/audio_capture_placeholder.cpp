@@ -13,5 +13,7 @@ int audio_capture_open_device(int)
 }
 
 uint8_t audio_capture_open_flag;
+alignas(16) float audio_wave[1024];
+alignas(16) float audio_spectrum[1024];
 double audio_tempo_estimate;
 void audio_frame() {}

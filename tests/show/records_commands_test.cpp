@@ -286,6 +286,7 @@ TEST_F(records_commands, a_fader_mode_that_rewrites_its_option_is_recorded)
 TEST_F(records_commands, scene_fades_and_overlays)
 {
     fx_scene_fade_record fade = fx_scene_fade_state;
+    fx_scene_overlay_row saved = fx_scene_overlay_type[0];
     add(0, "fx_scene_fade", "2000,motion,7");
     add(0, "fx_scene_fade", "100,nosuch,1");
     add(500, "fx_overlay", "100-2000-500,0-80,fade");
@@ -309,7 +310,7 @@ TEST_F(records_commands, scene_fades_and_overlays)
     run_due(800);
     EXPECT_EQ(row.active, 0);
     fx_scene_fade_state = fade;
-    fx_scene_overlay_type[0] = fx_scene_overlay_row{"fade", nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    fx_scene_overlay_type[0] = saved;
 }
 
 // A source that notes the messages and lines it gets.

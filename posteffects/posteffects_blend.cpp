@@ -6,6 +6,7 @@
 #include "core/core_state.h"
 #include "core/frame_pool.h"
 #include "core/source.h"
+#include "mixer/faders/fader_ramps.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_rows.h"
 
@@ -47,20 +48,14 @@ void posteffects_lerp_frame(uint32_t *v, const uint32_t *t, int32_t w)
     posteffects_bytes_rows(v, t, [=](uint16_t a, uint16_t b) { return (uint8_t)((uint16_t)(a * wv + b * wt) >> 8); });
 }
 
+// The mixer's luma-key ramps, one entry per sum step of three bytes (the
+// fader modes' fine ramps hold each entry three times).
 void posteffects_key_ramps_build(int32_t key, uint8_t *k255, uint8_t *k127)
 {
-    const int32_t v = std::clamp(key, 0, 127), n = 256 - 2 * v;
+    const int32_t v = std::clamp(key, 0, 127);
     for (int32_t e = 0; e < posteffects_key_entries; e++) {
-        if (e < 256 + v) {
-            k255[e] = k127[e] = 0;
-        } else if (e >= 512 - v) {
-            k255[e] = 255;
-            k127[e] = 127;
-        } else {
-            const int32_t j = e - 256 - v;
-            k255[e] = (uint8_t)(255 * j / n);
-            k127[e] = (uint8_t)(127 * j / n);
-        }
+        k255[e] = fader_ramp_entry(e, v, 255);
+        k127[e] = fader_ramp_entry(e, v, 127);
     }
 }
 

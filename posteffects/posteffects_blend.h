@@ -23,9 +23,8 @@ void posteffects_lerp_bytes(uint8_t *v, const uint8_t *t, size_t n, int32_t w);
 void posteffects_lerp_frame(uint32_t *v, const uint32_t *t, int32_t w);
 
 // The key weights of a key v (clamped to 0..127): 0 below entry 256 + v,
-// rising over 256 - 2v entries to 255 (k255) or 127 (k127) at 512 - v.
-// The same ramps as the mixer's luma-key modes (one entry per three
-// indices of their fine ramps).
+// rising over 256 - 2v entries to 255 (k255) or 127 (k127) at 512 - v:
+// the mixer's luma-key ramps (mixer/faders/fader_ramps.h).
 void posteffects_key_ramps_build(int32_t key, uint8_t *k255, uint8_t *k127);
 
 // One blend. `level` is the stage's stored level (selectors 76 and 77

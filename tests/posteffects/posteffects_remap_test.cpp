@@ -141,13 +141,9 @@ TEST(posteffects_remap, rotate_90_smooth_stays_inside_and_tall_frames_stay)
             EXPECT_EQ(at(out, 80, y), 0u);
         }
     }
-    stage_rig tall(8, 12);
     posteffect_set set{};
     set.rotate_90 = 1;
-    const auto in = tall.shown();
-    source_ctx c = tall.ctx(set);
-    posteffects_stage_rotate_90(&c);
-    EXPECT_EQ(tall.shown(), in);
+    EXPECT_TRUE(stage_leaves_frame(8, 12, set, posteffects_stage_rotate_90));
 }
 
 TEST(posteffects_remap, zoom2x_blocks_at_step_8_and_takes_8_frames_back)
@@ -206,12 +202,7 @@ TEST(posteffects_remap, tile_size_1_changes_only_the_outermost_pixels)
     }
     EXPECT_EQ(at(out, 255, 10), r2);
     EXPECT_EQ(at(out, 0, 10), l2);
-
-    stage_rig small(64, 64);
-    const auto before = small.shown();
-    source_ctx cs = small.ctx(set);
-    posteffects_stage_tile(&cs);
-    EXPECT_EQ(small.shown(), before);
+    EXPECT_TRUE(stage_leaves_frame(64, 64, set, posteffects_stage_tile));
 }
 
 TEST(posteffects_remap, mirror_smooth_mirrors_inside_the_row_and_needs_256)
@@ -228,12 +219,9 @@ TEST(posteffects_remap, mirror_smooth_mirrors_inside_the_row_and_needs_256)
         EXPECT_EQ(at(out, 255, y) & 0xFFFFFF, at(in, 0, y) & 0xFFFFFF);
         EXPECT_EQ(at(out, 255, y) >> 24, at(in, 255, y) >> 24);
     }
-    stage_rig small(128, 256);
     set.mirror_ver_cross = 1;
-    const auto before = small.shown();
-    source_ctx cs = small.ctx(set);
-    posteffects_stage_mirror_smooth(&cs);
-    EXPECT_EQ(small.shown(), before);
+    EXPECT_TRUE(stage_leaves_frame(128, 256, set, posteffects_stage_mirror_smooth));
+    EXPECT_TRUE(stage_leaves_frame(256, 200, set, posteffects_stage_mirror_smooth));
 }
 
 TEST(posteffects_remap, shift_wraps_positions)

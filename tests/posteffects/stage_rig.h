@@ -104,3 +104,14 @@ private:
     std::vector<std::vector<uint32_t>> buffers;
     std::vector<std::pair<void **, void *>> saved;
 };
+
+// Runs `stage` once over a fresh rig of w x h (slot 0); true when the
+// frame came out as it went in.
+inline bool stage_leaves_frame(int32_t w, int32_t h, posteffect_set set, void (*stage)(source_ctx *))
+{
+    stage_rig rig(w, h, 1);
+    const auto before = rig.shown();
+    source_ctx c = rig.ctx(set);
+    stage(&c);
+    return rig.shown() == before;
+}

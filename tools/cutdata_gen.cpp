@@ -28,8 +28,8 @@ namespace {
 
 constexpr double pi = 3.14159265358979;
 
-// Uncompressed TGA stored top row first (descriptor bit 5): type 3 grey
-// for depth 8, type 2 with alpha for depth 32.
+// Uncompressed TGA stored bottom row first, as the engine's reader takes
+// them: type 3 grey for depth 8, type 2 with alpha for depth 32.
 std::vector<uint8_t> tga(int w, int h, int depth, const std::function<uint32_t(int, int)> &pixel)
 {
     std::vector<uint8_t> t(18, 0);
@@ -39,9 +39,9 @@ std::vector<uint8_t> tga(int w, int h, int depth, const std::function<uint32_t(i
     t[14] = (uint8_t)(h & 0xFF);
     t[15] = (uint8_t)(h >> 8);
     t[16] = (uint8_t)depth;
-    t[17] = depth == 32 ? 0x28 : 0x20;
+    t[17] = depth == 32 ? 0x08 : 0x00;
     t.reserve(t.size() + (size_t)w * h * depth / 8);
-    for (int y = 0; y < h; y++)
+    for (int y = h - 1; y >= 0; y--)
         for (int x = 0; x < w; x++) {
             const uint32_t v = pixel(x, y);
             if (depth == 8) {

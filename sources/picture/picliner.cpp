@@ -26,6 +26,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,8 +43,12 @@ static_assert(sizeof(picliner_params) == 88);
 picliner_params picliner_default_block;
 collected_pictures picliner_pictures;
 // The list's own pictures, for the life of the program (the cache and the
-// collection point at them).
-std::deque<picture> picliner_list_pictures;
+// collection point at them): never destroyed, so no exit-time destructor
+// frees the records while the cache still names them.
+std::deque<picture> &picliner_list_pictures = *new std::deque<picture>;
+// The pictures the last list read gave, in list order: the head of the
+// collection, which msg_loaded rebuilds.
+std::vector<picture *> picliner_listed;
 
 constexpr size_t picliner_line_max = 510;
 
@@ -79,6 +84,7 @@ void picliner_load_picture(const std::string &line)
     picliner_list_pictures.push_back(pic);
     picture *kept = &picliner_list_pictures.back();
     picliner_pictures.pictures.push_back(kept);
+    picliner_listed.push_back(kept);
     if (gfx_cache_count < gfx_cache_max)
         gfx_cache_add(kept, path.c_str(), "picliner");
 }
@@ -86,6 +92,7 @@ void picliner_load_picture(const std::string &line)
 void picliner_load()
 {
     picliner_pictures.pictures.clear();
+    picliner_listed.clear();
     const std::string list = std::string("picliner\\") +
                              (config_has("picliner_list") ? config_value("picliner_list") : "list.txt");
     char *data = nullptr;
@@ -315,7 +322,10 @@ void picliner_handler(uint8_t code, source_ctx *ctx)
     case msg_render: if (channel) picliner_paint(ctx); break;
     case msg_save: if (channel) picliner_save(ctx); break;
     case msg_load_line: if (channel) picliner_load_line(ctx); break;
-    case msg_loaded: picture_source_collect(picliner_pictures, "picliner"); break;
+    case msg_loaded:
+        picliner_pictures.pictures = picliner_listed;
+        picture_source_collect(picliner_pictures, "picliner");
+        break;
     case msg_add_picture: picture_source_add_picture(picliner_pictures, ctx); break;
     default: break;
     }

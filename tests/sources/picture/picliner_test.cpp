@@ -2,6 +2,7 @@
 #include "cut_source_fixture.h"
 
 #include "core/config.h"
+#include "core/pack.h"
 #include "support/picture_fixture.h"
 
 namespace {

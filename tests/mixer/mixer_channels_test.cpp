@@ -57,6 +57,22 @@ TEST_F(mixer_channels_test, reset_copies_the_default_block_and_keeps_the_fine_sp
     EXPECT_EQ(fakes.count(msg_reset), 1);
 }
 
+TEST_F(mixer_channels_test, reset_of_a_row_never_loaded_copies_the_block_its_answer_reports)
+{
+    // A source named by a preset but not enabled has no block from a load
+    // answer; its reset answer still reports one, and the channel must not
+    // keep the previous source's bytes.
+    take(3, 1);
+    memset(blocks[3], 0xEE, 48);
+    const int32_t size = fake_source_rows[1].default_size;
+    fake_source_rows[1].default_block = nullptr;
+    fake_source_rows[1].default_size = 0;
+    mixer_channel_reset_params(3);
+    fake_source_rows[1].default_size = size;
+    EXPECT_EQ(blocks[3][0], 0x11);
+    EXPECT_EQ(blocks[3][47], 0x11);
+}
+
 TEST_F(mixer_channels_test, swapping_rows_of_one_source_tells_it_once)
 {
     take(0, 1);

@@ -135,29 +135,13 @@ void picliner_load()
 void picliner_paint_line(uint32_t *frame, int64_t x, int64_t y, int64_t w, int64_t h, const picture &pic,
                          int64_t sx, int64_t sy, int32_t level)
 {
-    if (w == -1)
-        w = pic.width;
-    if (h == -1)
-        h = pic.height;
-    auto cut = [](int64_t &start, int64_t &other, int64_t &span) {
-        if (start < 0) {
-            other -= start;
-            span += start;
-            start = 0;
-        }
-    };
-    cut(x, sx, w);
-    cut(y, sy, h);
-    cut(sx, x, w);
-    cut(sy, y, h);
-    w = std::min({w, (int64_t)pic.width - sx, (int64_t)x_res - x});
-    h = std::min({h, (int64_t)pic.height - sy, (int64_t)y_res - y});
-    if (w <= 0 || h <= 0 || !coltab)
+    picture_source_rect r{x, y, w, h, sx, sy};
+    if (!coltab || !picture_source_clip(r, pic))
         return;
-    for (int64_t j = 0; j < h; j++) {
-        uint8_t *d = reinterpret_cast<uint8_t *>(frame + (y + j) * x_res + x);
-        const uint8_t *s = pic.pixels + ((sy + j) * pic.width + sx) * 4;
-        for (int64_t i = 0; i < w; i++, s += 4, d += 4) {
+    for (int64_t j = 0; j < r.h; j++) {
+        uint8_t *d = reinterpret_cast<uint8_t *>(frame + (r.y + j) * x_res + r.x);
+        const uint8_t *s = pic.pixels + ((r.sy + j) * pic.width + r.sx) * 4;
+        for (int64_t i = 0; i < r.w; i++, s += 4, d += 4) {
             const int32_t cover = s[3] * level;
             const int32_t k = cover >> 9;
             const uint8_t *ts = coltab + k * 256, *td = coltab + (127 - k) * 256;
@@ -230,15 +214,7 @@ void picliner_paint(source_ctx *ctx)
 
 void picliner_input(source_ctx *ctx)
 {
-    picliner_params &p = block_of(ctx);
-    const int32_t count = picliner_pictures.count();
-    const uint8_t key = picture_source_key(ctx);
-    if (count == 0)
-        return;
-    if (key == 'Q')
-        p.photo = p.photo - 1 < 0 ? count - 1 : p.photo - 1;
-    else if (key == 'W')
-        p.photo = (p.photo + 1) % count;
+    picture_source_step_keys_plain(ctx, picliner_pictures.count(), block_of(ctx).photo);
 }
 
 struct picliner_row {

@@ -202,15 +202,7 @@ void picslicer_paint(source_ctx *ctx)
 
 void picslicer_input(source_ctx *ctx)
 {
-    picslicer_params &p = block_of(ctx);
-    const int32_t count = picslicer_pictures.count();
-    const uint8_t key = picture_source_key(ctx);
-    if (count == 0)
-        return;
-    if (key == 'Q')
-        p.photo = p.photo - 1 < 0 ? count - 1 : p.photo - 1;
-    else if (key == 'W')
-        p.photo = (p.photo + 1) % count;
+    picture_source_step_keys_plain(ctx, picslicer_pictures.count(), block_of(ctx).photo);
 }
 
 enum picslicer_kind : uint8_t { kind_int, kind_byte_field, kind_flag, kind_int255, kind_pos };

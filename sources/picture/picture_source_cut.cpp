@@ -4,6 +4,7 @@
 #include "gfxlib/gfx_cache.h"
 #include "gfxlib/gfx_picture.h"
 #include "gfxlib/gfx_tables.h"
+#include "sources/picture/picture_source.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,12 +95,12 @@ void picture_source_bilinear(uint32_t *dst, int32_t dst_w, int32_t dst_h, int32_
     }
 }
 
-void picture_source_copy_rect(uint32_t *frame, int32_t x, int32_t y, int32_t w, int32_t h, const picture &pic,
-                              int32_t sx, int32_t sy)
+bool picture_source_clip(picture_source_rect &r, const picture &pic)
 {
-    if (!frame || !pic.pixels || pic.kind != gfx_kind_32bit)
-        return;
-    int64_t X = x, Y = y, W = w, H = h, SX = sx, SY = sy;
+    if (r.w == -1)
+        r.w = pic.width;
+    if (r.h == -1)
+        r.h = pic.height;
     auto cut = [](int64_t &start, int64_t &other, int64_t &span) {
         if (start < 0) {
             other -= start;
@@ -107,17 +108,35 @@ void picture_source_copy_rect(uint32_t *frame, int32_t x, int32_t y, int32_t w, 
             start = 0;
         }
     };
-    cut(X, SX, W);
-    cut(Y, SY, H);
-    cut(SX, X, W);
-    cut(SY, Y, H);
-    W = std::min({W, (int64_t)pic.width - SX, (int64_t)x_res - X});
-    H = std::min({H, (int64_t)pic.height - SY, (int64_t)y_res - Y});
-    if (W <= 0 || H <= 0)
+    cut(r.x, r.sx, r.w);
+    cut(r.y, r.sy, r.h);
+    cut(r.sx, r.x, r.w);
+    cut(r.sy, r.y, r.h);
+    r.w = std::min({r.w, (int64_t)pic.width - r.sx, (int64_t)x_res - r.x});
+    r.h = std::min({r.h, (int64_t)pic.height - r.sy, (int64_t)y_res - r.y});
+    return r.w > 0 && r.h > 0;
+}
+
+void picture_source_copy_rect(uint32_t *frame, int32_t x, int32_t y, int32_t w, int32_t h, const picture &pic,
+                              int32_t sx, int32_t sy)
+{
+    picture_source_rect r{x, y, w, h, sx, sy};
+    if (!frame || !pic.pixels || pic.kind != gfx_kind_32bit || !picture_source_clip(r, pic))
         return;
     const uint32_t *src = reinterpret_cast<const uint32_t *>(pic.pixels);
-    for (int64_t j = 0; j < H; j++)
-        memcpy(frame + (Y + j) * x_res + X, src + (SY + j) * pic.width + SX, (size_t)W * 4);
+    for (int64_t j = 0; j < r.h; j++)
+        memcpy(frame + (r.y + j) * x_res + r.x, src + (r.sy + j) * pic.width + r.sx, (size_t)r.w * 4);
+}
+
+void picture_source_step_keys_plain(const source_ctx *ctx, int32_t count, int32_t &choice)
+{
+    const uint8_t key = picture_source_key(ctx);
+    if (count <= 0)
+        return;
+    if (key == 'Q')
+        choice = choice - 1 < 0 ? count - 1 : choice - 1;
+    else if (key == 'W')
+        choice = (choice + 1) % count;
 }
 
 std::string picture_source_cache_name(const collected_pictures &c, int32_t index)

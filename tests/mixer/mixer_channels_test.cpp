@@ -63,7 +63,7 @@ TEST_F(mixer_channels_test, reset_of_a_row_never_loaded_copies_the_block_its_ans
     // answer; its reset answer still reports one, and the channel must not
     // keep the previous source's bytes.
     take(3, 1);
-    memset(blocks[3], 0xEE, 48);
+    blocks[3].fill(0xEE);
     const int32_t size = fake_source_rows[1].default_size;
     fake_source_rows[1].default_block = nullptr;
     fake_source_rows[1].default_size = 0;

@@ -24,11 +24,6 @@ void painter_handler(uint8_t, source_ctx *ctx)
     source_answer_blank<64>(ctx);
 }
 
-void capture_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<24>(ctx);
-}
-
 void genetron_handler(uint8_t, source_ctx *ctx)
 {
     source_answer_blank<16520>(ctx);

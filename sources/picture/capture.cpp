@@ -116,6 +116,7 @@ static void capture_convert(uint8_t *slot, const uint8_t *data)
     if (s.format_class == 2) {
         const uint8_t *u_plane = data + (size_t)w * h;
         const uint8_t *v_plane = u_plane + (size_t)(w / 2) * (h / 2);
+#pragma omp parallel for schedule(static) if ((int64_t)w * h >= 65536)
         for (int32_t y = 0; y < h; y++) {
             const uint8_t *yr = data + (size_t)y * w;
             const uint8_t *ur = u_plane + (size_t)(y / 2) * (w / 2);
@@ -126,6 +127,7 @@ static void capture_convert(uint8_t *slot, const uint8_t *data)
         }
         return;
     }
+#pragma omp parallel for schedule(static) if ((int64_t)w * h >= 65536)
     for (int32_t y = 0; y < h; y++) {
         const uint8_t *in = data + (size_t)y * stride;
         uint8_t *out = slot + (size_t)(h - 1 - y) * w * 4;

@@ -236,7 +236,7 @@ TEST_F(capture_test, delays_select_slots_modulo_the_ring)
     struct {
         int32_t delay;
         uint32_t frame;
-    } cases[] = {{0, 3}, {1, 2}, {3, 0}, {4 + 3, 0}, {-1, 0}, {-2, 1}, {INT32_MIN, 3}, {INT32_MAX, 2}};
+    } cases[] = {{0, 3}, {1, 2}, {3, 0}, {4 + 3, 0}, {-1, 0}, {-2, 1}, {INT32_MIN, 3}, {INT32_MAX, 0}};
     for (const auto &c : cases) {
         delay() = c.delay;
         render();
@@ -358,10 +358,10 @@ TEST_F(capture_test, no_scale_centres_and_a_320_stream_elsewhere_takes_the_scale
     reset(capture_handler);
     deliver();
     render();
-    // Column u reads u * 319 / 7, row t reads t * 239 / 3 of the image.
+    // Column u reads u * 319 / 7; row t counts (3 - t) * 239 / 3 rows up from the bottom.
     for (int y = 0; y < 4; y++)
         for (int x = 0; x < 8; x++)
-            ASSERT_EQ(pixel(x, y) & 0xFFFFFF, expect_pixel(plat_capture_synthetic.format, x * 319 / 7, y * 239 / 3, 0));
+            ASSERT_EQ(pixel(x, y) & 0xFFFFFF, expect_pixel(plat_capture_synthetic.format, x * 319 / 7, 239 - (3 - y) * 239 / 3, 0));
 }
 
 TEST_F(capture_test, four_channels_render_while_the_device_stores_and_no_slot_tears)

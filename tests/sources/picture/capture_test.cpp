@@ -197,8 +197,9 @@ TEST_F(capture_test, load_failures_log_their_line_leave_the_row_unloaded_and_clo
         fill(mix_frame, 0x123456);
         render();
         EXPECT_EQ(pixel(3, 2), 0u);
+        if (c.format.compression)
+            EXPECT_TRUE(logged("capture unknown format 47504a4d (16 bits)"));
     }
-    EXPECT_TRUE(logged("capture unknown format 47504a4d (16 bits)"));
     plat_capture_synthetic = plat_capture_synthetic_setting{};
     plat_capture_synthetic.enabled = true;
     plat_capture_synthetic.interval_ms = 0;
@@ -373,7 +374,9 @@ TEST_F(capture_test, four_channels_render_while_the_device_stores_and_no_slot_te
     std::vector<std::thread> channels;
     for (uint8_t slot = 0; slot < 4; slot++) {
         reset(capture_handler);
-        channels.emplace_back([this, slot, copy = block, &torn]() mutable {
+        std::vector<int32_t> copy(block.size() / 4);
+        memcpy(copy.data(), block.data(), block.size());
+        channels.emplace_back([this, slot, copy, &torn]() mutable {
             std::vector<uint32_t> own((size_t)x_res * y_res);
             void *frame_ptr = own.data();
             input_event none{};

@@ -627,7 +627,11 @@ void capture_handler(uint8_t code, source_ctx *ctx)
 
 plat_capture_device *capture_device() { return capture_dev; }
 int32_t capture_ring_count() { return capture_state.ring_count; }
-int32_t capture_write_index() { return capture_state.write_index; }
+int32_t capture_write_index()
+{
+    std::lock_guard<std::mutex> hold(capture_lock);
+    return capture_state.write_index;
+}
 int32_t capture_display_path() { return capture_state.display_path; }
 int32_t capture_users() { return capture_state.use_count.load(); }
 const uint32_t *capture_slot(int32_t k)

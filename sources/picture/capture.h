@@ -2,8 +2,8 @@
 // device's frame goes through and the slots it lands in.
 //
 // Threads: capture_store_frame runs on the device's thread (or a test's)
-// and takes the ring's lock; the readers take no lock and serve tests
-// between renders.
+// and takes the ring's lock; capture_write_index takes it too; the other
+// readers take no lock and serve tests between renders.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +17,7 @@ void capture_store_frame(const uint8_t *data, size_t length);
 // when none.
 struct plat_capture_device *capture_device();
 int32_t capture_ring_count();
+// The slot of the newest frame (under the lock: the device may be storing).
 int32_t capture_write_index();
 int32_t capture_display_path();
 // Slot k (width x height pixels, bottom image row first); null when the

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -370,13 +371,18 @@ TEST_F(capture_test, four_channels_render_while_the_device_stores_and_no_slot_te
     plat_capture_synthetic.interval_ms = 1;
     config_add_line("capture_buffer_size=3");
     ASSERT_TRUE(load());
-    std::atomic<int> torn{0};
+    std::atomic<int> torn{0}, checked{0};
     std::vector<std::thread> channels;
-    for (uint8_t slot = 0; slot < 4; slot++) {
+    for (uint8_t slot = 0; slot < 4; slot++)
         reset(capture_handler);
+    // The device's first frame, so the renders below have slots to show.
+    for (int wait = 0; wait < 5000 && capture_write_index() == 0; wait++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_NE(capture_write_index(), 0);
+    for (uint8_t slot = 0; slot < 4; slot++) {
         std::vector<int32_t> copy(block.size() / 4);
         memcpy(copy.data(), block.data(), block.size());
-        channels.emplace_back([this, slot, copy, &torn]() mutable {
+        channels.emplace_back([this, slot, copy, &torn, &checked]() mutable {
             std::vector<uint32_t> own((size_t)x_res * y_res);
             void *frame_ptr = own.data();
             input_event none{};
@@ -388,7 +394,11 @@ TEST_F(capture_test, four_channels_render_while_the_device_stores_and_no_slot_te
                 ctx.frame = &frame_ptr;
                 capture_handler(msg_render, &ctx);
                 const auto *f = static_cast<const uint32_t *>(frame_ptr);
+                // A slot the device has not reached yet is still all zero.
+                if (std::all_of(f, f + 32, [](uint32_t px) { return px == 0; }))
+                    continue;
                 uint32_t n = frame_number_of(f[0]);
+                checked++;
                 for (int y = 0; y < 4; y++)
                     for (int x = 0; x < 8; x++)
                         if ((f[y * 8 + x] & 0xFFFFFF) != expect_pixel(plat_capture_synthetic.format, x, y, n))
@@ -399,6 +409,7 @@ TEST_F(capture_test, four_channels_render_while_the_device_stores_and_no_slot_te
     for (auto &t : channels)
         t.join();
     EXPECT_EQ(torn.load(), 0);
+    EXPECT_GT(checked.load(), 0);
     EXPECT_EQ(capture_users(), 4);
 }
 

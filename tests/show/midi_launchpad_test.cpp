@@ -210,6 +210,22 @@ TEST_F(midi_launchpad_test, firing_by_key_pad_and_autochange_records_the_same)
     EXPECT_TRUE(show_events().empty());
 }
 
+// The production's own list: every pad loads, nothing is logged as missing.
+TEST_F(midi_launchpad_test, the_sample_production_list_loads_cleanly)
+{
+    // The members are named from inside the folder: give them their place.
+    std::vector<pack_member> members = members_of_dir(MORPHOTRACK_SOURCE_DIR "/data/pack/morphotrack/launcher");
+    for (pack_member &m : members)
+        m.name = "morphotrack\\launcher\\" + m.name;
+    pack_fixture placed(members);
+    midi_launchpad_init();
+    for (const std::string &line : log.lines())
+        EXPECT_EQ(line.find("launcher"), std::string::npos) << line;
+    EXPECT_EQ(launchpad_pads[0].text.substr(0, 17), "source,down,black");
+    EXPECT_EQ(launchpad_pads[1].text.substr(0, 15), "source,up,black");
+    EXPECT_EQ(launchpad_records_count, 3);
+}
+
 TEST_F(midi_launchpad_test, preset_command_finds_an_item_by_its_text)
 {
     midi_launcher_item &it = midi_launcher.items[1][5];

@@ -104,6 +104,10 @@ void midi_launcher_fire_key(uint8_t key);
 void midi_monitor_clear();
 // The touch-pad mode and its use by the posteffect stages.
 void midi_touchpad_set(bool on);
+// The touch-pad mode is on, and the mixer channel it drives (-1 none); the
+// sources read them while they take input (engine thread).
+extern uint8_t midi_touchpad_active;
+extern int32_t midi_touchpad_channel;
 // Stops, resets and closes every open MIDI input.
 void midi_inputs_close();
 
@@ -140,12 +144,18 @@ int32_t midi_controller_by_name(const char *name);
 void midi_apply_mapping();
 
 // The touch pad: controllers that switch the mixer's two-axis targets, and
-// the relative encoder runs of sources 1 to 3 and the master.
-struct midi_touchpad_record {
-    uint8_t on, active;
+// the relative encoder runs of sources 1 to 3 and the master. The
+// posteffects' generator selectors 75, 76 and 77 read active, slot, x and y
+// (the render slot it steers and the pad position, 0..127 each way).
+// Written by the engine thread between render turns; read by every render
+// thread.
+struct midi_touchpad_state {
+    uint8_t active;
+    int32_t slot;
+    uint8_t x, y;
+    uint8_t on;
     uint8_t pending_button;     // 0 none, 1..12
     uint8_t mode;               // 0 off, 1..13
-    uint8_t pad_x, pad_y;
     int32_t memory[2];          // button memories, -1 cleared
     uint8_t hand_sensor;
     struct {
@@ -153,7 +163,7 @@ struct midi_touchpad_record {
         uint8_t enabled;
     } relative[4];
 };
-extern midi_touchpad_record midi_touchpad;
+extern midi_touchpad_state midi_touchpad;
 
 // What the MIDI mapping needs of the conductor, filled by it at start-up;
 // a null entry does nothing. Engine thread.

@@ -20,7 +20,9 @@
 #include <cstring>
 
 midi_ring_record midi_ring;
-midi_touchpad_record midi_touchpad;
+midi_touchpad_state midi_touchpad;
+uint8_t midi_touchpad_active;
+int32_t midi_touchpad_channel = -1;
 midi_conductor_calls midi_conductor;
 uint8_t midi_monoscope;
 
@@ -120,7 +122,7 @@ void midi_mapper_init()
         row->mapped = 1;
     }
 
-    midi_touchpad = midi_touchpad_record{};
+    midi_touchpad = midi_touchpad_state{};
     midi_touchpad.memory[0] = midi_touchpad.memory[1] = -1;
     plat_sleep_ms(1);
     if (config_has("midi_touchpad_on")) {
@@ -159,7 +161,7 @@ void midi_inputs_close()
 // axes and the buttons; true when the message was the touch pad's.
 static void midi_touchpad_message()
 {
-    midi_touchpad_record &t = midi_touchpad;
+    midi_touchpad_state &t = midi_touchpad;
     if (t.pending_button)
         midi_apply_touchpad_mode(t.pending_button);
     t.pending_button = 0;

@@ -82,7 +82,7 @@ static void midi_read_rows(const midi_rule_row *rows)
 
 void midi_apply_touchpad_mode(uint8_t button)
 {
-    midi_touchpad_record &t = midi_touchpad;
+    midi_touchpad_state &t = midi_touchpad;
     if (button >= 1 && button <= 8) {
         static const uint8_t modes[9] = {0, 1, 2, 3, 4, 0, 0, 9, 0};
         if (button == 5)
@@ -144,7 +144,7 @@ bool midi_touchpad_axis(bool x_axis)
     if (mode == 5) {
         midi_touchpad_mouse(x_axis, v);
     } else if (mode >= 10 && mode <= 13) {
-        (x_axis ? midi_touchpad.pad_x : midi_touchpad.pad_y) = v;
+        (x_axis ? midi_touchpad.x : midi_touchpad.y) = v;
     } else if (mode < 10) {
         const midi_rule_row &t = targets[mode][x_axis ? 0 : 1];
         if (t.param)

@@ -19,16 +19,6 @@ void slider_handler(uint8_t, source_ctx *ctx)
     source_answer_blank<144>(ctx);
 }
 
-void shifter_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<68>(ctx);
-}
-
-void noise_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<104>(ctx);
-}
-
 void painter_handler(uint8_t, source_ctx *ctx)
 {
     source_answer_blank<64>(ctx);
@@ -77,11 +67,6 @@ void rotozoom_handler(uint8_t, source_ctx *ctx)
 void alfapic_handler(uint8_t, source_ctx *ctx)
 {
     source_answer_blank<228>(ctx);
-}
-
-void jpgplay_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<64>(ctx);
 }
 
 void banner_handler(uint8_t, source_ctx *ctx)

@@ -14,16 +14,9 @@
 // until it answers true.
 static void mixer_playlist_walk(const std::function<bool(int32_t, int32_t)> &visit)
 {
-    for (int32_t number = 0; number < 8; number++) {
-        int32_t bank = midi_launcher_bank(number);
-        if (bank < 0)
-            return;
-        for (int32_t item = 0; item < 64; item++) {
-            const midi_launcher_item &it = midi_launcher.items[bank][item];
-            if (it.enable[0] && it.enable[1] && visit(number, item))
-                return;
-        }
-    }
+    midi_launcher_walk([&](int32_t number, int32_t item, const midi_launcher_item &it) {
+        return it.enable[0] && it.enable[1] && visit(number, item);
+    });
 }
 
 void mixer_playlist_step(int32_t ms)

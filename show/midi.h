@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class plat_midi_output;
@@ -98,6 +99,9 @@ int32_t midi_launcher_bank(int32_t number);
 // playlist's scene fade on an "fx_scene_fade" event is added. Out-of-range
 // numbers are refused with a log line.
 void midi_launcher_fire(int32_t bank, int32_t item);
+// Calls `visit(number, item, record)` for every item in the launcher's
+// numbering (bank by bank, items 0..63) until it answers true.
+void midi_launcher_walk(const std::function<bool(int32_t, int32_t, const midi_launcher_item &)> &visit);
 // Fires the first used item whose key equals `key`; nothing when none does.
 void midi_launcher_fire_key(uint8_t key);
 // The MIDI monitor's state cleared.

@@ -76,20 +76,26 @@ void midi_launcher_fire(int32_t bank, int32_t item)
     }
 }
 
-void midi_launcher_fire_key(uint8_t key)
+void midi_launcher_walk(const std::function<bool(int32_t, int32_t, const midi_launcher_item &)> &visit)
 {
     for (int32_t number = 0; number < 8; number++) {
         int32_t bank = midi_launcher_bank(number);
         if (bank < 0)
             return;
-        for (int32_t item = 0; item < 64; item++) {
-            const midi_launcher_item &it = midi_launcher.items[bank][item];
-            if (it.enable[0] && it.key == key) {
-                midi_launcher_fire(number, item);
+        for (int32_t item = 0; item < 64; item++)
+            if (visit(number, item, midi_launcher.items[bank][item]))
                 return;
-            }
-        }
     }
+}
+
+void midi_launcher_fire_key(uint8_t key)
+{
+    midi_launcher_walk([key](int32_t number, int32_t item, const midi_launcher_item &it) {
+        if (!it.enable[0] || it.key != key)
+            return false;
+        midi_launcher_fire(number, item);
+        return true;
+    });
 }
 
 // "preset": the first used item whose text contains the word becomes the
@@ -98,20 +104,14 @@ void records_launcher_find(const char *word)
 {
     if (!word || !word[0])
         return;
-    for (int32_t number = 0; number < 8; number++) {
-        int32_t bank = midi_launcher_bank(number);
-        if (bank < 0)
-            return;
-        for (int32_t item = 0; item < 64; item++) {
-            const midi_launcher_item &it = midi_launcher.items[bank][item];
-            if (it.enable[0] && it.text.find(word) != std::string::npos) {
-                launcher_pending.payload = it.payload;
-                launcher_pending.set = 1;
-                launcher_pending.due = engine_time;
-                return;
-            }
-        }
-    }
+    midi_launcher_walk([word](int32_t, int32_t, const midi_launcher_item &it) {
+        if (!it.enable[0] || it.text.find(word) == std::string::npos)
+            return false;
+        launcher_pending.payload = it.payload;
+        launcher_pending.set = 1;
+        launcher_pending.due = engine_time;
+        return true;
+    });
 }
 
 void midi_dispatch_note_events()

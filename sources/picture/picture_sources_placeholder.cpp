@@ -44,16 +44,6 @@ void picmaze_handler(uint8_t, source_ctx *ctx)
     source_answer_blank<9344>(ctx);
 }
 
-void picblock_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<144>(ctx);
-}
-
-void picliner_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<88>(ctx);
-}
-
 void picplasma_handler(uint8_t, source_ctx *ctx)
 {
     source_answer_blank<56>(ctx);
@@ -72,16 +62,6 @@ void alfapic_handler(uint8_t, source_ctx *ctx)
 void banner_handler(uint8_t, source_ctx *ctx)
 {
     source_answer_blank<56>(ctx);
-}
-
-void picslicer_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<140>(ctx);
-}
-
-void mkschm_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<76>(ctx);
 }
 
 void typer_handler(uint8_t, source_ctx *ctx)

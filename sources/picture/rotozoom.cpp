@@ -73,7 +73,7 @@ static rotozoom_walk rotozoom_walk_for(const rotozoom_params &p, int layer, int3
 {
     float angle = (float)(2.0 * p.ans[layer] * 0.01227184630078125);
     if (const int32_t period = p.anp[layer])
-        angle = (float)(angle + 2.0 * (double)(t % period) * 3.141592653 / period);
+        angle = (float)(angle + 2.0 * (double)((int64_t)t % period) * 3.141592653 / period);
     if (p.adir[layer])
         angle = -angle;
     if (const int32_t period = p.ant[layer])

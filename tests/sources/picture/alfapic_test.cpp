@@ -144,6 +144,7 @@ TEST_F(alfapic_test, path_positions)
     EXPECT_EQ(alfapic_path_at(p, 0, 1).x, 8);
     // A long move whose 32-bit product would overflow.
     p.path[1] = {0, 0, 2000000, 0, 0, 0};
+    p.int_lin[1] = 1;
     p.time_start[1] = 0;
     p.time_dur[1] = 2000000;
     EXPECT_EQ(alfapic_path_at(p, 1, 1500000).x, (int32_t)(2000000 - 2000000LL * 1500000 / 2000001));
@@ -300,13 +301,14 @@ TEST_F(alfapic_test, extreme_values_and_bad_indexes_draw_safely)
         {"x1addt,1", "x1add,2147483647", "alfa1,-1", "blend_mode,1"},
     };
     for (int32_t t : {0, 1, 70000, INT_MAX, INT_MIN})
-        for (const auto &set : sets) {
+        for (size_t k = 0; k < std::size(sets); k++) {
+            const auto &set = sets[k];
             engine_time = t;
             reset(alfapic_handler);
             for (const char *l : set)
                 line(alfapic_handler, l);
-            params().pic[0] = set == sets[3] ? 5 : 0;
-            params().pic[1] = set == sets[3] ? -1 : 1;
+            params().pic[0] = k == 3 ? 5 : 0;
+            params().pic[1] = k == 3 ? -1 : 1;
             for (int blend = 0; blend < 10; blend++) {
                 params().blend = blend;
                 params().level = 100;

@@ -9,6 +9,7 @@
 #include "support/test_fixtures.h"
 
 #include <climits>
+#include <cmath>
 
 namespace {
 

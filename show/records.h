@@ -32,9 +32,15 @@ struct record_event {
 extern record_event records_head;
 extern std::mutex records_lock;
 
+// An armed or spent trigger; the list keeps them in the order they were
+// made and frees none when they fire (show/records_triggers.cpp).
 struct records_trigger {
-    int32_t type;               // 0 time
-    uint8_t fired;
+    int32_t time;               // show time of the "trigger" event (kept)
+    int32_t type;               // 0 time, 1 module_instrument, 2 module_position,
+                                // 3 key_down, 4 key_up, 5..7 joystick (never fire)
+    std::string text;           // the condition: all after the type
+    uint8_t fired;              // 1: spent or disarmed, not evaluated again
+    records_trigger *previous;
     records_trigger *next;      // null ends the list
 };
 extern records_trigger *records_triggers;

@@ -33,8 +33,15 @@ uint8_t hot_key_request;
 uint8_t clipboard_restore_request;
 uint8_t bpm_auto;
 
+// The audio step feeds the tempo detector while key D has tempo
+// detection on.
+static void audio_frame_with_detection()
+{
+    audio_frame_detect(bpm_auto);
+}
+
 const frame_tick_call_table frame_tick_default_calls = {
-    engine_call_quit_script, audio_frame, midi_launchpad_input, midi_dispatch_note_events,
+    engine_call_quit_script, audio_frame_with_detection, midi_launchpad_input, midi_dispatch_note_events,
     midi_dispatch_controller, records_add_event, records_trigger_fire, records_trigger_commands,
     records_expand_macros, records_execute, mixer_do, mixer_copy_channel, mixer_swap_channels,
 };

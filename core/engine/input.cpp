@@ -22,6 +22,7 @@
 #include "mixer/mixer.h"
 #include "posteffects/posteffects.h"
 #include "show/records.h"
+#include "show/records_commands.h"
 #include "sources/generative/generative_sources.h"
 
 #include <cstdio>
@@ -282,9 +283,9 @@ static void start_quit()
 
 static void plain_key(input_event &ev)
 {
-    for (records_trigger *t = records_triggers; t; t = t->next)
-        if (!t->fired)
-            t->fired = records_trigger_fire(t);
+    // Key triggers fire on presses; the other kinds have their own moments.
+    if (ev.type == input_key_down)
+        records_triggers_fire_keys();
     source_input_overcontrol(&ev);
     bool down = ev.type == input_key_down;
     ev.type = input_none;

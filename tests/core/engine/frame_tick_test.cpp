@@ -107,7 +107,7 @@ TEST_F(frame_tick_test, steps_run_in_order)
     midi_ring.controller[1] = 7;
     midi_ring.value[1] = 64;
     midi_ring.write = 1;
-    records_trigger trigger = {0, 0, nullptr};
+    records_trigger trigger{};     // an armed time trigger
     records_triggers = &trigger;
     fake_add_event(900, "source", "down,black", 0);
     calls.clear();

@@ -39,10 +39,14 @@ static const fader_ramps &layer_blend_tables()
     return tables;
 }
 
-static int layer_blend_team()
+int layer_blend_team()
 {
     if (layer_blend_threads > 0)
         return layer_blend_threads;
+    // A small frame is done before a team has gathered (and a busy machine
+    // makes the gathering slow).
+    if ((int64_t)x_res * y_res < 65536)
+        return 1;
     return std::clamp(omp_get_max_threads(), 1, 4);
 }
 

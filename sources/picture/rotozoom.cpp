@@ -16,8 +16,6 @@
 #include "sources/picture/picture_source.h"
 #include "sources/picture/picture_sources.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -114,8 +112,7 @@ static void rotozoom_layer(uint32_t *frame, const rotozoom_params &p, int layer,
     const rotozoom_walk k = rotozoom_walk_for(p, layer, w, pic->height, t);
     const auto *texels = reinterpret_cast<const uint32_t *>(pic->pixels);
     const int32_t width = x_res, height = y_res;
-    const int team = layer_blend_threads > 0 ? layer_blend_threads : std::clamp(omp_get_max_threads(), 1, 4);
-#pragma omp parallel for schedule(static) num_threads(team)
+#pragma omp parallel for schedule(static) num_threads(layer_blend_team())
     for (int32_t row = 0; row < height; row++) {
         int64_t u = (k.u0 + (int64_t)row * k.ru % k.w16) % k.w16;
         int64_t v = (k.v0 + (int64_t)row * k.rv % k.h16) % k.h16;

@@ -2,60 +2,25 @@
 // unrotated and rotated drawing, the blend of two frames, its lines, and
 // four channels rendering at once.
 #include "layer_fixture.h"
-#include "picture_source_fixture.h"
 
 #include "core/engine_clock.h"
+#include "core/pack.h"
 #include "gfxlib/gfx_blit.h"
 #include "sources/picture/alfapic_paint.h"
 #include "support/picture_fixture.h"
 #include "support/test_fixtures.h"
 
 #include <climits>
+#include <filesystem>
 #include <cmath>
 #include <thread>
 
 namespace {
 
-class alfapic_test : public picture_source_fixture {
+class alfapic_test : public two_layer_fixture {
 protected:
-    void SetUp() override
-    {
-        picture_source_fixture::SetUp();
-        size.set(16, 12);
-        frame_pool_alloc();
-        mix_frame = frame_pool[121];
-        gfx_cache_clear();
-        saved_time = engine_time;
-        engine_time = 0;
-    }
-    void TearDown() override
-    {
-        engine_time = saved_time;
-        gfx_cache_clear();
-        picture_source_fixture::TearDown();
-    }
-    void collect(uint8_t code_first = msg_load)
-    {
-        source_ctx ctx;
-        ctx.name = "alfapic";
-        alfapic_handler(code_first, &ctx);
-        alfapic_handler(msg_loaded, &ctx);
-    }
-    std::vector<uint32_t> frame_of(void *f) const
-    {
-        const auto *p = static_cast<const uint32_t *>(f);
-        return {p, p + (size_t)x_res * y_res};
-    }
-    std::vector<uint32_t> render(uint8_t slot = 0)
-    {
-        send(alfapic_handler, msg_render, slot);
-        return frame_of(mix_frame);
-    }
+    alfapic_test() : two_layer_fixture(16, 12, alfapic_handler, "alfapic") {}
     alfapic_params &params() { return *reinterpret_cast<alfapic_params *>(block.data()); }
-
-    coltab_guard table;
-    owned_pictures pics;
-    int32_t saved_time = 0;
 };
 
 }  // namespace
@@ -374,4 +339,46 @@ TEST_F(alfapic_test, four_channels_at_once_give_the_frames_of_one_at_a_time)
     }
     for (int c = 0; c < 4; c++)
         frame_pool[c] = saved_spares[c];
+}
+
+// The sample production's pictures: alfapic's three with alpha, rotozoom's
+// two textures, and the picture lines of the layers preset find them.
+TEST_F(alfapic_test, the_sample_production_lists_load_and_the_preset_finds_them)
+{
+    const auto generated = std::filesystem::path(MORPHOTRACK_GFXDATA_DIR).parent_path() / "pack-layers";
+    auto members = members_of_dir(generated.string());
+    const auto data = members_of_dir(MORPHOTRACK_SOURCE_DIR "/data/pack");
+    members.insert(members.end(), data.begin(), data.end());
+    pack_fixture pack(members);
+    log_capture log;
+    source_ctx ctx;
+    ctx.name = "alfapic";
+    alfapic_handler(msg_load, &ctx);
+    ctx.name = "rotozoom";
+    rotozoom_handler(msg_load, &ctx);
+    ASSERT_EQ(alfapic_pictures.count(), 3);
+    for (const picture *p : alfapic_pictures.pictures) {
+        EXPECT_EQ(p->kind, gfx_kind_32bit);
+        EXPECT_EQ(p->alpha, 2);
+    }
+    EXPECT_EQ(gfx_cache_count, 5);
+    EXPECT_EQ(gfx_cache[3]->name, "rotozoom\\weave.png");
+    char *text = nullptr;
+    ASSERT_GT(pack_read_file("state.fenwater\\layers.crs", &text), 0);
+    const std::string preset = text;
+    pack_buffer_free(text);
+    reset(alfapic_handler);
+    size_t at = 0;
+    int picture_lines = 0;
+    while ((at = preset.find("down,pic", at)) != std::string::npos) {
+        const size_t end = preset.find('\n', at);
+        line(alfapic_handler, preset.substr(at + 5, end - at - 5).c_str());
+        picture_lines++;
+        at = end;
+    }
+    EXPECT_EQ(picture_lines, 3);
+    EXPECT_FALSE(log.contains_text("not found"));
+    EXPECT_FALSE(log.contains_text("error loading"));
+    EXPECT_EQ(params().pic[0], 2);
+    EXPECT_EQ(params().pic[1], 1);
 }

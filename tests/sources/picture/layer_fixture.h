@@ -2,7 +2,10 @@
 // random frames and pictures, and the picture table a source collects.
 #pragma once
 
+#include "picture_source_fixture.h"
+
 #include "core/crand.h"
+#include "core/engine_clock.h"
 #include "gfxlib/gfx_cache.h"
 #include "gfxlib/gfx_picture.h"
 #include "gfxlib/gfx_tables.h"
@@ -77,4 +80,57 @@ public:
 
 private:
     std::deque<picture> pics;
+};
+
+// A channel of a two-layer source on a `width` x `height` frame at show
+// time 0, with the blend table and an empty picture cache; `collect` runs
+// the source's list reading and collection.
+class two_layer_fixture : public picture_source_fixture {
+protected:
+    two_layer_fixture(int32_t w, int32_t h, source_handler source, const char *name)
+        : width(w), height(h), handler(source), source_name(name)
+    {
+    }
+    void SetUp() override
+    {
+        picture_source_fixture::SetUp();
+        size.set(width, height);
+        frame_pool_alloc();
+        mix_frame = frame_pool[121];
+        gfx_cache_clear();
+        saved_time = engine_time;
+        engine_time = 0;
+    }
+    void TearDown() override
+    {
+        engine_time = saved_time;
+        gfx_cache_clear();
+        picture_source_fixture::TearDown();
+    }
+    // The source's own list (from the open pack, if any), then the pictures
+    // of other modules.
+    void collect()
+    {
+        source_ctx ctx;
+        ctx.name = source_name;
+        handler(msg_load, &ctx);
+        handler(msg_loaded, &ctx);
+    }
+    std::vector<uint32_t> frame_of(void *f) const
+    {
+        const auto *p = static_cast<const uint32_t *>(f);
+        return {p, p + (size_t)x_res * y_res};
+    }
+    std::vector<uint32_t> render(uint8_t slot = 0)
+    {
+        send(handler, msg_render, slot);
+        return frame_of(mix_frame);
+    }
+
+    int32_t width, height;
+    source_handler handler;
+    const char *source_name;
+    coltab_guard table;
+    owned_pictures pics;
+    int32_t saved_time = 0;
 };

@@ -2,7 +2,6 @@
 // extreme zooms and offsets that must never read outside a picture, its
 // picture lines and keys.
 #include "layer_fixture.h"
-#include "picture_source_fixture.h"
 
 #include "core/engine_clock.h"
 #include "sources/picture/layer_blend.h"
@@ -13,38 +12,9 @@
 
 namespace {
 
-class rotozoom_test : public picture_source_fixture {
+class rotozoom_test : public two_layer_fixture {
 protected:
-    void SetUp() override
-    {
-        picture_source_fixture::SetUp();
-        size.set(8, 6);
-        frame_pool_alloc();
-        mix_frame = frame_pool[121];
-        gfx_cache_clear();
-        saved_time = engine_time;
-        engine_time = 0;
-    }
-    void TearDown() override
-    {
-        engine_time = saved_time;
-        gfx_cache_clear();
-        picture_source_fixture::TearDown();
-    }
-    // The pictures of another module, then the source's collection.
-    void collect()
-    {
-        source_ctx ctx;
-        ctx.name = "rotozoom";
-        rotozoom_handler(msg_load, &ctx);
-        rotozoom_handler(msg_loaded, &ctx);
-    }
-    std::vector<uint32_t> render()
-    {
-        send(rotozoom_handler, msg_render);
-        const auto *f = static_cast<const uint32_t *>(mix_frame);
-        return {f, f + (size_t)x_res * y_res};
-    }
+    rotozoom_test() : two_layer_fixture(8, 6, rotozoom_handler, "rotozoom") {}
     // The texel the frame pixel (x, y) shows at angle 0 and zoom z: down the
     // picture's rows along a frame row, along its columns down the frame.
     static uint32_t texel(const picture &p, int x, int y, int z)
@@ -52,10 +22,6 @@ protected:
         const int row = ((p.height & ~1) / 2 + z * x) % p.height, col = ((p.width & ~1) / 2 + z * y) % p.width;
         return reinterpret_cast<const uint32_t *>(p.pixels)[row * p.width + col];
     }
-
-    coltab_guard table;
-    owned_pictures pics;
-    int32_t saved_time = 0;
 };
 
 }  // namespace

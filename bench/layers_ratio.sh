@@ -78,7 +78,7 @@ for threads in 1 4; do
     filter='[0:v][1:v]blend=all_mode=difference'
     report bm_dif "$threads" "dif / blend difference"
     fmt=bgra in1=picture.raw in2=picture.raw
-    filter='[0:v]rotate=a=0.5:bilinear=0[r];[1:v]nullsink'
+    filter='[0:v]rotate=a=0.5:bilinear=0;[1:v]nullsink'
     report bm_rotozoom "$threads" "rotozoom / rotate"
 done
 fmt=bgra in1=first.raw in2=picture.raw

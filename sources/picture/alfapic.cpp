@@ -200,7 +200,7 @@ void alfapic_keys(source_ctx *ctx, int32_t count, int32_t &first, int32_t &secon
     case 'W': if (pictures) up(first); break;
     case 'A': if (pictures) down(second); break;
     case 'S': if (pictures) up(second); break;
-    case 'X': if (pictures || blend_always) blend = blend >= 0 && blend < 9 ? blend + 1 : 0; break;
+    case 'X': if (pictures || blend_always) blend = blend >= 0 ? (blend % 10 + 1) % 10 : 0; break;
     case 'Z': if (pictures || blend_always) blend = blend > 0 && blend <= 9 ? blend - 1 : 9; break;
     default: break;
     }

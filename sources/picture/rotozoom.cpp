@@ -99,6 +99,13 @@ static rotozoom_walk rotozoom_walk_for(const rotozoom_params &p, int layer, int3
 // (du, dv), from row to row by (ru, rv), wrapping around the picture. Rows
 // are independent (each starts from u0 + row x ru), so they share out over
 // the team and any team size gives the same frame.
+//
+// Moving right in the frame walks down the picture's rows, so a row at a
+// time reads one texel per picture row. The walk goes in bands of eight
+// frame rows, column by column: the eight reads of a column lie next to
+// each other along one picture row and share its cache lines.
+static constexpr int32_t rotozoom_band = 8;
+
 static void rotozoom_layer(uint32_t *frame, const rotozoom_params &p, int layer, int32_t t)
 {
     const int32_t index = p.p[layer];
@@ -111,21 +118,27 @@ static void rotozoom_layer(uint32_t *frame, const rotozoom_params &p, int layer,
     const int32_t w = pic->width;
     const rotozoom_walk k = rotozoom_walk_for(p, layer, w, pic->height, t);
     const auto *texels = reinterpret_cast<const uint32_t *>(pic->pixels);
-    const int32_t width = x_res, height = y_res;
+    const int32_t width = x_res, height = y_res, bands = (height + rotozoom_band - 1) / rotozoom_band;
 #pragma omp parallel for schedule(static) num_threads(layer_blend_team())
-    for (int32_t row = 0; row < height; row++) {
-        int64_t u = (k.u0 + (int64_t)row * k.ru % k.w16) % k.w16;
-        int64_t v = (k.v0 + (int64_t)row * k.rv % k.h16) % k.h16;
-        uint32_t *out = frame + (size_t)row * (size_t)width;
-        for (int32_t x = 0; x < width; x++) {
-            out[x] = texels[(size_t)(v >> 16) * (size_t)w + (size_t)(u >> 16)];
-            u += k.du;
-            if (u >= k.w16)
-                u -= k.w16;
-            v += k.dv;
-            if (v >= k.h16)
-                v -= k.h16;
+    for (int32_t b = 0; b < bands; b++) {
+        const int32_t first = b * rotozoom_band, rows = std::min(rotozoom_band, height - first);
+        int64_t u[rotozoom_band], v[rotozoom_band];
+        uint32_t *out[rotozoom_band];
+        for (int32_t r = 0; r < rows; r++) {
+            u[r] = (k.u0 + (int64_t)(first + r) * k.ru % k.w16) % k.w16;
+            v[r] = (k.v0 + (int64_t)(first + r) * k.rv % k.h16) % k.h16;
+            out[r] = frame + (size_t)(first + r) * (size_t)width;
         }
+        for (int32_t x = 0; x < width; x++)
+            for (int32_t r = 0; r < rows; r++) {
+                out[r][x] = texels[(size_t)(v[r] >> 16) * (size_t)w + (size_t)(u[r] >> 16)];
+                u[r] += k.du;
+                if (u[r] >= k.w16)
+                    u[r] -= k.w16;
+                v[r] += k.dv;
+                if (v[r] >= k.h16)
+                    v[r] -= k.h16;
+            }
     }
 }
 

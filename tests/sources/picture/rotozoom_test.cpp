@@ -161,3 +161,29 @@ TEST_F(rotozoom_test, keys_step_pictures_and_blends_only_with_pictures)
     EXPECT_EQ(lines[4], "p1,b");
     EXPECT_EQ(lines[5], "p2,a");
 }
+
+TEST_F(rotozoom_test, bands_of_rows_and_team_sizes_give_the_same_walk)
+{
+    size.set(19, 13);
+    frame_pool_alloc();
+    mix_frame = frame_pool[121];
+    picture &one = pics.add32(7, 9, 40, "one", "picblur");
+    collect();
+    reset(rotozoom_handler);
+    line(rotozoom_handler, "alfa,0");
+    std::vector<uint32_t> turned;
+    for (int threads : {1, 2, 4}) {
+        layer_blend_threads = threads;
+        line(rotozoom_handler, "ans2,0");
+        const auto out = render();
+        for (int y = 0; y < y_res; y++)
+            for (int x = 0; x < x_res; x++)
+                ASSERT_EQ(out[(size_t)y * x_res + x], texel(one, x, y, 1)) << x << "," << y << " threads " << threads;
+        line(rotozoom_handler, "ans2,37");
+        const auto other = render();
+        if (threads == 1)
+            turned = other;
+        EXPECT_EQ(other, turned) << "threads " << threads;
+    }
+    layer_blend_threads = 0;
+}

@@ -3,6 +3,8 @@
 // four channels rendering at once.
 #include "layer_fixture.h"
 
+#include "core/config.h"
+#include "core/engine/source_registry.h"
 #include "core/engine_clock.h"
 #include "core/pack.h"
 #include "gfxlib/gfx_blit.h"
@@ -351,18 +353,24 @@ TEST_F(alfapic_test, the_sample_production_lists_load_and_the_preset_finds_them)
     members.insert(members.end(), data.begin(), data.end());
     pack_fixture pack(members);
     log_capture log;
-    source_ctx ctx;
-    ctx.name = "alfapic";
-    alfapic_handler(msg_load, &ctx);
-    ctx.name = "rotozoom";
-    rotozoom_handler(msg_load, &ctx);
-    ASSERT_EQ(alfapic_pictures.count(), 3);
-    for (const picture *p : alfapic_pictures.pictures) {
-        EXPECT_EQ(p->kind, gfx_kind_32bit);
-        EXPECT_EQ(p->alpha, 2);
+    // The production's lines leave rotozoom off: its line switches it on.
+    config_clear();
+    config_add_line("source_rotozoom");
+    config_add_line("source_alfapic");
+    source_load_all();
+    // Each source shows its own list first, then the other's pictures.
+    ASSERT_EQ(alfapic_pictures.count(), 5);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(alfapic_pictures.pictures[(size_t)i]->kind, gfx_kind_32bit);
+        EXPECT_EQ(alfapic_pictures.pictures[(size_t)i]->alpha, 2);
     }
     EXPECT_EQ(gfx_cache_count, 5);
-    EXPECT_EQ(gfx_cache[3]->name, "rotozoom\\weave.png");
+    EXPECT_EQ(gfx_cache[0]->name, "rotozoom\\weave.png");
+    EXPECT_EQ(gfx_cache[0]->owner, "rotozoom");
+    EXPECT_EQ(alfapic_pictures.pictures[3], gfx_cache[0]->pic);
+    source_unload_all();
+    source_free_channel_blocks();
+    config_clear();
     char *text = nullptr;
     ASSERT_GT(pack_read_file("state.fenwater\\layers.crs", &text), 0);
     const std::string preset = text;

@@ -200,6 +200,34 @@ TEST(gif_model, reads_a_file_from_disk)
     EXPECT_EQ(gif_row(gif_images(model.get())[0], 0), (std::vector<uint8_t>{3, 1}));
 }
 
+// A file larger than the reader's 64 KB window reads from disk exactly as
+// from memory (the data here are arbitrary codes: rows given up included).
+TEST(gif_model, large_file_reads_as_from_memory)
+{
+    run_dir_fixture run;
+    std::vector<uint8_t> data(150000);
+    uint32_t state = 3;
+    for (uint8_t &b : data) {
+        state = state * 214013 + 2531011;
+        b = (uint8_t)(state >> 16);
+    }
+    std::vector<uint8_t> table(256 * 3, 7);
+    gif_builder gif(400, 400, table);
+    gif.image(0, 0, 400, 400, 8, gif_subblocks(data)).image(0, 0, 2, 1, 8, gif_subblocks({0, 1, 2})).trailer();
+    run.write_data("big.gif", gif.bytes);
+    gif_model_ptr from_disk(gfx_gif_read("dat\\big.gif"));
+    gif_model_ptr from_memory = gif_read(gif.bytes);
+    ASSERT_NE(from_disk, nullptr);
+    ASSERT_NE(from_memory, nullptr);
+    ASSERT_EQ(from_disk->block_count, 2);
+    ASSERT_EQ(from_memory->block_count, 2);
+    for (int k = 0; k < 2; k++) {
+        const gfx_gif_image *a = from_disk->blocks[k]->image, *b = from_memory->blocks[k]->image;
+        ASSERT_EQ(a->width, b->width);
+        EXPECT_EQ(0, memcmp(a->pixels, b->pixels, (size_t)a->width * a->height)) << "image " << k;
+    }
+}
+
 // Limits: a 20-byte file may not ask for gigabytes. An image outside the
 // logical screen, or past the model's index bytes, ends the block list; a
 // screen past its limit reads no blocks. Each logs a line.

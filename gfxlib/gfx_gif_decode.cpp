@@ -151,13 +151,7 @@ void gfx_gif_lzw_skip_rest(gfx_gif_stream *s, gfx_gif_lzw_decoder *d)
 {
     // An image whose decoding read nothing still has all its sub-blocks
     // ahead: they are skipped as well, so the block list stays in step.
-    uint8_t skip[255];
-    while (!d->end_of_data) {
-        uint8_t length = gfx_gif_byte(s);
-        if (length == 0) {
-            d->end_of_data = 1;
-            break;
-        }
-        gfx_gif_bytes(s, skip, length);
-    }
+    if (!d->end_of_data)
+        gfx_gif_skip_subblocks(s);
+    d->end_of_data = 1;
 }

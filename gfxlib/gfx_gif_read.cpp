@@ -55,6 +55,13 @@ size_t gfx_gif_bytes(gfx_gif_stream *s, uint8_t *out, size_t n)
     return got;
 }
 
+void gfx_gif_skip_subblocks(gfx_gif_stream *s)
+{
+    uint8_t skip[255];
+    while (uint8_t length = gfx_gif_byte(s))
+        gfx_gif_bytes(s, skip, length);
+}
+
 // A two-byte field that cannot be read whole reads as 0.
 static int32_t read_u16(gfx_gif_stream *s)
 {
@@ -122,8 +129,7 @@ static void decode_rows(gfx_gif_stream *s, gfx_gif_lzw_decoder *d, gfx_gif_image
 static void skip_image_data(gfx_gif_stream *s)
 {
     gfx_gif_byte(s);
-    gfx_gif_lzw_decoder d{};
-    gfx_gif_lzw_skip_rest(s, &d);
+    gfx_gif_skip_subblocks(s);
 }
 
 enum read_result { read_next, read_dropped, read_end };
@@ -159,7 +165,7 @@ static read_result read_image(gfx_gif_stream *s, gfx_gif_image *image, gfx_gif_f
         return read_end;
     }
     // The decoder's tables are 24 KB: one per image, on the heap.
-    std::unique_ptr<gfx_gif_lzw_decoder> d(new (std::nothrow) gfx_gif_lzw_decoder);
+    std::unique_ptr<gfx_gif_lzw_decoder> d(new (std::nothrow) gfx_gif_lzw_decoder{});
     if (!d || !gfx_gif_image_alloc_rows(image)) {
         engine_log("gif: no memory for a %dx%d image", image->width, image->height);
         skip_image_data(s);

@@ -33,6 +33,8 @@ inline uint8_t gfx_gif_byte(gfx_gif_stream *s)
 // Reads up to n bytes; what the stream cannot give is filled with 0.
 // Returns the number of bytes read.
 size_t gfx_gif_bytes(gfx_gif_stream *s, uint8_t *out, size_t n);
+// Skips data sub-blocks up to a 0 length byte (or the end of the stream).
+void gfx_gif_skip_subblocks(gfx_gif_stream *s);
 
 inline constexpr int32_t gfx_gif_lzw_codes = 4096;
 inline constexpr int32_t gfx_gif_lzw_no_code = 4098;

@@ -34,7 +34,9 @@ std::string plat_path(const std::string &data_name)
     return data_name;
 }
 
-static const gfx_gif_limits_record fuzz_limits = {1 << 20, 1 << 22, 1 << 25};
+// A 256 x 256 screen, 256 K index bytes, 4 MB of frames: every limit is
+// still reached by small inputs, and none costs much time.
+static const gfx_gif_limits_record fuzz_limits = {1 << 16, 1 << 18, 1 << 22};
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

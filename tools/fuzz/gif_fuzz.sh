@@ -16,5 +16,5 @@ cmake --build "$build" --target morphotrack-gifgen >/dev/null
 corpus="$fuzz_build/corpus"
 mkdir -p "$corpus"
 "$build/tools/morphotrack-gifgen" --seeds "$corpus"
-exec "$fuzz_build/gif_fuzz" -runs="$runs" -max_len=8192 -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=64 \
+exec "$fuzz_build/gif_fuzz" -runs="$runs" -max_len=8192 -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=16 \
     -print_final_stats=1 "$corpus"

@@ -78,22 +78,25 @@ gfx_gif_file *orbit_gif(int w, int h, int frames)
     return model;
 }
 
-gfx_gif_file *new_screen(int w, int h)
+// A GIF89a model of a w x h screen with a global table of 1 << bits
+// entries (bits 0: none) and an endless loop block.
+gfx_gif_file *new_screen(int w, int h, int bits)
 {
     gfx_gif_file *model = gfx_gif_new();
     memcpy(model->signature, "GIF89a", 7);
     model->screen->width = w;
     model->screen->height = h;
     model->screen->colour_res = 8;
-    return model;
-}
-
-void add_loop(gfx_gif_file *model)
-{
+    if (bits) {
+        model->screen->global_map = 1;
+        model->screen->map_bits = bits;
+        gfx_gif_map_set_count(model->screen->map, 1 << bits);
+    }
     gfx_gif_ext *app = gfx_gif_append_ext(model, 255);
     gfx_gif_ext_add(app, reinterpret_cast<const uint8_t *>("NETSCAPE2.0"), 11);
     const uint8_t forever[3] = {1, 0, 0};
     gfx_gif_ext_add(app, forever, 3);
+    return model;
 }
 
 void add_control(gfx_gif_file *model, int delay, int transparent)
@@ -125,16 +128,12 @@ gfx_gif_image *add_image(gfx_gif_file *model, int left, int top, int w, int h)
 // deep blue, teal and gold; every image interlaced.
 gfx_gif_file *ripple_gif(int w, int h, int frames)
 {
-    gfx_gif_file *model = new_screen(w, h);
-    model->screen->global_map = 1;
-    model->screen->map_bits = 8;
-    gfx_gif_map_set_count(model->screen->map, 256);
+    gfx_gif_file *model = new_screen(w, h, 8);
     for (int i = 0; i < 256; i++) {
         double v = i / 255.0;
         set_entry(model->screen->map, i, channel(255 * v * v), channel(60 + 180 * std::sin(pi * v)),
                   channel(200 * (1 - v) + 40));
     }
-    add_loop(model);
     for (int k = 0; k < frames; k++) {
         add_control(model, 6, -1);
         gfx_gif_image *image = add_image(model, 0, 0, w, h);
@@ -157,14 +156,10 @@ gfx_gif_file *ripple_gif(int w, int h, int frames)
 // spark: index 0 is transparent, so the sparks leave trails that build up.
 gfx_gif_file *sparks_gif(int w, int h, int frames)
 {
-    gfx_gif_file *model = new_screen(w, h);
-    model->screen->global_map = 1;
-    model->screen->map_bits = 4;
-    gfx_gif_map_set_count(model->screen->map, 16);
+    gfx_gif_file *model = new_screen(w, h, 4);
     set_entry(model->screen->map, 0, 0, 0, 0);
     for (int i = 1; i < 16; i++)
         set_entry(model->screen->map, i, channel(40 + 14 * i), channel(8 * i), channel(120 - 6 * i));
-    add_loop(model);
     add_control(model, 8, -1);
     gfx_gif_image *back = add_image(model, 0, 0, w, h);
     for (int y = 0; back && y < h; y++)
@@ -194,8 +189,7 @@ gfx_gif_file *sparks_gif(int w, int h, int frames)
 // table of 8 shades of its own hue; no global table at all.
 gfx_gif_file *tiles_gif(int w, int h, int tile)
 {
-    gfx_gif_file *model = new_screen(w, h);
-    add_loop(model);
+    gfx_gif_file *model = new_screen(w, h, 0);
     int k = 0;
     for (int ty = 0; ty + tile <= h; ty += tile) {
         for (int tx = 0; tx + tile <= w; tx += tile, k++) {

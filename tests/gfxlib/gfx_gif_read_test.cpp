@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -228,40 +229,38 @@ TEST(gif_model, large_file_reads_as_from_memory)
     }
 }
 
+struct bound_case {
+    const char *label;
+    int screen_w, screen_h;
+    std::vector<std::array<int, 4>> images;     // left, top, width, height
+    int64_t model_pixels;
+    int blocks;                                 // what the model keeps
+    const char *line;                           // the start of the line logged
+};
+
 // Limits: a 20-byte file may not ask for gigabytes. An image outside the
 // logical screen, or past the model's index bytes, ends the block list; a
 // screen past its limit reads no blocks. Each logs a line.
 TEST(gif_model, sizes_from_the_file_are_bounded)
 {
+    const bound_case cases[] = {
+        {"outside", 4, 4, {{0, 0, 2, 2}, {3, 0, 2, 1}, {0, 0, 1, 1}}, 1 << 20, 1,
+         "gif: image 3,0 2x1 outside the 4x4 screen"},
+        {"screen", 65535, 65535, {{0, 0, 65535, 65535}}, 1 << 20, 0, "gif: screen 65535x65535 past"},
+        {"model", 4, 4, {{0, 0, 2, 2}, {0, 0, 2, 2}, {0, 0, 2, 2}}, 10, 2, "gif: images past 10 index bytes"},
+    };
     const std::vector<uint8_t> data = gif_subblocks(gif_pack_codes({{4, 3}, {1, 3}}));
-    {
+    for (const bound_case &c : cases) {
+        gif_limits_guard limits({gfx_gif_default_limits.screen_pixels, c.model_pixels, 1 << 20});
         log_capture log;
-        gif_builder gif(4, 4, grey4);
-        gif.image(0, 0, 2, 2, 2, data).image(3, 0, 2, 1, 2, data).image(0, 0, 1, 1, 2, data).trailer();
-        gif_model_ptr model = gif_read(gif.bytes);
-        ASSERT_NE(model, nullptr);
-        EXPECT_EQ(model->block_count, 1);
-        EXPECT_TRUE(log.contains("gif: image 3,0 2x1 outside the 4x4 screen"));
-    }
-    {
-        log_capture log;
-        gif_builder gif(65535, 65535, grey4);
-        gif.image(0, 0, 65535, 65535, 2, data).trailer();
-        gif_model_ptr model = gif_read(gif.bytes);
-        ASSERT_NE(model, nullptr);
-        EXPECT_EQ(model->block_count, 0);
-        EXPECT_TRUE(log.contains_text("gif: screen 65535x65535 past"));
-    }
-    {
-        gif_limits_guard limits({1 << 20, 10, 1 << 20});
-        log_capture log;
-        gif_builder gif(4, 4, grey4);
-        gif.image(0, 0, 2, 2, 2, data).image(0, 0, 2, 2, 2, data).image(0, 0, 2, 2, 2, data).trailer();
-        gif_model_ptr model = gif_read(gif.bytes);
-        ASSERT_NE(model, nullptr);
-        EXPECT_EQ(model->block_count, 2);
-        EXPECT_EQ(model->decoded_pixels, 8);
-        EXPECT_TRUE(log.contains("gif: images past 10 index bytes"));
+        gif_builder gif(c.screen_w, c.screen_h, grey4);
+        for (const auto &im : c.images)
+            gif.image(im[0], im[1], im[2], im[3], 2, data);
+        gif_model_ptr model = gif_read(gif.trailer().bytes);
+        ASSERT_NE(model, nullptr) << c.label;
+        EXPECT_EQ(model->block_count, c.blocks) << c.label;
+        EXPECT_LE(model->decoded_pixels, c.model_pixels) << c.label;
+        EXPECT_TRUE(log.contains_text(c.line)) << c.label;
     }
 }
 

@@ -4,12 +4,12 @@
 // turn's own cost and the worker hand-over alone).
 #include "core/core_state.h"
 #include "core/engine_clock.h"
-#include "core/engine_frames.h"
-#include "core/engine_loop.h"
+#include "core/engine/engine_frames.h"
+#include "core/engine/engine_loop.h"
 #include "core/engine_settings.h"
 #include "core/log.h"
-#include "core/render_workers.h"
-#include "core/source_registry.h"
+#include "core/engine/render_workers.h"
+#include "core/engine/source_registry.h"
 #include "mixer/mixer.h"
 
 #include <benchmark/benchmark.h>
@@ -51,7 +51,7 @@ void turn_bench(benchmark::State &state)
     engine_clock_clear();
     engine_loop_reset();
     frame_pool_alloc();
-    mix_frame = frame_pool[121];
+    mix_frame = frame_pool[pool_mix_start];
     size_t frame_bytes = (size_t)x_res * (size_t)(y_res + 1) * 4;
     for (int slot : channel_slots)
         frame_pool[slot] = mem_alloc(frame_bytes);

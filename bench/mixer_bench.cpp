@@ -3,11 +3,11 @@
 // written there as raw bytes (left.raw, right.raw), so that
 // bench/fader_ratio.sh can time ffmpeg's blend on the very same frames.
 #include "core/core_state.h"
-#include "core/engine_frames.h"
-#include "core/engine_loop.h"
+#include "core/engine/engine_frames.h"
+#include "core/engine/engine_loop.h"
 #include "core/engine_settings.h"
-#include "core/source_registry.h"
-#include "mixer/fader_modes.h"
+#include "core/engine/source_registry.h"
+#include "mixer/faders/fader_modes.h"
 #include "mixer/mixer.h"
 #include "posteffects/posteffects.h"
 
@@ -78,8 +78,8 @@ void bm_fader_cross(benchmark::State &state)
     x_res = FW;
     y_res = FH;
     cross_frames();
-    frame_pool[50] = reinterpret_cast<void *>(left_input);
-    frame_pool[51] = reinterpret_cast<void *>(right_input);
+    frame_pool[pool_fader_left] = reinterpret_cast<void *>(left_input);
+    frame_pool[pool_fader_right] = reinterpret_cast<void *>(right_input);
     for (auto _ : state) {
         fader_ctx ctx;
         ctx.value = 128;
@@ -87,7 +87,7 @@ void bm_fader_cross(benchmark::State &state)
         fader_cross(fader_msg_render, &ctx);
         benchmark::DoNotOptimize(cross_frames().left.data());
     }
-    frame_pool[50] = frame_pool[51] = nullptr;
+    frame_pool[pool_fader_left] = frame_pool[pool_fader_right] = nullptr;
 }
 BENCHMARK(bm_fader_cross)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -110,7 +110,7 @@ void bm_mixer_do(benchmark::State &state)
     x_res = FW;
     y_res = FH;
     frame_pool_alloc();
-    mix_frame = frame_pool[121];
+    mix_frame = frame_pool[pool_mix_start];
     mixer_faders_init();
     mixer_init();
     mixer_reset();

@@ -47,6 +47,14 @@ extern std::atomic<bool> engine_loop_active;
 extern std::atomic<bool> gui_not_foreground;
 extern std::atomic<bool> launchpad_refresh_request;
 
+// Requests that show control and the keys raise for the frame tick. Print
+// Screen may come from the thread that pumps the events, so snap_request
+// is an atomic; the others are engine thread only.
+extern std::atomic<uint8_t> snap_request;
+extern uint8_t screenshot_request;              // one-frame flags
+extern uint8_t store_request;
+extern int32_t saveavi_frame_count;
+
 inline constexpr const char *engine_caption = "Quenda Morphotrack VJ/Demo Engine 0.8.78.1";
 inline constexpr const char *engine_version = "0.8.78.1";
 inline constexpr const char *engine_instance_name = "Quenda Morphotrack";

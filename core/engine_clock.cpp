@@ -1,11 +1,7 @@
 #include "core/engine_clock.h"
 
 #include "core/engine_settings.h"
-#include "mixer/mixer.h"
 #include "platform/plat_system.h"
-#include "core/input.h"
-#include "show/records.h"
-#include "show/timeline.h"
 
 #include <thread>
 
@@ -17,6 +13,8 @@ uint32_t engine_start_ms;
 uint32_t clock_start_stamp = clock_stamp_unset;
 int32_t engine_run_time;
 double engine_run_time_exact;
+int32_t frame_prev_time;
+float frame_rate;
 int32_t frame_delta;
 double beat_period;
 double beat_time;
@@ -108,23 +106,3 @@ void engine_frame_limiter()
     limiter_last = now;
 }
 
-void engine_restart_clock()
-{
-    if (timeline_music_loaded())
-        timeline_music_stop(7);
-    records_free_all();
-    mixer_effect_rows_clear();
-    timeline_clear_started();
-    engine_time_base = 0;
-    engine_time_exact = 0;
-    engine_time = 0;
-    clock_start_stamp = engine_clock_now();
-}
-
-void beat_clock_reset()
-{
-    beat_tick_count = 0;
-    beat_tick = 0;
-    beat_time = engine_run_time;
-    input_tap_tempo_reset();
-}

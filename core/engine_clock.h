@@ -5,8 +5,6 @@
 // statistics.
 #pragma once
 
-#include "core/frame_tick.h"
-
 #include <cstdint>
 
 extern int32_t engine_time;             // show time, ms
@@ -17,6 +15,8 @@ extern uint32_t clock_start_stamp;      // tick at which the running clock start
 inline constexpr uint32_t clock_stamp_unset = 0xFFFFFFFFu;
 extern int32_t engine_run_time;         // ms since engine_start_ms (or fixed steps)
 extern double engine_run_time_exact;
+extern int32_t frame_prev_time;         // engine_time at the previous frame tick
+extern float frame_rate;
 extern int32_t frame_delta;             // engine_time - frame_prev_time of this turn
 
 extern double beat_period;              // ms per tick
@@ -40,9 +40,5 @@ void beat_clock_advance();
 // fps25 or fps_nolimit.
 void engine_frame_limiter();
 
-// Restarts the show clock at 0: stops the timeline music, frees the events
-// and clears the timeline's started flag and the mixer's effect rows.
-void engine_restart_clock();
-void beat_clock_reset();
 // Every clock value back to its start (engine thread start).
 void engine_clock_clear();

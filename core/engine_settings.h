@@ -1,5 +1,5 @@
 // The engine's own settings, read once from the configuration store by
-// engine_init on the engine thread, which also starts the core modules.
+// engine_init (core/engine/engine_init.h) on the engine thread.
 //
 // Threads: written by engine_init (and later by the few owners named in the
 // fields) on the engine thread; other threads only read them.
@@ -66,18 +66,3 @@ struct engine_settings_record {
     int32_t saveavi_x = 0, saveavi_y = 0, saveavi_wid = 0, saveavi_hei = 0;
 };
 extern engine_settings_record engine_settings;
-
-// Clears and fills engine_settings and starts the core modules in order.
-void engine_init();
-// The first step of engine_init: frame pool, replay and restart, folders,
-// video-recording keys, mix_frame, engine_start_ms and the beat clock.
-void engine_init_paths();
-
-// The 29 output modes, '|'-separated, as the configuration names them.
-extern const char *const engine_output_mode_list;
-// The output-mode list entry named by a value ("7" or "1024x768"), as
-// width and height; false when the value selects nothing.
-bool engine_output_mode(const char *value, int32_t &width, int32_t &height);
-// Resolves render_threads 255 by the processor count: 4 or more give 4,
-// 2 or 3 give 2, fewer give 0. Other modes stay.
-uint8_t engine_render_threads_resolve(uint8_t mode, unsigned processors);

@@ -2,7 +2,7 @@
 
 #include "core/core_state.h"
 #include "gfxlib/gfx_tables.h"
-#include "mixer/mixer.h"
+#include "core/frame_pool.h"
 
 #include <algorithm>
 

@@ -4,8 +4,7 @@
 #include "core/log.h"
 #include "core/pack.h"
 #include "gfxlib/gfx_load.h"
-#include "mixer/mixer.h"
-#include "show/audio.h"
+#include "core/frame_pool.h"
 
 #include <algorithm>
 #include <array>
@@ -107,10 +106,10 @@ void grids_build()
         for (int j = 0; j < 27; j++)
             for (int i = 0; i < 36; i++)
                 gfx_grid_36x27[j * 36 + i] = (j * 59 / 26) * 80 + i * 79 / 35;
-    frame_pool[62] = gfx_grid_36x27;
-    frame_pool[123] = gfx_grid_frame_down;
-    frame_pool[124] = gfx_grid_frame_up;
-    frame_pool[125] = gfx_grid_zero;
+    frame_pool[pool_preview_grid] = gfx_grid_36x27;
+    frame_pool[pool_grid_down] = gfx_grid_frame_down;
+    frame_pool[pool_grid_up] = gfx_grid_frame_up;
+    frame_pool[pool_grid_zero] = gfx_grid_zero;
 }
 
 // Reads the scale rows. A missing or short file is reported and the rows it
@@ -137,7 +136,7 @@ bool coltab_load()
     }
     for (int i = 0; i < 128; i++)
         memcpy(coltab + (256 + i) * 256, coltab + (127 - i) * 256, 256);
-    frame_pool[6] = coltab;
+    frame_pool[pool_coltab] = coltab;
     return true;
 }
 
@@ -226,6 +225,8 @@ void gfx_init_row_offsets()
         gfx_row_offsets[y] = (int32_t)y * x_res;
 }
 
+gfxlib_call_table gfxlib_calls;
+
 void gfxlib_init(bool gui_visible)
 {
     engine_log("> gfxlib < init");
@@ -242,7 +243,8 @@ void gfxlib_init(bool gui_visible)
                    dotcol_file_name, gfx_dot_colours);
     gfx_init_dot_sprites();
     gfx_init_bilinear2();
-    audio_fft_init();
+    if (gfxlib_calls.fft_init)
+        gfxlib_calls.fft_init();
 }
 
 void gfxlib_free()
@@ -253,7 +255,7 @@ void gfxlib_free()
     grid_free(gfx_grid_frame_up);
     grid_free(gfx_grid_zero);
     grid_free(gfx_grid_36x27);
-    for (int slot : {6, 62, 123, 124, 125})
+    for (int slot : {pool_coltab, pool_preview_grid, pool_grid_down, pool_grid_up, pool_grid_zero})
         frame_pool[slot] = nullptr;
     gfx_picture_release(&gfx_dotcol);
     for (auto &row : gfx_dot_sprites)

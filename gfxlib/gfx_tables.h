@@ -61,9 +61,17 @@ extern double gfx_factorials[33];
 // least 2,048 entries and at least y_res.
 extern std::vector<int32_t> gfx_row_offsets;
 
+// What the graphics start-up calls above itself: the engine fills the table
+// before the start-up runs (the audio FFT set-up comes last, after the
+// tables). A null entry is skipped.
+struct gfxlib_call_table {
+    void (*fft_init)();
+};
+extern gfxlib_call_table gfxlib_calls;
+
 // Builds every table but the row offsets; the caller passes its gui_visible
-// setting (the grids are made only for a visible GUI). Calls audio_fft_init
-// last.
+// setting (the grids are made only for a visible GUI). Calls the FFT
+// set-up of gfxlib_calls last.
 void gfxlib_init(bool gui_visible);
 // Releases what gfxlib_init made (tests, and the end of the process).
 void gfxlib_free();

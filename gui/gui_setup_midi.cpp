@@ -1,10 +1,10 @@
 // The MIDI monitor page of the setup screen: the devices, the last
 // controller messages with the configuration key each is mapped to, and
 // the reconnect steps of the key M.
-#include "core/config_keys.h"
+#include "core/engine/config_keys.h"
 #include "core/engine_clock.h"
 #include "core/log.h"
-#include "core/setup_screen.h"
+#include "core/engine/setup_screen.h"
 #include "gui/gui.h"
 #include "gui/gui_draw.h"
 #include "gui/gui_setup_screen.h"

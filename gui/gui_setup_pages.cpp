@@ -1,6 +1,6 @@
 #include "core/core_state.h"
 #include "core/engine_clock.h"
-#include "core/setup_screen.h"
+#include "core/engine/setup_screen.h"
 #include "gfxlib/gfx_load.h"
 #include "gui/gui.h"
 #include "gui/gui_draw.h"

@@ -4,7 +4,6 @@
 
 #include "core/config.h"
 #include "core/core_state.h"
-#include "core/engine_frames.h"
 #include "core/log.h"
 #include "core/pack.h"
 #include "core/text.h"
@@ -12,7 +11,7 @@
 #include "gfxlib/gfx_thumb.h"
 #include "gui/gui_item.h"
 #include "mixer/mixer.h"
-#include "mixer/mixer_effects.h"
+#include "mixer/effects/mixer_effects.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -247,11 +246,11 @@ void mixer_faders_init()
 {
     engine_log("> faders < init");
     mixer_input_hook none = fader_no_input;
-    frame_pool[50] = frame_pool[51] = reinterpret_cast<void *>(none);
+    frame_pool[pool_fader_left] = frame_pool[pool_fader_right] = reinterpret_cast<void *>(none);
     fader_maps_load();
     size_t frame = (size_t)x_res * (size_t)(y_res + 1) * 4;
     for (int slot : {44, 45, 46, 47, 11, 10, 8, 9, 74})
         frame_pool_take(&frame_pool[slot], frame);
     fader_tables_build();
-    frame_pool_take(&frame_pool[122], 262144);
+    frame_pool_take(&frame_pool[pool_work], 262144);
 }

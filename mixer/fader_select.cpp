@@ -1,8 +1,8 @@
 // Fader selection: a fader changes its mode by name, the old mode hears it
 // is left, the new one writes its default text, and the choice goes into
 // the fader's eight-entry sequence. Engine thread only.
-#include "core/input.h"
-#include "mixer/fader_modes.h"
+#include "core/input_event.h"
+#include "mixer/faders/fader_modes.h"
 #include "mixer/mixer.h"
 #include "show/records.h"
 

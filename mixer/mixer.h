@@ -11,21 +11,15 @@
 // hand-over of the render workers orders every access.
 #pragma once
 
+#include "core/frame_pool.h"
 #include "mixer/lfo_gen.h"
 
 #include <cstdint>
 #include <span>
 
-// Frame and buffer pointers in fixed slots shared by the mixer, the
-// posteffects and the sources: 0..4 the scratch frames of render slots
-// 0..4, 5 a spare, 6 coltab, 8 to 11 the previous turn's frames of
-// channels 2, 3, 1 and 0, 40 and 41 the time-distortion history and byte
-// map, 43 the master-blur accumulation, 44 to 47 this turn's frames of
-// channels 0 to 3, 62 and 123 to 125 the sampling grids, 74 the tool row's
-// frame, 81 to 83 the scene-fade frames, 121 the buffer mix_frame starts
-// in, 122 a cleared work buffer.
-inline constexpr int frame_pool_slots = 256;
-extern void *frame_pool[frame_pool_slots];
+struct source_ctx;
+
+// The frame pool and its named slots live with the engine's services.
 extern void *out_frame;     // what the displays present
 extern void *mix_frame;     // channel 0 renders here; the mix works in it
 // Work buffers per mixer slot (channels 0..3, 4 the tool slot): a source
@@ -46,9 +40,7 @@ struct render_history_record {
 };
 extern render_history_record render_history;
 
-// [reading slot][channel]: 1 while the slot's source reads that channel's
-// frame this turn. The engine clears it every turn.
-extern uint8_t mixer_input_used[4][4];
+// mixer_input_used is kept with the frame pool (core/frame_pool.h).
 
 // Rows 0..3 the channels, 4 the tool row, 5 a spare tool row that only the
 // channel operations reach, 6 spare parameter space.
@@ -223,6 +215,12 @@ void *mixer_input_src4();   // master fader right: channel 3
 void *mixer_input_mix1();   // fader 2 left: fader 1's result
 void *mixer_input_mix();    // master fader left
 void *mixer_input_out();    // master fader left with master_last
+
+// One message to a channel's source under the request rule: the requests
+// are cleared before the call; afterwards want_deactivate deactivates the
+// channel first, then want_overcontrol sets its direct-output byte.
+// Nothing is sent when the channel has no source.
+void source_send_channel(int32_t channel, uint8_t code, source_ctx &ctx);
 
 // The channel operations. Rows above 5 are ignored.
 void mixer_channel_deactivate(int32_t channel);

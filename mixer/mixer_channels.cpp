@@ -152,3 +152,18 @@ void mixer_rotate_rows(int32_t count)
         to.short_name = short_name;
     }
 }
+
+void source_send_channel(int32_t channel, uint8_t code, source_ctx &ctx)
+{
+    if (channel < 0 || channel >= mixer_channel_rows || mixer_channels[channel].source < 0)
+        return;
+    ctx.want_deactivate = 0;
+    ctx.want_overcontrol = 0;
+    source_send(mixer_channels[channel].source, code, ctx);
+    if (ctx.want_deactivate) {
+        ctx.want_deactivate = 0;
+        mixer_channel_deactivate(channel);
+    }
+    if (ctx.want_overcontrol)
+        mixer_channels[channel].direct_out = 1;
+}

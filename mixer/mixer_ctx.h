@@ -3,8 +3,8 @@
 // Shared by the mixer's own files only.
 #pragma once
 
-#include "core/input.h"
-#include "core/source_registry.h"
+#include "core/input_event.h"
+#include "core/source.h"
 
 #include <cstdint>
 

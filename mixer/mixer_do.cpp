@@ -8,17 +8,15 @@
 #include "mixer/mixer.h"
 
 #include "core/core_state.h"
-#include "core/engine_loop.h"
 #include "core/engine_settings.h"
 #include "core/gpu_pass.h"
-#include "core/input.h"
+#include "core/input_event.h"
 #include "core/log.h"
-#include "core/render_workers.h"
-#include "core/source_registry.h"
-#include "mixer/fader_modes.h"
+#include "core/source.h"
+#include "mixer/faders/fader_modes.h"
 #include "mixer/mixer_ctx.h"
 #include "mixer/mixer_do.h"
-#include "mixer/mixer_effects.h"
+#include "mixer/effects/mixer_effects.h"
 #include "show/midi.h"
 #include "show/records.h"
 #include "sources/generative/generative_sources.h"
@@ -52,12 +50,6 @@ const mixer_effect_calls mixer_effects_default = {
     fx_overlay_step,        mixer_gpu_hook,       mixer_quenda,
 };
 mixer_effect_calls mixer_effects = mixer_effects_default;
-
-static void mixer_copy(void *to, const void *from)
-{
-    if (to && from && to != from)
-        memcpy(to, from, mixer_frame_bytes());
-}
 
 // The rotate position moves by the fader's rotate speed and its generator
 // and wraps by 255 (not 256). A direction of 0 stands still: the speed is
@@ -131,8 +123,8 @@ static void mixer_run_fader(int n, const mixer_frame_choice &choice, mixer_input
                             mixer_input_hook right, int32_t target, void **result)
 {
     mixer_state_record &m = mixer_state;
-    frame_pool[50] = reinterpret_cast<void *>(left);
-    frame_pool[51] = reinterpret_cast<void *>(right);
+    frame_pool[pool_fader_left] = reinterpret_cast<void *>(left);
+    frame_pool[pool_fader_right] = reinterpret_cast<void *>(right);
     mixer_fader_state &f1 = m.fader[0];
     mixer_fader_lent saved = mixer_fader_fields(f1, m.fader_map_3rd);
     if (n > 0) {
@@ -171,7 +163,7 @@ static void mixer_preview_channel(int32_t channel, int32_t slot)
 static void mixer_gui_previews(uint8_t page)
 {
     if (page == 6)
-        mixer_copy(frame_pool[83], mix_frame);
+        frame_copy(frame_pool[pool_fade_work], mix_frame);
     if (page == 1 || page == 7)
         mixer_preview_channel(0, 44);
     if (render_workers_count() > 0)
@@ -204,7 +196,7 @@ static void mixer_master_blur(const mixer_frame_choice &choice)
     // The blur left its result in slot 43 for colorize; the next frame's
     // blur accumulates on top of it.
     if (blurred)
-        std::swap(mix_frame, frame_pool[43]);
+        std::swap(mix_frame, frame_pool[pool_master_blur]);
 }
 
 void mixer_choose_modes(mixer_frame_choice &choice)
@@ -251,7 +243,7 @@ static bool mixer_frame_size_refused()
         refused_y = y_res;
     }
     if (out_frame)
-        memset(out_frame, 0, mixer_frame_bytes());
+        memset(out_frame, 0, frame_bytes());
     return true;
 }
 
@@ -262,11 +254,11 @@ static void mixer_faders(const mixer_frame_choice &choice)
     if (m.cross_fade_eff[1] != 255 || page == 5)
         mixer_run_fader(0, choice, mixer_input_src1, mixer_input_src2, 1, &mix_frame);
     if (page == 5)
-        mixer_copy(frame_pool[83], mix_frame);
+        frame_copy(frame_pool[pool_fade_work], mix_frame);
     if (m.cross_fade_eff[1] != 0 && m.cross_fade_eff[2] != 255) {
         // Fader 2's left hook takes fader 1's result back from slot 44.
         if (m.cross_fade_eff[1] != 255)
-            std::swap(mix_frame, frame_pool[44]);
+            std::swap(mix_frame, frame_pool[pool_channel0]);
         mixer_run_fader(1, choice, mixer_input_mix1, mixer_input_src3, 2, &mix_frame);
     }
     mixer_gui_previews(page);

@@ -10,7 +10,6 @@
 #include <cstdint>
 
 // The bytes of one frame (x_res by y_res pixels).
-size_t mixer_frame_bytes();
 
 // What a frame mixes with: each fader's mode name and parameter text (the
 // fader's own, or its sequence entry) and the master blur mode.

@@ -16,11 +16,6 @@
 // The history's use count at the end of the previous frame.
 static uint8_t history_last_use_count;
 
-size_t mixer_frame_bytes()
-{
-    return (size_t)x_res * (size_t)y_res * 4;
-}
-
 void mixer_history_store(uint8_t point, const void *frame)
 {
     render_history_record &h = render_history;
@@ -30,12 +25,12 @@ void mixer_history_store(uint8_t point, const void *frame)
     // A render source that just started finds eight equal frames.
     if (h.use_count == history_last_use_count) {
         if (h.frames[h.newest])
-            memcpy(h.frames[h.newest], frame, mixer_frame_bytes());
+            memcpy(h.frames[h.newest], frame, frame_bytes());
         return;
     }
     for (void *entry : h.frames)
         if (entry)
-            memcpy(entry, frame, mixer_frame_bytes());
+            memcpy(entry, frame, frame_bytes());
 }
 
 void mixer_history_turn_end()
@@ -54,6 +49,14 @@ static int32_t mixer_row_advance(int32_t value, int32_t add, int32_t rand_range,
     return (int32_t)(v < 0 ? v + size : v);
 }
 
+// A restarted clock starts the rows from the top-left again: the
+// positions they carried forward are their only running state.
+void mixer_effect_rows_clear()
+{
+    mixer_state.effect_row_start = 0;
+    mixer_state.effect_row_pos = 0;
+}
+
 void mixer_effect_rows(int32_t ms)
 {
     mixer_state_record &m = mixer_state;
@@ -67,7 +70,7 @@ void mixer_effect_rows(int32_t ms)
     if (m.effect_row_start == 0 && m.effect_row_pos == 0 && m.effect_row_size == 0)
         return;
     auto *src = static_cast<const uint32_t *>(mix_frame);
-    auto *dst = static_cast<uint32_t *>(frame_pool[0]);
+    auto *dst = static_cast<uint32_t *>(frame_pool[pool_scratch]);
     if (!src || !dst)
         return;
     int64_t n = (int64_t)x_res * y_res;
@@ -86,7 +89,7 @@ void mixer_effect_rows(int32_t ms)
         }
         s = (s + skip) % n;
     }
-    memcpy(mix_frame, dst, mixer_frame_bytes());
+    memcpy(mix_frame, dst, frame_bytes());
 }
 
 // The pixel at (x, y) becomes the one at (x - sx, y + sy): the picture
@@ -94,7 +97,7 @@ void mixer_effect_rows(int32_t ms)
 static void mixer_output_shift(int32_t sx, int32_t sy)
 {
     auto *src = static_cast<const uint32_t *>(out_frame);
-    auto *dst = static_cast<uint32_t *>(frame_pool[0]);
+    auto *dst = static_cast<uint32_t *>(frame_pool[pool_scratch]);
     if (!src || !dst)
         return;
     sx = ((sx % x_res) + x_res) % x_res;
@@ -105,7 +108,7 @@ static void mixer_output_shift(int32_t sx, int32_t sy)
         memcpy(to, from + (x_res - sx), (size_t)sx * 4);
         memcpy(to + sx, from, (size_t)(x_res - sx) * 4);
     }
-    std::swap(out_frame, frame_pool[0]);
+    std::swap(out_frame, frame_pool[pool_scratch]);
 }
 
 // Every byte, the fourth too, scaled by the same byte of the shader

@@ -8,10 +8,8 @@
 #include "mixer/mixer.h"
 
 #include "core/core_state.h"
-#include "core/engine_loop.h"
 #include "core/engine_settings.h"
-#include "core/input.h"
-#include "core/render_workers.h"
+#include "core/input_event.h"
 #include "mixer/mixer_ctx.h"
 #include "posteffects/posteffects.h"
 
@@ -73,7 +71,7 @@ void mixer_channels_tick(int32_t ms)
         // The tool row runs at its own speed like a channel.
         mixer_tick_row(mixer_tool_row, 7, mixer_row_step(mixer_tool_row, ms));
         if (engine_settings.gui_page == 8)
-            mixer_render_channel(mixer_tool_row, &frame_pool[74]);
+            mixer_render_channel(mixer_tool_row, &frame_pool[pool_tool_frame]);
     }
     mixer_playlist_step(ms);
     source_tick_overcontrol(global_steps);
@@ -84,18 +82,6 @@ void mixer_channels_tick(int32_t ms)
         if (posteffect_sets[k])
             mixer_channels[k].pe_status = mixer_posteffects_send(msg_tick, k, call);
     }
-}
-
-static void mixer_frame_clear(void *frame)
-{
-    if (frame)
-        memset(frame, 0, (size_t)x_res * (size_t)y_res * 4);
-}
-
-static void mixer_frame_copy(void *to, const void *from)
-{
-    if (to && from && to != from)
-        memcpy(to, from, (size_t)x_res * (size_t)y_res * 4);
 }
 
 static uint8_t mixer_shown(int32_t channel)
@@ -126,12 +112,12 @@ void mixer_render_channel(int32_t channel, void **target)
 {
     void **frame = target ? target : &mix_frame;
     if (channel < 0 || channel > mixer_tool_row) {
-        mixer_frame_clear(*frame);
+        frame_clear(*frame);
         return;
     }
     mixer_channel &ch = mixer_channels[channel];
     if (ch.source < 0) {
-        mixer_frame_clear(*frame);
+        frame_clear(*frame);
     } else {
         mixer_call call;
         mixer_call_for_row(call, channel);
@@ -155,7 +141,7 @@ static void mixer_render_bare_master(void **frame)
 {
     mixer_channel &ch = mixer_channels[3];
     if (ch.source < 0) {
-        mixer_frame_clear(*frame);
+        frame_clear(*frame);
         return;
     }
     mixer_call call;
@@ -201,7 +187,7 @@ void *mixer_input_src1()
         return mix_frame;
     mixer_render_channel(0, nullptr);
     if (mixer_page_is(1, 7))
-        mixer_frame_copy(frame_pool[44], mix_frame);
+        frame_copy(frame_pool[pool_channel0], mix_frame);
     channel_rendered[0] = 1;
     return mix_frame;
 }
@@ -213,7 +199,7 @@ static void *mixer_input_right(int32_t channel, int32_t slot, int page)
     if (mixer_worker_rendered(channel)) {
         if (value < 255)
             return frame_pool[slot];
-        mixer_frame_copy(mix_frame, frame_pool[slot]);
+        frame_copy(mix_frame, frame_pool[slot]);
         return mix_frame;
     }
     // Fader 2's input is rendered once a turn; fader 1's again when asked.
@@ -226,7 +212,7 @@ static void *mixer_input_right(int32_t channel, int32_t slot, int page)
     }
     mixer_render_channel(channel, nullptr);
     if (mixer_page_is(page, 7))
-        mixer_frame_copy(frame_pool[slot], mix_frame);
+        frame_copy(frame_pool[slot], mix_frame);
     return mix_frame;
 }
 
@@ -245,23 +231,26 @@ void *mixer_input_src4()
     int32_t value = mixer_state.cross_fade_eff[2];
     if (mixer_worker_rendered(3)) {
         if (value < 255)
-            return frame_pool[47];
-        mixer_frame_copy(out_frame, frame_pool[47]);
-        return out_frame;
+            return frame_pool[pool_channel3];
+        // At the end stop channel 3 is the result in both frames: the chain
+        // goes on from mix_frame (master_last: from out_frame).
+        frame_copy(mix_frame, frame_pool[pool_channel3]);
+        frame_copy(out_frame, frame_pool[pool_channel3]);
+        return mix_frame;
     }
     if (channel_rendered[3])
-        return frame_pool[47];
+        return frame_pool[pool_channel3];
     channel_rendered[3] = 1;
     if (value < 255) {
-        mixer_render_master(&frame_pool[47]);
+        mixer_render_master(&frame_pool[pool_channel3]);
         if (engine_settings.gui_page == 4)
-            mixer_frame_copy(mix_frame, frame_pool[47]);
-        return frame_pool[47];
+            frame_copy(mix_frame, frame_pool[pool_channel3]);
+        return frame_pool[pool_channel3];
     }
     mixer_render_master(&mix_frame);
-    mixer_frame_copy(out_frame, mix_frame);
+    frame_copy(out_frame, mix_frame);
     if (engine_settings.gui_page == 4)
-        mixer_frame_copy(frame_pool[47], out_frame);
+        frame_copy(frame_pool[pool_channel3], out_frame);
     return mix_frame;
 }
 
@@ -269,7 +258,7 @@ void *mixer_input_mix1()
 {
     if (mixer_state.cross_fade_eff[1] == 255)
         return mix_frame;
-    std::swap(mix_frame, frame_pool[44]);
+    std::swap(mix_frame, frame_pool[pool_channel0]);
     return mix_frame;
 }
 

@@ -4,7 +4,6 @@
 
 #include "core/config.h"
 #include "core/core_state.h"
-#include "core/engine_frames.h"
 #include "core/log.h"
 #include "gfxlib/gfx_load.h"
 #include "gfxlib/gfx_picture.h"
@@ -13,17 +12,17 @@
 #include <cstdio>
 #include <cstring>
 
-void *frame_pool[frame_pool_slots];
 void *out_frame;
 void *mix_frame;
 void *slot_work_a[5];
 void *slot_work_b[5];
 render_history_record render_history;
-uint8_t mixer_input_used[4][4];
 mixer_state_record mixer_state;
 uint8_t mixer_clamp_table[512];
 uint8_t mixer_gray_table[768];
 picture mixer_motion_mask;
+char mixer_fkey_sources[10][64];
+char mixer_ctrl_fkey_sources[10][64];
 
 mixer_channel mixer_channels[mixer_channel_rows] = {
     {"down", "s1", -1, "", 0, nullptr, 0, 0, 0, 100, 0},
@@ -35,19 +34,33 @@ mixer_channel mixer_channels[mixer_channel_rows] = {
     {"", "", -1, "", 0, nullptr, 0, 0, 0, 100, 0},
 };
 
+// The sources bound to f1..f10 and cf1..cf10 by the configuration; an
+// unbound key keeps "", which names no source.
+static void mixer_fkey_sources_load()
+{
+    char key[8];
+    for (int k = 0; k < 10; k++) {
+        snprintf(key, sizeof key, "f%d", k + 1);
+        snprintf(mixer_fkey_sources[k], sizeof mixer_fkey_sources[k], "%s", config_value(key));
+        snprintf(key, sizeof key, "cf%d", k + 1);
+        snprintf(mixer_ctrl_fkey_sources[k], sizeof mixer_ctrl_fkey_sources[k], "%s", config_value(key));
+    }
+}
+
 void mixer_init()
 {
     engine_log("> mixer < init");
     gfx_picture_release(&mixer_motion_mask);
     gfx_picture_load("morphotrack\\motionblur\\mask.tga", &mixer_motion_mask, x_res, y_res);
     size_t pixels = (size_t)x_res * (size_t)y_res;
-    frame_pool_take(&frame_pool[43], pixels * 4);
-    frame_pool_take(&frame_pool[40], pixels * 68);
-    frame_pool_take(&frame_pool[41], pixels);
+    frame_pool_take(&frame_pool[pool_master_blur], pixels * 4);
+    frame_pool_take(&frame_pool[pool_time_distort], pixels * 68);
+    frame_pool_take(&frame_pool[pool_time_distort_map], pixels);
     for (int i = 0; i < 512; i++)
         mixer_clamp_table[i] = (uint8_t)std::min(i, 255);
     for (int k = 0; k < 256; k++)
         mixer_gray_table[3 * k] = mixer_gray_table[3 * k + 1] = mixer_gray_table[3 * k + 2] = (uint8_t)k;
+    mixer_fkey_sources_load();
     fx_scene_fade_setup();
     mixer_alloc_overlay_buffers();
 }

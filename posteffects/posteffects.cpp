@@ -7,7 +7,7 @@
 #include "posteffects/posteffects.h"
 
 #include "core/core_state.h"
-#include "core/source_registry.h"
+#include "core/source.h"
 #include "mixer/mixer.h"
 
 #include <algorithm>
@@ -24,29 +24,11 @@ std::array<void *, 2> posteffect_gapper_stores[4];
 // channel that a render worker is rendering at the same moment.
 static std::mutex posteffects_slot_locks[4];
 
-// frame_pool slots of the stores, each followed by the slots of render
-// slots 1..3.
-enum : int {
-    pool_rendered_set = 144,
-    pool_zoom_map = 184,
-    pool_emboss_map = 188,
-    pool_offset_map = 192,
-    pool_feedback = 196,
-    pool_merge = 200,
-    pool_noise = 204,
-    pool_snapshot = 214,
-};
-
 posteffect_set *posteffects_set_of(int32_t slot)
 {
     if (slot < 0 || slot > 3)
         return nullptr;
     return reinterpret_cast<posteffect_set *>(posteffect_sets[slot]);
-}
-
-static size_t posteffects_frame_bytes()
-{
-    return (size_t)x_res * (size_t)y_res * 4;
 }
 
 void posteffects_mark_rebuild(posteffect_set *set)
@@ -135,10 +117,7 @@ static bool posteffects_slot_ok(int32_t slot)
 
 static void posteffects_copy_frame(int pool_base, int32_t from, int32_t to)
 {
-    void *src = frame_pool[pool_base + from];
-    void *dst = frame_pool[pool_base + to];
-    if (src && dst && src != dst)
-        memcpy(dst, src, posteffects_frame_bytes());
+    frame_copy(frame_pool[pool_base + to], frame_pool[pool_base + from]);
 }
 
 void posteffects_copy_stores(source_ctx *ctx)
@@ -155,9 +134,7 @@ void posteffects_copy_stores(source_ctx *ctx)
         posteffects_copy_frame(pool_merge, from, to);
     if (s->gapper && from != to)
         for (int i = 0; i < 2; i++)
-            if (posteffect_gapper_stores[from][i] && posteffect_gapper_stores[to][i])
-                memcpy(posteffect_gapper_stores[to][i], posteffect_gapper_stores[from][i],
-                       posteffects_frame_bytes());
+            frame_copy(posteffect_gapper_stores[to][i], posteffect_gapper_stores[from][i]);
     posteffects_mark_rebuild(s);
 }
 

@@ -1,7 +1,7 @@
 // Keywords of the set as a whole and of the colour, remap and zoom stages.
 #include "posteffects/posteffects_keywords.h"
 
-#include "core/source_registry.h"
+#include "core/source.h"
 #include "posteffects/posteffects_lines.h"
 #include "posteffects/posteffects_resources.h"
 

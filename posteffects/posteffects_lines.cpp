@@ -6,7 +6,7 @@
 #include "posteffects/posteffects_lines.h"
 
 #include "core/core_state.h"
-#include "core/source_registry.h"
+#include "core/source.h"
 #include "mixer/fader_maps.h"
 #include "posteffects/posteffects_resources.h"
 

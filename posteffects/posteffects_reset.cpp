@@ -8,7 +8,7 @@
 #include "core/config.h"
 #include "core/core_state.h"
 #include "core/engine_settings.h"
-#include "core/source_registry.h"
+#include "core/source.h"
 #include "gui/gui_small_font.h"
 #include "mixer/mixer.h"
 
@@ -118,10 +118,8 @@ void posteffects_reset(source_ctx *ctx)
         posteffects_menu_layout();
     int32_t slot = ctx->slot;
     if (slot <= 3) {
-        size_t bytes = (size_t)x_res * (size_t)y_res * 4;
-        for (int base : {192, 196, 200, 204})
-            if (frame_pool[base + slot])
-                memset(frame_pool[base + slot], 0, bytes);
+        for (int base : {pool_offset_map, pool_feedback, pool_merge, pool_noise})
+            frame_clear(frame_pool[base + slot]);
     }
     source_answer(ctx, &posteffect_default_set, posteffect_set_size);
 }

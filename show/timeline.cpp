@@ -11,7 +11,7 @@
 #include "core/pack.h"
 #include "core/text.h"
 #include "gui/gui_item.h"
-#include "mixer/fx_scene.h"
+#include "mixer/effects/fx_scene.h"
 #include "script/script_interp.h"
 #include "script/script_natives.h"
 #include "script/script_value.h"

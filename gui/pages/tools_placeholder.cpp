@@ -2,7 +2,7 @@
 // blank default block of its real size and does nothing else.
 #include "gui/pages/tools.h"
 
-#include "core/source_registry.h"
+#include "core/source.h"
 
 void shaders_handler(uint8_t, source_ctx *ctx)
 {

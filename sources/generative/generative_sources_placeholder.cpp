@@ -3,7 +3,7 @@
 // is settled) and draws nothing.
 #include "sources/generative/generative_sources.h"
 
-#include "core/source_registry.h"
+#include "core/source.h"
 
 void mk3d_handler(uint8_t, source_ctx *ctx)
 {

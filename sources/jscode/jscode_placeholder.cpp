@@ -2,7 +2,7 @@
 // nothing drawn.
 #include "sources/jscode/jscode.h"
 
-#include "core/source_registry.h"
+#include "core/source.h"
 
 void jscode_handler(uint8_t, source_ctx *ctx)
 {

@@ -5,8 +5,8 @@
 #include "sources/picture/picture_sources.h"
 
 #include "core/core_state.h"
-#include "core/input.h"
-#include "core/source_registry.h"
+#include "core/input_event.h"
+#include "core/source.h"
 #include "gfxlib/gfx_draw.h"
 #include "sources/picture/picture_source.h"
 

@@ -1,8 +1,8 @@
 #include "sources/picture/picture_source.h"
 
 #include "core/core_state.h"
-#include "core/input.h"
-#include "core/source_registry.h"
+#include "core/input_event.h"
+#include "core/source.h"
 #include "core/text.h"
 #include "gfxlib/gfx_cache.h"
 #include "mixer/mixer.h"
@@ -14,11 +14,6 @@
 #include <cstdio>
 #include <cstring>
 
-static size_t picture_source_frame_bytes()
-{
-    return (size_t)x_res * (size_t)y_res * 4;
-}
-
 uint32_t *picture_source_frame(const source_ctx *ctx)
 {
     void *frame = ctx->frame ? *ctx->frame : nullptr;
@@ -27,16 +22,15 @@ uint32_t *picture_source_frame(const source_ctx *ctx)
 
 void picture_source_clear(uint32_t *frame)
 {
-    if (frame)
-        memset(frame, 0, picture_source_frame_bytes());
+    frame_clear(frame);
 }
 
 void picture_source_copy(uint32_t *frame, const void *from)
 {
     if (!from)
         picture_source_clear(frame);
-    else if (frame && frame != from)
-        memcpy(frame, from, picture_source_frame_bytes());
+    else
+        frame_copy(frame, from);
 }
 
 uint8_t picture_source_key(const source_ctx *ctx)

@@ -2,7 +2,7 @@
 // answers a blank default block of its real size and draws nothing.
 #include "sources/picture/picture_sources.h"
 
-#include "core/source_registry.h"
+#include "core/source.h"
 
 void aviplay_handler(uint8_t, source_ctx *ctx)
 {

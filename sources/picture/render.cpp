@@ -8,7 +8,7 @@
 // rendered.
 #include "sources/picture/picture_sources.h"
 
-#include "core/source_registry.h"
+#include "core/source.h"
 #include "mixer/mixer.h"
 #include "sources/picture/picture_source.h"
 

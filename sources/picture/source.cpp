@@ -5,7 +5,7 @@
 // before the channels render, and marks its own row of mixer_input_used.
 #include "sources/picture/picture_sources.h"
 
-#include "core/source_registry.h"
+#include "core/source.h"
 #include "mixer/mixer.h"
 #include "sources/picture/picture_source.h"
 

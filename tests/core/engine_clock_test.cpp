@@ -1,6 +1,7 @@
 // The engine clock, the beat clock and the frame limiter, on a millisecond
 // tick the test drives.
 #include "core/engine_clock.h"
+#include "core/engine/engine_restart.h"
 #include "engine_fixture.h"
 
 namespace {

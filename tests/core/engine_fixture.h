@@ -4,11 +4,11 @@
 
 #include "core/config.h"
 #include "core/core_state.h"
-#include "core/engine_loop.h"
+#include "core/engine/engine_loop.h"
 #include "core/engine_settings.h"
 #include "core/engine_clock.h"
 #include "core/log.h"
-#include "core/source_registry.h"
+#include "core/engine/source_registry.h"
 #include "mixer/mixer.h"
 #include "support/test_fixtures.h"
 

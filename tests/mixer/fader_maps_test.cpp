@@ -3,7 +3,7 @@
 #include "fader_map_pack.h"
 #include "mixer_fixture.h"
 
-#include "mixer/mixer_effects.h"
+#include "mixer/effects/mixer_effects.h"
 
 class fader_maps_test : public mixer_fixture {};
 

@@ -1,4 +1,4 @@
-#include "mixer/fader_modes.h"
+#include "mixer/faders/fader_modes.h"
 
 #include "mixer/mixer.h"
 #include "support/frame_size.h"

@@ -1,6 +1,6 @@
 // Fader selection: the messages the old and the new mode receive, the
 // fader's mode and text, and its eight-entry sequence.
-#include "mixer/fader_modes.h"
+#include "mixer/faders/fader_modes.h"
 #include "mixer_fixture.h"
 
 #include <string>

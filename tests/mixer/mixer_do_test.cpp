@@ -2,11 +2,12 @@
 // output stage, the rotation and sequences, and the same output with and
 // without render workers.
 #include "mixer_fixture.h"
+#include "core/engine/engine_restart.h"
 
-#include "core/render_workers.h"
-#include "mixer/fader_modes.h"
+#include "core/engine/render_workers.h"
+#include "mixer/faders/fader_modes.h"
 #include "mixer/mixer_do.h"
-#include "mixer/mixer_effects.h"
+#include "mixer/effects/mixer_effects.h"
 #include "show/midi.h"
 #include "sources/generative/generative_sources.h"
 
@@ -434,4 +435,58 @@ TEST_F(mixer_workers_test, four_workers_give_the_same_output_as_none)
     EXPECT_NE(alone[0], 0u);
     EXPECT_EQ(output_in_mode(4), alone);
     EXPECT_EQ(output_in_mode(2), alone);
+}
+
+// Every fader at its end stops shows exactly the channel it selects, with
+// or without render workers: the end-stop hooks hand the channel on in the
+// frame the chain goes on from.
+TEST_F(mixer_workers_test, end_stops_show_one_channel_in_every_render_mode)
+{
+    source_registry = source_registry_builtin();
+    engine_settings.fps_nolimit = 1;
+    engine_settings.fps_video = 25;
+    engine_settings.master_with_fx = 0;
+    engine_clock_clear();
+    const char *reds[4] = {"red,10", "red,60", "red,110", "red,160"};
+    for (int ch = 0; ch < mixer_channel_rows; ch++) {
+        mixer_channels[ch].params = black_blocks[ch].data();
+        mixer_channels[ch].params_size = 1040;
+    }
+    for (int ch = 0; ch < 4; ch++) {
+        take(ch, 0);
+        mixer_channel_reset_params(ch);
+        source_ctx ctx;
+        ctx.params = mixer_channels[ch].params;
+        ctx.line = reds[ch];
+        source_send(0, msg_load_line, ctx);
+    }
+    for (int mode : {0, 2, 4})
+        for (int f1 : {0, 255})
+            for (int f2 : {0, 255})
+                for (int f3 : {0, 255}) {
+                    mixer_state.cross_fade[0] = f1;
+                    mixer_state.cross_fade[1] = f2;
+                    mixer_state.cross_fade[2] = f3;
+                    int shown = f3 == 255 ? 3 : f2 == 255 ? 2 : f1 == 255 ? 1 : 0;
+                    uint32_t want = (uint32_t)(10 + 50 * shown) << 16;
+                    std::vector<uint32_t> out = output_in_mode(mode);
+                    EXPECT_EQ(out[0] & 0xFFFFFFu, want) << "mode " << mode << " faders " << f1 << "," << f2 << "," << f3;
+                    EXPECT_EQ(out[31] & 0xFFFFFFu, want) << "mode " << mode << " faders " << f1 << "," << f2 << "," << f3;
+                }
+}
+
+// Restarting the clock starts the effect rows from the top-left again;
+// their speeds stay.
+TEST_F(mixer_do_test, a_clock_restart_clears_the_effect_row_positions)
+{
+    mixer_state.effect_row_start_add = 1;
+    mixer_state.effect_row_pos_add = 2;
+    mixer_effect_rows(1);
+    ASSERT_EQ(mixer_state.effect_row_start, 1);
+    ASSERT_EQ(mixer_state.effect_row_pos, 2);
+    engine_restart_clock();
+    EXPECT_EQ(mixer_state.effect_row_start, 0);
+    EXPECT_EQ(mixer_state.effect_row_pos, 0);
+    EXPECT_EQ(mixer_state.effect_row_start_add, 1);
+    EXPECT_EQ(mixer_state.effect_row_pos_add, 2);
 }

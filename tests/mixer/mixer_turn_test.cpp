@@ -2,7 +2,7 @@
 // until the frame mix exists, the output shows channel 0.
 #include "mixer_fixture.h"
 
-#include "core/render_workers.h"
+#include "core/engine/render_workers.h"
 
 namespace {
 class mixer_turn_test : public mixer_fixture, public ::testing::WithParamInterface<int> {

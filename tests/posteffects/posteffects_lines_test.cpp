@@ -3,7 +3,7 @@
 // and overlong lines.
 #include "core/crand.h"
 #include "core/engine_clock.h"
-#include "core/source_registry.h"
+#include "core/engine/source_registry.h"
 #include "gfxlib/gfx_cache.h"
 #include "mixer/fader_map_pack.h"
 #include "posteffects/posteffects.h"

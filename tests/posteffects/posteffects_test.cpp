@@ -2,7 +2,7 @@
 
 #include "core/config.h"
 #include "core/engine_settings.h"
-#include "core/source_registry.h"
+#include "core/engine/source_registry.h"
 #include "mixer/mixer.h"
 #include "support/frame_size.h"
 

@@ -4,12 +4,12 @@
 #include "show_fixture.h"
 
 #include "core/engine_settings.h"
-#include "core/frame_tick.h"
-#include "core/input.h"
+#include "core/engine/frame_tick.h"
+#include "core/engine/input.h"
 #include "core/pack.h"
-#include "core/source_registry.h"
-#include "mixer/fader_modes.h"
-#include "mixer/fx_scene.h"
+#include "core/engine/source_registry.h"
+#include "mixer/faders/fader_modes.h"
+#include "mixer/effects/fx_scene.h"
 #include "mixer/mixer.h"
 #include "sources/generative/generative_sources.h"
 

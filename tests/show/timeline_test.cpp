@@ -3,7 +3,7 @@
 #include "show_fixture.h"
 
 #include "core/pack.h"
-#include "mixer/fx_scene.h"
+#include "mixer/effects/fx_scene.h"
 #include "show/audio.h"
 #include "sound_fixture.h"
 

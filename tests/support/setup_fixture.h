@@ -4,10 +4,10 @@
 // free when the new program would have started.
 #pragma once
 
-#include "core/config_keys.h"
+#include "core/engine/config_keys.h"
 #include "core/core_state.h"
 #include "core/engine_clock.h"
-#include "core/setup_screen.h"
+#include "core/engine/setup_screen.h"
 #include "platform/plat_system.h"
 #include "support/test_fixtures.h"
 

@@ -3,9 +3,9 @@
 // and helpers that send a message the way the mixer does.
 #pragma once
 
-#include "core/engine_frames.h"
-#include "core/input.h"
-#include "core/source_registry.h"
+#include "core/engine/engine_frames.h"
+#include "core/engine/input.h"
+#include "core/engine/source_registry.h"
 #include "mixer/mixer.h"
 #include "sources/picture/picture_sources.h"
 #include "support/frame_size.h"

@@ -1,0 +1,104 @@
+#include "core/engine/engine_loop.h"
+
+#include "core/core_state.h"
+#include "core/engine_clock.h"
+#include "core/engine_settings.h"
+#include "core/engine/event_queue.h"
+#include "core/engine/frame_tick.h"
+#include "core/gpu_pass.h"
+#include "core/engine/input.h"
+#include "core/log.h"
+#include "core/engine/output.h"
+#include "core/engine/render_workers.h"
+#include "mixer/mixer.h"
+
+#include <cstring>
+#include <utility>
+
+// Engine thread (see engine_loop.h).
+float fps_sum;
+std::atomic<int32_t> turn_count;
+std::atomic<bool> engine_loop_started{false};
+std::atomic<int32_t> engine_turn_limit{0};
+
+void engine_loop_reset()
+{
+    memset(channel_rendered, 0, sizeof channel_rendered);
+    memset(mixer_input_used, 0, sizeof mixer_input_used);
+    fps_sum = 0;
+    turn_count = 0;
+}
+
+// Mode 2 renders channel 2 on the engine thread when something shows or
+// reads it; otherwise the mixer renders it on demand.
+static bool engine_channel2_needed()
+{
+    int need = 0;
+    for (int r = 0; r < 4; r++)
+        need += mixer_input_used[r][2];
+    int32_t fader = mixer_crossfade2_live();
+    uint8_t page = engine_settings.gui_page;
+    return need != 0 || (fader != 0 && fader != 255) || page == 3 || page == 7 || (fader == 255 && page == 1);
+}
+
+static void engine_render_stage(uint8_t mode)
+{
+    // Sources that read another channel see its previous frame.
+    std::swap(frame_pool[pool_prev_channel0], frame_pool[pool_channel0]);
+    std::swap(frame_pool[pool_prev_channel1], frame_pool[pool_channel1]);
+    std::swap(frame_pool[pool_prev_channel2], frame_pool[pool_channel2]);
+    std::swap(frame_pool[pool_prev_channel3], frame_pool[pool_channel3]);
+    render_workers_release();
+
+    mixer_render_channel(0, &mix_frame);
+    if (engine_settings.glgpu && gpu_pass_input_channel() == 0)
+        gpu_pass_run(mix_frame);
+    frame_copy(frame_pool[pool_channel0], mix_frame);
+    channel_rendered[0] = 1;
+    if (mode == 2 && engine_channel2_needed()) {
+        mixer_render_channel(2, &frame_pool[pool_channel2]);
+        channel_rendered[2] = 1;
+    }
+    render_workers_collect();
+}
+
+void engine_loop_turn()
+{
+    event_pump();
+    event_queue_drain(engine_time);
+    input_keys();
+    if (!gui_display_released)
+        input_mouse();
+
+    memset(channel_rendered, 0, sizeof channel_rendered);
+    engine_clock_advance();
+    mixer_modulators_step();
+    mixer_channels_tick(frame_delta);
+    beat_clock_advance();
+
+    uint8_t mode = engine_settings.render_threads;
+    if (mode == 2 || mode == 4)
+        engine_render_stage(mode);
+    int32_t gpu_channel = engine_settings.glgpu ? gpu_pass_input_channel() : -1;
+    if (gpu_channel >= 1 && gpu_channel <= 3)
+        gpu_pass_run(frame_pool[pool_channel0 + gpu_channel]);
+
+    mixer_crossfaders_exchange();
+    engine_frame_tick();
+    fps_sum += frame_rate;
+    turn_count++;
+    output_present_displays(engine_time);
+    engine_frame_limiter();
+}
+
+void engine_loop_run()
+{
+    while (engine_state != engine_quitting) {
+        engine_loop_turn();
+        int32_t limit = engine_turn_limit;
+        if (limit > 0 && turn_count >= limit && engine_state != engine_quitting) {
+            engine_log("> core < turn limit %d reached", limit);
+            engine_state = engine_quitting;
+        }
+    }
+}

@@ -1,0 +1,28 @@
+// The main loop of the engine thread: one turn pumps the window events,
+// reads the input, advances the clocks, renders the channels (with the
+// render workers), runs the frame tick, presents and waits for the frame
+// limit.
+//
+// Threads: engine thread; the render workers write channel_rendered
+// (core/frame_pool.h) for their own channels inside the hand-over.
+#pragma once
+
+#include "core/frame_pool.h"
+
+#include <atomic>
+#include <cstdint>
+
+extern float fps_sum;               // sum of frame_rate over the turns
+extern std::atomic<int32_t> turn_count;   // read by other threads as a statistic
+extern std::atomic<bool> engine_loop_started;
+// Ends the loop after this many turns (0: no limit): headless runs and
+// tests; the run command takes it from MORPHOTRACK_TURNS.
+extern std::atomic<int32_t> engine_turn_limit;
+
+// Statistics and stamps back to their start values.
+void engine_loop_reset();
+// One turn.
+void engine_loop_turn();
+// Turns until engine_state is engine_quitting; the turn in which it changes
+// is completed.
+void engine_loop_run();

@@ -1,0 +1,13 @@
+// Morphotrack: a real-time audio-visual engine.
+// Copyright (C) 2026 the Morphotrack developers.
+//
+// This program is free software; you can redistribute it and/or modify it
+// under the terms of the GNU General Public License as published by the Free
+// Software Foundation; either version 2 of the License, or (at your option)
+// any later version. See COPYING.
+#include "core/engine/startup.h"
+
+int main(int argc, char **argv)
+{
+    return morphotrack_main(argc, argv);
+}

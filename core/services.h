@@ -1,0 +1,37 @@
+// The engine's services: what every subsystem may use, and nothing that
+// reaches above it. The folder core/ holds them beside this header; the
+// conductor that starts, drives and ends the engine lives in core/engine/
+// and is the only place that calls every subsystem.
+//
+//   log.h, text.h, crand.h, disk.h      the log and memory accounting, text
+//                                       helpers, the classic rand, disk reads
+//   pack.h, pack_format.h, pack_writer.h  the data pack
+//   config.h, confman.h                 the configuration store, record tables
+//   core_state.h, engine_settings.h     process globals and the engine's
+//                                       settings as read at start-up
+//   engine_clock.h                      the show and beat clocks
+//   frame_pool.h                        the frame pool and its named slots
+//   source.h, input_event.h             the source protocol, the input record
+//   gpu_pass.h                          the shader pass as the mix calls it
+//
+// A service includes only services and platform/. Where one must reach a
+// higher subsystem at run time it does so through a call table that the
+// conductor fills at start-up (the frame tick's, the graphics start-up's),
+// never through that subsystem's header. gfxlib/ and script/ include only
+// services. tools/check_layers.sh holds every rule and reads the exceptions
+// below; a test runs it.
+//
+// Upward includes that remain, each with its reason:
+//   core/confman.cpp -> show/timeline.h: the record tables' save writes the
+//     TIMELINE table, the only table ever saved, from the timeline's entries.
+//   core/engine_settings.h -> gfxlib/gfx_picture.h: the output shader picture
+//     is kept in the settings record, by value.
+//   gui/gui_setup_pages.cpp -> core/engine/setup_screen.h: the setup screen's
+//     panels, drawn by the GUI toolkit, read the setup screen's state.
+//   gui/gui_setup_midi.cpp -> core/engine/setup_screen.h: likewise, the MIDI
+//     monitor page.
+//   gui/gui_setup_midi.cpp -> core/engine/config_keys.h: the MIDI monitor page
+//     lists the MIDI rows of the configuration key tables.
+//   show/records_dispatch.cpp -> core/engine/input.h: the "mouse" commands
+//     route the moved mouse to the sources as the input routing does.
+#pragma once

@@ -1,0 +1,274 @@
+// The engine thread: render workers under load, the start-up and shut-down
+// order, and the ways out of the main loop.
+#include "core/engine/engine_frames.h"
+#include "core/engine/engine_thread.h"
+#include "core/engine/render_workers.h"
+#include "core/engine_fixture.h"
+
+#include <array>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+std::array<std::atomic<int>, 4> renders;
+std::array<std::thread::id, 4> render_thread;
+
+void counting_handler(uint8_t code, source_ctx *ctx)
+{
+    if (code == msg_render && ctx->slot < 4) {
+        renders[ctx->slot]++;
+        render_thread[ctx->slot] = std::this_thread::get_id();
+    }
+    source_answer_blank<64>(ctx);
+}
+
+source_entry counting_rows[] = {
+    {counting_handler, "counter", "counter", 1, 0, "=C", nullptr, nullptr, nullptr, 0},
+    {nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+class render_worker_test : public engine_fixture, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        engine_fixture::SetUp();
+        source_registry = counting_rows;
+        engine_settings = engine_settings_record{};
+        engine_settings.fps_nolimit = 1;
+        engine_settings.fps_video = 25;
+        engine_settings.render_threads = (uint8_t)GetParam();
+        engine_clock_clear();
+        engine_loop_reset();
+        for (auto &n : renders)
+            n = 0;
+        frame_pool_alloc();
+        mix_frame = frame_pool[121];
+        for (int ch = 0; ch < 4; ch++) {
+            mixer_channels[ch].source = 0;
+            mixer_channels[ch].active = 1;
+        }
+        // Faders between their inputs: the mix needs every channel, so
+        // without workers it renders the ones still missing.
+        mixer_reset();
+        for (int32_t &value : mixer_state.cross_fade)
+            value = 128;
+    }
+
+    void TearDown() override
+    {
+        frame_pool_release();
+        mixer_reset();
+        engine_fixture::TearDown();
+    }
+};
+
+TEST_P(render_worker_test, every_channel_renders_once_per_turn_on_its_own_thread)
+{
+    const int mode = GetParam();
+    const std::thread::id engine_thread = std::this_thread::get_id();
+    render_workers_start((uint8_t)mode);
+    int wrong_count = 0, wrong_thread = 0;
+    for (int turn = 0; turn < 1000; turn++) {
+        for (auto &n : renders)
+            n = 0;
+        engine_loop_turn();
+        for (int ch = 0; ch < 4; ch++) {
+            wrong_count += renders[ch] != 1;
+            bool worker_channel = (mode == 4 && ch != 0) || (mode == 2 && (ch == 1 || ch == 3));
+            wrong_thread += worker_channel == (render_thread[ch] == engine_thread);
+        }
+    }
+    render_workers_stop();
+    EXPECT_EQ(wrong_count, 0);
+    EXPECT_EQ(wrong_thread, 0);
+    EXPECT_EQ(turn_count, 1000);
+    EXPECT_EQ(render_workers_count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(modes, render_worker_test, ::testing::Values(0, 2, 4));
+
+TEST_P(render_worker_test, a_started_and_stopped_pool_ends_cleanly_without_a_turn)
+{
+    render_workers_start((uint8_t)GetParam());
+    render_workers_stop();
+    for (auto &n : renders)
+        EXPECT_EQ(n, 0);
+}
+
+// The whole full-screen road on a tiny frame, with the main thread's side.
+class engine_run_test : public engine_fixture {
+protected:
+    void SetUp() override
+    {
+        engine_fixture::SetUp();
+        saved_runner = engine_script_runner;
+        configure({"fps_nolimit", "render_mth=4", "source_black", "tool_painter", "quit_js=quit"});
+        // A safety net: a test whose way out fails ends here instead of hanging.
+        engine_turn_limit = 200000;
+    }
+
+    void TearDown() override
+    {
+        engine_script_runner = saved_runner;
+        engine_fixture::TearDown();
+    }
+
+    // Runs the full-screen road while another thread puts `state` into
+    // engine_state once `turns` turns have passed.
+    void run_with_state_after(int turns, uint8_t state)
+    {
+        engine_loop_reset();
+        std::thread other([turns, state] {
+            while (turn_count < turns && engine_state != engine_quitting)
+                std::this_thread::yield();
+            engine_state_request(state);
+        });
+        engine_run_fullscreen();
+        other.join();
+    }
+
+    bool (*saved_runner)(const char *, std::string &) = nullptr;
+};
+
+TEST_F(engine_run_test, starts_and_shuts_down_in_order_with_every_thread_joined)
+{
+    engine_turn_limit = 5;
+    engine_run_fullscreen();
+
+    const char *order[] = {
+        "************************************************",
+        "*     build: 0.8.78.1                          *",
+        "> engine < init 16x8",
+        "> core < using 4 render threats",
+        "> sound < init",
+        "SOURCE > black < loading",
+        "TOOL > painter < loading",
+        "> posteffects < init",
+        ". loading combos",
+        "> 3dsystem < init",
+        ". memory usage: ",
+        "> MORPHOTRACK < inner loop start",
+        "> core < turn limit 5 reached",
+        "> core < average fps: ",
+    };
+    int previous = -1;
+    for (const char *line : order) {
+        int at = log_index(line);
+        EXPECT_GT(at, previous) << line;
+        previous = at;
+    }
+    EXPECT_EQ(turn_count, 5);
+    EXPECT_FALSE(engine_thread_running);
+    EXPECT_FALSE(engine_loop_active);
+    EXPECT_TRUE(engine_loop_started);
+    EXPECT_EQ(render_workers_count(), 0);
+    EXPECT_EQ(source_registry_builtin()[0].state, 0);   // msg_free sent, row unloaded
+    EXPECT_EQ(mix_frame, nullptr);     // the frames went back
+    EXPECT_EQ(out_frame, nullptr);
+}
+
+TEST_F(engine_run_test, quits_when_another_thread_sets_quitting)
+{
+    run_with_state_after(3, engine_quitting);
+    EXPECT_GE(turn_count, 3);
+    EXPECT_FALSE(engine_thread_running);
+    EXPECT_TRUE(logged("> MORPHOTRACK < inner loop start"));
+}
+
+TEST_F(engine_run_test, sigterm_ends_the_run_in_order)
+{
+    engine_loop_reset();
+    std::thread sender([] {
+        while (turn_count < 2)
+            std::this_thread::yield();
+        std::raise(SIGTERM);
+    });
+    engine_run_fullscreen();
+    sender.join();
+    EXPECT_TRUE(logged("> core < average fps: ") || log_index("> core < average fps: ") >= 0);
+    EXPECT_FALSE(engine_thread_running);
+}
+
+TEST_F(engine_run_test, quitting_before_the_start_up_ends_still_ends)
+{
+    engine_state = engine_quitting;
+    engine_run_fullscreen();
+    EXPECT_EQ(turn_count, 0);
+    EXPECT_FALSE(engine_thread_running);
+}
+
+std::string quit_script_text;
+
+bool quitting_script(const char *text, std::string &)
+{
+    quit_script_text = text;
+    engine_state = engine_quitting;
+    return true;
+}
+
+std::atomic<int32_t> failed_at_turn{-1};
+
+bool failing_script(const char *text, std::string &error)
+{
+    quit_script_text = text;
+    error = "boom";
+    failed_at_turn = turn_count.load();
+    return false;
+}
+
+TEST_F(engine_run_test, the_quit_script_request_runs_quit_with_the_engine_time)
+{
+    engine_script_runner = quitting_script;
+    quit_script_text.clear();
+    run_with_state_after(2, engine_quit_script);
+    ASSERT_EQ(quit_script_text.rfind("quit(", 0), 0u) << quit_script_text;
+    EXPECT_EQ(quit_script_text.back(), ';');
+    EXPECT_EQ(engine_state, engine_quitting);
+}
+
+TEST_F(engine_run_test, a_failing_quit_script_is_logged_and_the_engine_runs_on)
+{
+    engine_script_runner = failing_script;
+    failed_at_turn = -1;
+    engine_loop_reset();
+    std::thread other([] {
+        while (turn_count < 2 && engine_state != engine_quitting)
+            std::this_thread::yield();
+        engine_state_request(engine_quit_script);
+        // Three more turns after the failure show that the loop runs on.
+        while ((failed_at_turn < 0 || turn_count < failed_at_turn + 3) && engine_state != engine_quitting)
+            std::this_thread::yield();
+        engine_state_request(engine_quitting);
+    });
+    engine_run_fullscreen();
+    other.join();
+    EXPECT_TRUE(logged("ERROR: boom\n"));
+    ASSERT_GE(failed_at_turn, 0);
+    EXPECT_GE(turn_count, failed_at_turn + 3);
+}
+
+// The program itself: "fs" runs headless until its turn limit and exits 0.
+TEST(morphotrack_fs, runs_headless_and_exits_cleanly)
+{
+    std::string exe = MORPHOTRACK_EXE;
+    std::string run_dir = exe.substr(0, exe.rfind('/')) + "/run";
+    // Its own lock folder, so a run of another test cannot make it a
+    // silent second instance.
+    temp_dir scratch;
+    std::string log = scratch.file("stderr.txt");
+    std::string command = "cd '" + run_dir + "' && XDG_RUNTIME_DIR='" + scratch.path().string() +
+                          "' MORPHOTRACK_TURNS=20 timeout 120 ./morphotrack fs 2> '" + log + "'";
+    int status = std::system(command.c_str());
+    std::vector<uint8_t> bytes = read_file(log);
+    std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(status, 0) << text;
+    EXPECT_NE(text.find("> MORPHOTRACK < inner loop start"), std::string::npos) << text;
+    EXPECT_NE(text.find("> core < turn limit 20 reached"), std::string::npos) << text;
+    EXPECT_NE(text.find("> core < average fps: "), std::string::npos);
+}
+
+} // namespace

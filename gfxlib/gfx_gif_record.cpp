@@ -5,11 +5,11 @@
 #include "core/config.h"
 #include "core/core_state.h"
 #include "core/engine_clock.h"
+#include "core/frame_pool.h"
 #include "core/log.h"
 #include "core/pack.h"
 #include "gfxlib/gfx_gif_wu.h"
-#include "mixer/mixer.h"
-#include "show/records.h"
+#include "gfxlib/gfx_tables.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -148,7 +148,10 @@ void gfx_gif_snapshot_save()
         else
             engine_log("gif: snap_dir %s refused, saving under snap", value);
     }
-    std::string path = "dat\\" + folder + "\\mrph-" + records_format_datetime() + ".gif";
+    // The stamp is the show's; before the engine filled the call table the
+    // name still holds a stamp's shape.
+    std::string stamp = gfxlib_calls.datetime_stamp ? gfxlib_calls.datetime_stamp() : "000000-000000";
+    std::string path = "dat\\" + folder + "\\mrph-" + stamp + ".gif";
     if (!gfx_gif_write(path.c_str(), gfx_gif_recording))
         engine_log("gif: cannot write %s", path.c_str());
 }

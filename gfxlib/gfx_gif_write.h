@@ -12,6 +12,7 @@
 // given.
 #pragma once
 
+#include "core/frame_pool.h"
 #include "gfxlib/gfx_gif.h"
 
 #include <cstdint>
@@ -32,8 +33,8 @@ struct gfx_gif_capture {
 };
 
 // The frame_pool slots a capture may go through: the render slots'
-// scratch buffers, each at least a frame.
-inline constexpr int32_t gfx_gif_capture_slots = 6;
+// scratch frames and the spare, each at least a frame.
+inline constexpr int32_t gfx_gif_capture_slots = pool_spare + 1;
 
 // The recording: the model being built (null when none) and its capture
 // size, fixed by the first frame.

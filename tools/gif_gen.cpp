@@ -17,8 +17,8 @@
 // With --seeds the same four kinds are also written very small into DIR2:
 // the starting files of the GIF fuzzer.
 #include "core/core_state.h"
+#include "core/frame_pool.h"
 #include "gfxlib/gfx_gif_write.h"
-#include "mixer/mixer.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,9 +1,11 @@
 #include "gfxlib/gfx_gif_write.h"
 
 #include "core/config.h"
+#include "core/frame_pool.h"
 #include "core/log.h"
+#include "gfxlib/gfx_tables.h"
 #include "gif_fixture.h"
-#include "mixer/mixer.h"
+#include "show/records.h"
 #include "support/frame_size.h"
 #include "support/test_fixtures.h"
 
@@ -36,6 +38,7 @@ protected:
         frame_pool[0] = saved_slot;
         gfx_gif_free();
         config_clear();
+        gfxlib_calls.datetime_stamp = nullptr;
     }
 
     static gfx_gif_capture capture(int x0, int y0, int x1, int y1)
@@ -310,6 +313,7 @@ std::vector<std::filesystem::path> gifs_in(const std::filesystem::path &dir)
 TEST_F(gif_recording, snapshot_save)
 {
     run_dir_fixture run;
+    gfxlib_calls.datetime_stamp = records_format_datetime;
     std::filesystem::create_directories(run.path() / "dat" / "snap");
     std::filesystem::create_directories(run.path() / "dat" / "shots");
     config_clear();
@@ -317,7 +321,9 @@ TEST_F(gif_recording, snapshot_save)
     auto files = gifs_in(run.path() / "dat" / "snap");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(std::filesystem::file_size(files[0]), 0u);
+    // "mrph-" and the stamp DDMMYY-hhmmss.
     EXPECT_EQ(files[0].filename().string().rfind("mrph-", 0), 0u);
+    EXPECT_EQ(files[0].filename().string().size(), std::string("mrph-121226-174500.gif").size());
     std::filesystem::remove(files[0]);
 
     gfx_gif_capture c = capture(0, 0, 1, 1);

@@ -91,7 +91,10 @@ uint32_t get_le(const std::vector<uint8_t> &b, size_t at, int bytes)
 
 // stb_image fills the missing rows of a cut-off uncompressed BMP with black
 // and calls it a picture; the engine refuses it like any other truncated
-// file. Compressed and unusual BMPs are left to stb_image's own checks.
+// file. Compressed and unusual BMPs are left to stb_image's own checks. The
+// header's sizes are any 32-bit values: the row bytes fit 64 bits, their
+// product with the height need not, so the rows the file holds are counted
+// by division instead.
 bool bmp_truncated(const std::vector<uint8_t> &b)
 {
     if (b.size() < 34 || b[0] != 'B' || b[1] != 'M' || get_le(b, 14, 4) < 40)
@@ -103,7 +106,12 @@ bool bmp_truncated(const std::vector<uint8_t> &b)
     const int64_t width = (int32_t)get_le(b, 18, 4), height = (int32_t)get_le(b, 22, 4);
     const int64_t depth = get_le(b, 28, 2);
     const int64_t row = ((width * depth + 31) / 32) * 4;
-    return width > 0 && (int64_t)b.size() < offset + row * (height < 0 ? -height : height);
+    if (width <= 0)
+        return false;
+    const int64_t size = (int64_t)b.size(), rows = height < 0 ? -height : height;
+    if (size < offset)
+        return true;
+    return row > 0 && (size - offset) / row < rows;
 }
 
 // stb_image's decode of a whole file in memory, into the engine's layout:
@@ -116,13 +124,19 @@ bool stb_decode(const std::vector<uint8_t> &bytes, picture *p)
         return false;
     int w, h, channels;
     const int len = (int)bytes.size();
-    if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &channels))
+    // The header first: a few bytes may claim any size, and stb_image would
+    // allocate and decode all of it.
+    if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &channels) || !gfx_picture_size_ok(w, h))
         return false;
     const int request = channels == 1 ? 1 : 4;
     int dw, dh, dc;
     uint8_t *data = stbi_load_from_memory(bytes.data(), len, &dw, &dh, &dc, request);
     if (!data)
         return false;
+    if (!gfx_picture_size_ok(dw, dh)) {
+        stbi_image_free(data);
+        return false;
+    }
     p->width = dw;
     p->height = dh;
     p->pixels = data;
@@ -233,7 +247,7 @@ int gfx_picture_header_file(const char *path, picture *p)
     int w, h, channels;
     int ok = stbi_info_from_file(f, &w, &h, &channels);
     fclose(f);
-    if (!ok)
+    if (!ok || !gfx_picture_size_ok(w, h))
         return -1;
     p->width = w;
     p->height = h;

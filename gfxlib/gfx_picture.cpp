@@ -12,6 +12,15 @@ int64_t gfx_picture_bytes(const picture &p)
     return p.kind == gfx_kind_32bit ? n * 4 : n;
 }
 
+bool gfx_picture_size_ok(int64_t width, int64_t height)
+{
+    if (width >= 0 && height >= 0 && width <= gfx_picture_max_side && height <= gfx_picture_max_side &&
+        width * height <= gfx_picture_max_pixels)
+        return true;
+    engine_log("> gfxlib < a %lldx%lld picture is over the size limit", (long long)width, (long long)height);
+    return false;
+}
+
 uint8_t *gfx_pixels_new(int64_t size, bool clear)
 {
     void *block = nullptr;

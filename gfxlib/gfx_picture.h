@@ -36,6 +36,18 @@ struct picture {
 // alloc_mem_total and what its release subtracts.
 int64_t gfx_picture_bytes(const picture &p);
 
+// The largest picture a file may hold: at most 16,384 pixels a side and
+// 33,554,432 pixels in all (128 MiB at 32 bits, four 4K pictures). Readers
+// ask a file's header first and refuse a picture over either bound before
+// they allocate or decode anything, so a few bytes of header can never make
+// the engine allocate hundreds of megabytes or decode for seconds.
+inline constexpr int64_t gfx_picture_max_side = 16384;
+inline constexpr int64_t gfx_picture_max_pixels = 33554432;
+// True when a width x height picture is within both bounds (and not
+// negative); otherwise logs "> gfxlib < a %dx%d picture is over the size
+// limit" and answers false.
+bool gfx_picture_size_ok(int64_t width, int64_t height);
+
 // Gives the picture a new cleared, counted buffer (its old pixels are
 // released first) and sets kind, width and height. On failure the line
 // "ALLOC_MEM ERROR [size:%d]" is logged, alloc_mem_error is set and the

@@ -65,7 +65,7 @@ void tga_fail(picture *p)
 int gfx_tga_decode(std::span<const uint8_t> bytes, picture *p, bool keep_alpha)
 {
     tga_header h;
-    if (!tga_parse_header(bytes, h) ||
+    if (!tga_parse_header(bytes, h) || !gfx_picture_size_ok(h.width, h.height) ||
         (int64_t)bytes.size() - gfx_tga_header_size < tga_data_bytes(h)) {
         tga_fail(p);
         return -1;
@@ -169,7 +169,7 @@ int gfx_tga_read_header(const char *path, int64_t distance, picture *p)
     std::vector<uint8_t> bytes;
     tga_header h;
     if (!path || !gfx_file_read(path, distance, bytes, gfx_tga_header_size) ||
-        !tga_parse_header(bytes, h)) {
+        !tga_parse_header(bytes, h) || !gfx_picture_size_ok(h.width, h.height)) {
         tga_fail(p);
         return -1;
     }

@@ -1,5 +1,6 @@
 #include "gui/gui_item.h"
 
+#include "core/core_state.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "gui/gui.h"
@@ -29,7 +30,7 @@ size_t whole(const void *)
 // handler, so the dispatcher ignores them.
 const gui_kind_row gui_kinds[gui_kind_count + 1] = {
     {"gui_kind_fader", nullptr, 1, nullptr},
-    {"gui_kind_number", nullptr, 1, nullptr},
+    {"gui_kind_number", nullptr, 1, whole<gui_rec_number>},
     {"gui_kind_options", nullptr, 1, nullptr},
     {"gui_kind_button", gui_kind_button, 1, whole<gui_rec_button>},
     {"gui_kind_states", gui_multistate, 1, whole<gui_rec_states>},
@@ -61,7 +62,7 @@ const gui_kind_row gui_kinds[gui_kind_count + 1] = {
     {"gui_kind_modsrc", nullptr, 1, nullptr},
     {"gui_kind_fader_fn", nullptr, 0, nullptr},
     {"gui_kind_none", nullptr, 0, nullptr},
-    {"gui_kind_number_fmt", nullptr, 1, nullptr},
+    {"gui_kind_number_fmt", nullptr, 1, whole<gui_rec_number_fmt>},
     {"gui_kind_cycle_long", gui_kind_cycle_long, 0, whole<gui_rec_cycle_long>},
     {"gui_kind_float", nullptr, 0, nullptr},
     {"gui_kind_menu", nullptr, 0, nullptr},
@@ -77,7 +78,7 @@ const gui_kind_row gui_kinds[gui_kind_count + 1] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-enum : int32_t { kind_text = 5, kind_panel = 10, kind_input = 20 };
+enum : int32_t { kind_number = 1, kind_text = 5, kind_panel = 10, kind_input = 20, kind_number_fmt = 33 };
 
 gui_item *gui_panel_add_item(gui_panel *panel, int32_t x, int32_t y, void *record, int32_t kind)
 {
@@ -164,6 +165,18 @@ void gui_item_dispatch(uint8_t action, gui_item *item)
     if (!item || item->kind < 0 || item->kind >= gui_kind_count)
         return;
     switch (item->kind) {
+    case kind_number:
+        if (action == gui_msg_update) {
+            gui_number_update(static_cast<gui_rec_number *>(item->record));
+            return;
+        }
+        break;
+    case kind_number_fmt:
+        if (action == gui_msg_update) {
+            gui_number_fmt_update(static_cast<gui_rec_number_fmt *>(item->record));
+            return;
+        }
+        break;
     case kind_text: {
         auto *rec = static_cast<gui_rec_text *>(item->record);
         if (action == gui_msg_draw && rec)
@@ -188,13 +201,29 @@ void gui_item_dispatch(uint8_t action, gui_item *item)
             rec->input();
         return;
     }
-    default: {
-        const gui_kind_row &row = gui_kinds[item->kind];
-        if (row.handler)
-            row.handler(action, item->record, row.given_item ? item : nullptr);
+    default:
+        break;
+    }
+    const gui_kind_row &row = gui_kinds[item->kind];
+    if (row.handler)
+        row.handler(action, item->record, row.given_item ? item : nullptr);
+}
+
+void gui_number_update(gui_rec_number *record)
+{
+    if (!record || !record->value || *record->value == record->last_shown)
         return;
-    }
-    }
+    record->last_shown = *record->value;
+    gui_printf(0, 0, "%03d", record->last_shown);
+}
+
+void gui_number_fmt_update(gui_rec_number_fmt *record)
+{
+    if (!record || !record->value || !record->format || *record->value == record->last_shown)
+        return;
+    record->last_shown = *record->value;
+    // The format is the page's own constant label, never data.
+    gui_printf(0, 0, record->format, record->last_shown);
 }
 
 bool gui_panel_serve(gui_panel *panel, const std::function<bool(gui_item *)> &serve)
@@ -245,10 +274,26 @@ void gui_update()
             gui_panel_dispatch(link->panel, gui_msg_update);
 }
 
-// The records to refit are the pages' own.
+void gui_fit_ranges(const gui_fit_row *rows)
+{
+    for (const gui_fit_row *row = rows; row && row->range; row++) {
+        const int32_t count = row->count ? *row->count : 0;
+        switch (row->rule) {
+        case gui_fit_width_last: *row->range = x_res - 1; break;
+        case gui_fit_height_last: *row->range = y_res - 1; break;
+        case gui_fit_width: *row->range = x_res; break;
+        case gui_fit_list_last:
+            if (count != 0)
+                *row->range = count - 1;
+            break;
+        case gui_fit_list_count: *row->range = count; break;
+        }
+    }
+}
+
 void gui_fit_item_ranges()
 {
-    gui_pages_fit_ranges();
+    gui_fit_ranges(gui_page_fit_rows);
 }
 
 int32_t gui_help_id(const char *text)

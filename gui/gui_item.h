@@ -72,6 +72,26 @@ struct gui_rec_input {
     void (*input)();            // reads gui_event
     uint8_t key_flag;           // wants the keyboard while shown
 };
+// Kind 1: a 3-digit number over an int32 variable, the label after it.
+struct gui_rec_number {
+    const char *label;
+    int32_t minimum, maximum;
+    int32_t *value;
+    int32_t last_shown;
+    const char *help;
+    int32_t drag_y;             // pointer row at the last drag step, -1 idle
+};
+// Kind 33: a number printed through its own format, which is the whole
+// label (one integer conversion); `digits` cells of it are the number.
+struct gui_rec_number_fmt {
+    const char *format;
+    int32_t minimum, maximum;
+    int32_t digits;
+    int32_t *value;
+    int32_t last_shown;
+    const char *help;
+    int32_t drag_y;
+};
 
 // One row of the kind table. Kinds that are not given the item set no hit
 // box or help id. copy_size gives the bytes an instance copy holds (null:
@@ -98,6 +118,12 @@ void gui_panel_make_instance_copies(gui_panel *panel);
 void gui_panel_release(gui_panel *panel);
 
 void gui_item_dispatch(uint8_t action, gui_item *item);
+// The per-frame update of a number (kind 1) and of a formatted number
+// (kind 33), which the dispatcher does itself: when the bound value differs
+// from the one shown last it is printed at gui_origin ("%03d" over the
+// digits, respectively the record's whole format) and kept as shown.
+void gui_number_update(gui_rec_number *record);
+void gui_number_fmt_update(gui_rec_number_fmt *record);
 // Runs an action on every visible item of a panel, with gui_origin at the
 // item and gui_extent the panel's size, between its callbacks and swaps.
 void gui_panel_dispatch(gui_panel *panel, uint8_t action);
@@ -128,7 +154,24 @@ int32_t gui_help_id(const char *text);
 // terminated, cut to its size). With trim: lower-cased, blanks cut.
 void str_field(const char *text, std::span<char> out, int32_t n, char separator, bool trim);
 
-// Refits page item ranges after a resolution or list change.
+// Range fitting: which records follow the frame size or a loaded list
+// belongs to the pages, which list them as rows ending in a null `range`.
+enum gui_fit_rule : uint8_t {
+    gui_fit_width_last,         // x_res - 1: an x position
+    gui_fit_height_last,        // y_res - 1: a y position
+    gui_fit_width,              // x_res: a width
+    gui_fit_list_last,          // the list's count - 1, left alone while the list is empty
+    gui_fit_list_count,         // the list's count itself: a named cycle's entries
+};
+struct gui_fit_row {
+    int32_t *range;             // a record's maximum, or a cycle's count
+    gui_fit_rule rule;
+    const int32_t *count;       // the list rules: the loaded list's count
+};
+// Sets every row's range from the frame size and the lists' counts.
+void gui_fit_ranges(const gui_fit_row *rows);
+// Refits the pages' rows (gui_page_fit_rows) after a resolution or list
+// change.
 void gui_fit_item_ranges();
 
 // Forgets the screen list and the routing state (gui_setup).

@@ -1,162 +1,23 @@
 #include "gui/gui_small_font.h"
 
-#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-// Threads: the fonts are built once, on first use, and read-only after.
+// Threads: the fonts are constant; gui_text_picture belongs to the thread
+// that runs the GUI.
 picture gui_text_picture;
 
 namespace {
 
-// Advance widths of the proportional font for codes 32 to 127.
-constexpr std::array<uint8_t, 96> advance_widths = {
-    4, 2, 4, 6, 6, 6, 6, 2, 3, 3, 6, 6, 3, 5, 2, 6, 5, 4, 5, 5, 4, 5, 5, 5, 5, 5, 2, 3,
-    4, 5, 4, 4, 6, 5, 5, 5, 5, 5, 5, 5, 5, 4, 5, 5, 5, 6, 5, 5, 5, 5, 5, 5, 6, 5, 5, 6,
-    5, 6, 5, 3, 6, 3, 6, 7, 4, 5, 5, 5, 5, 5, 4, 5, 5, 2, 4, 4, 2, 6, 5, 5, 5, 5, 5, 5,
-    4, 5, 5, 6, 5, 5, 5, 3, 2, 3, 5, 6};
-
-// Our glyph shapes for codes 32 to 127: five rows each, '#' a set pixel.
-constexpr const char *shapes[96][5] = {
-    {"", "", "", "", ""},                                  // space
-    {"#", "#", "#", "", "#"},                              // !
-    {"#.#", "#.#", "", "", ""},                            // "
-    {".#.#.", "#####", ".#.#.", "#####", ".#.#."},         // #
-    {".####", "#.#..", ".###.", "..#.#", "####."},         // $
-    {"##..#", "##.#.", "..#..", ".#.##", "#..##"},         // %
-    {".##..", "#..#.", ".##.#", "#..#.", ".##.#"},         // &
-    {"#", "#", "", "", ""},                                // '
-    {".#", "#.", "#.", "#.", ".#"},                        // (
-    {"#.", ".#", ".#", ".#", "#."},                        // )
-    {"#.#.#", ".###.", "#####", ".###.", "#.#.#"},         // *
-    {"..#..", "..#..", "#####", "..#..", "..#.."},         // +
-    {"", "", "", ".#", "#."},                              // ,
-    {"", "", "####", "", ""},                              // -
-    {"", "", "", "", "#"},                                 // .
-    {"....#", "...#.", "..#..", ".#...", "#...."},         // /
-    {".##.", "#..#", "#..#", "#..#", ".##."},              // 0
-    {".#.", "##.", ".#.", ".#.", "###"},                   // 1
-    {"###.", "...#", ".##.", "#...", "####"},              // 2
-    {"###.", "...#", ".##.", "...#", "###."},              // 3
-    {"#.#", "#.#", "###", "..#", "..#"},                   // 4
-    {"####", "#...", "###.", "...#", "###."},              // 5
-    {".##.", "#...", "###.", "#..#", ".##."},              // 6
-    {"####", "...#", "..#.", ".#..", ".#.."},              // 7
-    {".##.", "#..#", ".##.", "#..#", ".##."},              // 8
-    {".##.", "#..#", ".###", "...#", ".##."},              // 9
-    {"", "#", "", "#", ""},                                // :
-    {"", ".#", "", ".#", "#."},                            // ;
-    {"..#", ".#.", "#..", ".#.", "..#"},                   // <
-    {"", "####", "", "####", ""},                          // =
-    {"#..", ".#.", "..#", ".#.", "#.."},                   // >
-    {"##.", "..#", ".#.", "", ".#."},                      // ?
-    {".###.", "#..##", "#.#.#", "#..##", ".##.."},         // @
-    {".##.", "#..#", "####", "#..#", "#..#"},              // A
-    {"###.", "#..#", "###.", "#..#", "###."},              // B
-    {".###", "#...", "#...", "#...", ".###"},              // C
-    {"###.", "#..#", "#..#", "#..#", "###."},              // D
-    {"####", "#...", "###.", "#...", "####"},              // E
-    {"####", "#...", "###.", "#...", "#..."},              // F
-    {".###", "#...", "#.##", "#..#", ".###"},              // G
-    {"#..#", "#..#", "####", "#..#", "#..#"},              // H
-    {"###", ".#.", ".#.", ".#.", "###"},                   // I
-    {"...#", "...#", "...#", "#..#", ".##."},              // J
-    {"#..#", "#.#.", "##..", "#.#.", "#..#"},              // K
-    {"#...", "#...", "#...", "#...", "####"},              // L
-    {"#...#", "##.##", "#.#.#", "#...#", "#...#"},         // M
-    {"#..#", "##.#", "#.##", "#..#", "#..#"},              // N
-    {".##.", "#..#", "#..#", "#..#", ".##."},              // O
-    {"###.", "#..#", "###.", "#...", "#..."},              // P
-    {".##.", "#..#", "#..#", "#.#.", ".#.#"},              // Q
-    {"###.", "#..#", "###.", "#.#.", "#..#"},              // R
-    {".###", "#...", ".##.", "...#", "###."},              // S
-    {"#####", "..#..", "..#..", "..#..", "..#.."},         // T
-    {"#..#", "#..#", "#..#", "#..#", ".##."},              // U
-    {"#..#", "#..#", "#..#", ".##.", ".##."},              // V
-    {"#...#", "#...#", "#.#.#", "##.##", "#...#"},         // W
-    {"#..#", "#..#", ".##.", "#..#", "#..#"},              // X
-    {"#...#", ".#.#.", "..#..", "..#..", "..#.."},         // Y
-    {"####", "..#.", ".#..", "#...", "####"},              // Z
-    {"##", "#.", "#.", "#.", "##"},                        // [
-    {"#....", ".#...", "..#..", "...#.", "....#"},         // backslash
-    {"##", ".#", ".#", ".#", "##"},                        // ]
-    {"..#..", ".#.#.", "#...#", "", ""},                   // ^
-    {"", "", "", "", "######"},                            // _
-    {"#..", ".#.", "", "", ""},                            // `
-    {"", ".###", "#..#", "#..#", ".###"},                  // a
-    {"#...", "###.", "#..#", "#..#", "###."},              // b
-    {"", ".###", "#...", "#...", ".###"},                  // c
-    {"...#", ".###", "#..#", "#..#", ".###"},              // d
-    {"", ".##.", "####", "#...", ".###"},                  // e
-    {".##", "#..", "##.", "#..", "#.."},                   // f
-    {".###", "#..#", ".###", "...#", "###."},              // g
-    {"#...", "###.", "#..#", "#..#", "#..#"},              // h
-    {"#", "", "#", "#", "#"},                              // i
-    {"..#", "", "..#", "..#", "##."},                      // j
-    {"#..", "#.#", "##.", "#.#", "#.#"},                   // k
-    {"#", "#", "#", "#", "#"},                             // l
-    {"", "##.#.", "#.#.#", "#.#.#", "#.#.#"},              // m
-    {"", "###.", "#..#", "#..#", "#..#"},                  // n
-    {"", ".##.", "#..#", "#..#", ".##."},                  // o
-    {"###.", "#..#", "###.", "#...", "#..."},              // p
-    {".###", "#..#", ".###", "...#", "...#"},              // q
-    {"", "#.##", "##..", "#...", "#..."},                  // r
-    {"", ".###", "##..", "..##", "###."},                  // s
-    {"#..", "###", "#..", "#..", ".##"},                   // t
-    {"", "#..#", "#..#", "#..#", ".###"},                  // u
-    {"", "#..#", "#..#", ".##.", ".##."},                  // v
-    {"", "#...#", "#.#.#", "#.#.#", ".#.#."},              // w
-    {"", "#..#", ".##.", ".##.", "#..#"},                  // x
-    {"#..#", "#..#", ".###", "...#", "###."},              // y
-    {"", "####", "..#.", ".#..", "####"},                  // z
-    {".#", "#.", "##", "#.", ".#"},                        // {
-    {"#", "#", "#", "#", "#"},                             // |
-    {"#.", ".#", "##", ".#", "#."},                        // }
-    {"", ".#.#", "#.#.", "", ""},                          // ~
-    {"#####", "#####", "#####", "#####", "#####"},         // 127
-};
-
-uint8_t shape_row(const char *row, int shift)
+void draw_glyph(const gfx_font &font, picture *p, uint32_t colour, int32_t x, int32_t y, int g,
+                int32_t width)
 {
-    uint8_t bits = 0;
-    for (int k = 0; row[k] && k + shift < 8; k++)
-        if (row[k] == '#')
-            bits |= (uint8_t)(0x80 >> (k + shift));
-    return bits;
-}
-
-// Six rows per glyph: the five of the shape and an empty one.
-gui_bitmap_font build_font(bool proportional)
-{
-    gui_bitmap_font f;
-    f.advance = 6;
-    f.line_height = 6;
-    f.bytes_per_row = 1;
-    f.proportional = proportional;
-    f.first = proportional ? 0 : 32;
-    f.count = proportional ? 128 : 96;
-    f.rows.assign((size_t)f.count * 6, 0);
-    if (proportional)
-        f.widths.assign((size_t)f.count, 0);
-    for (int c = 32; c < 128; c++) {
-        int g = c - f.first;
-        for (int r = 0; r < 5; r++)
-            f.rows[(size_t)g * 6 + (size_t)r] = shape_row(shapes[c - 32][r], proportional ? 0 : 1);
-        if (proportional)
-            f.widths[(size_t)g] = advance_widths[(size_t)c - 32];
-    }
-    return f;
-}
-
-void draw_glyph(const gui_bitmap_font &font, picture *p, uint32_t colour, int32_t x, int32_t y,
-                int g, int32_t width)
-{
-    if (!p || !p->pixels || x < 0 || y < 0 || x + width > p->width || y + font.line_height > p->height)
+    if (!p || !p->pixels || x < 0 || y < 0 || x + width > p->width || y + font.height > p->height)
         return;
-    for (int r = 0; r < font.line_height; r++) {
-        const uint8_t *row = &font.rows[((size_t)g * font.line_height + (size_t)r) * font.bytes_per_row];
-        for (int k = 0; k < width && k < 8 * font.bytes_per_row; k++) {
+    for (int r = 0; r < font.height; r++) {
+        const uint8_t *row = &font.glyphs[((size_t)g * font.height + (size_t)r) * font.row_bytes];
+        for (int k = 0; k < width && k < 8 * font.row_bytes; k++) {
             if (!(row[k / 8] & (0x80 >> (k % 8))))
                 continue;
             size_t at = (size_t)(y + r) * (size_t)p->width + (size_t)(x + k);
@@ -168,45 +29,49 @@ void draw_glyph(const gui_bitmap_font &font, picture *p, uint32_t colour, int32_
     }
 }
 
-int32_t glyph_advance(const gui_bitmap_font &font, int g)
+// Glyph index of a code, or -1 outside the font.
+int glyph_index(const gfx_font &font, uint8_t code)
 {
-    return font.proportional ? font.widths[(size_t)g] : font.advance;
+    return code >= font.first_char && code <= font.last_char ? code - font.first_char : -1;
 }
 
-void glyph(const gui_bitmap_font &font, picture *p, uint32_t colour, int32_t x, int32_t y, uint8_t code)
+int32_t glyph_advance(const gfx_font &font, int g)
 {
-    int g = code - font.first;
-    if (g >= 0 && g < font.count)
+    return font.proportional ? font.glyphs[font.widths_offset + (size_t)g] : font.width;
+}
+
+void glyph(const gfx_font &font, picture *p, uint32_t colour, int32_t x, int32_t y, uint8_t code)
+{
+    int g = glyph_index(font, code);
+    if (g >= 0)
         draw_glyph(font, p, colour, x, y, g, glyph_advance(font, g));
 }
 
 }  // namespace
 
-const gui_bitmap_font &gui_small_font()
+const gfx_font &gui_small_font()
 {
-    static const gui_bitmap_font font = build_font(true);
-    return font;
+    return gfx_fonts[gfx_font_small_prop];
 }
 
-const gui_bitmap_font &gui_small_mono_font()
+const gfx_font &gui_small_mono_font()
 {
-    static const gui_bitmap_font font = build_font(false);
-    return font;
+    return gfx_fonts[gfx_font_small];
 }
 
-void gui_font_print(const gui_bitmap_font &font, picture *p, uint32_t colour, int32_t x, int32_t y,
+void gui_font_print(const gfx_font &font, picture *p, uint32_t colour, int32_t x, int32_t y,
                     const char *text)
 {
     int32_t cx = x;
     for (const char *s = text; s && *s; s++) {
         uint8_t c = (uint8_t)*s;
         if (c == '\n') {
-            y += font.line_height;
+            y += font.height;
             cx = x;
             continue;
         }
-        int g = c - font.first;
-        if (g < 0 || g >= font.count)
+        int g = glyph_index(font, c);
+        if (g < 0)
             continue;
         int32_t w = glyph_advance(font, g);
         draw_glyph(font, p, colour, cx, y, g, w);
@@ -214,7 +79,7 @@ void gui_font_print(const gui_bitmap_font &font, picture *p, uint32_t colour, in
     }
 }
 
-static void font_vprint(const gui_bitmap_font &font, picture *p, uint32_t colour, int32_t x, int32_t y,
+static void font_vprint(const gfx_font &font, picture *p, uint32_t colour, int32_t x, int32_t y,
                         const char *format, va_list ap)
 {
     char text[256];
@@ -255,7 +120,7 @@ void gui_text_measure(int32_t *width, int32_t *height, const char *format, ...)
     va_start(ap, format);
     vsnprintf(text, sizeof text, format, ap);
     va_end(ap);
-    const gui_bitmap_font &font = gui_small_font();
+    const gfx_font &font = gui_small_font();
     int32_t widest = 0, line = 0, lines = 1;
     for (const char *s = text; *s; s++) {
         uint8_t c = (uint8_t)*s;
@@ -264,8 +129,7 @@ void gui_text_measure(int32_t *width, int32_t *height, const char *format, ...)
             line = 0;
             continue;
         }
-        int g = c - font.first;
-        if (g >= 0 && g < font.count)
+        if (int g = glyph_index(font, c); g >= 0)
             line += glyph_advance(font, g);
         if (line > widest)
             widest = line;

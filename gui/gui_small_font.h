@@ -1,30 +1,20 @@
 // The two small bitmap fonts of the GUI (5-pixel letters in 6-pixel
 // cells) and printing with them into pictures, which widgets then blit.
 //
-// Threads: any; the fonts are read-only after their first use, which the
-// first gui_setup makes (the loading screen prints with them too).
+// Threads: any; the fonts are constant data.
 #pragma once
 
 #include "gfxlib/gfx_picture.h"
+#include "gfxlib/gfx_text.h"
 
 #include <cstdint>
-#include <vector>
 
-struct gui_bitmap_font {
-    uint8_t advance;            // fixed advance
-    uint8_t line_height;        // also the glyph's row count
-    uint8_t bytes_per_row;
-    uint8_t proportional;
-    uint8_t first;              // first character code
-    int32_t count;              // glyphs
-    std::vector<uint8_t> rows;  // glyph g: rows g x line_height .. +line_height - 1
-    std::vector<uint8_t> widths;    // proportional fonts: one advance per glyph
-};
-
+// The graphics library's two 6x6 fonts: the GUI prints with the same
+// records that gfx_text_printf draws with, so the two never drift apart.
 // Proportional, codes 0 to 127.
-const gui_bitmap_font &gui_small_font();
+const gfx_font &gui_small_font();
 // Fixed 6-pixel advance, codes 32 to 127, one pixel further right.
-const gui_bitmap_font &gui_small_mono_font();
+const gfx_font &gui_small_mono_font();
 
 // Formats (256 bytes) and prints into a picture: set glyph bits take the
 // colour (its low byte in an 8-bit picture); a glyph that does not fit the
@@ -34,7 +24,7 @@ void gui_picture_printf(picture *p, uint32_t colour, int32_t x, int32_t y, const
 void gui_bitmap_printf(picture *p, uint32_t colour, int32_t x, int32_t y, const char *format, ...)
     __attribute__((format(printf, 5, 6)));
 // Text as it is, no formatting.
-void gui_font_print(const gui_bitmap_font &font, picture *p, uint32_t colour, int32_t x, int32_t y,
+void gui_font_print(const gfx_font &font, picture *p, uint32_t colour, int32_t x, int32_t y,
                     const char *text);
 void gui_picture_glyph(picture *p, uint32_t colour, int32_t x, int32_t y, uint8_t glyph);
 void gui_bitmap_glyph(picture *p, uint32_t colour, int32_t x, int32_t y, uint8_t glyph);

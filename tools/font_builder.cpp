@@ -266,8 +266,10 @@ static bool build_small(gfx_font &f, bool proportional)
             fprintf(stderr, "glyph %d is %d wide, its advance %d\n", code, small_glyph_width(*g), width);
             ok = false;
         }
-        cell c(6, 6);
-        small_glyph_draw(c, *g, 0, 0);
+        // The fixed font's glyphs sit one pixel further right in their cell;
+        // a cell of the byte's eight columns keeps the wide '_' whole.
+        cell c(8, 6);
+        small_glyph_draw(c, *g, proportional ? 0 : 1, 0);
         font_store(f, code - f.first_char, c);
     }
     return ok;

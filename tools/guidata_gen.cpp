@@ -78,24 +78,24 @@ constexpr special_glyph specials[] = {
 // A small letter in the cell, one column in, standing on row 6. Capitals,
 // digits and signs are made a row taller (their middle row twice); lower
 // case keeps its five rows, so it stays smaller than the capitals.
-glyph_rows from_small(const gui_bitmap_font &font, int code)
+glyph_rows from_small(const gfx_font &font, int code)
 {
     glyph_rows g{};
-    int index = code - font.first;
-    if (index < 0 || index >= font.count)
+    int index = code - font.first_char;
+    if (index < 0 || code > font.last_char)
         return g;
     static const int tall[6] = {0, 1, 2, 2, 3, 4};
     static const int small[6] = {-1, 0, 1, 2, 3, 4};
     const int *source_row = code >= 'a' && code <= 'z' ? small : tall;
     for (int r = 0; r < 6; r++)
         if (source_row[r] >= 0)
-            g[(size_t)r + 1] = (uint8_t)(font.rows[(size_t)index * font.line_height + (size_t)source_row[r]] >> 1);
+            g[(size_t)r + 1] = (uint8_t)(font.glyphs[(size_t)index * font.height + (size_t)source_row[r]] >> 1);
     return g;
 }
 
 std::vector<uint8_t> font_file()
 {
-    const gui_bitmap_font &font = gui_small_font();
+    const gfx_font &font = gui_small_font();
     std::vector<uint8_t> f(2048, 0);
     auto put = [&](int code, const glyph_rows &g) {
         std::copy(g.begin(), g.end(), f.begin() + code * 8);

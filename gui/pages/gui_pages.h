@@ -14,6 +14,8 @@ extern int32_t gui_snap_indicator;
 extern int32_t gui_store_indicator;
 extern int32_t gui_page_column;
 
-// Refits the ranges of the pages' position and list-index items to the
-// output frame size and the counts of the loaded lists.
-void gui_pages_fit_ranges();
+// The records of the pages' position and list-index items whose ranges
+// follow the output frame size and the counts of the loaded lists; ends
+// with a row whose range is null (gui_fit_item_ranges).
+struct gui_fit_row;
+extern const gui_fit_row gui_page_fit_rows[];

@@ -3,6 +3,8 @@
 // could be refitted.
 #include "gui/pages/gui_pages.h"
 
+#include "gui/gui_item.h"
+
 uint8_t gui_hidden;
 uint8_t gui_selector_shown;
 uint8_t gui_subpanel_open;
@@ -11,6 +13,6 @@ int32_t gui_snap_indicator;
 int32_t gui_store_indicator;
 int32_t gui_page_column;
 
-void gui_pages_fit_ranges()
-{
-}
+const gui_fit_row gui_page_fit_rows[] = {
+    {nullptr, gui_fit_width, nullptr},
+};

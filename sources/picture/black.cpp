@@ -64,6 +64,9 @@ static void black_fill_rect(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1,
     y0 = std::max(y0, 0);
     x1 = std::min(x1, x_res - 1);
     y1 = std::min(y1, y_res - 1);
+    // A square that starts right of or below the frame clips to nothing.
+    if (x0 > x1 || y0 > y1)
+        return;
     for (int32_t y = y0; y <= y1; y++)
         std::fill(frame + (size_t)y * x_res + x0, frame + (size_t)y * x_res + x1 + 1, black_white);
 }

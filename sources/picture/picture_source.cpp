@@ -4,12 +4,15 @@
 #include "core/input_event.h"
 #include "core/source.h"
 #include "core/text.h"
-#include "gfxlib/gfx_cache.h"
 #include "mixer/mixer.h"
 #include "show/records.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cfloat>
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -63,6 +66,60 @@ int32_t picture_source_int(const std::string &value, int32_t lo, int32_t hi)
     return std::clamp(text_atoi(value), lo, hi);
 }
 
+float picture_source_float(const std::string &value)
+{
+    const char *p = value.c_str();
+    while (*p == ' ' || *p == '\t')
+        p++;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        p++;
+    // The longest prefix of digits, fraction and exponent; from_chars then
+    // reads exactly that, whatever the locale.
+    const char *start = p, *end = p;
+    size_t digits = 0;
+    while (isdigit((unsigned char)*end))
+        end++, digits++;
+    if (*end == '.') {
+        end++;
+        while (isdigit((unsigned char)*end))
+            end++, digits++;
+    }
+    if (digits == 0)
+        return 0.0f;
+    if (*end == 'e' || *end == 'E') {
+        const char *e = end + 1;
+        if (*e == '-' || *e == '+')
+            e++;
+        if (isdigit((unsigned char)*e)) {
+            while (isdigit((unsigned char)*e))
+                e++;
+            end = e;
+        }
+    }
+    double v = 0;
+    auto [ptr, ec] = std::from_chars(start, end, v, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range) {
+        // Too large or too small for a double: the exponent's sign tells which.
+        const char *e = std::find_if(start, end, [](char c) { return c == 'e' || c == 'E'; });
+        v = e + 1 < end && e[1] == '-' ? 0.0 : FLT_MAX;
+    } else if (ec != std::errc()) {
+        return 0.0f;
+    }
+    v = std::min(v, (double)FLT_MAX);
+    return (float)(negative ? -v : v);
+}
+
+int32_t picture_source_wave(int64_t t, int32_t period, int32_t peak_to_peak, int32_t item, int32_t delay)
+{
+    const int32_t h = peak_to_peak / 2;
+    if (period <= 0)
+        return h;
+    const int64_t r = (t - (int64_t)item * delay) % period;
+    const double angle = 6.283185306 * (double)(float)r / period;
+    return (int32_t)(h + h * std::sin(angle));
+}
+
 void picture_source_write(const source_ctx *ctx, const char *format, ...)
 {
     if (!ctx->line_writer)
@@ -75,20 +132,3 @@ void picture_source_write(const source_ctx *ctx, const char *format, ...)
     ctx->line_writer(line);
 }
 
-int picture_source_collect(std::vector<picture *> &table, size_t limit, const char *own_name,
-                           bool (*accept)(const picture &))
-{
-    int added = 0;
-    for (int32_t i = 0; i < gfx_cache_count && table.size() < limit; i++) {
-        const gfx_cache_entry *entry = gfx_cache[i];
-        if (!entry || !entry->pic || entry->pic->kind != gfx_kind_32bit)
-            continue;
-        if (own_name && entry->owner == own_name)
-            continue;
-        if (accept && !accept(*entry->pic))
-            continue;
-        table.push_back(entry->pic);
-        added++;
-    }
-    return added;
-}

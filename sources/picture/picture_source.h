@@ -2,17 +2,15 @@
 // clears and copies, the key and encoder conventions of msg_input, the
 // parameter lines and the collection of the picture cache's pictures.
 //
-// Threads: the frame and input helpers touch only what the call hands
-// them, so they serve renders on every thread. picture_source_collect runs
-// on the engine thread (msg_loaded, msg_add_picture).
+// Threads: every helper here touches only what the call hands it, so they
+// serve renders on every thread. The collection of cache pictures is in
+// picture_source_pictures.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 struct source_ctx;
-struct picture;
 
 // The frame of a render message: the pointer ctx->frame points at, or
 // mix_frame when that pointer is null.
@@ -36,11 +34,20 @@ struct picture_source_line {
 picture_source_line picture_source_split(const source_ctx *ctx);
 // The value as a decimal integer (0 without digits), clamped to lo..hi.
 int32_t picture_source_int(const std::string &value, int32_t lo, int32_t hi);
+// The value as a decimal number: optional blanks and sign, digits with an
+// optional fraction, an optional exponent, read up to the first character
+// that does not fit; 0 when nothing fits. No hexadecimal, "inf" or "nan":
+// parameter lines carry plain decimals. Values beyond the float range are
+// held at its ends, so a line never stores an infinity.
+float picture_source_float(const std::string &value);
+
+// Periodic motion: h + h * sin(6.283185306 * (t' mod period) / period),
+// truncated toward zero, with h = peak_to_peak / 2 (truncating) and
+// t' = t - item * delay; the remainder is that of truncating division and
+// is taken to single precision before the double-precision product. A
+// period of 0 (or less) holds the motion at h instead of dividing by zero.
+int32_t picture_source_wave(int64_t t, int32_t period, int32_t peak_to_peak, int32_t item = 0,
+                            int32_t delay = 0);
 // One formatted line to the msg_save writer.
 void picture_source_write(const source_ctx *ctx, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
-// Appends, in cache order, the 32-bit pictures of the cache whose owner is
-// not `own_name` and that `accept` takes (null: every one), up to `limit`
-// entries in all. Answers how many were added.
-int picture_source_collect(std::vector<picture *> &table, size_t limit, const char *own_name,
-                           bool (*accept)(const picture &));

@@ -343,3 +343,86 @@ TEST(gfx_picture_load, truncated_and_corrupt_stb_files_are_safe)
         EXPECT_EQ(alloc_mem_total, start) << f.ext;
     }
 }
+
+namespace {
+// A bare TGA header claiming width x height, then `tail` bytes of data.
+std::vector<uint8_t> tga_claim(uint8_t type, uint8_t depth, int width, int height, size_t tail)
+{
+    std::vector<uint8_t> f = tga_header(type, depth, width, height);
+    f.resize(f.size() + tail, 0);
+    return f;
+}
+}  // namespace
+
+// A header may claim any size: pictures over the size limit are refused
+// before anything is allocated or decoded, by the loader and the header
+// reads alike, from the pack and from disk.
+TEST(gfx_picture_load, pictures_over_the_size_limit_are_refused_from_their_header)
+{
+    // 26 bytes that stb_image takes for a 26112 x 4098 TGA (428 MB).
+    const std::vector<uint8_t> huge = tga_claim(2, 24, 26112, 4098, 8);
+    // Each side within the limit, the pixel count over it.
+    const std::vector<uint8_t> many = tga_claim(2, 24, 8193, 4096, 8);
+    // The engine's own reader: one pixel wider than the limit, data complete.
+    const std::vector<uint8_t> wide = tga_claim(3, 8, 16385, 1, 16385);
+    struct {
+        const char *name;
+        const std::vector<uint8_t> &bytes;
+    } cases[] = {{"huge.jpg", huge}, {"many.png", many}, {"wide.tga", wide}};
+    run_dir_fixture dir;
+    std::vector<pack_member> members;
+    for (const auto &c : cases) {
+        dir.write_data(std::string("d") + c.name, c.bytes);
+        members.push_back({std::string("p") + c.name, c.bytes});
+    }
+    pack_fixture pack(members);
+    const int64_t start = alloc_mem_total;
+    for (const auto &c : cases) {
+        for (const char *where : {"d", "p"}) {
+            const std::string name = where + std::string(c.name);
+            log_capture log;
+            picture p{};
+            EXPECT_EQ(gfx_picture_load(name.c_str(), &p, 8, 8), 1) << name;
+            EXPECT_EQ(p.pixels, nullptr) << name;
+            EXPECT_TRUE(log.contains("FILEREAD ERROR: " + name)) << name;
+            EXPECT_TRUE(log.contains_text("over the size limit")) << name;
+            picture h{};
+            EXPECT_EQ(gfx_picture_read_header(name.c_str(), &h), 1) << name;
+            EXPECT_TRUE(log.contains("FILEREAD PIC HEADER ERROR: " + name)) << name;
+        }
+    }
+    EXPECT_EQ(alloc_mem_total, start);
+    // The limit itself still loads.
+    dir.write_data("edge.tga", tga_claim(3, 8, 16384, 1, 16384));
+    picture edge{};
+    ASSERT_EQ(gfx_picture_load_unscaled("edge.tga", &edge), 0);
+    EXPECT_EQ(edge.width, 16384);
+    gfx_picture_release(&edge);
+}
+
+// An uncompressed BMP whose header claims the largest sizes: the engine's
+// check for a cut-off file must not overflow, and the file is refused.
+TEST(gfx_picture_load, bmp_headers_with_huge_sizes_are_refused)
+{
+    std::vector<uint8_t> bmp = bmp_file(4, 4, 3, pattern_pixels(4, 4, 3));
+    auto put = [&](size_t at, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; i++)
+            bmp[at + i] = (uint8_t)(v >> (8 * i));
+    };
+    struct {
+        uint32_t width, height, depth;
+    } sizes[] = {{0x7FFFFFFF, 0x7FFFFFFF, 0xFFFF}, {0x7FFFFFFF, 0x80000000, 32}, {40000, 40000, 24}};
+    std::vector<pack_member> members;
+    for (size_t i = 0; i < std::size(sizes); i++) {
+        put(18, sizes[i].width, 4);
+        put(22, sizes[i].height, 4);
+        put(28, sizes[i].depth, 2);
+        members.push_back({"big" + std::to_string(i) + ".bmp", bmp});
+    }
+    pack_fixture pack(members);
+    for (const pack_member &m : members) {
+        picture p{};
+        EXPECT_EQ(gfx_picture_load_unscaled(m.name.c_str(), &p), 1) << m.name;
+        EXPECT_EQ(p.pixels, nullptr) << m.name;
+    }
+}

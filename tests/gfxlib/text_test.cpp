@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 
@@ -59,6 +60,26 @@ TEST(gfx_fonts, proportional_widths)
 }
 
 // The pixels one text leaves on a fresh frame.
+// The small fonts are the GUI's too: five rows of ink over an empty row,
+// ink only within the advance, and the fixed font's glyphs one pixel right
+// of the proportional ones.
+TEST(gfx_fonts, small_fonts_draw_five_rows_and_the_fixed_one_sits_a_pixel_right)
+{
+    const gfx_font &prop = gfx_fonts[0], &fixed = gfx_fonts[1];
+    for (int code = 0; code <= 127; code++) {
+        const uint8_t *g = prop.glyphs + code * 6;
+        EXPECT_EQ(g[5], 0) << "code " << code << ": the sixth row stays empty";
+        const int width = gfx_text_advance(0, (uint8_t)code);
+        for (int r = 0; r < 6; r++)
+            EXPECT_EQ(g[r] & (0xFF >> std::min(width, 8)), 0) << "code " << code << " row " << r;
+        if (code < 32)
+            continue;
+        const uint8_t *f = fixed.glyphs + (code - 32) * 6;
+        for (int r = 0; r < 6; r++)
+            EXPECT_EQ(f[r], g[r] >> 1) << "code " << code << " row " << r;
+    }
+}
+
 std::vector<uint32_t> render(int32_t w, int32_t h, int32_t x, int32_t y, uint8_t font, const std::string &text)
 {
     test_frame f(w, h);

@@ -1,6 +1,7 @@
 #include "gui/gui_font.h"
 
 #include "core/log.h"
+#include "gfxlib/gfx_text.h"
 #include "gui/gui_small_font.h"
 #include "gui_fixture.h"
 
@@ -93,6 +94,33 @@ TEST(gui_small_font, prints_whole_glyphs_only)
     EXPECT_GT(set_left, 0);
     EXPECT_EQ(set_right, 0);
     gfx_picture_release(&p);
+}
+
+// The GUI prints with the graphics library's two small fonts, not a copy
+// of its own: every glyph comes out as the font records hold it.
+TEST(gui_small_font, glyphs_are_the_graphics_library_small_fonts)
+{
+    struct {
+        const char *name;
+        void (*draw)(picture *, uint32_t, int32_t, int32_t, uint8_t);
+        const gfx_font &font;
+    } printers[] = {{"proportional", gui_picture_glyph, gfx_fonts[0]}, {"mono", gui_bitmap_glyph, gfx_fonts[1]}};
+    for (const auto &pr : printers) {
+        for (int code = pr.font.first_char; code <= 127; code++) {
+            picture p{};
+            gfx_picture_alloc8(&p, 8, 6);
+            pr.draw(&p, 255, 0, 0, (uint8_t)code);
+            const int width = pr.font.proportional ? pr.font.glyphs[pr.font.widths_offset + code] : pr.font.width;
+            const uint8_t *rows = pr.font.glyphs + (code - pr.font.first_char) * 6;
+            for (int y = 0; y < 6; y++)
+                for (int x = 0; x < 8; x++) {
+                    const bool ink = x < width && (rows[y] & (0x80 >> x));
+                    ASSERT_EQ(p.pixels[y * 8 + x], ink ? 255 : 0)
+                        << pr.name << " code " << code << " at " << x << "," << y;
+                }
+            gfx_picture_release(&p);
+        }
+    }
 }
 
 TEST(gui_small_font, the_mono_font_sits_one_pixel_right_and_prints_32_bit_colours)

@@ -4,6 +4,7 @@
 #include "gui/gui_button.h"
 #include "gui/gui_canvas.h"
 #include "gui_fixture.h"
+#include "support/frame_size.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,70 @@ TEST(gui_item, str_field_never_writes_past_its_buffer)
     str_field("0123456789,x", std::span<char>(out, 5), 0, ',', false);
     EXPECT_STREQ(out, "0123");
     EXPECT_EQ(out[5], '#');
+}
+
+}  // namespace
+
+namespace {
+
+std::string cells(const gui_fixture &gui, int32_t column, int32_t row, int n)
+{
+    std::string s;
+    for (int i = 0; i < n; i++)
+        s += (char)gui.glyph_at(column + i, row);
+    return s;
+}
+
+// The dispatcher updates numbers itself: a changed value is printed at the
+// item and kept as shown; an unchanged one prints nothing.
+TEST(gui_item, numbers_print_a_changed_value_on_update)
+{
+    gui_fixture gui;
+    int32_t a = 7, b = 42;
+    gui_rec_number number{"X", 0, 999, &a, 0, nullptr, -1};
+    gui_rec_number_fmt fmt{"%04d fps", 1, 99, 4, &b, 0, nullptr, -1};
+    gui_panel *p = gui.panel(2, 1, 14, 4);
+    gui_panel_add_item(p, 1, 1, &number, 1);
+    gui_panel_add_item(p, 1, 2, &fmt, 33);
+    gui_panel_dispatch(p, gui_msg_update);
+    EXPECT_EQ(cells(gui, 3, 2, 3), "007");
+    EXPECT_EQ(cells(gui, 3, 3, 8), "0042 fps");
+    EXPECT_EQ(number.last_shown, 7);
+    EXPECT_EQ(fmt.last_shown, 42);
+    // Unchanged values are not printed again.
+    gui_clear_cells(3, 2, 8, 2);
+    gui_panel_dispatch(p, gui_msg_update);
+    EXPECT_EQ(gui.glyph_at(3, 2), 255);
+    EXPECT_EQ(gui.glyph_at(3, 3), 255);
+    a = -5;
+    b = 3;
+    gui_panel_dispatch(p, gui_msg_update);
+    EXPECT_EQ(cells(gui, 3, 2, 3), "-05");
+    EXPECT_EQ(cells(gui, 3, 3, 8), "0003 fps");
+    // An instance copy holds the whole record.
+    EXPECT_EQ(gui_kinds[1].copy_size(&number), sizeof(gui_rec_number));
+    EXPECT_EQ(gui_kinds[33].copy_size(&fmt), sizeof(gui_rec_number_fmt));
+}
+
+TEST(gui_item, range_fitting_follows_the_frame_and_the_lists)
+{
+    frame_size_guard size{320, 200};
+    int32_t x_max = 0, y_max = 0, width_max = 0, fonts_max = 5, masks_max = 9, cycle_count = 4;
+    int32_t fonts = 3, masks = 0, names = 0;
+    const gui_fit_row rows[] = {
+        {&x_max, gui_fit_width_last, nullptr},   {&y_max, gui_fit_height_last, nullptr},
+        {&width_max, gui_fit_width, nullptr},    {&fonts_max, gui_fit_list_last, &fonts},
+        {&masks_max, gui_fit_list_last, &masks}, {&cycle_count, gui_fit_list_count, &names},
+        {nullptr, gui_fit_width, nullptr},
+    };
+    gui_fit_ranges(rows);
+    EXPECT_EQ(x_max, 319);
+    EXPECT_EQ(y_max, 199);
+    EXPECT_EQ(width_max, 320);
+    EXPECT_EQ(fonts_max, 2);
+    EXPECT_EQ(masks_max, 9);        // an empty list leaves the range alone
+    EXPECT_EQ(cycle_count, 0);      // a cycle takes the count itself
+    gui_fit_item_ranges();          // the pages' own rows
 }
 
 }  // namespace

@@ -4,9 +4,7 @@
 
 #include <cstddef>
 
-std::vector<uint8_t> tga_file(uint8_t type, uint8_t depth, int width, int height,
-                              const std::vector<uint8_t> &pixels, bool top_down,
-                              const std::vector<uint8_t> &colour_map)
+std::vector<uint8_t> tga_header(uint8_t type, uint8_t depth, int width, int height, bool top_down)
 {
     std::vector<uint8_t> f(18, 0);
     f[1] = type == 1 ? 1 : 0;
@@ -17,6 +15,14 @@ std::vector<uint8_t> tga_file(uint8_t type, uint8_t depth, int width, int height
     f[15] = (uint8_t)(height >> 8);
     f[16] = depth;
     f[17] = top_down ? 0x20 : 0;
+    return f;
+}
+
+std::vector<uint8_t> tga_file(uint8_t type, uint8_t depth, int width, int height,
+                              const std::vector<uint8_t> &pixels, bool top_down,
+                              const std::vector<uint8_t> &colour_map)
+{
+    std::vector<uint8_t> f = tga_header(type, depth, width, height, top_down);
     if (type == 1) {
         f[5] = 0;       // 256 entries of 24 bits
         f[6] = 1;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+// The 18-byte header of an uncompressed TGA alone: it may claim any size.
+std::vector<uint8_t> tga_header(uint8_t type, uint8_t depth, int width, int height, bool top_down = false);
 // An uncompressed TGA: type 1 (indices, with a 768-byte colour map of
 // blue, green, red entries), 2 (depth 24 or 32) or 3 (grey). Rows are
 // stored bottom row first unless top_down is set (descriptor bit 5).

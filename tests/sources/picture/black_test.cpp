@@ -145,3 +145,27 @@ TEST_F(black_test, a_changed_controller_draws_one_line_for_one_frame)
     send(black_handler, msg_render);
     EXPECT_EQ(pixel(96, 50), 0u);
 }
+
+TEST_F(black_test, squares_right_of_or_below_the_frame_draw_nothing)
+{
+    // Notes 25 and up start at column 200 or beyond on this 200-column
+    // frame; velocity 25 and up starts at row 100 or below.
+    struct row {
+        uint8_t note, velocity;
+    };
+    const row cases[] = {{25, 1}, {30, 5}, {127, 119}, {0, 25}, {127, 255}};
+    for (const row &c : cases) {
+        reset(black_handler);
+        input = input_event{};
+        input.type = 5;
+        input.midi_note = c.note;
+        input.midi_velocity = c.velocity;
+        send(black_handler, msg_input);
+        send(black_handler, msg_render);
+        int lit = 0;
+        for (int y = 0; y < 100; y++)
+            for (int x = 0; x < 200; x++)
+                lit += pixel(x, y) != 0u;
+        EXPECT_EQ(lit, 0) << "note " << (int)c.note << " velocity " << (int)c.velocity;
+    }
+}

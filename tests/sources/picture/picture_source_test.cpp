@@ -5,7 +5,10 @@
 #include "gfxlib/gfx_cache.h"
 #include "gfxlib/gfx_picture.h"
 #include "sources/picture/picture_source.h"
+#include "sources/picture/picture_source_pictures.h"
 
+#include <cfloat>
+#include <cmath>
 #include <set>
 
 namespace {
@@ -113,19 +116,62 @@ TEST_F(picture_source_test, collection_takes_other_owners_32_bit_pictures_in_cac
     gfx_cache_add(&mine, "mine", "rotozoom");
     gfx_cache_add(&grey, "grey", "picblur");
     gfx_cache_add(&theirs, "theirs", "picblur");
-    std::vector<picture *> table;
-    EXPECT_EQ(picture_source_collect(table, 16, "rotozoom", nullptr), 1);
-    ASSERT_EQ(table.size(), 1u);
-    EXPECT_EQ(table[0], &theirs);
+    collected_pictures table;
+    table.limit = 16;
+    EXPECT_EQ(picture_source_collect(table, "rotozoom"), 1);
+    ASSERT_EQ(table.count(), 1);
+    EXPECT_EQ(table.pictures[0], &theirs);
     // A later picture comes at the end; earlier indexes keep their meaning.
     gfx_cache_add(&browser, "new", "browser");
-    table.push_back(&browser);
-    EXPECT_EQ(table[0], &theirs);
+    source_ctx ctx;
+    ctx.picture = &browser;
+    EXPECT_TRUE(picture_source_add_picture(table, &ctx));
+    EXPECT_EQ(table.pictures[0], &theirs);
+    EXPECT_EQ(table.pictures[1], &browser);
+    EXPECT_EQ(ctx.picture_taken, 0);
     // The table's bound holds.
-    std::vector<picture *> small;
-    EXPECT_EQ(picture_source_collect(small, 1, nullptr, nullptr), 1);
-    EXPECT_EQ(small[0], &mine);
+    collected_pictures small;
+    small.limit = 1;
+    EXPECT_EQ(picture_source_collect(small, nullptr), 1);
+    EXPECT_EQ(small.pictures[0], &mine);
     gfx_cache_clear();
     for (picture *p : {&mine, &grey, &theirs, &browser})
         gfx_picture_release(p);
+}
+
+TEST(picture_source_float, reads_plain_decimals_up_to_the_first_misfit)
+{
+    struct {
+        const char *value;
+        float expected;
+    } cases[] = {
+        {"1.5", 1.5f},     {"-2.25e1", -22.5f}, {"  +3", 3.0f},     {"7e", 7.0f},      {"1e+2", 100.0f},
+        {".5", 0.5f},      {"2.", 2.0f},        {"3.5xyz", 3.5f},   {"12,5", 12.0f},   {"", 0.0f},
+        {"abc", 0.0f},     {"-", 0.0f},         {"e5", 0.0f},       {"inf", 0.0f},     {"nan", 0.0f},
+        {"0x10", 0.0f},    {"1e999", FLT_MAX},  {"-1e999", -FLT_MAX}, {"1e300", FLT_MAX}, {"1e-999", 0.0f},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(picture_source_float(c.value), c.expected) << '"' << c.value << '"';
+}
+
+TEST(picture_source_wave, swings_around_half_the_peak_to_peak)
+{
+    struct {
+        int64_t t;
+        int32_t period, peak_to_peak, item, delay, expected;
+    } cases[] = {
+        {0, 1000, 200, 0, 0, 100},        // sin 0
+        {1000, 1000, 200, 0, 0, 100},     // a whole period
+        {500, 1000, 200, 0, 0, 100},      // sin of half a turn, a hair above 0
+        {750, 1000, 200, 0, 0, 0},        // three quarters: the trough
+        {-250, 1000, 200, 0, 0, 0},       // the remainder keeps the sign of t
+        {1000, 1000, 200, 1, 250, 0},     // one item of delay 250: t' = 750
+        {123, 0, 200, 0, 0, 100},         // no period: held at h
+        {750, 1000, 201, 0, 0, 0},        // h is the truncated half
+        {0, 1000, 201, 0, 0, 100},
+        {5, 1000, 200, INT32_MAX, INT32_MAX, 100 + (int32_t)(100 * std::sin(6.283185306 * (double)(float)((5 - (int64_t)INT32_MAX * INT32_MAX) % 1000) / 1000))},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(picture_source_wave(c.t, c.period, c.peak_to_peak, c.item, c.delay), c.expected)
+            << "t " << c.t << " period " << c.period << " item " << c.item;
 }

@@ -45,7 +45,7 @@ set -- $(stat_ms bm_gif_decode_ours); ours_min=$1 ours_med=$2
 set -- $(stat_ms bm_gif_decode_libgif); lib_min=$1 lib_med=$2
 set -- $(stat_ms bm_gif_decode_copy); copy_min=$1
 awk -v a="$ours_min" -v b="$ours_med" -v c="$lib_min" -v d="$lib_med" -v e="$copy_min" 'BEGIN {
-    printf "decode 60 x 1920x1080: ours min %.1f ms median %.1f ms, DGifSlurp min %.1f ms median %.1f ms, ratio %.2f (medians %.2f); plain copy of the indices %.1f ms\n", a, b, c, d, a / c, b / d, e
+    printf "decode 60 x 1920x1080 (both serial): ours min %.1f ms median %.1f ms, DGifSlurp min %.1f ms median %.1f ms, ratio %.2f (medians %.2f); plain copy of the indices %.1f ms\n", a, b, c, d, a / c, b / d, e
 }'
 
 # Wall time in milliseconds of ffmpeg's palette pipeline over $1 frames.

@@ -11,6 +11,8 @@
 #include "mixer/mixer.h"
 #include "posteffects/posteffects.h"
 
+#include "bench_frames.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -22,34 +24,17 @@ namespace {
 
 constexpr int FW = 1920, FH = 1080;
 
-void fill(uint8_t *p, size_t n, uint32_t seed)
-{
-    uint32_t s = seed;
-    for (size_t i = 0; i < n; i++) {
-        s = s * 214013 + 2531011;
-        p[i] = (uint8_t)(s >> 16);
-    }
-}
-
-void write_raw(const std::string &path, const std::vector<uint32_t> &frame)
-{
-    if (FILE *f = fopen(path.c_str(), "wb")) {
-        fwrite(frame.data(), 4, frame.size(), f);
-        fclose(f);
-    }
-}
-
 struct cross_setup {
     std::vector<uint32_t> left = std::vector<uint32_t>((size_t)FW * FH);
     std::vector<uint32_t> right = std::vector<uint32_t>((size_t)FW * FH);
 
     cross_setup()
     {
-        fill(reinterpret_cast<uint8_t *>(left.data()), left.size() * 4, 12345);
-        fill(reinterpret_cast<uint8_t *>(right.data()), right.size() * 4, 54321);
+        bench_fill(reinterpret_cast<uint8_t *>(left.data()), left.size() * 4, 12345);
+        bench_fill(reinterpret_cast<uint8_t *>(right.data()), right.size() * 4, 54321);
         if (const char *dir = getenv("MIXER_BENCH_FRAMES")) {
-            write_raw(std::string(dir) + "/left.raw", left);
-            write_raw(std::string(dir) + "/right.raw", right);
+            bench_write_raw(std::string(dir) + "/left.raw", left);
+            bench_write_raw(std::string(dir) + "/right.raw", right);
         }
     }
 };
@@ -128,9 +113,9 @@ void bm_mixer_do(benchmark::State &state)
         posteffect_sets[ch] = reinterpret_cast<uint8_t *>(&sets[ch]);
     }
     size_t bytes = (size_t)FW * FH * 4;
-    fill(static_cast<uint8_t *>(mix_frame), bytes, 1);
+    bench_fill(static_cast<uint8_t *>(mix_frame), bytes, 1);
     for (int slot = 44; slot < 48; slot++)
-        fill(static_cast<uint8_t *>(frame_pool[slot]), bytes, (uint32_t)slot);
+        bench_fill(static_cast<uint8_t *>(frame_pool[slot]), bytes, (uint32_t)slot);
     for (int n = 0; n < 3; n++)
         mixer_state.cross_fade_eff[n] = 96 + 32 * n;
     for (auto _ : state) {

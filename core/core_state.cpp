@@ -14,12 +14,31 @@ int32_t display_size_index;
 uint8_t gui_windowed;
 uint8_t caps_lock_mode;
 
-std::atomic<uint8_t> engine_state{engine_running};
+static std::atomic<uint8_t> engine_state_store{engine_running};
+const std::atomic<uint8_t> &engine_state = engine_state_store;
 std::atomic<bool> main_pump_started{false};
 std::atomic<bool> engine_thread_running{false};
 std::atomic<bool> engine_loop_active{false};
 std::atomic<bool> gui_not_foreground{false};
 std::atomic<bool> launchpad_refresh_request{false};
+
+bool engine_state_request(uint8_t value, int only_from)
+{
+    uint8_t current = engine_state_store;
+    for (;;) {
+        if (current == engine_quitting || current == value)
+            return false;
+        if (only_from >= 0 && current != only_from)
+            return false;
+        if (engine_state_store.compare_exchange_weak(current, value))
+            return true;
+    }
+}
+
+void engine_state_restart()
+{
+    engine_state_store = engine_running;
+}
 
 std::atomic<uint8_t> snap_request{0};
 uint8_t screenshot_request;

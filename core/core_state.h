@@ -31,15 +31,18 @@ extern int32_t display_size_index;      // see startup_frame_size
 extern uint8_t gui_windowed;
 extern uint8_t caps_lock_mode;
 
-extern std::atomic<uint8_t> engine_state;
-// Sets engine_state from any thread; engine_quitting, once reached, is
-// never left, so a late request cannot revive a loop that is ending.
-inline void engine_state_request(uint8_t value)
-{
-    uint8_t current = engine_state;
-    while (current != engine_quitting && !engine_state.compare_exchange_weak(current, value)) {
-    }
-}
+// Read anywhere; written only through engine_state_request. Once
+// engine_quitting is reached it stands: a key answer, Esc or a window close
+// in the same turn as a quit signal must not revive a loop whose main
+// thread already waits in the join.
+extern const std::atomic<uint8_t> &engine_state;
+// Moves engine_state to `value` from any thread, never away from
+// engine_quitting; with `only_from` >= 0 only while the state is still that
+// value. True when the state changed.
+bool engine_state_request(uint8_t value, int only_from = -1);
+// Running again for a new run; the process start calls it before any other
+// thread exists (tests between cases). Nothing else may leave quitting.
+void engine_state_restart();
 
 extern std::atomic<bool> main_pump_started;
 extern std::atomic<bool> engine_thread_running;

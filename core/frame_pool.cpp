@@ -58,6 +58,17 @@ void frame_pool_take(void **where, size_t bytes)
         frame_blocks.push_back({*where, bytes});
 }
 
+void frame_pool_drop(void **where)
+{
+    for (size_t i = 0; i < frame_blocks.size(); i++)
+        if (*where && *where == frame_blocks[i].pixels) {
+            mem_free(frame_blocks[i].pixels, frame_blocks[i].bytes);
+            frame_blocks.erase(frame_blocks.begin() + (std::ptrdiff_t)i);
+            *where = nullptr;
+            return;
+        }
+}
+
 void frame_pool_forget(void *&pointer)
 {
     for (const frame_block &block : frame_blocks)

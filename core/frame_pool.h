@@ -84,6 +84,10 @@ void render_workers_count_set(int count);
 // A zeroed buffer of `bytes` counted in alloc_mem_total into *where,
 // released with the frame pool whatever slot it ends up in.
 void frame_pool_take(void **where, size_t bytes);
+// Releases the block *where points at when frame_pool_take made it, and
+// nulls the pointer; anything else is left alone. A start-up that runs
+// again gives back its old buffers this way.
+void frame_pool_drop(void **where);
 // Sets `pointer` to null when it holds a buffer frame_pool_take made: the
 // mixer exchanges these pointers freely, so the release goes by address.
 void frame_pool_forget(void *&pointer);

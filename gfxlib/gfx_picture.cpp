@@ -81,3 +81,22 @@ void gfx_picture_release(picture *p)
     free(p->palette_rgb);
     *p = picture{};
 }
+
+void gfx_picture_to_grey(picture *p)
+{
+    if (!p || p->kind != gfx_kind_32bit || !p->pixels)
+        return;
+    picture grey{};
+    gfx_picture_alloc8(&grey, p->width, p->height);
+    if (!grey.pixels) {
+        gfx_picture_release(p);
+        return;
+    }
+    int64_t n = (int64_t)p->width * p->height;
+    for (int64_t i = 0; i < n; i++) {
+        const uint8_t *c = p->pixels + i * 4;
+        grey.pixels[i] = (uint8_t)((28 * c[0] + 151 * c[1] + 76 * c[2]) >> 8);
+    }
+    gfx_picture_release(p);
+    *p = grey;
+}

@@ -56,6 +56,12 @@ bool gfx_picture_size_ok(int64_t width, int64_t height);
 void gfx_picture_alloc8(picture *p, int32_t width, int32_t height);
 void gfx_picture_alloc32(picture *p, int32_t width, int32_t height);
 
+// Turns a 32-bit picture into an 8-bit picture of its luma, (28 x blue +
+// 151 x green + 76 x red) >> 8, so readers of one byte per pixel never run
+// past a four-byte picture. Other pictures are left alone; when the new
+// buffer cannot be had the picture is released.
+void gfx_picture_to_grey(picture *p);
+
 // Releases what the record owns (pixels, subtracting their bytes, and the
 // palettes, which are not counted) and clears it.
 void gfx_picture_release(picture *p);

@@ -103,6 +103,24 @@ void gfx_thumb_128(uint32_t *dst, int32_t out_width, int32_t rows, const uint32_
     }
 }
 
+void gfx_thumb_grey_32x24(const picture *src, picture *thumb)
+{
+    gfx_picture_alloc8(thumb, 32, 24);
+    if (!thumb->pixels || !src || !src->pixels || src->kind != gfx_kind_8bit || src->width <= 0 ||
+        src->height <= 0)
+        return;
+    const int64_t w = src->width, h = src->height;
+    const int64_t step = w / 32;
+    const int64_t row_stride = 32 * step + ((h - 1) / 24) * w;
+    for (int64_t r = 0; r < 24; r++) {
+        int64_t start = r * row_stride;
+        if (start + 31 * step >= w * h)
+            start = (h - 1) * w;
+        for (int64_t k = 0; k < 32; k++)
+            thumb->pixels[r * 32 + k] = src->pixels[start + k * step];
+    }
+}
+
 void gfx_picture_fit_width(picture *p)
 {
     if (!p || !p->pixels || p->width <= 0 || p->height <= 0 || x_res <= 0 || y_res <= 0) {

@@ -21,6 +21,11 @@ void gfx_thumb_36x27(const uint32_t *pixels, int32_t width, int32_t height, pict
 // negative stride walks upwards from the row `src` points at.
 void gfx_thumb_128(uint32_t *dst, int32_t out_width, int32_t rows, const uint32_t *src,
                    int32_t width, int32_t height, int32_t stride);
+// The 32 x 24 thumbnail of an 8-bit picture (fader maps, masks): 32
+// samples every (width / 32) bytes in rows spaced (height - 1) / 24 + 1
+// apart. It reads only inside the picture: on a short picture the rows
+// past its last row repeat the last row.
+void gfx_thumb_grey_32x24(const picture *src, picture *thumb);
 // Replaces the picture by a copy x_res wide with its aspect kept and at
 // least y_res high; a shorter image sits between black bars.
 void gfx_picture_fit_width(picture *p);

@@ -2,6 +2,8 @@
 // and the blend tables the fader modes share (threads: see fader_maps.h).
 #include "mixer/fader_maps.h"
 
+#include "core/gpu_pass.h"
+
 #include "core/config.h"
 #include "core/core_state.h"
 #include "core/log.h"
@@ -46,43 +48,6 @@ void fader_maps_free()
     mixer_fader_map_count = 0;
 }
 
-// A colour picture listed as a map is turned into its luma, so the modes
-// that read one byte per pixel never run past a four-byte picture.
-static void fader_map_to_grey(picture *p)
-{
-    if (p->kind != gfx_kind_32bit || !p->pixels)
-        return;
-    picture grey{};
-    gfx_picture_alloc8(&grey, p->width, p->height);
-    if (!grey.pixels) {
-        gfx_picture_release(p);
-        return;
-    }
-    int64_t n = (int64_t)p->width * p->height;
-    for (int64_t i = 0; i < n; i++) {
-        const uint8_t *c = p->pixels + i * 4;
-        grey.pixels[i] = (uint8_t)((28 * c[0] + 151 * c[1] + 76 * c[2]) >> 8);
-    }
-    gfx_picture_release(p);
-    *p = grey;
-}
-
-// 32 x 24 samples, every (x_res / 32)-th byte of every ((y_res - 1) / 24
-// + 1)-th row. Frames under 24 rows would step past the map: the offset is
-// kept on it.
-static void fader_map_thumbnail(fader_map &m)
-{
-    gfx_picture_alloc8(&m.thumbnail, 32, 24);
-    if (!m.thumbnail.pixels || !m.map.pixels)
-        return;
-    int64_t size = (int64_t)m.map.width * m.map.height;
-    int64_t s = x_res / 32;
-    int64_t row_step = 32 * s + (int64_t)x_res * ((y_res - 1) / 24);
-    for (int64_t j = 0; j < 24; j++)
-        for (int64_t i = 0; i < 32; i++)
-            m.thumbnail.pixels[j * 32 + i] = m.map.pixels[std::min(j * row_step + i * s, size - 1)];
-}
-
 // 128 columns, each pixel the mean of a 4 x 4 grid of samples over its
 // cell.
 static void fader_map_preview(fader_map &m)
@@ -107,7 +72,7 @@ static void fader_map_preview(fader_map &m)
 
 static void fader_map_finish(fader_map &m)
 {
-    fader_map_thumbnail(m);
+    gfx_thumb_grey_32x24(&m.map, &m.thumbnail);
     fader_map_preview(m);
     mixer_fader_map_count++;
 }
@@ -134,7 +99,7 @@ static void fader_map_add(const char *line)
         return;
     if (p.width != x_res)
         gfx_picture_fit_width(&p);
-    fader_map_to_grey(&p);
+    gfx_picture_to_grey(&p);
     if (!p.pixels)
         return;
     m.key = (uint8_t)(key_field[0] >= 'a' && key_field[0] <= 'z' ? key_field[0] - 'a' + 'A' : key_field[0]);
@@ -252,5 +217,8 @@ void mixer_faders_init()
     for (int slot : {44, 45, 46, 47, 11, 10, 8, 9, 74})
         frame_pool_take(&frame_pool[slot], frame);
     fader_tables_build();
+    // The luma key and shade tables are built here once, before any render
+    // worker runs, and only read afterwards.
+    gpu_luma_tables_build();
     frame_pool_take(&frame_pool[pool_work], 262144);
 }

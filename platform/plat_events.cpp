@@ -1,4 +1,5 @@
 #include "platform/plat_events.h"
+#include "platform/plat_video_thread.h"
 
 #include <SDL.h>
 
@@ -94,6 +95,7 @@ static void translate(const SDL_Event &e, plat_event &out)
 
 void plat_events_pump()
 {
+    plat_video_thread_note("plat_events_pump");
     SDL_PumpEvents();
 }
 
@@ -182,6 +184,7 @@ bool plat_event_push(const plat_event &event)
 
 void plat_events_flush()
 {
+    plat_video_thread_note("plat_events_flush");
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }

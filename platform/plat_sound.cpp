@@ -14,6 +14,9 @@
 
 static SDL_AudioDeviceID plat_sound_device;
 static plat_sound_mix_fn plat_sound_mix;
+// The audio subsystem was started here (plat_sdl_init normally has it up
+// already), so the close stops it again.
+static bool plat_sound_started_audio;
 
 static void plat_sound_callback(void *, Uint8 *stream, int len)
 {
@@ -24,13 +27,23 @@ static void plat_sound_callback(void *, Uint8 *stream, int len)
         memset(stream, 0, (size_t)len);
 }
 
+static void plat_sound_stop_audio()
+{
+    if (plat_sound_started_audio)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    plat_sound_started_audio = false;
+}
+
 bool plat_sound_device_open(plat_sound_mix_fn mix)
 {
     if (plat_sound_device)
         return true;
     plat_alsa_quiet();
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return false;
+    if (!SDL_WasInit(SDL_INIT_AUDIO)) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            return false;
+        plat_sound_started_audio = true;
+    }
     SDL_AudioSpec want{}, have{};
     want.freq = plat_sound_rate;
     want.format = AUDIO_S16SYS;
@@ -41,7 +54,7 @@ bool plat_sound_device_open(plat_sound_mix_fn mix)
     plat_sound_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!plat_sound_device) {
         plat_sound_mix = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        plat_sound_stop_audio();
         return false;
     }
     SDL_PauseAudioDevice(plat_sound_device, 0);
@@ -55,7 +68,7 @@ void plat_sound_device_close()
     SDL_CloseAudioDevice(plat_sound_device);
     plat_sound_device = 0;
     plat_sound_mix = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    plat_sound_stop_audio();
 }
 
 bool plat_sound_device_is_open()

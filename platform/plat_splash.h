@@ -10,10 +10,11 @@
 
 struct plat_splash;
 
-// Brings up the video subsystem (it stays up: the display outputs open
-// right after the loading screen) and opens a borderless window of width x
-// height at (x, y), or centred on the first display when x or y is
-// negative. Null when there is no video or no window.
+// Opens a borderless window of width x height at (x, y), or centred on the
+// first display when x or y is negative, on video that plat_sdl_init
+// started before this thread existed. The thread holds video until the
+// close: meanwhile no other thread may call SDL video. Null when there is
+// no video or no window.
 plat_splash *plat_splash_open(int32_t x, int32_t y, int32_t width, int32_t height);
 // Shows width x height pixels 0x00RRGGBB, rows top-down.
 bool plat_splash_present(plat_splash *splash, const uint32_t *pixels, int32_t width, int32_t height);

@@ -1,4 +1,5 @@
 #include "platform/plat_system.h"
+#include "platform/plat_video_thread.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -76,8 +77,10 @@ static bool display_available()
 void plat_message_box(const char *text, const char *title)
 {
     fprintf(stderr, "%s: %s\n", title, text);
-    if (display_available())
+    if (display_available()) {
+        plat_video_thread_note("plat_message_box");
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
+    }
 }
 
 std::string plat_program_path()

@@ -1,6 +1,8 @@
 #include "platform/plat_video.h"
 
+#include "platform/plat_midi.h"
 #include "platform/plat_system.h"
+#include "platform/plat_video_thread.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -61,21 +63,48 @@ bool plat_display_lost()
     return x_display_lost;
 }
 
-bool plat_video_init()
+// plat_sdl_init's own hold on the audio subsystem (the sound device takes
+// and drops its own); the thread that owns video.
+static bool sdl_audio_held;
+
+static bool sdl_start(bool with_audio)
 {
-    if (SDL_WasInit(SDL_INIT_VIDEO))
-        return true;
+    // The hints count only when set before the subsystems start.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (with_audio && !sdl_audio_held) {
+        plat_alsa_quiet();
+        sdl_audio_held = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     return true;
 }
 
+bool plat_sdl_init(bool with_audio)
+{
+    plat_video_thread_note("plat_sdl_init");
+    return sdl_start(with_audio);
+}
+
+bool plat_video_init()
+{
+    plat_video_thread_note("plat_video_init");
+    return sdl_start(false);
+}
+
 void plat_video_quit()
 {
+    plat_video_thread_note("plat_video_quit");
+    plat_video_let_go();
+    if (sdl_audio_held) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl_audio_held = false;
+    }
     // On a dead display SDL would wait for replies that never come; the
     // process is ending, so its windows and connection are left as they are;
     // only the hints, which SDL_Quit would free, are let go.
@@ -92,12 +121,14 @@ void plat_video_quit()
 
 int plat_display_count()
 {
+    plat_video_thread_note("plat_display_count");
     int n = SDL_GetNumVideoDisplays();
     return n < 0 ? 0 : n;
 }
 
 bool plat_display_bounds(int index, plat_rect &bounds)
 {
+    plat_video_thread_note("plat_display_bounds");
     SDL_Rect r;
     if (SDL_GetDisplayBounds(index, &r) != 0)
         return false;
@@ -107,6 +138,7 @@ bool plat_display_bounds(int index, plat_rect &bounds)
 
 plat_window *plat_window_open_fullscreen(const char *title, int32_t x, int32_t y, int32_t w, int32_t h)
 {
+    plat_video_thread_note("plat_window_open_fullscreen");
     Uint32 flags = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP;
     SDL_Window *window = SDL_CreateWindow(title, x, y, w, h, flags);
     x_guard_display(window);
@@ -115,6 +147,7 @@ plat_window *plat_window_open_fullscreen(const char *title, int32_t x, int32_t y
 
 plat_window *plat_window_open(const char *title, int32_t w, int32_t h)
 {
+    plat_video_thread_note("plat_window_open");
     SDL_Window *window =
         SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
     x_guard_display(window);
@@ -123,18 +156,21 @@ plat_window *plat_window_open(const char *title, int32_t w, int32_t h)
 
 void plat_window_close(plat_window *window)
 {
+    plat_video_thread_note("plat_window_close");
     if (window && !x_display_lost)
         SDL_DestroyWindow((SDL_Window *)window);
 }
 
 void plat_window_hide(plat_window *window)
 {
+    plat_video_thread_note("plat_window_hide");
     if (window)
         SDL_HideWindow((SDL_Window *)window);
 }
 
 bool plat_window_surface(plat_window *window, plat_surface &surface)
 {
+    plat_video_thread_note("plat_window_surface");
     surface = {};
     if (!window)
         return false;
@@ -147,22 +183,26 @@ bool plat_window_surface(plat_window *window, plat_surface &surface)
 
 bool plat_window_update(plat_window *window)
 {
+    plat_video_thread_note("plat_window_update");
     return window && SDL_UpdateWindowSurface((SDL_Window *)window) == 0;
 }
 
 void plat_window_set_title(plat_window *window, const char *title)
 {
+    plat_video_thread_note("plat_window_set_title");
     if (window)
         SDL_SetWindowTitle((SDL_Window *)window, title);
 }
 
 uint32_t plat_window_id(plat_window *window)
 {
+    plat_video_thread_note("plat_window_id");
     return window ? SDL_GetWindowID((SDL_Window *)window) : 0;
 }
 
 void plat_cursor_show(bool on)
 {
+    plat_video_thread_note("plat_cursor_show");
     if (SDL_WasInit(SDL_INIT_VIDEO))
         SDL_ShowCursor(on ? SDL_ENABLE : SDL_DISABLE);
 }

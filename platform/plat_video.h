@@ -1,6 +1,7 @@
 // Windows and their pixel surfaces on SDL2 video. Every call runs on the one
 // thread that owns SDL video (the engine thread on the full-screen road,
-// the main thread in the setup screen).
+// the main thread in the setup screen); the loading box's thread has it
+// only while its window lives (plat_splash.h). plat_video_thread.h checks.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +21,17 @@ struct plat_surface {
     int32_t pitch;      // bytes per row
 };
 
-// Starts SDL video once (later calls only report whether it is up). Frames
-// are drawn on the processor, so the framebuffer stays unaccelerated; SIGINT
-// and SIGTERM are left to the engine.
+// Starts SDL once, with the hints of video set first: frames are drawn on
+// the processor, so the framebuffer stays unaccelerated; SIGINT and SIGTERM
+// are left to the engine; a full-screen output keeps its place when the
+// focus goes elsewhere. With `with_audio` the audio subsystem starts too
+// (a machine without sound is not an error), so that no other thread
+// starts a subsystem later. Call it before any other thread touches SDL.
+// False when there is no video.
+bool plat_sdl_init(bool with_audio);
+// Video alone, as above; later calls only report whether it is up.
 bool plat_video_init();
+// Stops what plat_sdl_init started; the calling thread lets go of video.
 void plat_video_quit();
 // True once the display server went away under an open window; the quit
 // flag of plat_system.h was raised at that moment.

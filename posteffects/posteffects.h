@@ -292,6 +292,33 @@ struct posteffect_set {
 
 inline constexpr int32_t posteffect_set_size = (int32_t)sizeof(posteffect_set);
 
+// Combo autochange and the set cross-fade of one render slot.
+inline constexpr int32_t combo_slot_count = 450;
+struct combo_fade {
+    uint8_t marked[combo_slot_count];      // marked on the combo page
+    uint8_t selected[combo_slot_count];    // takes part in autochange
+    uint8_t autochange;
+    int32_t autochange_mode;    // 0 upward, 1 downward, 2 pingpong, 3 rand
+    int32_t autochange_time;    // step time 1..255
+    int32_t autochange_index;   // last step, -1 after a reset
+    uint8_t xfade_on;           // applying a combo starts a fade
+    uint8_t active;             // a fade is running
+    int32_t combo;              // the target combo slot
+    int32_t duration;           // the fade lasts 10 * duration tick steps
+    int32_t elapsed;
+    int32_t position;           // 0..255
+    uint8_t position_driven, position_shown;
+    uint8_t page;               // combo page shown for the slot
+    posteffect_set from;        // the live set when the fade started
+    int32_t autochange_clock;
+    int32_t to_pos_x, to_pos_y; // SHIFT position the fade ends on
+};
+// Per render slot 0..3; engine-thread state (the tick, the combo commands,
+// the resets).
+extern combo_fade combo_fades[4];
+// Clears the slot's record: autochange time 1, index -1, fade duration 5.
+void posteffects_combo_fade_clear(int32_t slot);
+
 // The four channels' sets (allocated by the engine's start-up); render
 // slot k uses the set of channel k.
 extern uint8_t *posteffect_sets[4];
@@ -326,11 +353,16 @@ int32_t posteffects_stage_find(const char *id_name);
 // live in frame_pool).
 extern std::array<void *, 2> posteffect_gapper_stores[4];
 
+// The unit's start-up (msg_load): every buffer, table and list the stages
+// read (see posteffects_tables.h and posteffects_resources.h).
 void posteffects_init();
 void posteffects_handler(uint8_t code, source_ctx *ctx);
-// Refills the default set and clears the slot's stores; answers the default
-// set as the default block.
+// Refills the default set (keeping the mask choice when ctx->keep_masks
+// asks and masks are loaded), clears the slot's stores and combo_fade
+// record; answers the default set as the default block.
 void posteffects_reset(source_ctx *ctx);
+// Releases the VECTORIZE buffers (msg_free and the engine's shut-down);
+// every other buffer lives until the program ends.
 void posteffects_free();
 // Loads every combo file.
 void combo_load_all();
@@ -350,10 +382,13 @@ void posteffects_rotate_stores(source_ctx *ctx);
 // pipeline (keys in table order).
 void posteffects_menu_layout();
 
-// Served by later parts of the unit: the input keys, the save lines, the
-// command lines and the mask pass with its pictures.
-void posteffects_input(source_ctx *ctx);
+// The set in ctx->params as posteffect lines through ctx->line_writer,
+// starting with "init" (msg_save); reading them back rebuilds the set.
 void posteffects_save(source_ctx *ctx);
 void posteffects_load_line(source_ctx *ctx);
+// Set once the start-up has loaded masks (with the switch
+// posteffects_masks_on): only then does a set's mask pass run.
 extern bool posteffects_masks_loaded;
+// Served by later parts of the unit: the input keys and the mask pass.
+void posteffects_input(source_ctx *ctx);
 void posteffects_mask_pass(source_ctx *ctx);

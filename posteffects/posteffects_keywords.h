@@ -119,9 +119,30 @@ pe_rule pe_num_rule(pe_field f, int32_t lo, int32_t hi, pe_limit limit = pe_fixe
 pe_rule pe_pick_rule(pe_field f, const char *list);
 pe_rule pe_words_rule(pe_field f, const char *list);
 
-// The word lists of pick fields.
+// The word lists of pick and word fields, shared with the save lines.
 extern const char pe_blend_modes[];
 extern const char pe_overlay_blend_modes[];
+extern const char pe_block_shapes[];
+extern const char pe_block_kinds[];
+extern const char pe_zoom_out_backgrounds[];
+extern const char pe_sort_orders[];
+extern const char pe_noise_kinds[];
+extern const char pe_vector_shapes[];
+extern const char pe_pop_channels[];
+extern const char pe_mosaic_shapes[];
+extern const char pe_mosaic816_kinds[];
+extern const char pe_luma_rgb[];
+extern const char pe_stretch_kinds[];
+extern const char pe_copper_kinds[];
+extern const char pe_median_directions[];
+extern const char pe_crt_kinds[];
+extern const char pe_split_level_kinds[];
+extern const char pe_gradient_waves[];
+extern const char pe_vertical3d_kinds[];
+extern const char pe_emboss_kinds[];
+extern const char pe_luma_kinds[];
+extern const char pe_countour_kinds[];
+extern const char pe_up_down[];
 
 // The tables, in the order in which keywords are tried.
 extern const pe_keyword posteffects_keywords_colour[];

@@ -5,13 +5,13 @@
 #include "core/text.h"
 #include "posteffects/posteffects_lines.h"
 
-static const char pe_block_shapes[] = "sqr|hor|ver";
-static const char pe_block_kinds[] = "all|hor|ver";
-static const char pe_zoom_out_backgrounds[] = "fr|bg|st|en";
-static const char pe_sort_orders[] = "rgb_asc|rgb_dsc|gray_asc|gray_dsc";
-static const char pe_noise_kinds[] = "rgb|b&w";
-static const char pe_vector_shapes[] = "radial|linear|reflect|angle|sinus|linear_inf";
-static const char pe_pop_channels[] = "r|g|b|rg|gb|br|rgb|ri|gi|bi|rgi|gbi|bri|rgbi";
+const char pe_block_shapes[] = "sqr|hor|ver";
+const char pe_block_kinds[] = "all|hor|ver";
+const char pe_zoom_out_backgrounds[] = "fr|bg|st|en";
+const char pe_sort_orders[] = "rgb_asc|rgb_dsc|gray_asc|gray_dsc";
+const char pe_noise_kinds[] = "rgb|b&w";
+const char pe_vector_shapes[] = "radial|linear|reflect|angle|sinus|linear_inf";
+const char pe_pop_channels[] = "r|g|b|rg|gb|br|rgb|ri|gi|bi|rgi|gbi|bri|rgbi";
 
 // "grad_vect" first marks the vector map for a rebuild, then switches.
 static void pe_grad_vect(const pe_keyword &, posteffect_set &s, const pe_line &line, source_ctx *ctx)

@@ -7,9 +7,9 @@
 
 #include <cstring>
 
-static const char pe_mosaic_shapes[] = "sqr|hor|ver";
-static const char pe_mosaic816_kinds[] = "8|8_interpol|8_smooth|16|16_interpol|16_smooth";
-static const char pe_luma_rgb[] = "luma|rgb";
+const char pe_mosaic_shapes[] = "sqr|hor|ver";
+const char pe_mosaic816_kinds[] = "8|8_interpol|8_smooth|16|16_interpol|16_smooth";
+const char pe_luma_rgb[] = "luma|rgb";
 
 // "init" and "reset": the slot's reset, then the default set over the set.
 static void pe_reset(const pe_keyword &, posteffect_set &s, const pe_line &, source_ctx *ctx)

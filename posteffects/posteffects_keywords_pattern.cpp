@@ -11,12 +11,12 @@
 
 #include <algorithm>
 
-static const char pe_stretch_kinds[] = "hor|ver|skew_hor|skew_ver";
-static const char pe_copper_kinds[] = "left|right|top|bottom|all|left_right|top_bottom";
-static const char pe_median_directions[] = "hor|ver";
-static const char pe_crt_kinds[] = "v1|v2|v3";
-static const char pe_split_level_kinds[] = "int|rot|int+rot";
-static const char pe_gradient_waves[] = "saw|trg|sin|sqr|rnd";
+const char pe_stretch_kinds[] = "hor|ver|skew_hor|skew_ver";
+const char pe_copper_kinds[] = "left|right|top|bottom|all|left_right|top_bottom";
+const char pe_median_directions[] = "hor|ver";
+const char pe_crt_kinds[] = "v1|v2|v3";
+const char pe_split_level_kinds[] = "int|rot|int+rot";
+const char pe_gradient_waves[] = "saw|trg|sin|sqr|rnd";
 
 // A picture given by number: an entry of a list of `count`, left alone
 // while the list is empty. False when the value is a name.

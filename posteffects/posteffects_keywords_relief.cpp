@@ -7,11 +7,11 @@
 const char pe_blend_modes[] = "cross|lumakey|lumashade|colorize|add|addsatur|dif|offset|lumacut|lumacutinv";
 const char pe_overlay_blend_modes[] =
     "cross|lumakey|lumashade|colorize|add|addsatur|dif|offset|lumacut|lumacutinv|alfa";
-static const char pe_vertical3d_kinds[] = "line_luma|line_rgb|wire_luma|wire_rgb|alfa_luma";
-static const char pe_emboss_kinds[] = "normal|light|shadow";
-static const char pe_luma_kinds[] = "light_luma|dark_luma|light_rgb|dark_rgb";
-static const char pe_countour_kinds[] = "cntr_luma|light_luma|dark_luma|cntr_rgb|light_rgb|dark_rgb";
-static const char pe_up_down[] = "up|down";
+const char pe_vertical3d_kinds[] = "line_luma|line_rgb|wire_luma|wire_rgb|alfa_luma";
+const char pe_emboss_kinds[] = "normal|light|shadow";
+const char pe_luma_kinds[] = "light_luma|dark_luma|light_rgb|dark_rgb";
+const char pe_countour_kinds[] = "cntr_luma|light_luma|dark_luma|cntr_rgb|light_rgb|dark_rgb";
+const char pe_up_down[] = "up|down";
 
 // "gapper": on, 1 and the empty value restart the run with the frames set;
 // another value sets the frames (2..64) and restarts with them.

@@ -108,10 +108,12 @@ static void pe_apply_switch(const pe_keyword &row, posteffect_set &s, const pe_l
 void pe_apply(const pe_keyword &row, posteffect_set &s, const pe_line &line, source_ctx *ctx)
 {
     const std::string &v = line.value;
-    // A keyword whose range is a list's length does nothing while the list
-    // is empty: there is no value it could take.
+    // A line whose value is an entry of a list does nothing while the list
+    // is empty: there is no value it could take. A switch turned on or off
+    // by its word names no entry, so "font,off" still switches FONT off.
     int32_t hi = 0;
-    if (row.rule.limit >= pe_fonts && !pe_upper(row.rule, hi))
+    bool switch_word = row.form == pe_switch && posteffects_parse_on_off_strict(v.c_str()) != -1;
+    if (row.rule.limit >= pe_fonts && !switch_word && !pe_upper(row.rule, hi))
         return;
     switch (row.form) {
     case pe_number:

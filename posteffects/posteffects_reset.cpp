@@ -1,24 +1,30 @@
-// The unit's start-up flag and its reset: the default set that every set
-// is reset from, the stage positions of the operator page and the slot's
-// stores.
+// The unit's reset: the default set that every set is reset from, the
+// stage positions of the operator page and the slot's stores and combo
+// fade record.
 //
 // Threads: engine thread.
 #include "posteffects/posteffects.h"
 
-#include "core/config.h"
 #include "core/core_state.h"
 #include "core/engine_settings.h"
 #include "core/source.h"
 #include "gui/gui_small_font.h"
 #include "mixer/mixer.h"
+#include "posteffects/posteffects_resources.h"
 
 #include <cstring>
 
-int32_t posteffects_gens_all;
+combo_fade combo_fades[4];
 
-void posteffects_init()
+void posteffects_combo_fade_clear(int32_t slot)
 {
-    posteffects_gens_all = config_has("posteffects_gens_all") ? 1 : 0;
+    if (slot < 0 || slot > 3)
+        return;
+    combo_fade &f = combo_fades[slot];
+    memset(&f, 0, sizeof f);
+    f.autochange_time = 1;
+    f.autochange_index = -1;
+    f.duration = 5;
 }
 
 void posteffects_menu_layout()
@@ -65,6 +71,7 @@ static void posteffects_write_defaults(posteffect_set &s)
     s.countour_step = 64;
     s.gapper_xfd = 1;
     s.gapper_frames = 8;
+    s.gapper_run = 8;
     s.gamma_level = 128;
     s.saturation_level = 64;
     s.crt_size = 1;
@@ -110,14 +117,39 @@ static void posteffects_write_defaults(posteffect_set &s)
     s.grad_vect_map_exp = -1;
 }
 
+// The mask choice a reset may carry over.
+struct posteffects_mask_choice {
+    int32_t mask1, mask2, xfade_level, intensity;
+};
+
+static int32_t posteffects_mask_index(int32_t index)
+{
+    int32_t n = posteffects_mask_count;
+    return n > 0 ? ((index % n) + n) % n : 0;
+}
+
 void posteffects_reset(source_ctx *ctx)
 {
-    memset(&posteffect_default_set, 0, sizeof posteffect_default_set);
-    posteffects_write_defaults(posteffect_default_set);
+    posteffect_set &d = posteffect_default_set;
+    // The choice carried over is that of the set being reset (the caller
+    // copies the default set into it next), else the default set's own.
+    const posteffect_set &from = ctx->params ? *static_cast<const posteffect_set *>(ctx->params) : d;
+    bool keep = ctx->keep_masks && posteffects_masks_loaded;
+    posteffects_mask_choice kept{from.mask1, from.mask2, from.mask_xfade_level, from.mask_intensity};
+    memset(&d, 0, sizeof d);
+    posteffects_write_defaults(d);
+    if (keep) {
+        d.mask = 1;
+        d.mask1 = posteffects_mask_index(kept.mask1);
+        d.mask2 = posteffects_mask_index(kept.mask2);
+        d.mask_xfade_level = kept.xfade_level;
+        d.mask_intensity = kept.intensity;
+    }
     if (engine_settings.gui_visible)
         posteffects_menu_layout();
     int32_t slot = ctx->slot;
     if (slot <= 3) {
+        posteffects_combo_fade_clear(slot);
         for (int base : {pool_offset_map, pool_feedback, pool_merge, pool_noise})
             frame_clear(frame_pool[base + slot]);
     }

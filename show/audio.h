@@ -12,6 +12,7 @@
 // own lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -52,13 +53,47 @@ int64_t audio_sound_slot_position(int slot);
 // `out` (interleaved stereo), positions advanced.
 void audio_slots_mix(std::span<int16_t> out);
 
-// Zero on failure.
+// Audio capture, spectrum and tempo: live sound in 1,024-sample blocks
+// (44,100 Hz, mono, 16-bit) from four capture buffers. Every block the
+// frame step finds complete becomes audio_wave and audio_spectrum and, with
+// tempo detection on, feeds the tempo detector.
+//
+// Threads: the engine thread opens the capture and runs the frame step,
+// after the render workers have finished; the renders of later turns read
+// audio_wave and audio_spectrum. The capture device's thread only fills
+// the buffers (platform/plat_audio_in.h tells how they are handed over).
+
+inline constexpr int32_t audio_block_samples = 1024;
+
+// Opens the capture on the system's default device: 1 on success, 0 on
+// failure (logged with the reason).
 int audio_capture_open();
+// The same on the device with that 0-based number; below 0 the default.
 int audio_capture_open_device(int device);
+// Stops the capture (the engine keeps it open; tests and tools close it).
+void audio_capture_close();
 
 // 1 while the audio capture is open.
 extern uint8_t audio_capture_open_flag;
-// The tempo the audio frame estimated, in beats per minute.
+// The latest processed block scaled by 2^-15.
+alignas(16) extern float audio_wave[audio_block_samples];
+// The unscaled real FFT of audio_wave in packed order (bin 0's real part,
+// then real and imaginary parts of bins 1 to 511, then bin 512's real
+// part), every value replaced by its absolute value / 256.
+alignas(16) extern float audio_spectrum[audio_block_samples];
+// The tempo the audio frame estimated, in beats per minute; 0 until the
+// first estimate.
 extern double audio_tempo_estimate;
-// Processes every finished capture buffer.
+// Blocks fed since the last estimate; -1 while tempo detection is off.
+extern int32_t audio_tempo_counter;
+// Blocks processed since the capture opened; other threads may read it as
+// a statistic.
+extern std::atomic<uint64_t> audio_capture_blocks;
+
+// The audio step: processes every finished capture buffer, visiting the
+// buffers in index order 0..3, and feeds the tempo detector while `detect`
+// (the engine core's tempo detection switch, key D) is set.
+void audio_frame_detect(uint8_t detect);
+// The step without the detector (detection off); the frame tick calls
+// audio_frame_detect with its tempo switch.
 void audio_frame();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The launch pad's tables: current page (0..7), each page's colour, each
 // page's row colours and selected row.
@@ -80,6 +81,21 @@ void midi_launchpad_input(int32_t status, int32_t data1, int32_t data2);
 // Makes the first launcher item whose text contains the word the pending
 // launcher item.
 void records_launcher_find(const char *word);
+
+// The launcher's pending payload: record lines (a fired item's preset, or a
+// ".crs" file dropped on an engine window) and the show time they are due.
+// The frame tick runs the payload once that time has come and clears it.
+// Threads: engine thread only (it also pumps the windows' events).
+struct launcher_pending_record {
+    std::string payload;
+    uint8_t set;
+    int32_t due;
+};
+extern launcher_pending_record launcher_pending;
+// A dropped preset's text becomes the payload; the due time stays.
+void launcher_pending_drop(std::string text);
+// Runs a payload that is due at `now` as a preset inserted at `now`.
+void launcher_pending_run(int32_t now);
 // MIDI devices as the setup screen lists them: the devices found, then the
 // list's extra entries. Threads: the thread that owns the screen (the main
 // thread in the setup screen); the show control refills them on a scan.

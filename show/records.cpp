@@ -6,6 +6,7 @@
 // render worker is busy. records_defines, records_insert_base and the
 // switches belong to the engine thread.
 #include "show/records.h"
+#include "show/records_cursor.h"
 
 #include "core/log.h"
 #include "core/pack.h"
@@ -32,6 +33,7 @@ int32_t records_define_count;
 
 // The latest event, or the head while the list is empty.
 static record_event *records_tail = &records_head;
+records_cursor_state records_cursor;
 
 static char *records_copy_text(const char *text, bool &failed)
 {
@@ -74,15 +76,54 @@ static record_event *records_new_node(int32_t time, const char *command, const c
     return e;
 }
 
+// 1 when `b` follows `a` in the list with an earlier time.
+static int32_t records_step_back(const record_event *a, const record_event *b)
+{
+    return a && b && b->time < a->time ? 1 : 0;
+}
+
+// A pending event behind the first pending one moves the walk's start back
+// to it. In a list out of time order positions cannot be told by time, so
+// the walk starts again from the head.
+static void records_cursor_rewind(record_event *e)
+{
+    record_event *&first = records_cursor.first_pending;
+    if (records_cursor.step_backs == 0) {
+        if (first && e->time >= first->time)
+            return;
+        first = e;
+    } else {
+        first = records_head.next;
+    }
+    records_cursor.moves++;
+}
+
+void records_cursor_recount()
+{
+    records_cursor.first_pending = nullptr;
+    records_cursor.step_backs = 0;
+    for (record_event *e = records_head.next; e; e = e->next) {
+        if (!e->done && !records_cursor.first_pending)
+            records_cursor.first_pending = e;
+        records_cursor.step_backs += records_step_back(e->earlier, e);
+    }
+    records_cursor.moves++;
+}
+
 static void records_link_after(record_event *at, record_event *e)
 {
+    record_event *before = at == &records_head ? nullptr : at;
+    records_cursor.step_backs += records_step_back(before, e) + records_step_back(e, at->next) -
+                                 records_step_back(before, at->next);
     e->next = at->next;
-    e->earlier = at == &records_head ? nullptr : at;
+    e->earlier = before;
     if (at->next)
         at->next->earlier = e;
     else
         records_tail = e;
     at->next = e;
+    if (!e->done)
+        records_cursor_rewind(e);
 }
 
 void records_add_event(int32_t time, const char *command, const char *argument, uint8_t done)
@@ -124,6 +165,8 @@ void records_free_all()
     records_free_from(records_head.next);
     records_head.next = nullptr;
     records_tail = &records_head;
+    records_cursor_recount();
+    records_due_reset();
 }
 
 int32_t records_count()
@@ -151,6 +194,7 @@ void records_truncate_after(int32_t time, record_event *keep)
             records_free_node(e);
         e = next;
     }
+    records_cursor_recount();
 }
 
 void records_mark_done_until(int32_t time)
@@ -162,7 +206,9 @@ void records_mark_done_until(int32_t time)
 
 void records_mark_done_before(int32_t time)
 {
-    records_mark_done_until(time - 1);
+    // Nothing lies before the earliest time there is.
+    if (time != INT32_MIN)
+        records_mark_done_until(time - 1);
 }
 
 bool records_first_event_time(const char *command, int32_t &time)
@@ -278,9 +324,13 @@ bool records_is_timestamp(const char *text)
 
 int32_t records_timestamp_ms(const char *t)
 {
-    auto d = [t](int i) { return (int32_t)(t[i] - '0'); };
-    return (d(0) * 10 + d(1)) * 3600000 + (d(3) * 10 + d(4)) * 60000 + (d(6) * 10 + d(7)) * 1000 +
-           d(9) * 100 + d(10) * 10 + d(11);
+    // Any byte counts as (byte - '0'), letters and bytes above 0x7F too, so
+    // the sum can leave the int32 range; it is held there like every other
+    // show time.
+    auto d = [t](int i) { return (int64_t)(signed char)t[i] - '0'; };
+    int64_t ms = (d(0) * 10 + d(1)) * 3600000 + (d(3) * 10 + d(4)) * 60000 + (d(6) * 10 + d(7)) * 1000 +
+                 d(9) * 100 + d(10) * 10 + d(11);
+    return records_time_add(0, ms);
 }
 
 int32_t records_realtime_ms()
@@ -487,10 +537,18 @@ void records_save(const char *name)
     std::string file = records_free_name(wanted);
     std::string text;
     for (record_event *e = records_head.next; e; e = e->next) {
-        text += records_time_text(e->time) + "," + e->command;
+        std::string line = records_time_text(e->time) + "," + e->command;
         if (e->argument)
-            text += std::string(",") + e->argument;
-        text += "\r\n";
+            line += std::string(",") + e->argument;
+        // The reader cuts a line after 127 characters and ends one at LF or
+        // byte 15: such a line would come back as two events, so it is left
+        // out rather than replayed as something never recorded.
+        if (line.size() > (size_t)records_save_line_max || line.find_first_of("\n\x0f") != std::string::npos) {
+            engine_log("> records < %s,%s not saved to %s: a record line holds at most %d characters",
+                       records_time_text(e->time).c_str(), e->command, file.c_str(), records_save_line_max);
+            continue;
+        }
+        text += line + "\r\n";
     }
     text += "EOF";
     if (!plat_write_file_atomic(plat_path("dat\\" + file), text.data(), text.size()))

@@ -32,9 +32,15 @@ struct record_event {
 extern record_event records_head;
 extern std::mutex records_lock;
 
+// An armed or spent trigger; the list keeps them in the order they were
+// made and frees none when they fire (show/records_triggers.cpp).
 struct records_trigger {
-    int32_t type;               // 0 time
-    uint8_t fired;
+    int32_t time;               // show time of the "trigger" event (kept)
+    int32_t type;               // 0 time, 1 module_instrument, 2 module_position,
+                                // 3 key_down, 4 key_up, 5..7 joystick (never fire)
+    std::string text;           // the condition: all after the type
+    uint8_t fired;              // 1: spent or disarmed, not evaluated again
+    records_trigger *previous;
     records_trigger *next;      // null ends the list
 };
 extern records_trigger *records_triggers;
@@ -66,6 +72,8 @@ extern int32_t records_define_count;
 
 // The longest line a record file holds; longer physical lines are split.
 inline constexpr int records_line_max = 127;
+// The longest event line the save writes: with its CR LF it still fits.
+inline constexpr int records_save_line_max = records_line_max - 2;
 
 // Inserts one event after every event of equal or earlier time. Safe from
 // any thread.
@@ -160,7 +168,22 @@ void records_fader_param_event();
 void records_fader2_param_event();
 void records_fader3_param_event();
 
-// The most events one due walk runs; the rest of that walk's due events
-// are skipped (marked done) and logged, so a preset that inserts itself
-// cannot hold the frame tick.
+// ---- the due walk ----
+
+// The most events one due walk runs: a preset that inserts itself at its
+// own time cannot hold the frame tick. What is left waits for the next
+// turn; when the left-overs stop shrinking from one turn to the next, the
+// events are feeding themselves and the rest is skipped (marked done) and
+// logged.
 inline constexpr int32_t records_walk_limit = 4096;
+// Marks done and hands to `run`, in list order, every pending event with a
+// time up to `now`; events that `run` adds behind the current one and that
+// are due run in the same walk, events added before it on the next. The
+// walk starts at the first pending event and stops at the first future
+// one. The number run.
+int32_t records_run_due(int32_t now, void (*run)(record_event *event));
+// Events the last walk looked at, run or passed over: what a turn cost.
+extern int32_t records_walk_visited;
+// Every done event at or after `time` is pending again (a goto back, the
+// record loop).
+void records_rearm_from(int32_t time);

@@ -1,6 +1,5 @@
-// Stands in for the combo and shader commands until they are built: they
-// change nothing.
+// Stands in for the combo command until the posteffect combos exist: it
+// changes nothing.
 #include "show/records_commands.h"
 
 void records_combo_command(source_ctx *) {}
-void records_shader_command(source_ctx *) {}

@@ -7,6 +7,7 @@
 #include "show/records.h"
 
 #include <cstdint>
+#include <string>
 
 struct source_ctx;
 
@@ -47,6 +48,8 @@ void records_cmd_key_down(records_args &a);
 void records_cmd_key_up(records_args &a);
 
 // Show and clock commands.
+// A preset's text as "insert" takes a file's: its lines timed from `time`.
+void records_insert_preset_text(int32_t time, std::string_view text);
 void records_cmd_insert(records_args &a);
 void records_cmd_insert_plus(records_args &a);
 void records_cmd_insert_rand(records_args &a);
@@ -89,3 +92,34 @@ extern int32_t module_pos, module_row;
 extern records_instrument module_instruments[records_instrument_count];
 void records_triggers_fire_position();
 void records_triggers_fire_instrument(int32_t instrument);
+
+// ---- triggers and string variables ----
+
+// Appends a trigger ("time", "module_instrument", "module_position",
+// "key_down", "key_up", "joy_button_down", "joy_button_up", "joy_analog")
+// with the condition text as written.
+void records_trigger_add(int32_t time, const char *type_name, const char *condition);
+// Disarms the module triggers of that condition, or removes key triggers.
+void records_trigger_remove(const char *type_name, const char *condition);
+// A removal without a condition: logged, nothing changes.
+void records_trigger_remove_type(const char *type_name);
+// The key triggers against the key of the current input record: the key
+// routine's share, on every key press it passes to the show.
+void records_triggers_fire_keys();
+// Frees every trigger (tests; nothing in the show clears the list).
+void records_triggers_clear();
+
+struct records_string_var {
+    std::string name;           // trimmed, lower case
+    std::string text;           // as written
+};
+inline constexpr int32_t records_string_var_max = 512;
+extern records_string_var records_string_vars[records_string_var_max];
+extern int32_t records_string_var_count;
+// The first variable of that name, null when none.
+const records_string_var *records_string_var_find(const std::string &name);
+void records_string_vars_clear();
+
+// The most events one macro expansion adds; a longer ramp is cut with a
+// log line, its final event always added.
+inline constexpr int32_t records_macro_event_limit = 1024;

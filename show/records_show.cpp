@@ -41,8 +41,16 @@ static int records_insert_line(void *user, const std::string &line)
     return records_parse_file_line(*static_cast<int32_t *>(user), line);
 }
 
-// The file's lines as events timed from the insert's own time; with `plus`
-// its absolute times count from there too.
+// A preset's lines as events timed from `time`; with `plus` its absolute
+// times count from there too.
+static void records_insert_lines(int32_t time, std::string_view data, bool plus)
+{
+    if (plus)
+        records_insert_base = time;
+    records_read_lines(data, records_insert_line, &time);
+    records_insert_base = -1;
+}
+
 static void records_insert_file(record_event *event, const char *name, bool plus)
 {
     char *data = nullptr;
@@ -51,17 +59,19 @@ static void records_insert_file(record_event *event, const char *name, bool plus
         engine_log("script > can't insert %s", name);
         return;
     }
-    if (plus)
-        records_insert_base = event->time;
-    int32_t time = event->time;
-    records_read_lines(std::string_view(data, (size_t)size), records_insert_line, &time);
-    records_insert_base = -1;
+    records_insert_lines(event->time, std::string_view(data, (size_t)size), plus);
     pack_buffer_free(data);
+}
+
+void records_insert_preset_text(int32_t time, std::string_view text)
+{
+    // A preset that wants the shader pass switches it on with its own line.
+    gpu_pass_off();
+    records_insert_lines(time, text, false);
 }
 
 void records_cmd_insert(records_args &a)
 {
-    // A preset that wants the shader pass switches it on with its own line.
     gpu_pass_off();
     records_insert_file(a.event, a.text, false);
 }
@@ -141,11 +151,9 @@ void records_cmd_goto(records_args &a)
     engine_time = t;
     engine_time_exact = t;
     if (t < a.event->time) {
-        for (record_event *e = records_head.next; e; e = e->next)
-            if (e->done && e->time >= t)
-                e->done = 0;
+        records_rearm_from(t);
     } else {
-        records_mark_done_until(t - 1);
+        records_mark_done_before(t);
     }
     clock_start_stamp = engine_clock_now();
 }

@@ -191,7 +191,7 @@ void timeline_start()
         char text[96];
         snprintf(text, sizeof text, "%d,%s,%d", e.xfade_time, timeline_type_name(e.xfade_type).c_str(), e.param);
         int32_t lead = e.xfade_type == 5 ? e.xfade_time >> 1 : 0;
-        records_add_event(e.time - lead, "fx_scene_fade", text, 0);
+        records_add_event(records_time_add(e.time, -(int64_t)lead), "fx_scene_fade", text, 0);
     }
     timeline_state.running = 1;
     timeline_state.cursor_copy = timeline_cursor_time;

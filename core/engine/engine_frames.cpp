@@ -3,6 +3,7 @@
 #include "core/core_state.h"
 #include "core/log.h"
 #include "mixer/mixer.h"
+#include "posteffects/posteffects.h"
 
 #include <cstddef>
 
@@ -19,6 +20,11 @@ void frame_pool_release()
         frame_pool_forget(history);
     frame_pool_forget(out_frame);
     frame_pool_forget(mix_frame);
+    // The posteffects' gapper stores live outside the pool's slots; a
+    // pointer left behind could name a block of the next start.
+    for (auto &stores : posteffect_gapper_stores)
+        for (void *&store : stores)
+            frame_pool_forget(store);
     frame_pool_free_blocks();
 }
 

@@ -98,7 +98,7 @@ void engine_loop_run()
         int32_t limit = engine_turn_limit;
         if (limit > 0 && turn_count >= limit && engine_state != engine_quitting) {
             engine_log("> core < turn limit %d reached", limit);
-            engine_state = engine_quitting;
+            engine_state_request(engine_quitting);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/engine/input.h"
 #include "core/engine_clock.h"
+#include "mixer/effects/fx_scene.h"
 #include "mixer/mixer.h"
 #include "show/records.h"
 #include "show/timeline.h"
@@ -12,6 +13,7 @@ void engine_restart_clock()
         timeline_music_stop(7);
     records_free_all();
     mixer_effect_rows_clear();
+    fx_scene_fade_state.state = 0;
     timeline_clear_started();
     engine_time_base = 0;
     engine_time_exact = 0;

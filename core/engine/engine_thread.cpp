@@ -181,6 +181,11 @@ static void engine_startup()
 {
     while (!main_pump_started && engine_state != engine_quitting)
         plat_sleep_ms(1);
+    // SDL starts here, whole and with its hints, before the loading box's
+    // thread exists; that thread then has video to itself until it has
+    // closed its window, so everything else that touches video waits for
+    // the loading screen's stop.
+    bool video = plat_sdl_init(!config_has("nosound"));
     engine_banner();
     if (config_has("glgpu") && !gpu_context_create(x_res, y_res)) {
         engine_log("> glshaders < error - disabled");
@@ -188,19 +193,19 @@ static void engine_startup()
     }
     gpu_hidden_windows_create(x_res, y_res);
     engine_core_init();
-    if (!engine_window_create())
-        engine_log("> windows < error CreateWindowEx");
     source_load_all();
     posteffects_startup();
+    if (!gui_windowed)
+        loading_screen_redraw_background();
+    if (!config_has("noloader"))
+        loading_screen_stop();
+    if (!video || !engine_window_create())
+        engine_log("> windows < error CreateWindowEx");
     if (gui_windowed)
         engine_windowed_gui_start();
     system_mouse_open();
-    if (!gui_windowed) {
-        loading_screen_redraw_background();
+    if (!gui_windowed)
         gui_display_resume();
-    }
-    if (!config_has("noloader"))
-        loading_screen_stop();
     output_init_displays();
 
     engine_log(". memory usage: %d MB", (int)(alloc_mem_total >> 20));
@@ -263,7 +268,7 @@ void engine_run_fullscreen()
         if (plat_display_lost() && !quit_logged)
             engine_log("> core < display connection lost, shutting down");
         quit_logged = true;
-        engine_state = engine_quitting;
+        engine_state_request(engine_quitting);
     };
     main_pump_started = false;
     engine_thread_running = false;

@@ -1,9 +1,9 @@
 // The engine's window procedure and event queue on SDL.
 //
 // State: event_queue (guarded by event_queue_lock), event_focus_stamp and
-// the held mouse buttons belong to the SDL video thread; the dropped preset
-// text is guarded by its own lock because the show control may take it
-// from another thread.
+// the held mouse buttons belong to the SDL video thread. A dropped preset
+// goes to the show control's launcher, which the same thread runs (the
+// engine thread; drops are ignored on the setup screen).
 #include "core/engine/event_queue.h"
 
 #include "core/config.h"
@@ -22,16 +22,13 @@
 #include "gui/gui.h"
 #include "gui/gui_item.h"
 #include "platform/plat_keys.h"
+#include "show/midi.h"
 
 event_queue_record event_queue;
 std::mutex event_queue_lock;
 int32_t event_focus_stamp = -1;
 
 static uint64_t held_buttons;           // mk_* bits of the buttons down
-
-static std::mutex dropped_lock;
-static std::string dropped_text;
-static bool dropped_pending;
 
 bool event_queue_append(const window_event &event)
 {
@@ -55,9 +52,9 @@ static uint64_t pack_position(int32_t x, int32_t y)
 static void set_quit_state(bool ask_first)
 {
     if (ask_first)
-        engine_state = engine_quit_asked;
+        engine_state_request(engine_quit_asked);
     else
-        engine_state = config_has("quit_js") && !setup_mode ? engine_quit_script : engine_quitting;
+        engine_state_request(config_has("quit_js") && !setup_mode ? engine_quit_script : engine_quitting);
 }
 
 // Keys arrive from our own windows; Esc and Print Screen act at once, as a
@@ -116,22 +113,8 @@ static void handle_drop(const plat_event &e)
     std::string text;
     bool ok = disk_read_file(e.path, text) >= 0;
     engine_log("PRESET DROP %s", e.path.c_str());
-    if (!ok)
-        return;
-    std::lock_guard<std::mutex> hold(dropped_lock);
-    dropped_text = std::move(text);
-    dropped_pending = true;
-}
-
-bool event_dropped_preset_take(std::string &text)
-{
-    std::lock_guard<std::mutex> hold(dropped_lock);
-    if (!dropped_pending)
-        return false;
-    text = std::move(dropped_text);
-    dropped_text.clear();
-    dropped_pending = false;
-    return true;
+    if (ok)
+        launcher_pending_drop(std::move(text));
 }
 
 void event_handle(const plat_event &e)

@@ -63,5 +63,3 @@ void event_queue_drain(int32_t now);
 // Empties the queue without applying it.
 void event_queue_clear();
 
-// The text of the last dropped preset file: true and the text, once.
-bool event_dropped_preset_take(std::string &text);

@@ -33,8 +33,15 @@ uint8_t hot_key_request;
 uint8_t clipboard_restore_request;
 uint8_t bpm_auto;
 
+// The audio step feeds the tempo detector while key D has tempo
+// detection on.
+static void audio_frame_with_detection()
+{
+    audio_frame_detect(bpm_auto);
+}
+
 const frame_tick_call_table frame_tick_default_calls = {
-    engine_call_quit_script, audio_frame, midi_launchpad_input, midi_dispatch_note_events,
+    engine_call_quit_script, audio_frame_with_detection, midi_launchpad_input, midi_dispatch_note_events,
     midi_dispatch_controller, records_add_event, records_trigger_fire, records_trigger_commands,
     records_expand_macros, records_execute, mixer_do, mixer_copy_channel, mixer_swap_channels,
 };
@@ -81,35 +88,24 @@ static void tick_midi_ring()
     }
 }
 
+static void run_due_event(record_event *e)
+{
+    if (!frame_tick_calls.trigger_commands(e)) {
+        frame_tick_calls.expand_macros(e);
+        frame_tick_calls.execute(e);
+    }
+}
+
 static void tick_due_events()
 {
     for (records_trigger *t = records_triggers; t; t = t->next)
         if (t->type == 0 && !t->fired)
             t->fired = frame_tick_calls.trigger_fire(t);
 
-    // Events an "insert" adds ahead of the walk are reached by the same
-    // walk, as `next` is read after each execution.
-    // The work of one walk is bounded: a preset that inserts itself at its
-    // own time would otherwise feed the walk for ever. What is cut is
-    // skipped, not left pending, so the chain ends here.
-    int32_t now = engine_time;
-    int32_t ran = 0, cut = 0;
-    for (record_event *e = records_head.next; e; e = e->next) {
-        if (e->done || e->time > now)
-            continue;
-        e->done = 1;
-        if (ran >= records_walk_limit) {
-            cut++;
-            continue;
-        }
-        ran++;
-        if (!frame_tick_calls.trigger_commands(e)) {
-            frame_tick_calls.expand_macros(e);
-            frame_tick_calls.execute(e);
-        }
-    }
-    if (cut)
-        engine_log("> records < %d due events skipped after %d in one turn", cut, ran);
+    // A launcher payload that is due (a dropped preset) goes into the list
+    // first, so its lines due now run in this walk.
+    launcher_pending_run(engine_time);
+    records_run_due(engine_time, run_due_event);
 }
 
 static void rotate_channels(const channel_op_slot &slot)
@@ -234,9 +230,7 @@ static void tick_record_loop()
     if (!records_loop.on || engine_time < records_loop.end)
         return;
     engine_time_base = records_loop.start;
-    for (record_event *e = records_head.next; e; e = e->next)
-        if (e->done && e->time >= records_loop.start)
-            e->done = 0;
+    records_rearm_from(records_loop.start);
     clock_start_stamp = plat_ticks_ms();
     frame_prev_time += records_loop.start - engine_time;
 }
@@ -246,8 +240,7 @@ void engine_frame_tick()
     if (engine_state == engine_quit_script) {
         frame_tick_calls.quit_script();
         // A quit the script asked for itself stands.
-        uint8_t expected = engine_quit_script;
-        engine_state.compare_exchange_strong(expected, engine_running);
+        engine_state_request(engine_running, engine_quit_script);
     }
     tick_frame_rate();
     tick_audio();

@@ -22,6 +22,7 @@
 #include "mixer/mixer.h"
 #include "posteffects/posteffects.h"
 #include "show/records.h"
+#include "show/records_commands.h"
 #include "sources/generative/generative_sources.h"
 
 #include <cstdio>
@@ -274,19 +275,17 @@ static void gui_key(const input_event &ev, bool &given)
 
 static void start_quit()
 {
-    if (!config_has("fastquit"))
-        engine_state = engine_quit_asked;
-    else if (setup_mode)
-        engine_state = engine_quit_asked;
+    if (!config_has("fastquit") || setup_mode)
+        engine_state_request(engine_quit_asked);
     else
-        engine_state = config_has("quit_js") ? engine_quit_script : engine_quitting;
+        engine_state_request(config_has("quit_js") ? engine_quit_script : engine_quitting);
 }
 
 static void plain_key(input_event &ev)
 {
-    for (records_trigger *t = records_triggers; t; t = t->next)
-        if (!t->fired)
-            t->fired = records_trigger_fire(t);
+    // Key triggers fire on presses; the other kinds have their own moments.
+    if (ev.type == input_key_down)
+        records_triggers_fire_keys();
     source_input_overcontrol(&ev);
     bool down = ev.type == input_key_down;
     ev.type = input_none;
@@ -359,9 +358,9 @@ void input_keys()
         }
         if (engine_state != engine_running && down) {
             if (ev.key == 'Y')
-                engine_state = engine_quitting;
+                engine_state_request(engine_quitting);
             else if (ev.key == 'N')
-                engine_state = engine_running;
+                engine_state_request(engine_running);
         }
     }
 }

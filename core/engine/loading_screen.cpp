@@ -7,6 +7,7 @@
 #include "gui/gui_small_font.h"
 #include "platform/plat_splash.h"
 #include "platform/plat_system.h"
+#include "platform/plat_video_thread.h"
 
 #include <algorithm>
 #include <array>
@@ -198,6 +199,8 @@ void loading_screen_start()
     loader_stop = 0;
     loader_stopped = 0;
     loader_frame_count = 0;
+    // The box's thread has video to itself until it closes its window.
+    plat_video_let_go();
     loader_thread = std::thread(engine_loader_thread, loader_frame_delay());
     loader_running = 1;
 }

@@ -16,6 +16,7 @@
 #include "gui/gui.h"
 #include "gui/gui_font.h"
 #include "gui/gui_item.h"
+#include "gui/gui_setup_screen.h"
 #include "gui/gui_text.h"
 #include "platform/plat_system.h"
 #include "platform/plat_video.h"
@@ -92,7 +93,9 @@ void setup_screen_gui_update()
     // No panel places the status line, yet its callback is what acts on the
     // answered questions and steps the MIDI reconnect: it runs on every
     // update all the same, or Y after Ctrl+S, Ctrl+R or Esc would do nothing.
+    // So do the MIDI page's reconnect steps, which the key M starts.
     config_setup_status_line();
+    gui_setup_screen_midi_reconnect(2, &setup_midi_reconnect_callback);
 }
 
 static void setup_turn(bool &whole)

@@ -130,7 +130,7 @@ int morphotrack_main(int argc, char **argv)
     omp_get_max_threads();      // start the OpenMP runtime now, not in the first frame
 
     setup_mode = 1;
-    engine_state = engine_running;
+    engine_state_restart();
 
     program_path = plat_program_path();
     std::string words;

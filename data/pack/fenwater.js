@@ -14,15 +14,29 @@ function at_bar(n) {
 cmd(0, "$define,beat," + int(beat));
 cmd(0, "$define,bar," + int(bar));
 
-// time, preset file, fade length, fade type (0 cross, 2 blow, 5 motion,
-// 1 adds), fade parameter
+// time, preset file, fade length, fade type (0 cross, 1 adds, 2 blow,
+// 3 stripe_shift, 4 block_move, 5 motion, 6 adds_blur, 7 banner), fade
+// parameter. spark, emblem, glow and dusk only start overlays over the
+// scene that plays. The presets between the scenes (stripes to offset) mix
+// the up channel in through a fader mode for a bar or two and hand fader 1
+// back to cross at 0.
 timeline(at_bar(0), "intro.crs");
 timelineXF(at_bar(4), "pulse.crs", 1000, 0, 0);
+timeline(at_bar(6), "stripes.crs");
+timelineXF(at_bar(8), "spark.crs", 1500, 4, 300);
 timelineXF(at_bar(12), "drive.crs", 2000, 5, 0);
-timeline(at_bar(20), "echo.crs");
+timelineXF(at_bar(16), "emblem.crs", 1500, 3, 1);
+timeline(at_bar(16), "ringmap.crs");
+timelineXF(at_bar(20), "echo.crs", 1500, 2, 0);
+timeline(at_bar(22), "lumakey.crs");
+timeline(at_bar(26), "lumacut.crs");
 timelineXF(at_bar(28), "mirror.crs", 1500, 1, 0);
+timelineXF(at_bar(32), "glow.crs", 2000, 7, 4);
 timelineXF(at_bar(36), "peak.crs", 2000, 0, 0);
+timeline(at_bar(38), "addsatur.crs");
+timeline(at_bar(42), "offset.crs");
 timeline(at_bar(44), "finale.crs");
+timeline(at_bar(46), "dusk.crs");
 cmd(at_bar(48) + 500, "end");
 
 // Esc and the window's close button: the show ends at once.

@@ -4,6 +4,9 @@
 // Threads: see fader_modes.h; the table is constant.
 #include "mixer/faders/fader_modes.h"
 
+#include "core/core_state.h"
+#include "core/engine_settings.h"
+#include "core/input_event.h"
 #include "mixer/mixer.h"
 
 #include <cstring>
@@ -81,4 +84,59 @@ void *fader_right_input()
 bool fader_frame_size_ok(int32_t width, int32_t height)
 {
     return width > 0 && height > 0 && width % 2 == 0 && ((int64_t)width * height) % 8 == 0;
+}
+
+int32_t fader_threads = 4;
+
+bool fader_fetch(int32_t value, uint32_t **left, const uint32_t **right)
+{
+    *left = nullptr;
+    *right = nullptr;
+    if (value <= 0) {
+        fader_left_input();
+        return false;
+    }
+    if (value >= 255) {
+        fader_right_input();
+        return false;
+    }
+    *left = static_cast<uint32_t *>(fader_left_input());
+    *right = static_cast<const uint32_t *>(fader_right_input());
+    return *left && *right && (const void *)*left != (const void *)*right;
+}
+
+bool fader_plain_message(uint8_t code, fader_ctx *ctx)
+{
+    if (code == fader_msg_selected)
+        ctx->param[0] = 0;
+    return code == fader_msg_render;
+}
+
+bool fader_plain_render(uint8_t code, fader_ctx *ctx, uint32_t **left, const uint32_t **right)
+{
+    return fader_plain_message(code, ctx) && fader_fetch(ctx->value, left, right);
+}
+
+uint32_t fader_outline_word()
+{
+    const uint8_t *rgb = mixer_state.fader[0].outline_color;
+    return (uint32_t)rgb[0] << 16 | (uint32_t)rgb[1] << 8 | rgb[2];
+}
+
+bool fader_outline_on()
+{
+    return mixer_state.fader[0].outline != 0;
+}
+
+void **fader_result_frame(uint8_t kind)
+{
+    return kind == 2 && engine_settings.master_last ? &out_frame : &mix_frame;
+}
+
+uint8_t fader_ctrl_key(const fader_ctx *ctx)
+{
+    const input_event *in = ctx->input;
+    if (!in || in->type != 2 || !in->lctrl)
+        return 0;
+    return in->key;
 }

@@ -8,6 +8,8 @@
 // disjoint parts of the frame.
 #pragma once
 
+#include "core/core_state.h"
+
 #include <cstdint>
 
 struct input_event;
@@ -47,6 +49,103 @@ const fader_mode *fader_mode_find_key(int32_t key);
 void *fader_left_input();
 void *fader_right_input();
 
+// The render message's inputs: at value 0 only the left hook is called,
+// at 255 only the right one, and the answer is false (the hook left the
+// result). Otherwise the left hook and then the right hook; true when
+// both gave a frame and the two differ.
+bool fader_fetch(int32_t value, uint32_t **left, const uint32_t **right);
+
+// Message 1 of the modes without a text of their own writes the empty
+// text; true for a render message.
+bool fader_plain_message(uint8_t code, fader_ctx *ctx);
+// The same, then fader_fetch: true for a render message that has both
+// inputs to mix.
+bool fader_plain_render(uint8_t code, fader_ctx *ctx, uint32_t **left, const uint32_t **right);
+
+// The team size of the four-part pixel loops: 4, unless a test or a
+// benchmark sets another. Written only on the engine thread between
+// render messages.
+extern int32_t fader_threads;
+
+// body(begin, end) over the pixel indices 0..pixels - 1 in four
+// consecutive parts in memory order; the last part takes whatever the
+// division leaves, so no pixel is left out. Each part is cut into eight
+// slices that the team takes as they come free: a thread the system holds
+// back does not hold the frame up. Pixels are independent, so the result
+// is the one a single loop gives.
+inline constexpr int fader_part_slices = 8;
+template <class F>
+inline void fader_four_parts(int64_t pixels, F &&body)
+{
+    if (pixels <= 0)
+        return;
+    const int64_t part = pixels / 4;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(fader_threads)
+    for (int c = 0; c < 4 * fader_part_slices; c++) {
+        const int k = c / fader_part_slices, j = c % fader_part_slices;
+        const int64_t begin = part * k, size = (k == 3 ? pixels : begin + part) - begin;
+        body(begin + size * j / fader_part_slices, begin + size * (j + 1) / fader_part_slices);
+    }
+}
+
+// The outline word of the calling fader: red << 16 | green << 8 | blue of
+// its outline colour, 0 in the fourth byte.
+uint32_t fader_outline_word();
+// The calling fader's outline switch.
+bool fader_outline_on();
+
+// Where a mode that builds its result in a frame of its own hands it on:
+// the output frame for the master fader run after the master effects (its
+// left input is the output frame), the mix frame otherwise.
+void **fader_result_frame(uint8_t kind);
+
+// A hard cut with its outline: every pixel p for which passes(p) holds
+// takes R[p]; with the calling fader's outline on, every interior pixel
+// (x_res + 1 .. x_res * (y_res - 1) - 2) that does not pass itself but has
+// a neighbour in memory order (p - 1, p + 1, p - x_res, p + x_res) that
+// does becomes the outline word. Both read only R and write only pixel p,
+// so doing the two per pixel gives what an outline pass over the whole
+// frame followed by a cut pass gives.
+template <class Pass>
+inline void fader_cut_outlined(uint32_t *left, const uint32_t *right, Pass passes);
+
+// A key for a mode (message 3): the key byte of a key-down event while the
+// left Ctrl key is held, 0 for anything else.
+uint8_t fader_ctrl_key(const fader_ctx *ctx);
+
+// Whole pixels from right into left: rows first..end - 1, or columns
+// first..end - 1 of rows top..bottom - 1; clipped to the frame.
+void fader_copy_rows(uint32_t *left, const uint32_t *right, int64_t first, int64_t end);
+void fader_copy_columns(uint32_t *left, const uint32_t *right, int64_t first, int64_t end, int64_t top,
+                        int64_t bottom);
+
+// Messages 1 and 3 of the luma-keyed modes: "luma" when selected; Ctrl+Z
+// "luma", Ctrl+X "rgb", and with level_keys Ctrl+A..L fader 1's key level.
+void fader_luma_message(uint8_t code, fader_ctx *ctx, bool level_keys);
+
+// The per-kind tables of the map modes for a value and rotate position:
+// map's on flags, and the blend weights of mapalfa (ring false) and
+// mapalfarot (ring true). 256 entries, one per map value.
+void fader_map_flags_build(uint8_t *flag, int32_t value, int32_t rot);
+void fader_map_weights_build(uint8_t *weight, int32_t value, int32_t rot, bool ring);
+
+// Rule 2 of the blends on one pixel, with t the coltab rows: each colour
+// byte becomes T[127 - k][l] + T[k][r] (without r: T[127 - k][l] alone);
+// the fourth byte of l stays.
+template <bool with_right = true>
+inline uint32_t fader_table_blend(uint32_t l, uint32_t r, int32_t k, const uint8_t *t)
+{
+    const uint8_t *keep = t + (127 - k) * 256, *take = t + k * 256;
+    uint32_t out = l & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        uint32_t b = keep[l >> shift & 255];
+        if constexpr (with_right)
+            b += take[r >> shift & 255];
+        out |= (b & 255) << shift;
+    }
+    return out;
+}
+
 // The byte blend out = L + floor((R - L) * a / 256) in 16-bit lanes over
 // every byte of `pixels` pixels, written into left; four parallel parts.
 void fader_blend_bytes(uint32_t *left, const uint32_t *right, int64_t pixels, int32_t a);
@@ -83,3 +182,20 @@ void fader_dif(uint8_t code, fader_ctx *ctx);
 void fader_offset(uint8_t code, fader_ctx *ctx);
 void fader_colorize(uint8_t code, fader_ctx *ctx);
 void fader_alfa(uint8_t code, fader_ctx *ctx);
+
+template <class Pass>
+inline void fader_cut_outlined(uint32_t *left, const uint32_t *right, Pass passes)
+{
+    const int64_t w = x_res, last = w * (y_res - 1) - 2;
+    const bool outline = fader_outline_on();
+    const uint32_t word = fader_outline_word();
+    fader_four_parts(w * y_res, [&](int64_t begin, int64_t end) {
+        for (int64_t p = begin; p < end; p++) {
+            if (passes(p))
+                left[p] = right[p];
+            else if (outline && p >= w + 1 && p <= last &&
+                     (passes(p - 1) || passes(p + 1) || passes(p - w) || passes(p + w)))
+                left[p] = word;
+        }
+    });
+}

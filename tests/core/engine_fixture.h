@@ -29,7 +29,7 @@ protected:
         x_res = 16;
         y_res = 8;
         config_clear();
-        engine_state = engine_running;
+        engine_state_restart();
         engine_turn_limit = 0;
         capture = std::make_unique<log_capture>();
     }
@@ -46,7 +46,7 @@ protected:
         }
         engine_settings = engine_settings_record{};
         engine_clock_source = saved_clock;
-        engine_state = engine_running;
+        engine_state_restart();
         engine_turn_limit = 0;
         x_res = saved_x;
         y_res = saved_y;

@@ -201,3 +201,21 @@ TEST_F(gfx_thumb_test, fit_width_of_grey_and_empty_pictures)
     EXPECT_EQ(empty.pixels, nullptr);
     EXPECT_TRUE(log.contains_text("can't fit"));
 }
+
+TEST_F(gfx_thumb_test, grey_thumbnail_of_a_short_picture_stays_inside)
+{
+    picture pic{};
+    gfx_picture_alloc8(&pic, 64, 100);
+    for (int row = 0; row < 100; row++)
+        for (int col = 0; col < 64; col++)
+            pic.pixels[row * 64 + col] = (uint8_t)row;
+    picture thumb{};
+    gfx_thumb_grey_32x24(&pic, &thumb);
+    ASSERT_EQ(thumb.width, 32);
+    ASSERT_EQ(thumb.height, 24);
+    // Rows 5 apart; the rows past the picture show its last row.
+    for (int r = 0; r < 24; r++)
+        EXPECT_EQ(thumb.pixels[r * 32 + 31], r * 5 < 100 ? r * 5 : 99) << r;
+    gfx_picture_release(&thumb);
+    gfx_picture_release(&pic);
+}

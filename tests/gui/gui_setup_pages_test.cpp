@@ -100,7 +100,7 @@ TEST_F(setup_pages, keys_of_the_panel)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         spawned.clear();
-        engine_state = engine_running;
+        engine_state_restart();
         setup_question = c.question_before;
         setup_answer = setup_no_answer;
         midi_reconnect_step = 0;
@@ -134,14 +134,14 @@ TEST_F(setup_pages, answered_questions_act_on_the_next_update)
     EXPECT_EQ(engine_state, engine_quitting);
     EXPECT_TRUE(spawned.empty());
 
-    engine_state = engine_running;
+    engine_state_restart();
     gui_fixture::key('S', 0x1F, true);
     gui_fixture::key('Y', 0x15);
     setup_screen_gui_update();
     EXPECT_EQ(engine_state, engine_quitting);
     EXPECT_TRUE(std::filesystem::exists(run.path() / "morphotrack.ini"));
 
-    engine_state = engine_running;
+    engine_state_restart();
     gui_fixture::key('M', 0x32);
     setup_screen_gui_update();
     EXPECT_EQ(midi_reconnect_step, 2);

@@ -148,15 +148,6 @@ TEST_F(fader_modes_test, selecting_a_mode_writes_its_default_text)
     EXPECT_EQ(in.left_calls + in.right_calls, 0);
 }
 
-TEST_F(fader_modes_test, modes_not_built_yet_show_the_left_input)
-{
-    fill(40, 80);
-    render("dif", 128);
-    EXPECT_EQ(in.left_calls, 1);
-    EXPECT_EQ(in.right_calls, 0);
-    EXPECT_EQ(in.left[3], 0x28282828u);
-}
-
 TEST(fader_frame_size, kernels_need_pairs_and_eight_pixel_counts)
 {
     EXPECT_TRUE(fader_frame_size_ok(1920, 1080));

@@ -262,6 +262,26 @@ TEST_F(posteffects_lines_test, list_keywords_wait_for_their_lists)
     EXPECT_EQ(set.overlay_pic, 4);
 }
 
+// With no font at all the words on and off still switch FONT; a face
+// number or an empty value names an entry and waits.
+TEST_F(posteffects_lines_test, font_switches_without_fonts)
+{
+    static const struct {
+        const char *line;
+        uint8_t before, after;
+    } cases[] = {
+        {"font,off", 1, 0}, {"font,0", 1, 0}, {"font,on", 0, 1}, {"font,1", 0, 1},
+        {"font,2", 0, 0},   {"font", 0, 0},   {"font,,rgb", 0, 0},
+    };
+    for (const auto &c : cases) {
+        set.font = c.before;
+        line(c.line);
+        EXPECT_EQ(set.font, c.after) << c.line;
+        EXPECT_EQ(set.font_face, 0) << c.line;
+        EXPECT_EQ(set.font_mix, 0) << c.line;
+    }
+}
+
 TEST_F(posteffects_lines_test, picture_names)
 {
     picture a{}, b{};

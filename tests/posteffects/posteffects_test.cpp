@@ -1,4 +1,5 @@
 #include "posteffects/posteffects.h"
+#include "posteffects/posteffects_tables.h"
 
 #include "core/config.h"
 #include "core/engine_settings.h"
@@ -59,6 +60,7 @@ protected:
 
     void TearDown() override
     {
+        posteffects_release();
         posteffect_stages = posteffect_stages_builtin();
         for (int slot = 144; slot < 148; slot++)
             frame_pool[slot] = nullptr;

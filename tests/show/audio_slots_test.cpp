@@ -105,7 +105,10 @@ protected:
     pack_fixture pack{{{"tone.wav", sound_wav(3)}}};
     std::string saved_driver = getenv("SDL_AUDIODRIVER") ? getenv("SDL_AUDIODRIVER") : "";
 
-    // Plays slot 7 at a volume until the driver wrote a quarter second.
+    // Plays slot 7 at a volume until the driver wrote a quarter second
+    // after the slot started, and gives back what it wrote from the start.
+    // The device plays silence while the slot decodes, which on a loaded
+    // machine can be most of a quarter second, so that part is left out.
     std::vector<int16_t> played(int32_t volume, const std::string &name)
     {
         std::string file = dir.file(name);
@@ -115,14 +118,17 @@ protected:
         EXPECT_EQ(audio_sound_slot_open(7, "tone.wav"), 0);
         audio_sound_slot_set_active(7);
         audio_sound_slot_volume(7, volume);
+        auto written = [&file] { return std::filesystem::exists(file) ? std::filesystem::file_size(file) : 0; };
         audio_sound_slot_run(7, 0.0);
-        for (int i = 0; i < 500 && (!std::filesystem::exists(file) || std::filesystem::file_size(file) < 44100); i++)
+        uintmax_t start = written();
+        for (int i = 0; i < 500 && written() < start + 44100; i++)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         audio_sound_slots_close_all();
         setenv("SDL_AUDIODRIVER", saved_driver.c_str(), 1);
         std::vector<uint8_t> bytes = read_file(file);
-        std::vector<int16_t> samples(bytes.size() / 2);
-        memcpy(samples.data(), bytes.data(), samples.size() * 2);
+        size_t from = std::min((size_t)start & ~(size_t)3, bytes.size());
+        std::vector<int16_t> samples((bytes.size() - from) / 2);
+        memcpy(samples.data(), bytes.data() + from, samples.size() * 2);
         return samples;
     }
 };

@@ -56,6 +56,15 @@ TEST_F(records_commands, goto_forward_skips_earlier_events_and_keeps_those_at_th
     EXPECT_FALSE(log.contains("skipped"));
 }
 
+TEST_F(records_commands, goto_to_the_earliest_time_from_there)
+{
+    add(INT32_MIN, "goto", "-5");
+    add(INT32_MIN, "log", "kept");
+    run_due(INT32_MIN);
+    EXPECT_EQ(engine_time, INT32_MIN);
+    EXPECT_TRUE(log.contains("kept"));
+}
+
 TEST_F(records_commands, goto_back_by_a_define)
 {
     records_define("back", 2000);
@@ -98,6 +107,11 @@ TEST_F(records_commands, a_self_inserting_preset_ends_the_walk)
     frame_tick_calls.swap_channels = [](uint8_t, uint8_t, uint8_t) {};
     add(0, "insert", "self.crs");
     engine_time = 0;
+    // The first cut walk leaves the rest for the next turn; the next one
+    // finds the left-overs no fewer and ends the chain.
+    engine_frame_tick();
+    EXPECT_TRUE(log.contains_text("due events left for the next turn"));
+    EXPECT_FALSE(log.contains_text("due events skipped"));
     engine_frame_tick();
     EXPECT_TRUE(log.contains_text("due events skipped"));
     int32_t count = records_count();
@@ -272,6 +286,7 @@ TEST_F(records_commands, a_fader_mode_that_rewrites_its_option_is_recorded)
 TEST_F(records_commands, scene_fades_and_overlays)
 {
     fx_scene_fade_record fade = fx_scene_fade_state;
+    fx_scene_overlay_row saved = fx_scene_overlay_type[0];
     add(0, "fx_scene_fade", "2000,motion,7");
     add(0, "fx_scene_fade", "100,nosuch,1");
     add(500, "fx_overlay", "100-2000-500,0-80,fade");
@@ -295,7 +310,7 @@ TEST_F(records_commands, scene_fades_and_overlays)
     run_due(800);
     EXPECT_EQ(row.active, 0);
     fx_scene_fade_state = fade;
-    fx_scene_overlay_type[0] = fx_scene_overlay_row{"fade", nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    fx_scene_overlay_type[0] = saved;
 }
 
 // A source that notes the messages and lines it gets.

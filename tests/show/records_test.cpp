@@ -73,6 +73,10 @@ TEST_F(records_list, the_three_time_forms_defines_and_the_insert_base_in_one_tab
         {"+2147483647,log,far", -1, "2147483647 log far", 2147483647},
         {"+1,log,farther", -1, "2147483647 log farther", 2147483647},
         {"23:59:59.999,log,late", 2147483647, "2147483647 log late", 2147483647},
+        // Non-digits count as (byte - '0'), summed in 64 bits and held.
+        {"zz:00:00.000,log,z", -1, "2147483647 log z", 2147483647},
+        {"\x80\x80:00:00.000,log,high bytes", -1, "-2147483648 log high bytes", INT32_MIN},
+        {"\xff\xff:\xff\xff:\xff\xff.\xff\xff\xff,log,all", -1, "-1973284439 log all", -1973284439},
     };
     int32_t t = 1000;
     for (const row &r : rows) {
@@ -160,6 +164,11 @@ TEST_F(records_list, truncation_and_marking)
     EXPECT_EQ(show_events().back(), "25 log after");
     records_truncate_after(-1);
     EXPECT_EQ(records_count(), 0);
+    // Nothing lies before the earliest time.
+    records_add_event(INT32_MIN, "log", "first", 0);
+    records_mark_done_before(INT32_MIN);
+    EXPECT_EQ(records_head.next->done, 0);
+    records_free_all();
     records_add_event(5, "log", "again", 0);
     EXPECT_EQ(show_events(), std::vector<std::string>{"5 log again"});
 }
@@ -206,6 +215,26 @@ TEST_F(records_file, save_then_replay_round_trips_with_numbered_names)
     for (record_event *e = records_head.next; e; e = e->next)
         done.push_back(e->done);
     EXPECT_EQ(done, (std::vector<int>{1, 0, 0, 0}));
+}
+
+// A saved line the reader would split is left out with a log line, so the
+// file replays as recorded: 125 characters and the CR LF fit in 127.
+TEST_F(records_file, lines_the_reader_would_split_are_not_saved)
+{
+    std::string fits(108, 'a'), too_long(109, 'b');     // 13 + 4 + 108 = 125
+    records_add_event(1000, "log", fits.c_str(), 0);
+    records_add_event(1000, "log", too_long.c_str(), 0);
+    records_add_event(1000, "log", "two\nlines", 0);
+    records_add_event(1000, "log", std::string(300, 'c').c_str(), 0);
+    records_add_event(2000, "end", nullptr, 0);
+    records_save("long.crs");
+    std::string text = saved("long.crs");
+    EXPECT_EQ(text, "00:00:01.000,log," + fits + "\r\n00:00:02.000,end\r\nEOF");
+    EXPECT_TRUE(log.contains_text("00:00:01.000,log not saved to long.crs"));
+
+    pack_fixture pack({text_member("long.crs", text)});
+    records_load_replay("long.crs");
+    EXPECT_EQ(show_events(), (std::vector<std::string>{"1000 log " + fits, "2000 end |"}));
 }
 
 TEST_F(records_file, replay_keeps_file_order_and_reads_relative_lines)

@@ -48,19 +48,14 @@ protected:
         config_clear();
         timeline_reset();
         engine_time = 0;
-        engine_state = engine_running;
+        engine_state_restart();
     }
-    // Runs every pending event due at `now` in list order, as the frame
-    // tick's walk does.
+    // Runs every pending event due at `now` in list order with the frame
+    // tick's own walk.
     static void run_due(int32_t now)
     {
         engine_time = now;
-        for (record_event *e = records_head.next; e; e = e->next) {
-            if (e->done || e->time > now)
-                continue;
-            e->done = 1;
-            records_execute(e);
-        }
+        records_run_due(now, records_execute);
     }
     log_capture log;
 };

@@ -77,6 +77,19 @@ TEST_F(timeline, inactive_entries_the_limit_and_norecord)
     EXPECT_EQ(records_count(), timeline_max_entries - 1);
 }
 
+// A motion fade starts half its time before its preset; at the earliest
+// show time and with a negative fade time that lead holds at the ends.
+TEST_F(timeline, a_fade_lead_past_the_int32_ends_holds_there)
+{
+    timeline_add_entry(INT32_MIN + 5, "early.crs", 1, 1000, 5, 0, 1);
+    timeline_add_entry(INT32_MAX - 5, "late.crs", 1, -1000, 5, 0, 1);
+    timeline_start();
+    std::vector<std::string> events = show_events();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0], std::to_string(INT32_MIN) + " fx_scene_fade 1000,motion,0");
+    EXPECT_EQ(events[3], std::to_string(INT32_MAX) + " fx_scene_fade -1000,motion,0");
+}
+
 TEST_F(timeline, the_table_file_is_read_when_no_script_is_configured)
 {
     pack_fixture pack({text_member("my.ctd", "intro.crs 12000 1 2000 motion 1 0\r\n"

@@ -28,7 +28,7 @@ public:
         lock_was_free = false;
         saved_spawner = setup_spawner;
         setup_spawner = record_spawn;
-        engine_state = engine_running;
+        engine_state_restart();
         setup_question = setup_no_question;
         setup_answer = setup_no_answer;
         setup_question_time = 0;
@@ -44,7 +44,7 @@ public:
     {
         plat_instance_release();
         setup_spawner = saved_spawner;
-        engine_state = engine_running;
+        engine_state_restart();
         setup_question = setup_no_question;
         setup_page = 0;
         config_keys_reset_values();

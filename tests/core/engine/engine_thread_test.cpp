@@ -2,8 +2,11 @@
 // order, and the ways out of the main loop.
 #include "core/engine/engine_frames.h"
 #include "core/engine/engine_thread.h"
+#include "core/engine/loading_screen.h"
 #include "core/engine/render_workers.h"
 #include "core/engine_fixture.h"
+#include "platform/plat_video_thread.h"
+#include "support/picture_fixture.h"
 
 #include <array>
 #include <atomic>
@@ -193,9 +196,45 @@ TEST_F(engine_run_test, sigterm_ends_the_run_in_order)
     EXPECT_FALSE(engine_thread_running);
 }
 
+// SDL starts on the engine thread before the loading box's thread exists;
+// that thread then has video to itself from its window's opening to its
+// closing, and the engine thread takes video back only after the join. The
+// platform's check finds no call from a second thread, and the calls come
+// in three unbroken blocks: start, the box, the rest.
+TEST_F(engine_run_test, the_loading_box_has_sdl_video_to_itself)
+{
+    pack_fixture pack({{loader_splash_name, tga_file(2, 32, loader_width, loader_height,
+                                                     pattern_pixels(loader_width, loader_height, 4))},
+                       {loader_mask_name, tga_file(3, 8, loader_width, loader_height,
+                                                   pattern_pixels(loader_width, loader_height, 1))}});
+    config_add_line("loader_priority=0");
+    int32_t faults = plat_video_thread_faults();
+    engine_turn_limit = 3;
+    engine_run_fullscreen();
+    EXPECT_EQ(plat_video_thread_faults(), faults);
+    EXPECT_GT(loader_frame_count, 0u);
+
+    std::vector<plat_video_call> calls = plat_video_calls_recent();
+    size_t start = calls.size();
+    for (size_t i = 0; i < calls.size(); i++)
+        if (std::string(calls[i].call) == "plat_sdl_init")
+            start = i;
+    ASSERT_LT(start, calls.size());
+    std::vector<uint64_t> blocks;
+    std::vector<std::string> firsts;
+    for (size_t i = start; i < calls.size(); i++)
+        if (blocks.empty() || blocks.back() != calls[i].thread) {
+            blocks.push_back(calls[i].thread);
+            firsts.push_back(calls[i].call);
+        }
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[0], blocks[2]);
+    EXPECT_EQ(firsts[1], "plat_splash_open");
+}
+
 TEST_F(engine_run_test, quitting_before_the_start_up_ends_still_ends)
 {
-    engine_state = engine_quitting;
+    engine_state_request(engine_quitting);
     engine_run_fullscreen();
     EXPECT_EQ(turn_count, 0);
     EXPECT_FALSE(engine_thread_running);
@@ -206,7 +245,7 @@ std::string quit_script_text;
 bool quitting_script(const char *text, std::string &)
 {
     quit_script_text = text;
-    engine_state = engine_quitting;
+    engine_state_request(engine_quitting);
     return true;
 }
 

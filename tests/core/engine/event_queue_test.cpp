@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "core/core_state.h"
 #include "core/disk.h"
+#include "core/engine_clock.h"
 #include "core/engine/event_queue.h"
 #include "core/engine/frame_tick.h"
 #include "core/engine/input.h"
@@ -10,6 +11,8 @@
 #include "core/engine/output.h"
 #include "platform/plat_keys.h"
 #include "platform/plat_video.h"
+#include "show/midi.h"
+#include "show/records.h"
 #include "support/test_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -28,19 +31,23 @@ protected:
         config_clear();
         setup_mode = 0;
         engine_loop_active = true;
-        engine_state = engine_running;
+        engine_state_restart();
         snap_request = 0;
-        std::string old;
-        event_dropped_preset_take(old);
+        launcher_pending = {};
+        records_recording = 1;
+        records_norecord = 0;
+        records_free_all();
     }
     void TearDown() override
     {
         plat_events_flush();
         event_queue_clear();
         engine_loop_active = false;
-        engine_state = engine_running;
+        engine_state_restart();
         setup_mode = 1;
         config_clear();
+        launcher_pending = {};
+        records_free_all();
     }
     static void push_motion(int32_t x, int32_t y, uint32_t buttons = 0)
     {
@@ -126,7 +133,7 @@ TEST_F(event_test, print_screen_and_escape_act_at_once)
     event_pump();
     EXPECT_EQ(engine_state, engine_quitting);
 
-    engine_state = engine_running;
+    engine_state_restart();
     config_add_line("quit_js=quit");
     push_key("Escape", true);
     event_pump();
@@ -141,11 +148,27 @@ TEST_F(event_test, closing_the_window_asks_first_unless_fastquit)
     event_pump();
     EXPECT_EQ(engine_state, engine_quit_asked);
 
-    engine_state = engine_running;
+    engine_state_restart();
     config_add_line("fastquit");
     plat_event_push(close);
     event_pump();
     EXPECT_EQ(engine_state, engine_quitting);
+}
+
+TEST_F(event_test, esc_and_close_never_leave_quitting)
+{
+    plat_event close;
+    close.kind = plat_event_close;
+    for (const char *config : {"", "fastquit", "quit_js=quit"}) {
+        config_clear();
+        if (*config)
+            config_add_line(config);
+        engine_state_request(engine_quitting);
+        push_key("Escape", true);
+        plat_event_push(close);
+        event_pump();
+        EXPECT_EQ(engine_state, engine_quitting) << config;
+    }
 }
 
 TEST_F(event_test, middle_button_release_waits_for_the_next_mouse_message)
@@ -186,27 +209,51 @@ TEST_F(event_test, dropped_presets_by_extension)
     write_text(dir.file("a.crs.txt"), "not a preset");
     push_drop(dir.file("a.crs.txt"));
     event_pump();
-    std::string text;
-    EXPECT_FALSE(event_dropped_preset_take(text));
+    EXPECT_FALSE(launcher_pending.set);
 
     log_capture log;
+    launcher_pending.due = 77;
     push_drop(dir.file("A.CRS"));
     event_pump();
-    ASSERT_TRUE(event_dropped_preset_take(text));
-    EXPECT_EQ(text, "00:00:01.000,source,down,black\r\n");
+    ASSERT_TRUE(launcher_pending.set);
+    EXPECT_EQ(launcher_pending.payload, "00:00:01.000,source,down,black\r\n");
+    EXPECT_EQ(launcher_pending.due, 77);
     EXPECT_TRUE(log.contains("PRESET DROP " + dir.file("A.CRS")));
-    EXPECT_FALSE(event_dropped_preset_take(text));
+}
+
+// The dropped preset reaches the show: the next frame tick puts its lines
+// in the list, timed from that turn, and runs those already due.
+TEST_F(event_test, a_dropped_preset_plays_at_the_next_frame_tick)
+{
+    temp_dir dir;
+    write_text(dir.file("drop.crs"), "log,dropped and played\r\n+1000,log,a second later\r\n");
+    push_drop(dir.file("drop.crs"));
+    event_pump();
+    frame_tick_call_table saved = frame_tick_calls;
+    frame_tick_calls.mix = [](int32_t) {};
+    log_capture log;
+    engine_time = 5000;
+    engine_frame_tick();
+    frame_tick_calls = saved;
+    EXPECT_TRUE(log.contains("dropped and played"));
+    EXPECT_FALSE(launcher_pending.set);
+    const record_event *later = nullptr;
+    for (const record_event *e = records_head.next; e; e = e->next)
+        if (e->argument && std::string(e->argument) == "a second later")
+            later = e;
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(later->time, 6000);
+    EXPECT_EQ(later->done, 0);
 }
 
 TEST_F(event_test, a_dropped_preset_that_cannot_be_read_publishes_nothing)
 {
     temp_dir dir;
     log_capture log;
+    launcher_pending_drop("kept");
     push_drop(dir.file("gone.crs"));
     event_pump();
-    std::string text = "kept";
-    EXPECT_FALSE(event_dropped_preset_take(text));
-    EXPECT_EQ(text, "kept");
+    EXPECT_EQ(launcher_pending.payload, "kept");
     EXPECT_TRUE(log.contains("FILEREAD ERROR: " + dir.file("gone.crs")));
     EXPECT_TRUE(log.contains("PRESET DROP " + dir.file("gone.crs")));
 }

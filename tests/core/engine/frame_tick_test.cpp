@@ -22,35 +22,19 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
 namespace {
 
 std::vector<std::string> calls;             // what the fakes saw, in order
-std::deque<record_event> event_store;       // the events of the fake list
-std::vector<std::string> event_texts;
 std::function<void(record_event *)> on_execute;
 
-char *keep(const char *text)
-{
-    event_texts.emplace_back(text ? text : "");
-    return event_texts.back().data();
-}
-
-// Inserts after every event of equal or earlier time, as the show control
-// does.
+// Noted, then added to the show control's own list.
 void fake_add_event(int32_t time, const char *command, const char *argument, uint8_t done)
 {
     calls.push_back(std::string("add ") + command + " " + (argument ? argument : ""));
-    event_store.push_back({time, keep(command), keep(argument), done, nullptr});
-    record_event *e = &event_store.back();
-    record_event *at = &records_head;
-    while (at->next && at->next->time <= time)
-        at = at->next;
-    e->next = at->next;
-    at->next = e;
+    records_add_event(time, command, argument ? argument : "", done);
 }
 
 void fake_execute(record_event *e)
@@ -85,14 +69,13 @@ protected:
         memcpy(saved_channels, mixer_channels, sizeof saved_channels);
         frame_tick_calls = fake_calls;
         calls.clear();
-        event_store.clear();
-        event_texts.clear();
-        event_texts.reserve(256);
         on_execute = nullptr;
-        records_head = {};
+        records_recording = 1;
+        records_norecord = 0;
+        records_free_all();
         records_triggers = nullptr;
         records_loop = {};
-        engine_state = engine_running;
+        engine_state_restart();
         engine_time = 1000;
         frame_prev_time = 960;
         input_current = {};
@@ -107,24 +90,24 @@ protected:
     void TearDown() override
     {
         frame_tick_calls = frame_tick_default_calls;
-        records_head = {};
+        records_free_all();
         records_triggers = nullptr;
         memcpy(mixer_channels, saved_channels, sizeof saved_channels);
         engine_settings = saved_settings;
-        engine_state = engine_running;
+        engine_state_restart();
         on_execute = nullptr;
     }
 };
 
 TEST_F(frame_tick_test, steps_run_in_order)
 {
-    engine_state = engine_quit_script;
+    engine_state_request(engine_quit_script);
     audio_capture_open_flag = 1;
     midi_launchpad_message = {1, 0x90, 1, 2};
     midi_ring.controller[1] = 7;
     midi_ring.value[1] = 64;
     midi_ring.write = 1;
-    records_trigger trigger = {0, 0, nullptr};
+    records_trigger trigger{};     // an armed time trigger
     records_triggers = &trigger;
     fake_add_event(900, "source", "down,black", 0);
     calls.clear();
@@ -155,8 +138,8 @@ TEST_F(frame_tick_test, a_changed_mixer_value_is_recorded_once)
 
 TEST_F(frame_tick_test, a_quit_asked_by_the_quit_script_stands)
 {
-    engine_state = engine_quit_script;
-    frame_tick_calls.quit_script = [] { engine_state = engine_quitting; };
+    engine_state_request(engine_quit_script);
+    frame_tick_calls.quit_script = [] { engine_state_request(engine_quitting); };
     engine_frame_tick();
     EXPECT_EQ(engine_state, engine_quitting);
 }

@@ -125,7 +125,7 @@ protected:
     void SetUp() override
     {
         config_clear();
-        engine_state = engine_running;
+        engine_state_restart();
         input_current = {};
         key_queue_entry drop[key_queue_max];
         key_queue_take(drop);
@@ -137,7 +137,7 @@ protected:
     void TearDown() override
     {
         engine_settings = saved;
-        engine_state = engine_running;
+        engine_state_restart();
         config_clear();
     }
     static void press(uint8_t vk, uint8_t scan)
@@ -160,6 +160,23 @@ TEST_F(input_queue_test, escape_asks_and_y_quits)
     input_keys();
     EXPECT_EQ(engine_state, engine_quitting);
     EXPECT_EQ(key_queue_count(), 0);
+}
+
+// A quit signal in the same turn as the answer: quitting stands, or the
+// main thread would wait in its join while the loop runs on.
+TEST_F(input_queue_test, no_answer_leaves_quitting)
+{
+    static const struct {
+        uint8_t vk, scan;
+    } answers[] = {{'N', 0x31}, {'Y', 0x15}, {0x1B, 0x01}};
+    for (const auto &a : answers) {
+        engine_state_restart();
+        engine_state_request(engine_quit_asked);
+        engine_state_request(engine_quitting);
+        press(a.vk, a.scan);
+        input_keys();
+        EXPECT_EQ(engine_state, engine_quitting) << (int)a.vk;
+    }
 }
 
 TEST_F(input_queue_test, fastquit_with_a_quit_script_runs_it)

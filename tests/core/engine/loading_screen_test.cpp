@@ -4,6 +4,8 @@
 #include "core/pack_writer.h"
 #include "gfxlib/gfx_load.h"
 #include "platform/plat_system.h"
+#include "platform/plat_video.h"
+#include "platform/plat_video_thread.h"
 #include "support/picture_fixture.h"
 #include "support/test_fixtures.h"
 
@@ -219,6 +221,9 @@ TEST(loading_screen, runs_on_its_own_thread_until_the_stop_handshake_joins_it)
     ASSERT_TRUE(pack.opened());
     config_clear();
     config_add_line("loader_priority=0");
+    // SDL is up before the box's thread exists, as the engine thread has it.
+    ASSERT_TRUE(plat_sdl_init(false));
+    int32_t faults = plat_video_thread_faults();
     loading_screen_start();
     ASSERT_EQ(loader_running, 1);
     EXPECT_FALSE(loader_box().empty());
@@ -236,7 +241,21 @@ TEST(loading_screen, runs_on_its_own_thread_until_the_stop_handshake_joins_it)
     plat_sleep_ms(30);
     EXPECT_EQ(loader_frame_count, frames);
     loading_screen_stop();                  // a second stop does nothing
+    // Video is this thread's again: the box's thread let go with its window.
+    plat_video_quit();
+    EXPECT_EQ(plat_video_thread_faults(), faults);
     config_clear();
+}
+
+// Without SDL started beforehand the box's thread starts nothing itself.
+TEST(loading_screen, no_video_no_window)
+{
+    pack_fixture pack(splash_members(W));
+    log_capture log;
+    loading_screen_start();
+    loading_screen_stop();
+    EXPECT_TRUE(log.contains_text("no video window - no loading screen"));
+    EXPECT_EQ(plat_video_thread_faults(), 0);
 }
 
 TEST(loading_screen, bad_pictures_start_no_thread_and_the_stop_goes_straight_past)

@@ -8,6 +8,7 @@
 #include "gui/gui_fixture.h"
 #include "gui/gui_setup_screen.h"
 #include "platform/plat_system.h"
+#include "show/midi.h"
 #include "support/setup_fixture.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,7 @@ TEST_F(setup_road, return_starts_the_full_screen_program)
 
 TEST_F(setup_road, a_state_already_quitting_runs_no_turn)
 {
-    engine_state = engine_quitting;
+    engine_state_request(engine_quitting);
     engine_run_setup_gui();
     EXPECT_EQ(turns, 0);
     EXPECT_TRUE(spawned.empty());
@@ -104,6 +105,25 @@ TEST_F(setup_road, esc_then_y_leaves_without_a_relaunch)
     EXPECT_EQ(turns, 4);
     EXPECT_EQ(engine_state, engine_quitting);
     EXPECT_TRUE(spawned.empty());
+}
+
+// M closes the MIDI inputs and looks again: the steps run on the setup
+// screen's own updates, the status line tells of it, and the counter comes
+// back to 0 (the screen stands still for the three seconds of the steps).
+TEST_F(setup_road, m_reconnects_midi_and_the_steps_end)
+{
+    script = {
+        {2, {1, 0x32, 0, 'M'}},
+        {3, {0, 0x32, 0, 'M'}},
+        {30, {1, 0x01, 0, vk_escape}},
+        {31, {0, 0x01, 0, vk_escape}},
+        {32, {1, 0x15, 0, 'Y'}},
+    };
+    log_capture log;
+    engine_run_setup_gui();
+    EXPECT_EQ(turns, 32);
+    EXPECT_EQ(midi_reconnect_step, 0);
+    EXPECT_EQ(engine_state, engine_quitting);
 }
 
 } // namespace

@@ -65,7 +65,7 @@ TEST(setup_screenshot, matches_the_golden_picture)
     int32_t saved_w = x_res, saved_h = y_res;
     x_res = 1920;
     y_res = 1080;
-    engine_state = engine_running;
+    engine_state_restart();
     setup_fullscreen = 1;
     setup_display = 0;
 
@@ -75,7 +75,7 @@ TEST(setup_screenshot, matches_the_golden_picture)
     setup_spawner = saved_spawner;
     x_res = saved_w;
     y_res = saved_h;
-    engine_state = engine_running;
+    engine_state_restart();
     gui_panel_release(&setup_main_panel);
     gui_items_reset();
     gui_text_reset();

@@ -210,7 +210,7 @@ TEST_F(setup_status, save_and_exit)
 
 TEST_F(setup_status, a_quit_request_becomes_the_forget_question)
 {
-    engine_state = engine_quit_asked;
+    engine_state_request(engine_quit_asked);
     EXPECT_NE(std::string(config_setup_status_line()).find("#~"), std::string::npos);
     EXPECT_EQ(setup_question, setup_forget_exit);
     EXPECT_EQ(engine_state, engine_running);

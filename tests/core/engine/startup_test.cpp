@@ -1,6 +1,7 @@
 #include "core/engine/startup.h"
 
 #include "core/config.h"
+#include "core/core_state.h"
 #include "platform/plat_system.h"
 #include "support/test_fixtures.h"
 
@@ -12,6 +13,34 @@
 #include <sstream>
 
 namespace {
+
+// Every writer goes through one setter; from quitting it goes nowhere, and
+// a conditional request acts only from the state it names.
+TEST(engine_state_setter, quitting_stands_and_conditions_hold)
+{
+    static const struct {
+        uint8_t start;
+        uint8_t asked;
+        int only_from;
+        uint8_t after;
+    } cases[] = {
+        {engine_running, engine_quit_asked, -1, engine_quit_asked},
+        {engine_quit_asked, engine_running, -1, engine_running},
+        {engine_quit_script, engine_running, engine_quit_script, engine_running},
+        {engine_quit_asked, engine_running, engine_quit_script, engine_quit_asked},
+        {engine_quitting, engine_running, -1, engine_quitting},
+        {engine_quitting, engine_quit_asked, -1, engine_quitting},
+        {engine_quitting, engine_quit_script, -1, engine_quitting},
+        {engine_quitting, engine_running, engine_quitting, engine_quitting},
+    };
+    for (const auto &c : cases) {
+        engine_state_restart();
+        engine_state_request(c.start);
+        engine_state_request(c.asked, c.only_from);
+        EXPECT_EQ(engine_state, c.after) << (int)c.start << " -> " << (int)c.asked;
+    }
+    engine_state_restart();
+}
 
 struct word_case {
     const char *words;

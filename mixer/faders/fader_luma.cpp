@@ -1,0 +1,196 @@
+// The luma-key modes: one input keyed into the other by brightness, with
+// a soft edge as wide as the key level makes it. lumakey brings the bright
+// parts of the right input in first, lumashade darkens the left input
+// where the right one is bright, keyindark and keyinlite bring the right
+// input in where the left one is dark or bright. Each has a luma variant
+// (keyed on the sum of a pixel's colour bytes) and an rgb variant (each
+// colour byte keyed on its own); the parameter text chooses.
+//
+// Threads: engine thread; the ramps of each kind (faders 1 and 2 share
+// kind 1's) are rebuilt before every pass and only read by its four-part
+// parallel loop.
+#include "mixer/faders/fader_modes.h"
+#include "mixer/faders/fader_lanes.h"
+#include "mixer/faders/fader_ramps.h"
+
+#include "core/core_state.h"
+#include "mixer/mixer.h"
+
+#include <cstring>
+
+// The lane vectors of fader_lanes.h never cross a call (everything that
+// takes one is inlined); GCC still notes their ABI at each lambda.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+static fader_ramps fader_key_ramps[3];
+
+enum fader_key_rule {
+    fader_key_lumakey,
+    fader_key_lumashade,
+    fader_key_dark,
+    fader_key_lite,
+};
+
+// The coltab row k of a pixel for the table variants, from the fine ramp.
+// (lumakey's luma variant blends by the fine blend ramp in lanes.)
+template <fader_key_rule rule>
+static inline int32_t fader_key_luma_weight(const fader_ramps &rp, int32_t v6, uint32_t l, uint32_t r)
+{
+    auto sum = [](uint32_t p) { return (int32_t)((p & 255) + (p >> 8 & 255) + (p >> 16 & 255)); };
+    if constexpr (rule == fader_key_lumashade)
+        return rp.fine_table[v6 + sum(r)];
+    else if constexpr (rule == fader_key_dark)
+        return rp.fine_table[v6 + 767 - sum(l)];
+    else
+        return rp.fine_table[v6 + sum(l)];
+}
+
+template <fader_key_rule rule>
+static void fader_key_luma_part(uint32_t *left, const uint32_t *right, int64_t begin, int64_t end, int32_t v,
+                                const fader_ramps &rp, const uint8_t *t)
+{
+    const int32_t v6 = 6 * v;
+    for (int64_t p = begin; p < end; p++) {
+        const uint32_t l = left[p], r = right[p];
+        const int32_t k = fader_key_luma_weight<rule>(rp, v6, l, r);
+        left[p] = fader_table_blend<rule != fader_key_lumashade>(l, r, k, t);
+    }
+}
+
+// The rgb variants: per colour byte, k from the coarse ramp; the fourth
+// byte stays.
+template <fader_key_rule rule>
+static void fader_key_rgb_part(uint32_t *left, const uint32_t *right, int64_t begin, int64_t end, int32_t v,
+                               const fader_ramps &rp, const uint8_t *t)
+{
+    const uint8_t *ramp = rp.coarse_table + 2 * v;
+    for (int64_t p = begin; p < end; p++) {
+        const uint32_t l = left[p], r = right[p];
+        uint32_t out = l & 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            uint32_t lb = l >> shift & 255, rb = r >> shift & 255;
+            int32_t k;
+            if constexpr (rule == fader_key_lumakey || rule == fader_key_lumashade)
+                k = ramp[rb];
+            else if constexpr (rule == fader_key_dark)
+                k = ramp[255 - lb];
+            else
+                k = ramp[lb];
+            uint32_t b = t[(127 - k) * 256 + lb];
+            if constexpr (rule != fader_key_lumashade)
+                b += t[k * 256 + rb];
+            out |= (b & 255) << shift;
+        }
+        left[p] = out;
+    }
+}
+
+// One pass of one variant: the short cuts at 0 and 255, else the ramps of
+// the kind, both hooks and the four-part loop over quarters of the rows.
+template <fader_key_rule rule, bool rgb>
+static void fader_key_pass(const fader_ctx *ctx)
+{
+    uint32_t *left;
+    const uint32_t *right;
+    if (!fader_fetch(ctx->value, &left, &right))
+        return;
+    const auto *t = static_cast<const uint8_t *>(frame_pool[pool_coltab]);
+    if (!t && (rgb || rule != fader_key_lumakey))
+        return;
+    fader_ramps &rp = fader_key_ramps[ctx->kind == 2 ? 2 : 1];
+    fader_ramps_build(rp, mixer_state.fader[0].key_level);
+    const int32_t v = ctx->value;
+    if constexpr (rule == fader_key_lumakey && !rgb) {
+        const uint8_t *ramp = rp.fine_blend + 6 * v;
+        fader_lanes_weighted(left, right, (int64_t)x_res * y_res, [=](int64_t p) __attribute__((always_inline)) {
+            const uint32_t px = right[p];
+            return ramp[(px & 255) + (px >> 8 & 255) + (px >> 16 & 255)];
+        });
+    } else {
+        fader_four_parts((int64_t)x_res * y_res, [&](int64_t begin, int64_t end) {
+            if constexpr (rgb)
+                fader_key_rgb_part<rule>(left, right, begin, end, v, rp, t);
+            else
+                fader_key_luma_part<rule>(left, right, begin, end, v, rp, t);
+        });
+    }
+}
+
+static bool fader_text_is(const char *param, const char *word)
+{
+    return strcmp(param, word) == 0;
+}
+
+// lumakey, keyindark, keyinlite: "luma" or empty the luma variant, "rgb"
+// the rgb variant, any other text nothing at all (no input is fetched).
+template <fader_key_rule rule>
+static void fader_key_render(const fader_ctx *ctx)
+{
+    if (fader_text_is(ctx->param, "luma") || ctx->param[0] == 0)
+        fader_key_pass<rule, false>(ctx);
+    else if (fader_text_is(ctx->param, "rgb"))
+        fader_key_pass<rule, true>(ctx);
+}
+
+// Messages 1 and 3 of every luma-keyed mode. The level keys (lumakey and
+// lumashade only) set fader 1's key level whichever fader's mode gets
+// them and leave the text alone; Z and X choose the variant.
+void fader_luma_message(uint8_t code, fader_ctx *ctx, bool level_keys)
+{
+    if (code == fader_msg_selected) {
+        strcpy(ctx->param, "luma");
+        return;
+    }
+    if (code != fader_msg_input)
+        return;
+    static const char keys[] = "ASDFGHJKL";
+    static const int32_t levels[] = {0, 16, 32, 48, 64, 80, 96, 112, 127};
+    uint8_t key = fader_ctrl_key(ctx);
+    if (key == 'Z')
+        strcpy(ctx->param, "luma");
+    else if (key == 'X')
+        strcpy(ctx->param, "rgb");
+    else if (const char *at = key && level_keys ? strchr(keys, key) : nullptr)
+        mixer_state.fader[0].key_level = levels[at - keys];
+}
+
+void fader_lumakey(uint8_t code, fader_ctx *ctx)
+{
+    if (code == fader_msg_render)
+        fader_key_render<fader_key_lumakey>(ctx);
+    else
+        fader_luma_message(code, ctx, true);
+}
+
+void fader_keyindark(uint8_t code, fader_ctx *ctx)
+{
+    if (code == fader_msg_render)
+        fader_key_render<fader_key_dark>(ctx);
+    else
+        fader_luma_message(code, ctx, false);
+}
+
+void fader_keyinlite(uint8_t code, fader_ctx *ctx)
+{
+    if (code == fader_msg_render)
+        fader_key_render<fader_key_lite>(ctx);
+    else
+        fader_luma_message(code, ctx, false);
+}
+
+// By the calling fader's mix switch: off, the luma variant always and the
+// rgb one too for "rgb"; on, both for "luma" or empty, else rgb alone.
+void fader_lumashade(uint8_t code, fader_ctx *ctx)
+{
+    if (code != fader_msg_render) {
+        fader_luma_message(code, ctx, true);
+        return;
+    }
+    const bool luma_text = fader_text_is(ctx->param, "luma") || ctx->param[0] == 0;
+    const bool luma = !mixer_state.fader[0].mix || luma_text;
+    const bool rgb = mixer_state.fader[0].mix || fader_text_is(ctx->param, "rgb");
+    if (luma)
+        fader_key_pass<fader_key_lumashade, false>(ctx);
+    if (rgb)
+        fader_key_pass<fader_key_lumashade, true>(ctx);
+}

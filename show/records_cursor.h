@@ -1,0 +1,27 @@
+// Where the due walk starts, kept by the list's own edits (records.cpp)
+// and moved on by the walk (records_due.cpp).
+//
+// Threads: as the list: inserts update it under records_lock, everything
+// else runs on the engine thread while no render worker is busy.
+#pragma once
+
+#include <cstdint>
+
+struct record_event;
+
+struct records_cursor_state {
+    // Every event before it is done; null when every event is.
+    record_event *first_pending;
+    // Counts the times an edit of the list moved first_pending, so a walk
+    // can tell that its own position no longer stands for it.
+    uint32_t moves;
+    // Events earlier than the event before them: a replay file out of time
+    // order. While there are any, no walk may stop at a future event.
+    int32_t step_backs;
+};
+extern records_cursor_state records_cursor;
+
+// Finds the first pending event and the step-backs again from the head.
+void records_cursor_recount();
+// Forgets the left-overs of the last cut walk (the list was emptied).
+void records_due_reset();

@@ -1,16 +1,22 @@
 #!/bin/sh
-# Runs bench/script_drawing.js in our interpreter (the script_bench
-# benchmark) and in Debian's mujs and duktape command-line interpreters, in
-# one run, checks that all three give the same result and prints the time
-# ratios. Each engine's time is the best of several runs of the whole text;
-# for mujs and duk the start-up of an empty script is taken off.
+# Runs the script workloads bench/script_*.js (drawing, numeric, strings,
+# calls, members) in our interpreter (the script_bench benchmark, replaying
+# reader and plain one-pass reader) and in Debian's mujs and duktape
+# command-line interpreters, in one run, checks that all engines give the
+# same result and prints the times (min and median of several repeats) and
+# the ratios ours / peer on the minimum. Everything runs on one thread.
+# What differs: ours is timed in-process (a fresh instance with its natives,
+# then the text), the peers as whole processes from which the time of an
+# empty script (start-up) is taken off; the peers compile to bytecode, ours
+# interprets the tokens as it reads them.
 # Usage: bench/script_compare.sh [build-dir]   (a build with MORPHOTRACK_BENCH=ON;
 #        default build-bench, configured and built here when missing)
-# Needs: tools/install-deps.sh bench (mujs, duktape). The result must hold no comma (CSV).
+# Needs: tools/install-deps.sh bench (mujs, duktape). Results must hold no comma (CSV).
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build-bench}
-runs=15
+runs=21
+workloads="drawing numeric strings calls members"
 
 if [ ! -x "$build/bench/script_bench" ]; then
     cmake -S "$here/.." -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
@@ -22,43 +28,56 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-{ cat "$here/script_drawing.js"; echo; echo 'print(result);'; } >"$work/drawing.js"
 echo 'print(1);' >"$work/empty.js"
 
-# Best wall time in milliseconds of a command over $runs runs.
-best_ms() {
-    best=""
+# "min median" wall time in microseconds of a command over $runs runs.
+times_us() {
     i=0
     while [ $i -lt $runs ]; do
         start=$(date +%s%N)
         "$@" >/dev/null
         end=$(date +%s%N)
-        t=$(( (end - start) / 1000 ))
-        if [ -z "$best" ] || [ $t -lt $best ]; then best=$t; fi
+        echo $(( (end - start) / 1000 ))
         i=$((i + 1))
-    done
-    echo "$best"
+    done | sort -n | awk '{ t[NR] = $1 } END { print t[1], t[int((NR + 1) / 2)] }'
 }
 
-csv=$("$build/bench/script_bench" --benchmark_filter=BM_script_drawing --benchmark_format=csv 2>/dev/null |
-      grep '^"BM_script_drawing"')
-ours_ms=$(echo "$csv" | cut -d, -f3)
-ours_result=$(echo "$csv" | cut -d, -f8 | tr -d '"')
+"$build/bench/script_bench" --benchmark_filter='^BM_script(_one_pass)?/' --benchmark_repetitions=5 \
+    --benchmark_format=csv 2>/dev/null >"$work/ours.csv"
+
+# "min median" in microseconds and the result of one of our benchmarks.
+ours() {
+    label=$(grep "^\"$1/$2\"," "$work/ours.csv" | head -1 | cut -d, -f8 | tr -d '"')
+    grep "^\"$1/$2\"," "$work/ours.csv" | cut -d, -f3 | sort -g |
+        awk -v label="$label" '{ t[NR] = $1 * 1000 } END { print t[1], t[int((NR + 1) / 2)], label }'
+}
 
 status=0
-for tool in mujs duk; do
-    result=$($tool "$work/drawing.js")
-    if [ "$result" != "$ours_result" ]; then
-        echo "$tool gives $result, ours $ours_result" >&2
-        status=1
-    fi
-    us=$(( $(best_ms $tool "$work/drawing.js") - $(best_ms $tool "$work/empty.js") ))
-    [ $us -lt 1 ] && us=1
-    echo "$tool $us" >>"$work/times"
+printf '%-8s %-9s %12s %12s %8s\n' workload engine "min ms" "median ms" "ours/x"
+for w in $workloads; do
+    { cat "$here/script_$w.js"; echo; echo 'print(result);'; } >"$work/$w.js"
+    set -- $(ours BM_script "$w")
+    ours_min=$1 ours_med=$2 ours_result=$3
+    set -- $(ours BM_script_one_pass "$w")
+    pass_min=$1 pass_med=$2
+    printf '%-8s %-9s %12.3f %12.3f\n' "$w" ours "$(echo "$ours_min / 1000" | bc -l)" "$(echo "$ours_med / 1000" | bc -l)"
+    printf '%-8s %-9s %12.3f %12.3f %8.2f\n' "$w" one-pass "$(echo "$pass_min / 1000" | bc -l)" \
+        "$(echo "$pass_med / 1000" | bc -l)" "$(echo "$ours_min / $pass_min" | bc -l)"
+    for tool in mujs duk; do
+        result=$($tool "$work/$w.js")
+        if [ "$result" != "$ours_result" ]; then
+            echo "$w: $tool gives $result, ours $ours_result" >&2
+            status=1
+        fi
+        set -- $(times_us $tool "$work/$w.js")
+        run_min=$1 run_med=$2
+        set -- $(times_us $tool "$work/empty.js")
+        min=$((run_min - $1)) med=$((run_med - $2))
+        [ $min -lt 1 ] && min=1
+        [ $med -lt 1 ] && med=1
+        printf '%-8s %-9s %12.3f %12.3f %8.2f\n' "$w" $tool "$(echo "$min / 1000" | bc -l)" \
+            "$(echo "$med / 1000" | bc -l)" "$(echo "$ours_min / $min" | bc -l)"
+    done
+    echo "$w result: $ours_result"
 done
-
-echo "script: bench/script_drawing.js (result $ours_result)"
-awk -v ours="$ours_ms" '
-    { printf "%-5s %10.3f ms   ours / %s = %.1f\n", $1, $2 / 1000, $1, ours / ($2 / 1000) }
-    BEGIN { printf "ours  %10.3f ms\n", ours }' "$work/times"
 exit $status

@@ -9,7 +9,7 @@
 CScriptValueRef *CScriptInterpreter::take_result(CScriptValueRef *left, CScriptValue *result)
 {
     if (!left || left->owned)
-        return new CScriptValueRef(result, std::string());
+        return new CScriptValueRef(result);
     left->replace_with(result);
     return left;
 }
@@ -222,7 +222,7 @@ CScriptValueRef *CScriptInterpreter::parse_additive(bool &execute)
         } else if (execute) {
             CScriptValueRef one(new CScriptValue((int32_t)1), std::string());
             CScriptValue *changed = CScriptValue::binary_op(left->value, one.value, op == tok_inc ? '+' : '-');
-            CScriptValueRef *old = new CScriptValueRef(left->value, std::string());
+            CScriptValueRef *old = new CScriptValueRef(left->value);
             left->replace_with(changed);
             left.reset(old);
         }

@@ -2,6 +2,7 @@
 // runs (execute, evaluate) with their error wrapping.
 #include "script/script_interp.h"
 
+#include <algorithm>
 #include <exception>
 
 // The runs in progress on this thread, over all instances, and the children
@@ -28,7 +29,7 @@ static void interp_free_parked()
 
 CScriptInterpreter::CScriptInterpreter()
     : root(nullptr), scanner(nullptr), string_class(nullptr), object_class(nullptr), array_class(nullptr),
-      nesting(0)
+      nesting(0), token_cache(true), sources_bytes(0)
 {
     root = new CScriptValue(std::string(), jsv_object);
     root->ref_count++;
@@ -54,6 +55,92 @@ CScriptInterpreter::~CScriptInterpreter()
     array_class->unref();
     string_class->unref();
     root->unref();
+}
+
+// Bounds of the source cache: texts are kept up to this many or this many
+// bytes in all; a text longer than the last is scanned as it is read.
+constexpr size_t interp_sources_max = 512;
+constexpr size_t interp_sources_bytes_max = (size_t)8 << 20;
+constexpr size_t interp_source_text_max = (size_t)1 << 20;
+// Hashes of straight-line texts run once, kept up to this many.
+constexpr size_t interp_seen_max = 4096;
+
+// A text is worth keeping when it will be read again: when it holds a loop
+// or a function (read again within this run), or when it has been run
+// before. Straight-line text that changes every time (a turn's state
+// assignments) is scanned as it is read, which costs less than keeping it.
+static bool interp_text_rereads_itself(const std::string &text)
+{
+    return text.find("while") != std::string::npos || text.find("for") != std::string::npos ||
+           text.find("function") != std::string::npos;
+}
+
+CScriptScanner *CScriptInterpreter::new_scanner(const std::string &text)
+{
+    if (!token_cache || text.size() > interp_source_text_max)
+        return new CScriptScanner(text);
+    // The bodies of the functions being called are found here without
+    // hashing the text (a source's text has no zero byte, so equal texts are
+    // the same source).
+    for (const std::shared_ptr<js_source> &recent : sources_recent)
+        if (recent && recent->text == text)
+            return new CScriptScanner(recent);
+    auto found = sources.find(text);
+    if (found == sources.end()) {
+        if (!interp_text_rereads_itself(text)) {
+            size_t hash = std::hash<std::string>()(text);
+            if (sources_seen.size() >= interp_seen_max)
+                sources_seen.clear();
+            if (sources_seen.insert(hash).second)
+                return new CScriptScanner(text);
+        }
+        if (sources.size() >= interp_sources_max || sources_bytes + text.size() > interp_sources_bytes_max) {
+            for (std::shared_ptr<js_source> &recent : sources_recent)
+                recent.reset();
+            sources.clear();
+            sources_bytes = 0;
+        }
+        found = sources.emplace(text, js_source_read(text)).first;
+        sources_bytes += text.size();
+    }
+    std::rotate(sources_recent, sources_recent + 3, sources_recent + 4);
+    sources_recent[0] = found->second;
+    return new CScriptScanner(found->second);
+}
+
+CScriptValueRef *CScriptInterpreter::find_in_scopes(const std::string &name, js_lookup_memo *memo) const
+{
+    if (!memo)
+        return find_in_scopes(name);
+    const size_t depth = scopes.size();
+    if (memo->found && memo->depth == depth) {
+        size_t i = 0;
+        while (i < memo->searched && scopes[depth - 1 - i] == memo->scope[i] &&
+               memo->scope[i]->list_stamp == memo->stamp[i])
+            i++;
+        if (i == memo->searched)
+            return memo->found;
+    }
+    memo->found = nullptr;
+    for (size_t i = depth; i-- > 0;) {
+        CScriptValueRef *r = scopes[i]->find_child(name);
+        if (!r)
+            continue;
+        const size_t searched = depth - i;
+        if (searched <= 3) {
+            memo->found = r;
+            memo->depth = depth;
+            memo->searched = searched;
+            for (size_t k = 0; k < searched; k++) {
+                memo->scope[k] = scopes[depth - 1 - k];
+                if (memo->scope[k]->list_stamp == 0)
+                    memo->scope[k]->children_changed();
+                memo->stamp[k] = memo->scope[k]->list_stamp;
+            }
+        }
+        return r;
+    }
+    return nullptr;
 }
 
 CScriptValueRef *CScriptInterpreter::find_in_scopes(const std::string &name) const
@@ -100,7 +187,7 @@ void CScriptInterpreter::run_begin(run_state &state, const std::string &text)
     state.old_scanner = scanner;
     state.old_scopes = scopes;
     state.views_mark = view_scanners.size();
-    state.run_scanner = std::make_unique<CScriptScanner>(text);
+    state.run_scanner.reset(new_scanner(text));
     scanner = state.run_scanner.get();
     callstack.clear();
     scopes.assign(1, root);

@@ -13,6 +13,8 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CScriptInterpreter {
@@ -42,6 +44,26 @@ public:
     // temporary (f().x). js_hold_mark gives them back.
     std::vector<CScriptValue *> held_values;
 
+    // Parameter names of the calls whose arguments are being read, innermost
+    // last (taken before the arguments can change the function's list).
+    std::vector<std::string> param_names;
+
+    // On: each distinct text (run texts, function bodies) is scanned once and
+    // its tokens are replayed on every later read. Off: every read scans
+    // the characters again, the plain one-pass reading; both give the same
+    // tokens, results and messages (the differential test holds them to it).
+    bool token_cache;
+    // The texts scanned so far, by text (a text without loops or functions
+    // only from its second run on). Owned by this instance only; emptied
+    // when it grows past a bound (scanners still reading a source keep it
+    // alive).
+    std::unordered_map<std::string, std::shared_ptr<js_source>> sources;
+    size_t sources_bytes;
+    std::unordered_set<size_t> sources_seen;  // hashes of texts read once and not kept
+    std::shared_ptr<js_source> sources_recent[4];  // the last sources asked for, latest first
+    // A scanner over a text, replaying it when the cache is on.
+    CScriptScanner *new_scanner(const std::string &text);
+
     CScriptInterpreter();
     ~CScriptInterpreter();
     CScriptInterpreter(const CScriptInterpreter &) = delete;
@@ -56,6 +78,9 @@ public:
     std::string evaluate(const std::string &text);
     // The first child of that name, searching scopes from the innermost out.
     CScriptValueRef *find_in_scopes(const std::string &name) const;
+    // The same, answered from the memo of the name's token when it still
+    // holds, and remembered there otherwise (memo may be null).
+    CScriptValueRef *find_in_scopes(const std::string &name, js_lookup_memo *memo) const;
 
     // Registers a native under a declaration such as "function Math.sin(a)".
     void add_native(const std::string &declaration, js_native_fn callback, void *user_data);
@@ -92,7 +117,7 @@ public:
     static CScriptValueRef *take_result(CScriptValueRef *left, CScriptValue *result);
 
 private:
-    CScriptValueRef *member_of(CScriptValue *object, const std::string &name);
+    CScriptValueRef *member_of(CScriptValue *object, const std::string &name, js_lookup_memo *memo);
     CScriptValueRef *prototype_lookup(CScriptValue *object, const std::string &name, CScriptValue **owner);
     CScriptValueRef *parse_array_literal(bool &execute);
     CScriptValueRef *parse_object_literal(bool &execute);

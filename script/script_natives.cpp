@@ -174,6 +174,7 @@ static void js_array_remove(CScriptValue *scope, void *)
         if (below)
             r->name = js_int_to_text(n - below);
     }
+    self->children_changed();
 }
 
 // Missing indices give "null", as get_array_index reads them.

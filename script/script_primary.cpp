@@ -24,9 +24,9 @@ CScriptValueRef *CScriptInterpreter::parse_primary(bool &execute)
     case tok_kw_false: literal = new CScriptValue((int32_t)0); break;
     case tok_kw_null: literal = new CScriptValue(std::string(), jsv_null); break;
     case tok_kw_undefined: literal = new CScriptValue(); break;
-    case tok_int: literal = new CScriptValue(s->token_string, jsv_integer); break;
-    case tok_float: literal = new CScriptValue(s->token_string, jsv_double); break;
-    case tok_string: literal = new CScriptValue(s->token_string); break;
+    case tok_int: literal = new CScriptValue(s->token_int()); break;
+    case tok_float: literal = new CScriptValue(s->token_double()); break;
+    case tok_string: literal = new CScriptValue(s->token_chars()); break;
     case tok_kw_function: {
         CScriptValueRef *f = parse_function_definition();
         if (!f->name.empty())
@@ -43,16 +43,16 @@ CScriptValueRef *CScriptInterpreter::parse_primary(bool &execute)
     }
     if (literal) {
         s->next_token();
-        return new CScriptValueRef(literal, std::string());
+        return new CScriptValueRef(literal);
     }
 
     js_temp_hold r;
     if (execute) {
-        r.reset(find_in_scopes(s->token_string));
+        r.reset(find_in_scopes(s->token_chars(), s->token_memo()));
         if (!r.get())
-            r.reset(new CScriptValueRef(new CScriptValue(), s->token_string));
+            r.reset(new CScriptValueRef(new CScriptValue(), s->token_chars()));
     } else {
-        r.reset(new CScriptValueRef(new CScriptValue(), std::string()));
+        r.reset(new CScriptValueRef(new CScriptValue()));
     }
     s->next_token();
     // The value whose member or element R now is becomes the parent ("this"
@@ -70,7 +70,7 @@ CScriptValueRef *CScriptInterpreter::parse_primary(bool &execute)
             if (execute) {
                 CScriptValue *object = r->value;
                 hold_value(object);
-                r.reset(member_of(object, scanner->token_string));
+                r.reset(member_of(object, scanner->token_chars(), scanner->token_memo()));
                 parent = object;
             }
             scanner->expect(tok_id);
@@ -95,10 +95,22 @@ CScriptValueRef *CScriptInterpreter::parse_primary(bool &execute)
 // A member read: own child, then prototypes and class objects, then the
 // lengths of arrays and strings; a member that is nowhere is created
 // undefined in the object.
-CScriptValueRef *CScriptInterpreter::member_of(CScriptValue *object, const std::string &name)
+CScriptValueRef *CScriptInterpreter::member_of(CScriptValue *object, const std::string &name, js_lookup_memo *memo)
 {
-    if (CScriptValueRef *own = object->find_child(name))
+    // The memo of a member name holds an own child only (depth 0 marks it
+    // apart from a name lookup through the scopes).
+    if (memo && memo->found && memo->depth == 0 && memo->scope[0] == object && memo->stamp[0] == object->list_stamp)
+        return memo->found;
+    if (CScriptValueRef *own = object->find_child(name)) {
+        if (memo) {
+            memo->found = own;
+            memo->depth = 0;
+            memo->searched = 1;
+            memo->scope[0] = object;
+            memo->stamp[0] = object->list_stamp;
+        }
         return own;
+    }
     CScriptValue *owner = nullptr;
     if (CScriptValueRef *found = prototype_lookup(object, name, &owner)) {
         hold_value(owner);
@@ -106,7 +118,7 @@ CScriptValueRef *CScriptInterpreter::member_of(CScriptValue *object, const std::
     }
     if (name == "length") {
         if (object->is_array())
-            return new CScriptValueRef(new CScriptValue(object->array_length()), std::string());
+            return new CScriptValueRef(new CScriptValue(object->array_length()));
         if (object->is_string())
             return new CScriptValueRef(new CScriptValue((int32_t)object->text.size()), std::string());
     }
@@ -153,7 +165,7 @@ CScriptValueRef *CScriptInterpreter::prototype_lookup(CScriptValue *object, cons
 // skipped code is passed over like any other expression.
 CScriptValueRef *CScriptInterpreter::parse_array_literal(bool &execute)
 {
-    js_temp_hold array(new CScriptValueRef(new CScriptValue(std::string(), jsv_array), std::string()));
+    js_temp_hold array(new CScriptValueRef(new CScriptValue(std::string(), jsv_array)));
     scanner->expect('[');
     for (int32_t i = 0; scanner->token != ']'; i++) {
         js_temp_hold element(parse_assignment(execute));
@@ -169,10 +181,10 @@ CScriptValueRef *CScriptInterpreter::parse_array_literal(bool &execute)
 
 CScriptValueRef *CScriptInterpreter::parse_object_literal(bool &execute)
 {
-    js_temp_hold object(new CScriptValueRef(new CScriptValue(std::string(), jsv_object), std::string()));
+    js_temp_hold object(new CScriptValueRef(new CScriptValue(std::string(), jsv_object)));
     scanner->expect('{');
     while (scanner->token != '}') {
-        std::string key = scanner->token_string;
+        std::string key = scanner->token_chars();
         if (scanner->token == tok_string)
             scanner->next_token();
         else
@@ -210,19 +222,19 @@ CScriptValueRef *CScriptInterpreter::parse_new(bool &execute)
     scanner->next_token();
     CScriptValueRef *klass = nullptr;
     if (execute && scanner->token == tok_id)
-        klass = find_in_scopes(scanner->token_string);
+        klass = find_in_scopes(scanner->token_chars());
     if (!execute || !klass) {
         // An unknown class is reported and read over with its arguments so
         // that the run goes on; skipped code reads arguments the same way.
         if (execute)
-            std::printf("%s is not a valid class name", scanner->token_string.c_str());
+            std::printf("%s is not a valid class name", scanner->token_chars().c_str());
         scanner->expect(tok_id);
         if (scanner->token == '(')
             skip_arguments();
-        return new CScriptValueRef(new CScriptValue(), std::string());
+        return new CScriptValueRef(new CScriptValue());
     }
     scanner->next_token();
-    js_temp_hold result(new CScriptValueRef(new CScriptValue(std::string(), jsv_object), std::string()));
+    js_temp_hold result(new CScriptValueRef(new CScriptValue(std::string(), jsv_object)));
     CScriptValue *object = result->value;
     if (klass->value->is_function()) {
         CScriptValueRef callee(*klass);
@@ -252,18 +264,26 @@ CScriptValueRef *CScriptInterpreter::function_call(bool &execute, CScriptValueRe
     // parameter names are taken before any argument can change the list.
     CScriptValueRef callee(*function);
     CScriptValue *f = callee.value;
-    std::vector<std::string> params;
+    // The names go on the instance's stack of parameter names (its storage
+    // is kept from call to call); calls in the arguments stack theirs above.
+    const size_t names_base = param_names.size();
+    struct names_drop {
+        std::vector<std::string> &names;
+        size_t base;
+        ~names_drop() { names.resize(base); }
+    } drop{param_names, names_base};
     for (CScriptValueRef *p = f->first_child; p; p = p->next)
-        params.push_back(p->name);
-    CScriptValueRef scope_hold(new CScriptValue(std::string(), jsv_function), std::string());
+        param_names.push_back(p->name);
+    const size_t names_end = param_names.size();
+    CScriptValueRef scope_hold(new CScriptValue(std::string(), jsv_function));
     CScriptValue *scope = scope_hold.value;
     if (parent)
         scope->add_child_unique("this", parent);
-    for (const std::string &name : params) {
+    for (size_t i = names_base; i < names_end; i++) {
         js_temp_hold argument(parse_assignment(execute));
         need_operand(argument.get());
         CScriptValue *v = argument->value;
-        scope->add_child(name, v->first_child ? v : v->deep_copy());
+        scope->add_child(param_names[i], v->first_child ? v : v->deep_copy());
         if (scanner->token != ')')
             scanner->expect(',');
     }
@@ -272,12 +292,16 @@ CScriptValueRef *CScriptInterpreter::function_call(bool &execute, CScriptValueRe
     // Left pushed when an error passes, so the run's text lists this call;
     // the run puts scopes back.
     scopes.push_back(scope);
-    callstack.push_back(function->name + " from " + scanner->position_text(-1));
+    std::string &entry = callstack.emplace_back();
+    entry.reserve(function->name.size() + 40);
+    entry += function->name;
+    entry += " from ";
+    scanner->append_position(entry, -1);
     if (f->is_native()) {
         f->native_callback(scope, f->native_user_data);
     } else {
         CScriptScanner *caller = scanner;
-        std::unique_ptr<CScriptScanner> body(new CScriptScanner(f->text));
+        std::unique_ptr<CScriptScanner> body(new_scanner(f->text));
         scanner = body.get();
         try {
             block(execute);
@@ -292,7 +316,7 @@ CScriptValueRef *CScriptInterpreter::function_call(bool &execute, CScriptValueRe
         callstack.pop_back();
     scopes.pop_back();
     CScriptValueRef *ret = scope->find_child("return");
-    CScriptValueRef *result = new CScriptValueRef(ret ? ret->value : new CScriptValue(), std::string());
+    CScriptValueRef *result = new CScriptValueRef(ret ? ret->value : new CScriptValue());
     scope->remove_ref(ret);
     return result;
 }

@@ -12,7 +12,7 @@ void CScriptInterpreter::add_native(const std::string &declaration, js_native_fn
     scanner = reader.get();
     try {
         scanner->expect(tok_kw_function);
-        std::string name = scanner->token_string;
+        std::string name = scanner->token_chars();
         scanner->expect(tok_id);
         // Path objects are made as the path is read; they stay when the
         // declaration then fails.
@@ -23,7 +23,7 @@ void CScriptInterpreter::add_native(const std::string &declaration, js_native_fn
             if (!child)
                 child = base->add_child(name, new CScriptValue(std::string(), jsv_object));
             base = child->value;
-            name = scanner->token_string;
+            name = scanner->token_chars();
             scanner->expect(tok_id);
         }
         CScriptValueRef native(new CScriptValue(std::string(), jsv_function | jsv_native), std::string());

@@ -3,6 +3,8 @@
 
 #include "script/script_value.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,7 +40,47 @@ static const scanner_name scanner_names[] = {
     {0, nullptr},
 };
 
-CScriptScanner::CScriptScanner(const std::string &source)
+// The keyword a name spells, else tok_id: one comparison at most, chosen
+// by length and first letter.
+static int scanner_keyword(const std::string &name)
+{
+    const char *kw = nullptr;
+    int code = tok_id;
+    switch (name.size()) {
+    case 2:
+        if (name[0] == 'i') kw = "if", code = tok_kw_if;
+        else if (name[0] == 'd') kw = "do", code = tok_kw_do;
+        break;
+    case 3:
+        if (name[0] == 'f') kw = "for", code = tok_kw_for;
+        else if (name[0] == 'v') kw = "var", code = tok_kw_var;
+        else if (name[0] == 'n') kw = "new", code = tok_kw_new;
+        break;
+    case 4:
+        if (name[0] == 'e') kw = "else", code = tok_kw_else;
+        else if (name[0] == 't') kw = "true", code = tok_kw_true;
+        else if (name[0] == 'n') kw = "null", code = tok_kw_null;
+        break;
+    case 5:
+        if (name[0] == 'w') kw = "while", code = tok_kw_while;
+        else if (name[0] == 'b') kw = "break", code = tok_kw_break;
+        else if (name[0] == 'f') kw = "false", code = tok_kw_false;
+        break;
+    case 6:
+        if (name[0] == 'r') kw = "return", code = tok_kw_return;
+        break;
+    case 8:
+        if (name[0] == 'c') kw = "continue", code = tok_kw_continue;
+        else if (name[0] == 'f') kw = "function", code = tok_kw_function;
+        break;
+    case 9:
+        if (name[0] == 'u') kw = "undefined", code = tok_kw_undefined;
+        break;
+    }
+    return kw && name == kw ? code : tok_id;
+}
+
+CScriptScanner::CScriptScanner(const std::string &source) : replay(nullptr), replay_count(0), replay_index(0), current(nullptr)
 {
     // Scripts end at their first zero byte.
     size_t length = std::strlen(source.c_str());
@@ -52,13 +94,81 @@ CScriptScanner::CScriptScanner(const std::string &source)
     reset();
 }
 
-CScriptScanner::CScriptScanner(const CScriptScanner &other, int32_t start, int32_t end)
+CScriptScanner::CScriptScanner(const char *whole, int32_t start, int32_t end)
+    : text(whole), text_start(start), text_end(end), text_owned(false), replay(nullptr), replay_count(0),
+      replay_index(0), current(nullptr)
 {
-    text = other.text;
-    text_owned = false;
-    text_start = start;
-    text_end = end;
     reset();
+}
+
+CScriptScanner::CScriptScanner(std::shared_ptr<js_source> read)
+    : text(read->text.c_str()), text_start(0), text_end((int32_t)read->text.size()), text_owned(false),
+      source(std::move(read)), replay(source->tokens.data()), replay_count((int32_t)source->tokens.size()),
+      replay_index(0), current(nullptr)
+{
+    reset();
+}
+
+CScriptScanner::CScriptScanner(const CScriptScanner &other, int32_t start, int32_t end)
+    : text(other.text), text_start(start), text_end(end), text_owned(false), source(other.source),
+      replay(nullptr), replay_count(0), replay_index(0), current(nullptr)
+{
+    if (source) {
+        auto found = source->views.find({start, end});
+        if (found == source->views.end()) {
+            CScriptScanner reader(text, start, end);
+            found = source->views.emplace(std::make_pair(start, end), std::vector<js_token>()).first;
+            read_all(reader, found->second);
+        }
+        replay = found->second.data();
+        replay_count = (int32_t)found->second.size();
+    }
+    reset();
+}
+
+// Reads a scanner (just reset) to its end token, keeping every token.
+void CScriptScanner::read_all(CScriptScanner &s, std::vector<js_token> &out)
+{
+    for (;;) {
+        js_token t;
+        t.code = s.token;
+        t.start = s.token_start;
+        t.end = s.token_end;
+        t.int_value = s.token == tok_int ? s.token_int() : 0;
+        t.double_value = s.token == tok_float ? s.token_double() : 0.0;
+        t.text = s.token_string;
+        out.push_back(std::move(t));
+        if (s.token == tok_eof)
+            return;
+        s.next_token();
+    }
+}
+
+std::shared_ptr<js_source> js_source_read(const std::string &text)
+{
+    auto read = std::make_shared<js_source>();
+    read->text.assign(text.c_str(), std::strlen(text.c_str()));
+    const std::string &t = read->text;
+    for (size_t i = 0; i < t.size(); i++)
+        if (t[i] == '\n')
+            read->line_feeds.push_back((int32_t)i);
+    CScriptScanner reader(t.c_str(), 0, (int32_t)t.size());
+    CScriptScanner::read_all(reader, read->tokens);
+    return read;
+}
+
+int32_t CScriptScanner::token_int() const
+{
+    if (replay)
+        return current->int_value;
+    return CScriptValue(token_string, jsv_integer).int_value;
+}
+
+double CScriptScanner::token_double() const
+{
+    if (replay)
+        return current->double_value;
+    return CScriptValue(token_string, jsv_double).double_value;
 }
 
 CScriptScanner::~CScriptScanner()
@@ -74,6 +184,11 @@ void CScriptScanner::reset()
     token_end = 0;
     last_token_end = 0;
     token_string.clear();
+    if (replay) {
+        replay_index = 0;
+        next_token();
+        return;
+    }
     cur_char = text_start < text_end ? (uint8_t)text[text_start] : 0;
     peek_char = text_start + 1 < text_end ? (uint8_t)text[text_start + 1] : 0;
     text_pos = text_start + 2;
@@ -95,7 +210,7 @@ void CScriptScanner::collect()
     next_char();
 }
 
-void CScriptScanner::next_token()
+void CScriptScanner::scan_next()
 {
     for (;;) {
         token = tok_eof;
@@ -123,10 +238,7 @@ void CScriptScanner::next_token()
     if (js_is_alpha(cur_char)) {
         while (js_is_alpha(cur_char) || scanner_is_digit(cur_char))
             collect();
-        token = tok_id;
-        for (const scanner_name *n = scanner_names; n->text; n++)
-            if (n->code >= tok_kw_if && token_string == n->text)
-                token = n->code;
+        token = scanner_keyword(token_string);
     } else if (scanner_is_digit(cur_char)) {
         scan_number();
     } else if (cur_char == '"' || cur_char == '\'') {
@@ -252,12 +364,10 @@ void CScriptScanner::scan_operator()
     }
 }
 
-void CScriptScanner::expect(int wanted)
+void CScriptScanner::expect_failed(int wanted) const
 {
-    if (token != wanted)
-        throw new CScriptException("Got " + token_text(token) + " expected " + token_text(wanted) +
-                                   " at " + position_text(token_start));
-    next_token();
+    throw new CScriptException("Got " + token_text(token) + " expected " + token_text(wanted) + " at " +
+                               position_text(token_start));
 }
 
 std::string CScriptScanner::token_text(int code)
@@ -270,15 +380,34 @@ std::string CScriptScanner::token_text(int code)
     return "?[" + std::to_string(code) + "]";
 }
 
-std::string CScriptScanner::position_text(int32_t index) const
+void CScriptScanner::append_position(std::string &out_text, int32_t index) const
 {
     if (index < 0)
         index = last_token_end;
     int line = 1;
-    for (int32_t i = 0; i < index && i < text_end; i++)
-        if (text[i] == '\n')
-            line++;
-    return "(line: " + std::to_string(line) + ", col: " + std::to_string(index) + ")";
+    if (source) {
+        int32_t limit = index < text_end ? index : text_end;
+        const std::vector<int32_t> &feeds = source->line_feeds;
+        line += (int)(std::lower_bound(feeds.begin(), feeds.end(), limit) - feeds.begin());
+    } else {
+        for (int32_t i = 0; i < index && i < text_end; i++)
+            if (text[i] == '\n')
+                line++;
+    }
+    // Formatted in one buffer: every call of a script function makes one.
+    char out[64] = "(line: ";
+    char *end = std::to_chars(out + 7, out + 32, line).ptr;
+    std::memcpy(end, ", col: ", 7);
+    end = std::to_chars(end + 7, out + 63, index).ptr;
+    *end++ = ')';
+    out_text.append(out, (size_t)(end - out));
+}
+
+std::string CScriptScanner::position_text(int32_t index) const
+{
+    std::string out;
+    append_position(out, index);
+    return out;
 }
 
 std::string CScriptScanner::substring(int32_t start) const

@@ -6,7 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Token codes. A single character that starts no longer token is its own
 // code, read as a signed byte.
@@ -51,6 +55,52 @@ constexpr int tok_kw_null = 292;
 constexpr int tok_kw_undefined = 293;
 constexpr int tok_kw_new = 294;
 
+class CScriptValue;
+class CScriptValueRef;
+
+// What the last lookup of a name token found: the reference, and the scopes
+// it searched (innermost first, at most three) with their list stamps at the
+// time. While the scope stack has the same depth and those scopes are the
+// same values with the same stamps, the lookup would find the same.
+struct js_lookup_memo {
+    CScriptValueRef *found = nullptr;
+    size_t depth = 0;
+    size_t searched = 0;
+    CScriptValue *scope[3] = {nullptr, nullptr, nullptr};
+    uint64_t stamp[3] = {0, 0, 0};
+};
+
+// One token as the scanner read it: code, extent, characters (names and
+// string contents) and, for number literals, the number already converted.
+// A name token also remembers its last lookup (owned by the one interpreter
+// whose source holds the token).
+struct js_token {
+    int32_t code;
+    int32_t start;
+    int32_t end;
+    int32_t int_value;
+    double double_value;
+    std::string text;
+    mutable js_lookup_memo memo;
+};
+
+// A text scanned once: its tokens up to and including the end token, the
+// places of its line feeds (for positions), and the tokens of the views
+// that loops have made over it, by their range. Each view is scanned on its
+// own once, so it reads exactly what a scanner over that range reads. A
+// source belongs to the interpreter that made it and to the scanners that
+// read it; nothing in it changes once it is built, except that new views
+// are added (by the one thread that runs that interpreter).
+struct js_source {
+    std::string text;
+    std::vector<js_token> tokens;
+    std::vector<int32_t> line_feeds;
+    std::map<std::pair<int32_t, int32_t>, std::vector<js_token>> views;
+};
+
+// Builds the source of a text (up to its first zero byte).
+std::shared_ptr<js_source> js_source_read(const std::string &text);
+
 class CScriptScanner {
 public:
     uint8_t cur_char;        // 0 at and past text_end
@@ -59,7 +109,7 @@ public:
     int32_t token_start;     // index of the token's first character
     int32_t token_end;       // index of its last character
     int32_t last_token_end;  // token_end of the previous token
-    std::string token_string;
+    std::string token_string; // read characters; use token_chars() in the parser
     const char *text;        // the whole script, zero-terminated
     int32_t text_start;      // all indices are into the whole text,
     int32_t text_end;        // also in a view
@@ -68,8 +118,11 @@ public:
 
     // Own copy of the text, up to its first zero byte.
     explicit CScriptScanner(const std::string &source);
+    // Replays the tokens of a source read before; gives the same tokens,
+    // extents and positions as a scanner over its text.
+    explicit CScriptScanner(std::shared_ptr<js_source> source);
     // A view on [start, end) of another scanner's text; that scanner must
-    // outlive the view.
+    // outlive the view. A view of a replaying scanner replays too.
     CScriptScanner(const CScriptScanner &other, int32_t start, int32_t end);
     ~CScriptScanner();
     CScriptScanner(const CScriptScanner &) = delete;
@@ -77,18 +130,61 @@ public:
 
     void reset();
     void next_char();
-    void next_token();
+    void next_token()
+    {
+        if (replay)
+            replay_next();
+        else
+            scan_next();
+    }
     // Moves on when the token is the wanted one, else throws "Got ...".
-    void expect(int wanted);
+    void expect(int wanted)
+    {
+        if (token != wanted)
+            expect_failed(wanted);
+        next_token();
+    }
     static std::string token_text(int code);
+    // The characters of the current token (a name, a string's contents, a
+    // number's digits).
+    const std::string &token_chars() const { return replay ? current->text : token_string; }
+    // The lookup memo of the current token when replaying, else null.
+    js_lookup_memo *token_memo() const { return replay ? &current->memo : nullptr; }
+    // The value of the current number literal, as the literal reader converts it.
+    int32_t token_int() const;
+    double token_double() const;
     // "(line: %d, col: %d)"; a negative index means last_token_end.
     std::string position_text(int32_t index) const;
+    // Appends the same text to out.
+    void append_position(std::string &out, int32_t index) const;
     // From start through the last character of the previous token.
     std::string substring(int32_t start) const;
     // A new view (the caller deletes it) from start through last_token_end.
     CScriptScanner *sub_scanner(int32_t start) const;
 
 private:
+    std::shared_ptr<js_source> source;  // set when replaying
+    const js_token *replay;             // its tokens (or a view's); null when scanning
+    int32_t replay_count;
+    int32_t replay_index;               // of the next token to hand out
+    const js_token *current;            // the token handed out last
+
+    CScriptScanner(const char *whole, int32_t start, int32_t end);
+    friend std::shared_ptr<js_source> js_source_read(const std::string &text);
+    static void read_all(CScriptScanner &s, std::vector<js_token> &out);
+    void replay_next()
+    {
+        // The end token repeats, as scanning on at the end does.
+        current = replay + replay_index;
+        if (replay_index + 1 < replay_count)
+            replay_index++;
+        token = current->code;
+        token_start = current->start;
+        last_token_end = token_end;
+        token_end = current->end;
+    }
+    void scan_next();
+    [[noreturn]] void expect_failed(int wanted) const;
     void collect();
     void scan_number();
     void scan_string(uint8_t quote);

@@ -72,13 +72,13 @@ void CScriptInterpreter::statement_var(bool &execute)
     while (scanner->token != ';') {
         CScriptValueRef *target = nullptr;
         if (execute)
-            target = scopes.back()->find_or_create_child(scanner->token_string, jsv_undefined);
+            target = scopes.back()->find_or_create_child(scanner->token_chars(), jsv_undefined);
         scanner->expect(tok_id);
         while (scanner->token == '.') {
             scanner->next_token();
             if (execute) {
                 hold_value(target->value);
-                target = target->value->find_or_create_child(scanner->token_string, jsv_undefined);
+                target = target->value->find_or_create_child(scanner->token_chars(), jsv_undefined);
             }
             scanner->expect(tok_id);
         }
@@ -213,14 +213,16 @@ void CScriptInterpreter::read_again(CScriptScanner *view)
 }
 
 // Back in the enclosing text. A loop that ran out of passes prints the whole
-// global state first, to show what it was doing, and fails.
+// global state first, to show what it was doing, and fails. A global that
+// holds itself cuts the trace short at the depth limit; the loop error is
+// still the one raised.
 void CScriptInterpreter::loop_end(CScriptScanner *outer, size_t views, int counter, const char *kind)
 {
     scanner = outer;
     view_scanners.resize(views);
     if (counter > 0)
         return;
-    root->trace(std::string(), std::string());
+    root->trace_to_limit(std::string(), std::string());
     std::printf("%s Loop exceeded %d iterations at %s\n", kind, js_loop_limit, scanner->position_text(-1).c_str());
     throw new CScriptException("LOOP_ERROR");
 }
@@ -251,7 +253,7 @@ CScriptValueRef *CScriptInterpreter::parse_function_definition()
     scanner->next_token();
     std::string name;
     if (scanner->token == tok_id) {
-        name = scanner->token_string;
+        name = scanner->token_chars();
         scanner->next_token();
     }
     js_temp_hold definition(new CScriptValueRef(new CScriptValue(std::string(), jsv_function), name));
@@ -269,7 +271,7 @@ void CScriptInterpreter::parse_parameter_list(CScriptValue *function)
 {
     scanner->expect('(');
     while (scanner->token != ')') {
-        function->add_child_unique(scanner->token_string, nullptr);
+        function->add_child_unique(scanner->token_chars(), nullptr);
         scanner->expect(tok_id);
         if (scanner->token == ')')
             break;

@@ -5,12 +5,14 @@
 #include "core/text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <string_view>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -23,10 +25,12 @@ static thread_local bool value_dying_busy = false;
 
 static void value_destroy(CScriptValue *v)
 {
-    value_dying.push_back(v);
-    if (value_dying_busy)
+    if (value_dying_busy) {
+        value_dying.push_back(v);
         return;
+    }
     value_dying_busy = true;
+    delete v;
     while (!value_dying.empty()) {
         CScriptValue *next = value_dying.back();
         value_dying.pop_back();
@@ -34,6 +38,104 @@ static void value_destroy(CScriptValue *v)
     }
     value_dying_busy = false;
 }
+
+// Values and references are made and dropped for every operand and result,
+// so freed blocks are kept on a free list for the next one instead of going
+// back to the heap. One list per thread and kind: a block is only ever
+// taken and given back by the thread that runs the interpreter using it, so
+// no two threads share a list; the lists are bounded and emptied when the
+// thread ends (after which blocks go straight back to the heap). Off in
+// address-sanitizer builds, which must see every block freed.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t value_pool_max = 0;
+#else
+constexpr size_t value_pool_max = 1024;
+#endif
+
+// The lists are plain thread data (no construction on first use); the
+// first block given back registers the cleanup that empties both lists
+// when the thread ends, and marks them gone so that later blocks go
+// straight back to the heap.
+namespace {
+struct value_pool {
+    void *blocks[value_pool_max ? value_pool_max : 1];
+    size_t count;
+    int state;  // 0 before the first block, 1 in use, 2 after the thread's cleanup
+};
+}  // namespace
+
+static thread_local value_pool value_pool_values;
+static thread_local value_pool value_pool_refs;
+
+namespace {
+struct value_pool_cleanup {
+    ~value_pool_cleanup()
+    {
+        for (value_pool *pool : {&value_pool_values, &value_pool_refs}) {
+            while (pool->count)
+                ::operator delete(pool->blocks[--pool->count]);
+            pool->state = 2;
+        }
+    }
+};
+}  // namespace
+
+// Blocks of another size (a derived class) bypass the lists.
+static void *value_pool_take(value_pool &pool, size_t size, size_t block_size)
+{
+    if (size == block_size && pool.count)
+        return pool.blocks[--pool.count];
+    return ::operator new(size);
+}
+
+static void value_pool_give(value_pool &pool, void *block, size_t size, size_t block_size)
+{
+    if (pool.state == 0) {
+        static thread_local value_pool_cleanup cleanup;
+        (void)cleanup;
+        for (value_pool *p : {&value_pool_values, &value_pool_refs})
+            if (p->state == 0)
+                p->state = 1;
+    }
+    if (size == block_size && pool.state == 1 && pool.count < value_pool_max)
+        pool.blocks[pool.count++] = block;
+    else
+        ::operator delete(block);
+}
+
+void *CScriptValue::operator new(size_t size) { return value_pool_take(value_pool_values, size, sizeof(CScriptValue)); }
+
+void CScriptValue::operator delete(void *block, size_t size)
+{
+    value_pool_give(value_pool_values, block, size, sizeof(CScriptValue));
+}
+
+void *CScriptValueRef::operator new(size_t size) { return value_pool_take(value_pool_refs, size, sizeof(CScriptValueRef)); }
+
+void CScriptValueRef::operator delete(void *block, size_t size)
+{
+    value_pool_give(value_pool_refs, block, size, sizeof(CScriptValueRef));
+}
+
+// List stamps: each thread hands out stamps from a block of numbers it
+// reserved from the one process-wide counter (one atomic step per block), so
+// no stamp is ever given twice, even to values on different threads.
+static std::atomic<uint64_t> value_stamp_blocks{0};
+static thread_local uint64_t value_stamp_next = 0;
+static thread_local uint64_t value_stamp_end = 0;
+constexpr uint64_t value_stamp_block = (uint64_t)1 << 20;
+
+static uint64_t value_new_stamp()
+{
+    if (value_stamp_next >= value_stamp_end) {
+        uint64_t base = value_stamp_blocks.fetch_add(value_stamp_block, std::memory_order_relaxed);
+        value_stamp_next = base + 1;
+        value_stamp_end = base + value_stamp_block;
+    }
+    return value_stamp_next++;
+}
+
+void CScriptValue::children_changed() { list_stamp = value_new_stamp(); }
 
 CScriptValue::CScriptValue() { init(); }
 
@@ -80,7 +182,12 @@ CScriptValue::CScriptValue(const std::string &s)
     text = s;
 }
 
-CScriptValue::~CScriptValue() { remove_all_children(); }
+CScriptValue::~CScriptValue()
+{
+    // Most values die without children (operands and results).
+    if (first_child)
+        free_children();
+}
 
 void CScriptValue::init()
 {
@@ -93,9 +200,12 @@ void CScriptValue::init()
     flags = 0;
     native_callback = nullptr;
     native_user_data = nullptr;
+    // No stamp until the list first changes: a lookup that searched a value
+    // with stamp 0 gives it one first (see find_in_scopes).
+    list_stamp = 0;
 }
 
-void CScriptValue::unref()
+void CScriptValue::unref_last()
 {
     if (ref_count <= 0)
         std::fputs("OMFG, we have unreffed too far!\n", stdout);
@@ -104,6 +214,14 @@ void CScriptValue::unref()
 }
 
 void CScriptValue::drop_children()
+{
+    list_stamp = value_new_stamp();
+    free_children();
+}
+
+// Without a new stamp: also for a dying value, whose memory a later value
+// starts again at stamp 0.
+void CScriptValue::free_children()
 {
     CScriptValueRef *r = first_child;
     first_child = nullptr;
@@ -130,6 +248,11 @@ CScriptValueRef::CScriptValueRef(CScriptValue *v, const std::string &ref_name)
     value->ref_count++;
 }
 
+CScriptValueRef::CScriptValueRef(CScriptValue *v) : next(nullptr), prev(nullptr), value(v), owned(false)
+{
+    value->ref_count++;
+}
+
 CScriptValueRef::CScriptValueRef(const CScriptValueRef &other)
     : name(other.name), next(nullptr), prev(nullptr), value(other.value), owned(false)
 {
@@ -151,12 +274,6 @@ void CScriptValueRef::replace_with(CScriptValueRef *other)
     replace_with(other ? other->value : new CScriptValue());
 }
 
-void js_release_temp(CScriptValueRef *ref)
-{
-    if (ref && !ref->owned)
-        delete ref;
-}
-
 // ---------------------------------------------------------------------------
 // Children
 
@@ -172,6 +289,7 @@ void CScriptValue::append_ref(CScriptValueRef *ref)
     else
         first_child = ref;
     last_child = ref;
+    list_stamp = value_new_stamp();
 }
 
 CScriptValueRef *CScriptValue::add_child(const std::string &name, CScriptValue *child)
@@ -194,9 +312,15 @@ CScriptValueRef *CScriptValue::add_child_unique(const std::string &name, CScript
 
 CScriptValueRef *CScriptValue::find_child(const std::string &name) const
 {
-    for (CScriptValueRef *r = first_child; r; r = r->next)
-        if (r->name == name)
+    // Length and first byte first: most children differ there, and the
+    // full comparison is left for the few that do not.
+    const size_t size = name.size();
+    const char first = size ? name[0] : 0;
+    for (CScriptValueRef *r = first_child; r; r = r->next) {
+        const std::string &n = r->name;
+        if (n.size() == size && (size == 0 || (n[0] == first && std::memcmp(n.data(), name.data(), size) == 0)))
             return r;
+    }
     return nullptr;
 }
 
@@ -216,6 +340,7 @@ void CScriptValue::remove_ref(CScriptValueRef *child)
 
 void CScriptValue::unlink_ref(CScriptValueRef *child)
 {
+    list_stamp = value_new_stamp();
     if (child->next)
         child->next->prev = child->prev;
     if (child->prev)

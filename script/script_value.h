@@ -63,6 +63,12 @@ public:
     uint32_t flags;              // kind bits and jsv_native
     js_native_fn native_callback;
     void *native_user_data;
+    // Changes whenever the child list changes (a child added or taken out,
+    // all dropped, a child renamed) and, once not 0, is never the same for
+    // two states of any two values in the process: a lookup remembered with
+    // the (non-zero) stamps of the values it searched is still right while
+    // those stamps are. 0 on construction.
+    uint64_t list_stamp;
 
     CScriptValue();                                   // undefined
     CScriptValue(const std::string &source, uint32_t kind);  // literal text of a kind
@@ -72,11 +78,23 @@ public:
     ~CScriptValue();
     CScriptValue(const CScriptValue &) = delete;
     CScriptValue &operator=(const CScriptValue &) = delete;
+    // From a free list of the running thread (see script_value.cpp).
+    static void *operator new(size_t size);
+    static void operator delete(void *block, size_t size);
 
     void init();
     // Drops one count; the value destroys itself when the last one goes.
-    void unref();
+    // Inline for the common case of a value that stays.
+    void unref()
+    {
+        if (ref_count > 1)
+            ref_count--;
+        else
+            unref_last();
+    }
     void remove_all_children();
+    // Code that renames a child in place calls this afterwards.
+    void children_changed();
 
     // Children (names compared byte for byte; lookups find the first).
     CScriptValueRef *add_child(const std::string &name, CScriptValue *child);
@@ -135,6 +153,10 @@ public:
     std::string flags_text() const;
     // Prints the value and its children on standard output.
     void trace(const std::string &indent, const std::string &name);
+    // The same, but a value deeper than js_value_depth_limit is left out
+    // instead of ending the trace with an exception: for the dump that comes
+    // before another error, which must still be raised.
+    void trace_to_limit(const std::string &indent, const std::string &name);
 
     // Operators: a new value with count 0 (never one of the operands), or a
     // CScriptException for an operator the chosen path does not support.
@@ -142,13 +164,15 @@ public:
     static bool equals(CScriptValue *a, CScriptValue *b);
 
 private:
+    void unref_last();
     static CScriptException *too_deep();
     void append_ref(CScriptValueRef *ref);
     void drop_children();
+    void free_children();
     void copy_from(CScriptValue *source, int depth);
     CScriptValue *deep_copy_at(int depth);
     void json_at(std::string &out, const std::string &indent, int depth);
-    void trace_at(const std::string &indent, const std::string &name, int depth);
+    void trace_at(const std::string &indent, const std::string &name, int depth, bool bounded);
 };
 
 // A named handle on a value; holds exactly one count on it.
@@ -161,9 +185,12 @@ public:
     bool owned;   // true while in a child list, which then owns the reference
 
     CScriptValueRef(CScriptValue *v, const std::string &ref_name);
+    explicit CScriptValueRef(CScriptValue *v);  // no name
     CScriptValueRef(const CScriptValueRef &other);
     CScriptValueRef &operator=(const CScriptValueRef &) = delete;
     ~CScriptValueRef();
+    static void *operator new(size_t size);
+    static void operator delete(void *block, size_t size);
 
     // Counts the new value before releasing the old, so self-replacement is safe.
     void replace_with(CScriptValue *v);
@@ -173,7 +200,11 @@ public:
 
 // Deletes a free-standing reference (owned 0); leaves child-list references
 // and null alone. The expression evaluator drops its temporaries with it.
-void js_release_temp(CScriptValueRef *ref);
+inline void js_release_temp(CScriptValueRef *ref)
+{
+    if (ref && !ref->owned)
+        delete ref;
+}
 
 // The error of a text that would grow past js_string_limit.
 CScriptException *js_string_too_long();

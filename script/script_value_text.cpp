@@ -144,18 +144,26 @@ std::string CScriptValue::flags_text() const
     return out;
 }
 
-void CScriptValue::trace_at(const std::string &indent, const std::string &name, int depth)
+void CScriptValue::trace_at(const std::string &indent, const std::string &name, int depth, bool bounded)
 {
-    if (depth > js_value_depth_limit)
+    if (depth > js_value_depth_limit) {
+        if (bounded)
+            return;
         throw too_deep();
+    }
     // Built whole and written as bytes: names and texts come from scripts.
     std::string line = indent + "'" + name + "' = '" + get_string() + "' " + flags_text() + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
     for (CScriptValueRef *r = first_child; r; r = r->next)
-        r->value->trace_at(indent + " ", r->name, depth + 1);
+        r->value->trace_at(indent + " ", r->name, depth + 1, bounded);
 }
 
 void CScriptValue::trace(const std::string &indent, const std::string &name)
 {
-    trace_at(indent, name, 0);
+    trace_at(indent, name, 0, false);
+}
+
+void CScriptValue::trace_to_limit(const std::string &indent, const std::string &name)
+{
+    trace_at(indent, name, 0, true);
 }

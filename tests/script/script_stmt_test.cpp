@@ -73,3 +73,32 @@ TEST(ScriptLoops, ReturnLeavesLoopsAndSkipsTheRest)
     EXPECT_EQ(run.value("r"), "40");
     EXPECT_EQ(run.value("after"), "undefined");
 }
+
+// The dump before the loop error stops where values nest too deep: a global
+// that holds itself must not turn the loop error into a depth error.
+TEST(ScriptLoops, LimitWithASelfHoldingGlobal)
+{
+    struct row {
+        const char *script;
+        const char *kind;
+    };
+    static const row rows[] = {
+        {"o = {}; o.o = o; while (1) { }", "WHILE"},
+        {"o = {}; o.o = o; for (i = 0; 1; i++) { }", "FOR"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.script);
+        script_runner run;
+        script_outcome o = run.run(r.script);
+        std::string at = "(line: 1, col: " + std::to_string(std::string(r.script).size() - 1) + ")";
+        EXPECT_EQ(o.error, "Error LOOP_ERROR at " + at);
+        std::string message = std::string(r.kind) + " Loop exceeded 8192 iterations at " + at + "\n";
+        ASSERT_GE(o.out.size(), message.size());
+        EXPECT_EQ(o.out.substr(o.out.size() - message.size()), message);
+        // root, o at depth 1, then o.o down to the limit and no further.
+        std::string deepest = std::string(1000, ' ') + "'o' = '' OBJECT \n";
+        EXPECT_NE(o.out.find(deepest), std::string::npos);
+        EXPECT_EQ(o.out.find(" " + deepest), std::string::npos);
+        run.in.root->find_child("o")->value->remove_all_children();  // lets the cycle go
+    }
+}

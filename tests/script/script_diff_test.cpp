@@ -1,0 +1,303 @@
+// The replaying reader (token cache on) against the plain one-pass reader
+// (cache off): on the same scripts both must leave the same error texts and
+// positions, the same printed output and the same global state. The scripts
+// are the script tests' own texts, the sample scripts, and generated ones:
+// random expressions, loops near the pass limit and statements broken at
+// every token.
+#include "script_test_run.h"
+
+#include "core/crand.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+// Values that scripts made hold themselves would outlive the instance: every
+// value reachable from root is held, emptied, then let go.
+void diff_break_cycles(CScriptValue *root)
+{
+    std::unordered_set<CScriptValue *> seen{root};
+    std::vector<CScriptValue *> all{root}, open{root};
+    while (!open.empty()) {
+        CScriptValue *v = open.back();
+        open.pop_back();
+        for (CScriptValueRef *r = v->first_child; r; r = r->next)
+            if (seen.insert(r->value).second) {
+                all.push_back(r->value);
+                open.push_back(r->value);
+            }
+    }
+    for (CScriptValue *v : all)
+        v->ref_count++;
+    for (CScriptValue *v : all)
+        v->remove_all_children();
+    for (CScriptValue *v : all)
+        v->unref();
+}
+
+// What one reader made of a list of texts run one after the other on one
+// instance: per text its error, output and (for expressions) its value,
+// then the trace of the whole global state.
+std::string diff_record(const std::vector<std::string> &texts, bool cached, bool expressions, int passes)
+{
+    csrand(1);
+    script_runner run;
+    run.in.token_cache = cached;
+    std::string record;
+    for (const std::string &text : texts) {
+        for (int pass = 0; pass < passes; pass++) {
+            if (expressions) {
+                record += "= " + run.value(text) + "\n";
+            } else {
+                script_outcome o = run.run(text);
+                record += "! " + o.error + "\n> " + o.out + "\n";
+            }
+        }
+    }
+    testing::internal::CaptureStdout();
+    run.in.root->trace_to_limit(std::string(), std::string());
+    record += testing::internal::GetCapturedStdout();
+    diff_break_cycles(run.in.root);
+    return record;
+}
+
+// Each text is run twice (the second run replays what the first read) unless
+// passes says once: a text that leaves a value holding itself and is run
+// again makes a cycle that nothing can reach to break.
+void diff_expect_same(const std::vector<std::string> &texts, bool expressions = false, int passes = 2)
+{
+    std::string plain = diff_record(texts, false, expressions, passes);
+    std::string replayed = diff_record(texts, true, expressions, passes);
+    if (plain == replayed)
+        return;
+    // Narrow it down to the first text that differs on its own.
+    for (const std::string &text : texts) {
+        std::vector<std::string> one{text};
+        if (diff_record(one, false, expressions, passes) != diff_record(one, true, expressions, passes)) {
+            ADD_FAILURE() << "readers differ on: " << text;
+            return;
+        }
+    }
+    ADD_FAILURE() << "readers differ on the sequence ending with: " << texts.back();
+}
+
+std::string diff_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every string literal of a test source (adjacent literals joined, common
+// escapes read): the scripts, checks and even the expected texts, which
+// make scripts of their own.
+void diff_test_literals(const std::string &source, std::vector<std::string> &texts)
+{
+    size_t i = 0;
+    while (i < source.size()) {
+        char c = source[i];
+        if (c == '/' && i + 1 < source.size() && source[i + 1] == '/') {
+            i = source.find('\n', i);
+            continue;
+        }
+        if (c == '\'') {  // a character literal, which may be a quote
+            i = source.find('\'', i + (source[i + 1] == '\\' ? 3 : 2)) + 1;
+            continue;
+        }
+        if (c != '"') {
+            i++;
+            continue;
+        }
+        std::string text;
+        bool ok = true;
+        while (i < source.size() && source[i] == '"') {
+            for (i++; i < source.size() && source[i] != '"'; i++) {
+                if (source[i] != '\\') {
+                    text += source[i];
+                    continue;
+                }
+                char e = source[++i];
+                if (e == 'n') text += '\n';
+                else if (e == 't') text += '\t';
+                else if (e == '"' || e == '\\' || e == '\'') text += e;
+                else ok = false;  // rarer escapes: leave the literal out
+            }
+            i++;
+            while (i < source.size() && (source[i] == ' ' || source[i] == '\n'))
+                i++;
+        }
+        if (ok)
+            texts.push_back(text);
+    }
+}
+
+// Random expressions over numbers, strings, variables and calls.
+struct diff_expression_maker {
+    std::mt19937 random{12345};
+
+    int pick(int n) { return (int)(random() % (uint32_t)n); }
+
+    std::string operand(int depth)
+    {
+        static const char *const leaves[] = {"0", "1", "7", "255", "0x1F", "017", "2147483647", "1.5", "0.25",
+                                             "3e2", "\"ab\"", "'c\\x41'", "\"\"", "a", "b", "s", "o.p", "o.q",
+                                             "arr[1]", "arr[k]", "true", "false", "null", "undefined",
+                                             "Math.abs(-3)", "f(2)", "g(a, b)", "s.length", "arr.length",
+                                             "a++", "b--", nullptr};
+        int count = 0;
+        while (leaves[count])
+            count++;
+        if (depth > 3 || pick(3) == 0)
+            return leaves[pick(count)];
+        switch (pick(4)) {
+        case 0: return "(" + expression(depth + 1) + ")";
+        case 1: return "!" + operand(depth + 1);
+        case 2: return "(" + expression(depth + 1) + " ? " + operand(depth + 1) + " : " + operand(depth + 1) + ")";
+        default: return "f(" + expression(depth + 1) + ")";
+        }
+    }
+
+    std::string expression(int depth)
+    {
+        static const char *const ops[] = {" + ", " - ", " * ", " / ", " % ", " & ", " | ", " ^ ", " && ",
+                                          " || ", " == ", " != ", " === ", " !== ", " < ", " <= ", " > ",
+                                          " >= ", " << ", " >> ", " >>> ", nullptr};
+        int count = 0;
+        while (ops[count])
+            count++;
+        std::string e = (pick(6) == 0 ? "-" : "") + operand(depth);
+        int terms = pick(4);
+        for (int i = 0; i < terms; i++)
+            e += ops[pick(count)] + operand(depth);
+        return e;
+    }
+};
+
+const char *const diff_prelude =
+    "a = 5; b = 2.5; s = \"text\"; k = 2; o = {p: 3, q: \"w\"}; arr = [4, 5, 6];\n"
+    "function f(x) { return x * 2 + 1; }\nfunction g(x, y) { var t = x; return t + y; }\n";
+
+// Statements that together use every kind of statement and expression.
+const char *const diff_statements[] = {
+    "var v = 1, w.x = 2, z;",
+    "if (a > 2) { b = b + 1; } else { b = b - 1; }",
+    "while (k < 10) { k++; s = s + k; }",
+    "for (i = 0; i < 5; i++) { arr[i] = i * i; }",
+    "function h(p, q) { if (p) return q; return p + q; }",
+    "x = h(1, 2) + h(0, 3);",
+    "y = new Object(); y.m = function (n) { return this.k + n; }; y.k = 4; r = y.m(5);",
+    "t = (a << 2) >> 1;",
+    "o.p += 2; o.q -= 1;",
+    "c = a ? \"yes\" : \"no\";",
+    "u = [1, [2, 3], {z: 1}];",
+    "e = JSON.stringify(o, 0);",
+    "n = s.substring(1, 3) + s.charAt(0) + s.indexOf(\"x\");",
+    "q = exec(\"zz = 1;\") + eval(\"zz + 1\");",
+    "boom(a);",
+    "f() + ;",
+    nullptr,
+};
+
+} // namespace
+
+TEST(ScriptDiff, TheTestsOwnScripts)
+{
+    std::vector<std::string> texts;
+    static const char *const files[] = {"script_interp_test.cpp", "script_math_test.cpp", "script_natives_test.cpp",
+                                        "script_ops_test.cpp", "script_parse_test.cpp", "script_stmt_test.cpp",
+                                        nullptr};
+    for (int i = 0; files[i]; i++)
+        diff_test_literals(diff_file(std::string(MORPHOTRACK_SOURCE_DIR "/tests/script/") + files[i]), texts);
+    ASSERT_GT(texts.size(), 500u);
+    // Each on an instance of its own, as a run and as expressions.
+    for (const std::string &text : texts) {
+        diff_expect_same({text}, false, 1);
+        diff_expect_same({text}, true, 1);
+    }
+}
+
+TEST(ScriptDiff, SampleScripts)
+{
+    diff_expect_same({diff_file(MORPHOTRACK_SOURCE_DIR "/data/pack/fenwater.js")});
+    diff_expect_same({diff_file(MORPHOTRACK_SOURCE_DIR "/bench/script_drawing.js"), "r = result;"});
+}
+
+TEST(ScriptDiff, RandomExpressions)
+{
+    diff_expression_maker maker;
+    std::vector<std::string> texts{diff_prelude};
+    for (int i = 0; i < 300; i++)
+        texts.push_back("x" + std::to_string(i % 7) + " = " + maker.expression(0) + ";");
+    diff_expect_same(texts);
+    std::vector<std::string> expressions;
+    for (int i = 0; i < 200; i++)
+        expressions.push_back(maker.expression(0) + "; " + maker.expression(1));
+    diff_expect_same(expressions, true);
+}
+
+TEST(ScriptDiff, LoopsNearTheLimit)
+{
+    std::vector<std::string> texts;
+    for (int n : {0, 1, 8190, 8191, 8192, 8193}) {
+        std::string count = std::to_string(n);
+        texts.push_back("m = 0; for (i = 0; i < " + count + "; i++) { m = m + i; }");
+        texts.push_back("m = 0; while (m < " + count + ") { m++; }");
+        texts.push_back("m = 0; for (i = 0; i < 3; i++) { j = 0; while (j < " + count + " / 3) { j++; m++; } }");
+        texts.push_back("function loop(c) { var t = 0; while (t < c) { t++; if (t == 8000) return t; } return t; }\n"
+                        "lr = loop(" + count + ");");
+    }
+    diff_expect_same(texts);
+}
+
+TEST(ScriptDiff, StatementsBrokenAtEveryToken)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; diff_statements[i]; i++) {
+        const std::string statement = diff_statements[i];
+        CScriptScanner s(statement);
+        std::vector<std::pair<int32_t, int32_t>> tokens;
+        for (; s.token != tok_eof; s.next_token())
+            tokens.push_back({s.token_start, s.token_end});
+        for (const auto &[start, end] : tokens) {
+            std::string before = statement.substr(0, (size_t)start);
+            std::string after = statement.substr((size_t)end + 1);
+            std::string token = statement.substr((size_t)start, (size_t)(end - start + 1));
+            texts.push_back(before);                          // cut before the token
+            texts.push_back(before + after);                  // the token left out
+            texts.push_back(before + token + " " + token + after);  // the token twice
+            texts.push_back("for (ii = 0; ii < 2; ii++) { " + before + after + " }");  // in a loop
+            texts.push_back("function bf() { " + before + after + " }\nbf();");  // in a function
+        }
+    }
+    for (const std::string &text : texts)
+        diff_expect_same({diff_prelude, text});
+}
+
+// Lookups that the replaying reader remembers per token must follow every
+// change of the scopes and objects they searched: names made, shadowed,
+// removed and objects made again, from the third pass on (the first pass of
+// a loop reads other tokens than the later ones).
+TEST(ScriptDiff, RememberedLookupsFollowChanges)
+{
+    diff_expect_same({
+        "x = 1; function f() { var s = 0; for (i = 0; i < 5; i++) { s = s * 10 + x; if (i == 2) { var x = 7; } } "
+        "return s; } r1 = f(); r1b = f();",
+        "function g(n) { var t = 0; while (n > 0) { t = t * 10 + y; n = n - 1; if (n == 2) { var y = 5; } } "
+        "return t; } y = 1; r2 = g(5);",
+        "a = [1, 2, 3]; a.p = 9; s3 = 0; for (k = 0; k < 5; k++) { s3 = s3 * 10 + a.p; if (k == 2) a.remove(9); }",
+        "s4 = \"\"; for (k = 0; k < 6; k++) { o = {v: k}; if (k % 2) o = {w: 1, v: k * 2}; s4 = s4 + o.v; }",
+        "function h(d) { if (d == 0) return z; var z = d; return h(d - 1) + z; } z = 100; r5 = h(3);",
+        "q = {}; for (k = 0; k < 4; k++) { q.m = k; var q.n = q.m + 1; r6 = q.n; q = {}; }",
+        "w = 1; function m() { return w; } r7 = 0; for (k = 0; k < 4; k++) { r7 = r7 * 10 + m(); w = w + 1; }",
+        "for (k = 0; k < 5; k++) { if (k == 3) { nw = 4; } r9 = nw; }",
+        "b = {c: {d: 1}}; r10 = \"\"; for (k = 0; k < 5; k++) { r10 = r10 + b.c.d; if (k == 2) { b.c = {d: 2}; } }",
+    });
+}

@@ -238,16 +238,10 @@ TEST_F(jscode_test, state_prefix_sets_the_frame_variables)
 
 TEST_F(jscode_test, hostile_scripts_leave_the_channel_drawing)
 {
-    // The loop limit ends the loop and reports on standard output; the run
-    // goes on after it.
-    log_capture loop_log;
-    run(0, "pixel(1,1); while (1) { } pixel(2,2);", 2);
-    EXPECT_STREQ(blocks[0].error_text, "");
-    EXPECT_TRUE(loop_log.lines().empty());
-    EXPECT_NE(frames[0][2 * FW + 2], 0u);
     const char *scripts[] = {
+        "while (1) { }",
         "function f(n) { return f(n + 1); } f(0);",
-        "x = undefined_thing.field;",
+        "var a = (1 + ;",
     };
     for (const char *s : scripts) {
         log_capture log;

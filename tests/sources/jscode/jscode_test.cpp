@@ -329,3 +329,34 @@ TEST_F(jscode_test, pen_reset_and_rotation)
 }
 
 } // namespace
+
+namespace {
+
+// Every sample script of the production runs clean for a few turns on all
+// four channels at once.
+TEST_F(jscode_test, sample_scripts_run_clean)
+{
+    const std::string dir = std::string(MORPHOTRACK_SOURCE_DIR) + "/data/pack/js/";
+    const char *names[] = {"spectrum_bars.js", "polygon_field.js", "text_path.js", "fountain.js",
+                           "mouse_painter.js", "collage.js", nullptr};
+    for (const char **name = names; *name; name++) {
+        std::vector<uint8_t> bytes = read_file(dir + *name);
+        std::string script(bytes.begin(), bytes.end());
+        ASSERT_LT(script.size(), 2000u) << *name;
+        audio_spectrum[3] = 2.0f;
+        audio_wave[10] = 0.5f;
+        for (int t = 0; t < 4; t++) {
+            engine_time = t * 40;
+            run(0, script, 1 + t);
+            EXPECT_STREQ(blocks[0].error_text, "") << *name;
+        }
+        size_t lit = 0;
+        for (uint32_t p : frames[0])
+            lit += (p & 0xFFFFFF) != 0;
+        EXPECT_GT(lit, 20u) << *name;
+    }
+    audio_spectrum[3] = 0.0f;
+    audio_wave[10] = 0.0f;
+}
+
+} // namespace

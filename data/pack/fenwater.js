@@ -19,8 +19,10 @@ cmd(0, "$define,bar," + int(bar));
 // parameter. spark, emblem, glow and dusk only start overlays over the
 // scene that plays. The presets between the scenes (stripes to offset) mix
 // the up channel in through a fader mode for a bar or two and hand fader 1
-// back to cross at 0.
+// back to cross at 0. jsbars and jscollage hand the down channel to drawing
+// scripts (the spectrum bars, the tile collage of the up channel).
 timeline(at_bar(0), "intro.crs");
+timeline(at_bar(2), "jsbars.crs");
 timelineXF(at_bar(4), "pulse.crs", 1000, 0, 0);
 timeline(at_bar(6), "stripes.crs");
 timelineXF(at_bar(8), "spark.crs", 1500, 4, 300);
@@ -31,6 +33,7 @@ timelineXF(at_bar(20), "echo.crs", 1500, 2, 0);
 timeline(at_bar(22), "lumakey.crs");
 timeline(at_bar(26), "lumacut.crs");
 timelineXF(at_bar(28), "mirror.crs", 1500, 1, 0);
+timeline(at_bar(30), "jscollage.crs");
 timelineXF(at_bar(32), "glow.crs", 2000, 7, 4);
 timelineXF(at_bar(36), "peak.crs", 2000, 0, 0);
 timeline(at_bar(38), "addsatur.crs");

@@ -13,6 +13,8 @@ int32_t x_res = 640, y_res = 480;
 int32_t display_size_index;
 uint8_t gui_windowed;
 uint8_t caps_lock_mode;
+uint8_t gui_active;
+hand_sensor_state hand_sensor;
 
 static std::atomic<uint8_t> engine_state_store{engine_running};
 const std::atomic<uint8_t> &engine_state = engine_state_store;

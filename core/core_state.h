@@ -30,6 +30,20 @@ extern int32_t x_res, y_res;            // frame size in pixels
 extern int32_t display_size_index;      // see startup_frame_size
 extern uint8_t gui_windowed;
 extern uint8_t caps_lock_mode;
+// A display has the GUI role (or the windowed setup GUI runs): the stages
+// that change a picture the GUI shows refresh its thumbnail. Written at
+// start-up on the engine thread.
+extern uint8_t gui_active;
+
+// The hand sensor: `on` is set at start-up when one is configured; nothing
+// updates the values, so they read 0. The posteffects' generator selectors
+// 75, 76 and 77 read it on every render thread.
+struct hand_sensor_state {
+    uint8_t on;
+    float level[2];
+    float pos[3];       // x, y, z
+};
+extern hand_sensor_state hand_sensor;
 
 // Read anywhere; written only through engine_state_request. Once
 // engine_quitting is reached it stands: a key answer, Esc or a window close

@@ -8,6 +8,7 @@
 #include <vector>
 
 void *frame_pool[frame_pool_slots];
+void *stage_frames[5];
 uint8_t channel_rendered[4];
 uint8_t mixer_input_used[4][4];
 

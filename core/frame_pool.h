@@ -13,6 +13,11 @@
 
 inline constexpr int frame_pool_slots = 256;
 extern void *frame_pool[frame_pool_slots];
+// The second work frame of render slots 0..4 (4 x x_res x (x_res + 1)
+// bytes each): the stages that need two frames of their own and the
+// stage blend's displacement write here. Exchanged like the pool's slots;
+// a render touches only its own slot's entry.
+extern void *stage_frames[5];
 
 // Slot numbers by name. A "first" slot is followed by the slots of render
 // slots 1..3 (or 1..4 for the scratch frames).

@@ -94,3 +94,14 @@ void gui_fill_rect(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t 
         std::fill_n(bitmap_row(row) + x, width, pixel);
     gui_dirty_add(x, y, width, height);
 }
+
+void gui_widget_picture(picture *p, int32_t width, int32_t height, bool wide)
+{
+    *p = {};
+    if (width <= 0 || height <= 0)
+        return;
+    if (wide)
+        gfx_picture_alloc32(p, width, height);
+    else
+        gfx_picture_alloc8(p, width, height);
+}

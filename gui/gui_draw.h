@@ -20,3 +20,10 @@ void gui_line_dashed(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t ste
 // Refused (nothing drawn) unless the rectangle lies inside the GUI.
 void gui_fill_rect(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t r, uint8_t g,
                    uint8_t b);
+
+// The create action's picture of a widget: a new counted picture (8-bit,
+// or 32-bit when `wide`) for the record, without releasing one it held.
+// Pages that share a record between panels give each panel an instance copy
+// after creating it, so a picture the record held belongs to such a copy
+// and must live on. Nothing (size 0) for a size under 1.
+void gui_widget_picture(picture *p, int32_t width, int32_t height, bool wide = false);

@@ -6,8 +6,16 @@
 #include "gui/gui.h"
 #include "gui/gui_button.h"
 #include "gui/gui_canvas.h"
+#include "gui/gui_fader.h"
+#include "gui/gui_knob.h"
+#include "gui/gui_list.h"
+#include "gui/gui_number.h"
+#include "gui/gui_pad.h"
+#include "gui/gui_scope.h"
 #include "gui/gui_states.h"
 #include "gui/gui_text.h"
+#include "gui/gui_time.h"
+#include "gui/gui_timeline.h"
 #include "gui/pages/gui_pages.h"
 
 #include <algorithm>
@@ -29,8 +37,8 @@ size_t whole(const void *)
 // Every kind has its row; kinds whose widgets are not built yet have no
 // handler, so the dispatcher ignores them.
 const gui_kind_row gui_kinds[gui_kind_count + 1] = {
-    {"gui_kind_fader", nullptr, 1, nullptr},
-    {"gui_kind_number", nullptr, 1, whole<gui_rec_number>},
+    {"gui_kind_fader", gui_fader_bar, 1, whole<gui_rec_fader>},
+    {"gui_kind_number", gui_number, 1, whole<gui_rec_number>},
     {"gui_kind_options", nullptr, 1, nullptr},
     {"gui_kind_button", gui_kind_button, 1, whole<gui_rec_button>},
     {"gui_kind_states", gui_multistate, 1, whole<gui_rec_states>},
@@ -43,38 +51,38 @@ const gui_kind_row gui_kinds[gui_kind_count + 1] = {
     {"gui_kind_picture", gui_kind_picture, 1, whole<gui_rec_picture>},
     {"gui_kind_callback", gui_kind_callback, 0, whole<gui_rec_callback>},
     {"gui_kind_colour", nullptr, 1, nullptr},
-    {"gui_kind_scope", nullptr, 1, nullptr},
-    {"gui_kind_knob", nullptr, 1, nullptr},
+    {"gui_kind_scope", gui_scope, 1, whole<gui_rec_scope>},
+    {"gui_kind_knob", gui_knob, 1, whole<gui_rec_knob>},
     {"gui_kind_toggle", nullptr, 1, nullptr},
-    {"gui_kind_xypad", nullptr, 1, nullptr},
+    {"gui_kind_xypad", gui_xy_pad, 1, whole<gui_rec_xypad>},
     {"gui_kind_padaxis", nullptr, 0, nullptr},
     {"gui_kind_cycle", gui_kind_cycle, 1, whole<gui_rec_cycle>},
     {"gui_kind_input", nullptr, 1, whole<gui_rec_input>},
     {"gui_kind_textentry", nullptr, 1, nullptr},
     {"gui_kind_grid", nullptr, 1, nullptr},
-    {"gui_kind_number_fn", nullptr, 1, nullptr},
+    {"gui_kind_number_fn", gui_number_fn, 1, whole<gui_rec_number_fn>},
     {"gui_kind_cycle_fn", gui_kind_cycle_fn, 1, whole<gui_rec_cycle_fn>},
     {"gui_kind_rowlist", nullptr, 1, nullptr},
     {"gui_kind_marker", nullptr, 1, nullptr},
-    {"gui_kind_pad_fn", nullptr, 0, nullptr},
+    {"gui_kind_pad_fn", gui_pad_fn, 0, whole<gui_rec_pad_fn>},
     {"gui_kind_cycle_named", gui_kind_cycle_named, 1, whole<gui_rec_cycle_named>},
-    {"gui_kind_knob_fn", nullptr, 1, nullptr},
+    {"gui_kind_knob_fn", gui_knob_fn, 1, whole<gui_rec_knob_fn>},
     {"gui_kind_modsrc", nullptr, 1, nullptr},
-    {"gui_kind_fader_fn", nullptr, 0, nullptr},
+    {"gui_kind_fader_fn", gui_fader_fn, 0, whole<gui_rec_fader_fn>},
     {"gui_kind_none", nullptr, 0, nullptr},
-    {"gui_kind_number_fmt", nullptr, 1, whole<gui_rec_number_fmt>},
+    {"gui_kind_number_fmt", gui_number_fmt, 1, whole<gui_rec_number_fmt>},
     {"gui_kind_cycle_long", gui_kind_cycle_long, 0, whole<gui_rec_cycle_long>},
-    {"gui_kind_float", nullptr, 0, nullptr},
+    {"gui_kind_float", gui_float_number, 0, whole<gui_rec_float>},
     {"gui_kind_menu", nullptr, 0, nullptr},
-    {"gui_kind_timeline", nullptr, 1, nullptr},
-    {"gui_kind_time", nullptr, 1, nullptr},
-    {"gui_kind_fader_switch", nullptr, 1, nullptr},
-    {"gui_kind_number_switch", nullptr, 1, nullptr},
-    {"gui_kind_states_switch", nullptr, 1, nullptr},
-    {"gui_kind_options_scroll", nullptr, 1, nullptr},
-    {"gui_kind_xypad2", nullptr, 1, nullptr},
-    {"gui_kind_number_dynmax", nullptr, 1, nullptr},
-    {"gui_kind_fader_dynmax", nullptr, 1, nullptr},
+    {"gui_kind_timeline", gui_timeline_strip, 1, whole<gui_rec_timeline>},
+    {"gui_kind_time", gui_time_field, 1, whole<gui_rec_time>},
+    {"gui_kind_fader_switch", gui_switch_fader, 1, whole<gui_rec_switch>},
+    {"gui_kind_number_switch", gui_switch_number, 1, whole<gui_rec_switch>},
+    {"gui_kind_states_switch", gui_switch_states, 1, whole<gui_rec_states_switch>},
+    {"gui_kind_options_scroll", gui_scroll_option_list, 1, whole<gui_rec_options_scroll>},
+    {"gui_kind_xypad2", gui_xy_pad2, 1, whole<gui_rec_xypad2>},
+    {"gui_kind_number_dynmax", gui_number_dynmax, 1, whole<gui_rec_dynmax>},
+    {"gui_kind_fader_dynmax", gui_fader_dynmax, 1, whole<gui_rec_dynmax>},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -21,6 +21,8 @@
 
 fader_map fader_maps[fader_map_max];
 int32_t mixer_fader_map_count;
+std::mutex fader_map_locks[fader_map_max];
+std::atomic<int32_t> gui_fadermap_preview_index[3] = {-1, -1, -1};
 fader_weight_table fader_weight_tables[4];
 fader_byte_table fader_byte_tables[4];
 

@@ -8,12 +8,18 @@
 //
 // Threads: written by mixer_faders_init on the engine thread at start-up;
 // afterwards the engine thread and the fader modes (inside mixer_do) read
-// them. Only mixer_do's invert one-shot changes a map's pixels.
+// them. mixer_do's invert one-shot and the posteffects' FADER SNAP change a
+// map's pixels; FADER SNAP runs on render workers while another channel's
+// stages may read the same map, so a writer of a map's pixels (and its
+// thumbnail) holds fader_map_locks[i], and a reader on a render thread
+// holds it while it reads.
 #pragma once
 
 #include "gfxlib/gfx_picture.h"
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 inline constexpr int32_t fader_map_max = 256;
@@ -28,6 +34,12 @@ struct fader_map {
 };
 extern fader_map fader_maps[fader_map_max];
 extern int32_t mixer_fader_map_count;
+// One lock per map for its pixels and thumbnail (see above).
+extern std::mutex fader_map_locks[fader_map_max];
+// The GUI's cached preview of each fader (-1 none): a writer of map i sets
+// every entry equal to i to -1, and the GUI draws that preview again. Any
+// thread.
+extern std::atomic<int32_t> gui_fadermap_preview_index[3];
 
 // The index of the first map whose file name equals `file`, -1 when none.
 int32_t fader_map_find(const char *file);

@@ -54,10 +54,15 @@ void mixer_channel_reset_params(int32_t row)
     source_send(ch.source, msg_reset, call.ctx);
     ch.fine_speed = call.ctx.reset_result;
     ch.active = 1;
+    // The block the reset reports: a row the configuration did not load
+    // (the production's black) has no stored block, and its channel would
+    // otherwise read the last source's bytes as its own parameters.
     const source_entry &entry = source_registry[ch.source];
-    int32_t n = std::min(entry.default_size, ch.params_size);
-    if (n > 0 && entry.default_block && ch.params)
-        memcpy(ch.params, entry.default_block, (size_t)n);
+    const void *block = call.ctx.default_block ? call.ctx.default_block : entry.default_block;
+    int32_t size = call.ctx.default_block ? call.ctx.default_size : entry.default_size;
+    int32_t n = std::min(size, ch.params_size);
+    if (n > 0 && block && ch.params)
+        memcpy(ch.params, block, (size_t)n);
 }
 
 // The bytes of a parameter block that belong to the row's source.

@@ -389,6 +389,8 @@ void posteffects_load_line(source_ctx *ctx);
 // Set once the start-up has loaded masks (with the switch
 // posteffects_masks_on): only then does a set's mask pass run.
 extern bool posteffects_masks_loaded;
-// Served by later parts of the unit: the input keys and the mask pass.
+// The input keys (served by a later part of the unit).
 void posteffects_input(source_ctx *ctx);
+// After the stages: darkens *ctx->frame through the set's masks; nothing
+// while no mask is loaded.
 void posteffects_mask_pass(source_ctx *ctx);

@@ -1,7 +1,6 @@
 // Stands in for the parts of the posteffect unit not built yet: the input
-// keys, the mask pass and the combos. They leave every set as it is.
+// keys and the combos. They leave every set as it is.
 #include "posteffects/posteffects.h"
 
 void posteffects_input(source_ctx *) {}
-void posteffects_mask_pass(source_ctx *) {}
 void combo_load_all() {}

@@ -178,32 +178,7 @@ static void posteffects_offset_thumb(posteffects_offset &o)
 // spread over the frame, smoothed over 17 samples away from the border.
 static void posteffects_offset_table(posteffects_offset &o)
 {
-    const int32_t x = x_res, y = y_res;
-    const uint8_t *hm = o.h.pixels, *vm = o.v.pixels;
-    static const int32_t taps[17][2] = {{0, 0},  {-1, 0},  {-2, 0}, {1, 0},  {2, 0},   {0, -1},
-                                        {0, -2}, {0, 1},   {0, 2},  {-1, -1}, {1, -1}, {-1, 1},
-                                        {1, 1},  {-2, -2}, {2, -2}, {-2, 2}, {2, 2}};
-#pragma omp parallel for schedule(static)
-    for (int32_t row = 0; row < y; row++) {
-        for (int32_t col = 0; col < x; col++) {
-            size_t i = (size_t)row * (size_t)x + (size_t)col;
-            int64_t dx, dy;
-            if (col < 2 || col >= x - 2 || row < 2 || row >= y - 2) {
-                dx = (int64_t)hm[i] * (x - 1) / 255;
-                dy = (int64_t)vm[i] * (y - 1) / 255;
-            } else {
-                int64_t sh = 0, sv = 0;
-                for (const auto &t : taps) {
-                    size_t j = (size_t)((int64_t)i + t[0] + (int64_t)t[1] * x);
-                    sh += hm[j];
-                    sv += vm[j];
-                }
-                dx = sh * (x - 1) / 4335;
-                dy = sv * (y - 1) / 4335;
-            }
-            o.full_table[i] = (int32_t)((dx + dy * x) * 4);
-        }
-    }
+    posteffects_offset_build(o.full_table, o.h.pixels, o.v.pixels, 255, true);
 }
 
 static void posteffects_offset_release(posteffects_offset &o)

@@ -60,6 +60,12 @@ extern int32_t posteffects_overlay_list[posteffects_overlay_max];
 // pool_emboss_light points at this record.
 extern picture posteffects_emboss_light;
 
+// The source byte offset of every pixel for offset maps hm (across) and
+// vm (down) at level 0..255 (255 the maps' full displacement, 0 the
+// identity); antialias averages 17 map bytes away from the 2-pixel border.
+void posteffects_offset_build(int32_t *table, const uint8_t *hm, const uint8_t *vm, int32_t level,
+                              bool antialias);
+
 // Rebuilds the zoom map of a render slot for a zoom size; the column step.
 int32_t posteffects_zoom_map(int32_t slot, int32_t size);
 

@@ -45,6 +45,20 @@ void midi_launcher_fire(int32_t bank, int32_t item);
 void midi_monitor_clear();
 // The touch-pad mode and its use by the posteffect stages.
 void midi_touchpad_set(bool on);
+// The touch-pad mode is on, and the mixer channel it drives (-1 none); the
+// sources read them while they take input (engine thread).
+extern uint8_t midi_touchpad_active;
+extern int32_t midi_touchpad_channel;
+// The touch pad as the MIDI handling leaves it: on, the render slot it
+// steers and its position (0..127 each way). The posteffects' generator
+// selectors 75, 76 and 77 read it. Written by the engine thread between
+// render turns; read by every render thread.
+struct midi_touchpad_state {
+    uint8_t active;
+    int32_t slot;
+    uint8_t x, y;
+};
+extern midi_touchpad_state midi_touchpad;
 // Stops, resets and closes every open MIDI input.
 void midi_inputs_close();
 

@@ -38,6 +38,8 @@ void midi_monitor_clear()
     midi_monitor_list = {};
 }
 void midi_touchpad_set(bool) {}
+uint8_t midi_touchpad_active;
+int32_t midi_touchpad_channel = -1;
 // No input is ever opened yet; closing them leaves none.
 void midi_inputs_close()
 {

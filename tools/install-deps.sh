@@ -4,11 +4,11 @@
 #   test   adds GoogleTest
 #   bench  adds Google Benchmark, cairo and EGL/GLES for the drawing comparison,
 #          the mujs and duktape interpreters for the script comparison and
-#          ffmpeg and libavfilter for the fader and scene fade comparisons and
-#          aubio-tools for the tempo comparison in bench/
+#          ffmpeg and libavfilter for the fader, scene fade and source
+#          comparisons and aubio-tools for the tempo comparison in bench/
 set -e
 
-packages="g++ cmake ninja-build pkg-config zlib1g-dev libstb-dev libfreetype-dev libsdl2-dev libsndfile1-dev libasound2-dev libfftw3-dev fonts-dejavu-core libgl-dev libgl1-mesa-dri libegl-mesa0"
+packages="g++ cmake ninja-build pkg-config zlib1g-dev libstb-dev libfreetype-dev libsdl2-dev libsndfile1-dev libasound2-dev libfftw3-dev libturbojpeg0-dev fonts-dejavu-core libgl-dev libgl1-mesa-dri libegl-mesa0"
 case "$1" in
     test) packages="$packages libgtest-dev xvfb xauth imagemagick xdotool" ;;
     bench) packages="$packages libgtest-dev libbenchmark-dev libcairo2-dev libegl-dev libgles-dev mujs duktape ffmpeg libavfilter-dev aubio-tools" ;;

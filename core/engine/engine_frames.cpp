@@ -15,6 +15,7 @@ void frame_pool_release()
     for (int k = 0; k < 5; k++) {
         frame_pool_forget(slot_work_a[k]);
         frame_pool_forget(slot_work_b[k]);
+        frame_pool_forget(stage_frames[k]);
     }
     for (void *&history : render_history.frames)
         frame_pool_forget(history);
@@ -43,6 +44,7 @@ void frame_pool_alloc()
     for (int k = 0; k < 5; k++) {
         frame_pool_take(&slot_work_a[k], square);
         frame_pool_take(&slot_work_b[k], frame);
+        frame_pool_take(&stage_frames[k], square);
     }
     frame_pool_take(&frame_pool[pool_fade_snapshot], frame);
     frame_pool_take(&frame_pool[pool_fade_work], frame);

@@ -1,6 +1,7 @@
 // Pallux for Fenwater: the timeline script of the sample production.
 // 48 bars at 94 beats per minute; a preset every eight bars (four for the
-// intro), some entered through a scene fade, and "end" after the last bar.
+// intro), some entered through a scene fade, shorter ones between them,
+// and "end" after the last bar.
 var production = "Pallux";
 var bpm = 94;
 var beat = 60000.0 / bpm;   // 638.3 ms (integers would divide whole)
@@ -19,8 +20,9 @@ cmd(0, "$define,bar," + int(bar));
 // parameter. spark, emblem, glow and dusk only start overlays over the
 // scene that plays. The presets between the scenes (stripes to offset) mix
 // the up channel in through a fader mode for a bar or two and hand fader 1
-// back to cross at 0. jsbars and jscollage hand the down channel to drawing
-// scripts (the spectrum bars, the tile collage of the up channel).
+// back to cross at 0; fold and veil run the down channel's posteffects for
+// four bars and end with "init". jsbars and jscollage hand the down channel
+// to drawing scripts (the spectrum bars, the tile collage of the up channel).
 timeline(at_bar(0), "intro.crs");
 timeline(at_bar(2), "jsbars.crs");
 timelineXF(at_bar(4), "pulse.crs", 1000, 0, 0);
@@ -29,15 +31,22 @@ timelineXF(at_bar(8), "spark.crs", 1500, 4, 300);
 timelineXF(at_bar(12), "drive.crs", 2000, 5, 0);
 timelineXF(at_bar(16), "emblem.crs", 1500, 3, 1);
 timeline(at_bar(16), "ringmap.crs");
+timelineXF(at_bar(18), "trails.crs", 1000, 0, 0);
+timeline(at_bar(19), "fold.crs");
 timelineXF(at_bar(20), "echo.crs", 1500, 2, 0);
 timeline(at_bar(22), "lumakey.crs");
+timelineXF(at_bar(24), "blocks.crs", 1500, 0, 0);
+timelineXF(at_bar(26), "streaks.crs", 1000, 0, 0);
 timeline(at_bar(26), "lumacut.crs");
 timelineXF(at_bar(28), "mirror.crs", 1500, 1, 0);
 timeline(at_bar(30), "jscollage.crs");
 timelineXF(at_bar(32), "glow.crs", 2000, 7, 4);
 timelineXF(at_bar(36), "peak.crs", 2000, 0, 0);
 timeline(at_bar(38), "addsatur.crs");
+timelineXF(at_bar(40), "tape.crs", 1500, 0, 0);
+timeline(at_bar(41), "veil.crs");
 timeline(at_bar(42), "offset.crs");
+timelineXF(at_bar(43), "schemes.crs", 1000, 0, 0);
 timeline(at_bar(44), "finale.crs");
 timeline(at_bar(46), "dusk.crs");
 cmd(at_bar(48) + 500, "end");

@@ -2,20 +2,10 @@
 // the frame as it is.
 #include "posteffects/stages/posteffects_stages.h"
 
-void posteffects_stage_rotate_90(source_ctx *) {}
-void posteffects_stage_screenshot(source_ctx *) {}
-void posteffects_stage_push(source_ctx *) {}
-void posteffects_stage_merge_in(source_ctx *) {}
 void posteffects_stage_geometric(source_ctx *) {}
 void posteffects_stage_median(source_ctx *) {}
-void posteffects_stage_feedback_out(source_ctx *) {}
-void posteffects_stage_pop(source_ctx *) {}
 void posteffects_stage_raster(source_ctx *) {}
 void posteffects_stage_lens_twirl(source_ctx *) {}
-void posteffects_stage_flip(source_ctx *) {}
-void posteffects_stage_mirror(source_ctx *) {}
-void posteffects_stage_mirror_smooth(source_ctx *) {}
-void posteffects_stage_zoom2x(source_ctx *) {}
 void posteffects_stage_zoom(source_ctx *) {}
 void posteffects_stage_mosaic(source_ctx *) {}
 void posteffects_stage_mosaic_816(source_ctx *) {}
@@ -26,7 +16,6 @@ void posteffects_stage_gray(source_ctx *) {}
 void posteffects_stage_emboss(source_ctx *) {}
 void posteffects_stage_nega(source_ctx *) {}
 void posteffects_stage_strobo(source_ctx *) {}
-void posteffects_stage_merge_swap(source_ctx *) {}
 void posteffects_stage_threshold(source_ctx *) {}
 void posteffects_stage_posterize(source_ctx *) {}
 void posteffects_stage_dither(source_ctx *) {}
@@ -37,9 +26,6 @@ void posteffects_stage_luma_pixel(source_ctx *) {}
 void posteffects_stage_luma_blur(source_ctx *) {}
 void posteffects_stage_emboss_blur(source_ctx *) {}
 void posteffects_stage_pixelate_interpol(source_ctx *) {}
-void posteffects_stage_offset(source_ctx *) {}
-void posteffects_stage_tile(source_ctx *) {}
-void posteffects_stage_shift(source_ctx *) {}
 void posteffects_stage_difference(source_ctx *) {}
 void posteffects_stage_hue(source_ctx *) {}
 void posteffects_stage_saturation(source_ctx *) {}
@@ -50,8 +36,6 @@ void posteffects_stage_plane3d(source_ctx *) {}
 void posteffects_stage_stretch(source_ctx *) {}
 void posteffects_stage_countour(source_ctx *) {}
 void posteffects_stage_histo_dist(source_ctx *) {}
-void posteffects_stage_feedback_in(source_ctx *) {}
-void posteffects_stage_gapper(source_ctx *) {}
 void posteffects_stage_gamma(source_ctx *) {}
 void posteffects_stage_kaleido(source_ctx *) {}
 void posteffects_stage_copper(source_ctx *) {}
@@ -59,8 +43,6 @@ void posteffects_stage_crt(source_ctx *) {}
 void posteffects_stage_rgb_split(source_ctx *) {}
 void posteffects_stage_block_swap(source_ctx *) {}
 void posteffects_stage_pixel_sort(source_ctx *) {}
-void posteffects_stage_merge_out(source_ctx *) {}
-void posteffects_stage_fader_snap(source_ctx *) {}
 void posteffects_stage_sharpen(source_ctx *) {}
 void posteffects_stage_grad_map(source_ctx *) {}
 void posteffects_stage_vect_grad(source_ctx *) {}

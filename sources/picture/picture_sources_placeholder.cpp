@@ -19,16 +19,6 @@ void slider_handler(uint8_t, source_ctx *ctx)
     source_answer_blank<144>(ctx);
 }
 
-void shifter_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<68>(ctx);
-}
-
-void noise_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<104>(ctx);
-}
-
 void painter_handler(uint8_t, source_ctx *ctx)
 {
     source_answer_blank<64>(ctx);
@@ -54,16 +44,6 @@ void picmaze_handler(uint8_t, source_ctx *ctx)
     source_answer_blank<9344>(ctx);
 }
 
-void picblock_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<144>(ctx);
-}
-
-void picliner_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<88>(ctx);
-}
-
 void picplasma_handler(uint8_t, source_ctx *ctx)
 {
     source_answer_blank<56>(ctx);
@@ -79,24 +59,9 @@ void alfapic_handler(uint8_t, source_ctx *ctx)
     source_answer_blank<228>(ctx);
 }
 
-void jpgplay_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<64>(ctx);
-}
-
 void banner_handler(uint8_t, source_ctx *ctx)
 {
     source_answer_blank<56>(ctx);
-}
-
-void picslicer_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<140>(ctx);
-}
-
-void mkschm_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<76>(ctx);
 }
 
 void typer_handler(uint8_t, source_ctx *ctx)

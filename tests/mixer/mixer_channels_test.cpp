@@ -57,6 +57,19 @@ TEST_F(mixer_channels_test, reset_copies_the_default_block_and_keeps_the_fine_sp
     EXPECT_EQ(fakes.count(msg_reset), 1);
 }
 
+// A row the configuration did not load keeps no block of its own: the
+// channel takes the block its reset reports, not the last source's bytes.
+TEST_F(mixer_channels_test, a_row_never_loaded_still_gets_the_reported_block)
+{
+    fake_source_rows[1].default_block = nullptr;
+    take(3, 1);
+    blocks[3].fill(0x77);
+    mixer_channel_reset_params(3);
+    EXPECT_EQ(blocks[3][0], 0x11);
+    EXPECT_EQ(blocks[3][47], 0x11);
+    EXPECT_EQ(blocks[3][48], 0x77);
+}
+
 TEST_F(mixer_channels_test, swapping_rows_of_one_source_tells_it_once)
 {
     take(0, 1);

@@ -390,7 +390,6 @@ TEST(mixer_output_shift, ten_pixels_move_right_and_up_and_wrap)
 // the output of the engine thread alone.
 class mixer_workers_test : public mixer_fixture {
 protected:
-    std::array<std::array<uint8_t, 1040>, mixer_channel_rows> black_blocks{};
 
     std::vector<uint32_t> output_in_mode(int mode)
     {
@@ -412,22 +411,7 @@ TEST_F(mixer_workers_test, four_workers_give_the_same_output_as_none)
     engine_settings.fps_video = 25;
     engine_clock_clear();
     ASSERT_STREQ(source_registry[0].name, "black");
-    const char *colours[4][2] = {{"red,255", "blue,16"}, {"green,200", "blue,90"}, {"red,40", "green,7"},
-                                 {"blue,250", "red,120"}};
-    for (int ch = 0; ch < mixer_channel_rows; ch++) {
-        mixer_channels[ch].params = black_blocks[ch].data();
-        mixer_channels[ch].params_size = 1040;
-    }
-    for (int ch = 0; ch < 4; ch++) {
-        take(ch, 0);
-        mixer_channel_reset_params(ch);
-        for (const char *line : colours[ch]) {
-            source_ctx ctx;
-            ctx.params = mixer_channels[ch].params;
-            ctx.line = line;
-            source_send(0, msg_load_line, ctx);
-        }
-    }
+    black_channels({{"red,255", "blue,16"}, {"green,200", "blue,90"}, {"red,40", "green,7"}, {"blue,250", "red,120"}});
     mixer_state.cross_fade[0] = 100;
     mixer_state.cross_fade[1] = 150;
     mixer_state.cross_fade[2] = 60;
@@ -447,19 +431,7 @@ TEST_F(mixer_workers_test, end_stops_show_one_channel_in_every_render_mode)
     engine_settings.fps_video = 25;
     engine_settings.master_with_fx = 0;
     engine_clock_clear();
-    const char *reds[4] = {"red,10", "red,60", "red,110", "red,160"};
-    for (int ch = 0; ch < mixer_channel_rows; ch++) {
-        mixer_channels[ch].params = black_blocks[ch].data();
-        mixer_channels[ch].params_size = 1040;
-    }
-    for (int ch = 0; ch < 4; ch++) {
-        take(ch, 0);
-        mixer_channel_reset_params(ch);
-        source_ctx ctx;
-        ctx.params = mixer_channels[ch].params;
-        ctx.line = reds[ch];
-        source_send(0, msg_load_line, ctx);
-    }
+    black_channels({{"red,10"}, {"red,60"}, {"red,110"}, {"red,160"}});
     for (int mode : {0, 2, 4})
         for (int f1 : {0, 255})
             for (int f2 : {0, 255})

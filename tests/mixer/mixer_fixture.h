@@ -139,8 +139,31 @@ protected:
 
     static uint32_t pixel(void *frame, int i = 0) { return static_cast<uint32_t *>(frame)[i]; }
 
+    // The real black source of the built-in registry in channels 0..3
+    // (safe on render workers, unlike the recording fakes), channel k
+    // painted by the parameter lines lines[k].
+    void black_channels(const std::vector<std::vector<const char *>> &lines)
+    {
+        source_registry = source_registry_builtin();
+        for (int ch = 0; ch < mixer_channel_rows; ch++) {
+            mixer_channels[ch].params = black_blocks[ch].data();
+            mixer_channels[ch].params_size = 1040;
+        }
+        for (int ch = 0; ch < 4 && ch < (int)lines.size(); ch++) {
+            take(ch, 0);
+            mixer_channel_reset_params(ch);
+            for (const char *line : lines[ch]) {
+                source_ctx ctx;
+                ctx.params = mixer_channels[ch].params;
+                ctx.line = line;
+                source_send(0, msg_load_line, ctx);
+            }
+        }
+    }
+
     frame_size_guard size{8, 4};
     std::array<std::array<uint8_t, 64>, mixer_channel_rows> blocks{};
     std::array<std::array<uint8_t, posteffect_set_size>, 4> sets{};
+    std::array<std::array<uint8_t, 1040>, mixer_channel_rows> black_blocks{};
     std::unique_ptr<log_capture> logs;
 };

@@ -22,7 +22,6 @@ protected:
             row.params_size = 1040;
         }
     }
-    std::array<std::array<uint8_t, 1040>, mixer_channel_rows> black_blocks{};
 };
 }
 

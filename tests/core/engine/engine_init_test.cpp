@@ -131,8 +131,11 @@ TEST_F(engine_settings_paths, frames_are_allocated_zeroed_and_counted)
     ASSERT_NE(out_frame, nullptr);
     for (int slot : {0, 5, 81, 82, 83})
         EXPECT_NE(frame_pool[slot], nullptr) << slot;
-    // 14 buffers of 16 x 17 pixels and 15 of 16 x 9.
-    EXPECT_EQ(alloc_mem_total - before, 14 * 16 * 17 * 4 + 15 * 16 * 9 * 4);
+    // 19 buffers of 16 x 17 pixels (with the five stage frames) and 15 of
+    // 16 x 9.
+    EXPECT_EQ(alloc_mem_total - before, 19 * 16 * 17 * 4 + 15 * 16 * 9 * 4);
+    for (void *stage : stage_frames)
+        EXPECT_NE(stage, nullptr);
     EXPECT_EQ(static_cast<const uint32_t *>(mix_frame)[16 * 17 - 1], 0u);
     frame_pool_release();
     EXPECT_EQ(alloc_mem_total, before);

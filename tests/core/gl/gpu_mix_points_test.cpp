@@ -15,7 +15,6 @@ const char *invert_red = "uniform sampler2D image;uniform vec2 iResolution;"
 class gpu_mix_points : public mixer_fixture {
 protected:
     std::unique_ptr<pack_fixture> pack;
-    std::array<std::array<uint8_t, 1040>, mixer_channel_rows> black_blocks{};
 
     void SetUp() override
     {
@@ -32,21 +31,7 @@ protected:
         engine_settings.render_threads = 4;
         engine_loop_reset();
         render_workers_start(4);
-        // The real black source: the recording fakes are not for workers.
-        source_registry = source_registry_builtin();
-        const char *reds[4] = {"red,10", "red,60", "red,110", "red,160"};
-        for (int ch = 0; ch < mixer_channel_rows; ch++) {
-            mixer_channels[ch].params = black_blocks[ch].data();
-            mixer_channels[ch].params_size = 1040;
-        }
-        for (int ch = 0; ch < 4; ch++) {
-            take(ch, 0);
-            mixer_channel_reset_params(ch);
-            source_ctx ctx;
-            ctx.params = mixer_channels[ch].params;
-            ctx.line = reds[ch];
-            source_send(0, msg_load_line, ctx);
-        }
+        black_channels({{"red,10"}, {"red,60"}, {"red,110"}, {"red,160"}});
         for (int n = 0; n < 3; n++)
             mixer_state.cross_fade[n] = 128;
     }

@@ -1,0 +1,58 @@
+#!/bin/sh
+# Times mk-schm's zooming window (type 1: a 960 x 540 window of a 1920 x 1080
+# picture scaled bilinearly onto the 1920 x 1080 frame) against ffmpeg's
+# crop=960:540,scale=1920:1080:flags=bilinear on the same picture, in one
+# run, and prints the ratio (above 1: the engine is slower). Both sides run
+# THREADS threads (default 1, then 2): the engine's OpenMP team, ffmpeg's
+# -filter_threads and the scaler's own threads. Each side runs REPEATS times;
+# min and median are printed.
+# What differs: ffmpeg's time per frame is taken from two runs of different
+# lengths, so start-up drops out, but it still reads the raw picture from a
+# file in memory (tmpfs when /dev/shm is there) for every frame; its
+# bilinear weights are exact where the engine's use 4-bit fractions.
+# Usage: bench/cut_ratio.sh [build dir]   (default build-bench)
+set -e
+cd "$(dirname "$0")/.."
+tools/install-deps.sh bench
+build=${1:-build-bench}
+repeats=${REPEATS:-5}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
+cmake --build "$build" --target cut_sources_bench >/dev/null
+
+base=/tmp
+[ -d /dev/shm ] && base=/dev/shm
+frames=$(mktemp -d "$base/cutbench.XXXXXX")
+trap 'rm -rf "$frames"' EXIT
+
+# min and median of the numbers on stdin
+stats() {
+    sort -n | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.3f %.3f", v[1], m }'
+}
+
+# Wall time in milliseconds of ffmpeg scaling the picture $1 times with $2 threads.
+ffmpeg_ms() {
+    loops=$(($1 - 1))
+    start=$(date +%s%N)
+    ffmpeg -hide_banner -loglevel error -nostdin -threads "$2" -filter_threads "$2" \
+        -f rawvideo -pix_fmt bgra -s 1920x1080 -stream_loop "$loops" -i "$frames/picture.raw" \
+        -vf "crop=960:540:480:270,scale=1920:1080:flags=bilinear:threads=$2" -pix_fmt bgra -f null -
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000000))
+}
+
+for threads in ${THREADS:-1 2}; do
+    # Times are in milliseconds (the benchmark sets that unit).
+    engine=$(CUT_BENCH_FRAMES="$frames" "$build/bench/cut_sources_bench" \
+                 --benchmark_filter="bm_mkschm_type1_crop_scale/$threads/" \
+                 --benchmark_repetitions="$repeats" --benchmark_format=csv 2>/dev/null |
+             awk -F, '/^"bm_mkschm_type1_crop_scale.*real_time"?,/ && !/_mean|_median|_stddev|_cv/ { print $3 }' | stats)
+    peer=$(for r in $(seq "$repeats"); do
+               short=$(ffmpeg_ms 2 "$threads")
+               long=$(ffmpeg_ms 52 "$threads")
+               awk -v s="$short" -v l="$long" 'BEGIN { print (l - s) / 50 }'
+           done | stats)
+    echo "$engine $peer" | awk -v t="$threads" -v n="$repeats" '{
+        if ($4 <= 0) { print "ffmpeg run too short to time"; exit 1 }
+        printf "crop 960x540 + bilinear scale to 1920x1080, %d thread(s), %d repeats: engine min %.2f median %.2f ms, ffmpeg min %.2f median %.2f ms, ratio (median) %.2f\n", t, n, $1, $2, $3, $4, $2 / $4
+    }'
+done

@@ -1,0 +1,94 @@
+#!/bin/sh
+# Times FLIP (hor, ver), OFFSET and the stage blend's cross against
+# ffmpeg's hflip, vflip, displace and blend=all_mode=normal:all_opacity=0.5
+# on the same 1920 x 1080 frames in one run, and prints min and median of
+# each side and the ratio engine / ffmpeg (above 1: the engine is slower).
+#
+# Both sides get the same thread count (argument 2, default 1: the engine's
+# OpenMP team, ffmpeg's -threads and -filter_threads) and it is printed.
+# The engine's inputs are in memory; ffmpeg reads the very same bytes as
+# raw frames, and its per-frame time comes from two runs of different
+# lengths, so start-up and the first read drop out (the loop still decodes
+# raw input, which costs it little more than a copy).
+#
+# What differs: hflip and vflip move the same bytes (bgra) as FLIP.
+# displace moves each pixel by (map - 128) from its own place, with two
+# 8-bit maps as OFFSET has, while OFFSET takes the maps as absolute
+# places through a table built once (the start-up's full table at level
+# 255); both are one gathered pixel per pixel. blend works on planes, so
+# the same bytes go in as gbrap; the engine's cross weighs every byte the
+# same way at level 128.
+# Usage: bench/remap_ratio.sh [build dir] [threads]   (default build-bench, 1)
+set -e
+cd "$(dirname "$0")/.."
+tools/install-deps.sh bench
+build=${1:-build-bench}
+threads=${2:-1}
+repeats=5
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
+cmake --build "$build" --target remap_bench >/dev/null
+
+frames=$(mktemp -d)
+trap 'rm -rf "$frames"' EXIT
+
+# Engine: every repetition's time in milliseconds, one line per benchmark
+# and repetition ("name time").
+REMAP_BENCH_FRAMES="$frames" REMAP_BENCH_THREADS="$threads" "$build/bench/remap_bench" \
+    --benchmark_filter='bm_(copy|flip|offset/255|blend/0/)' --benchmark_repetitions=$repeats \
+    --benchmark_format=csv 2>/dev/null |
+    awk -F, '/^"bm_/ && !/_(mean|median|stddev|cv)"/ { gsub(/"/, "", $1); print $1, $3 }' >"$frames/engine.txt"
+
+# Wall time in milliseconds of ffmpeg running the filter graph $2 over $1
+# frames of the inputs $3.. (each "pix_fmt:file").
+ffmpeg_ms() {
+    count=$1
+    graph=$2
+    shift 2
+    inputs=""
+    for spec in "$@"; do
+        inputs="$inputs -f rawvideo -pix_fmt ${spec%%:*} -s 1920x1080 -stream_loop $((count - 1)) -i $frames/${spec#*:}"
+    done
+    start=$(date +%s%N)
+    # shellcheck disable=SC2086
+    ffmpeg -hide_banner -loglevel error -nostdin -threads "$threads" -filter_threads "$threads" \
+        $inputs -filter_complex "$graph" -f null -
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000000))
+}
+
+# min and median of the per-frame times of $repeats pairs of runs.
+ffmpeg_frame() {
+    i=0
+    while [ $i -lt $repeats ]; do
+        s=$(ffmpeg_ms 1 "$@")
+        l=$(ffmpeg_ms 51 "$@")
+        echo "$s $l" | awk '{ print ($2 - $1) / 50 }'
+        i=$((i + 1))
+    done | sort -n | awk '{ v[NR] = $1 } END { print v[1], v[int((NR + 1) / 2)] }'
+}
+
+engine_stats() {
+    grep "^$1 " "$frames/engine.txt" | awk '{ print $2 }' | sort -n |
+        awk '{ v[NR] = $1 } END { print v[1], v[int((NR + 1) / 2)] }'
+}
+
+compare() {
+    label=$1
+    bench=$2
+    shift 2
+    e=$(engine_stats "$bench")
+    f=$(ffmpeg_frame "$@")
+    echo "$e $f" | awk -v l="$label" '{
+        if ($3 <= 0 || $4 <= 0) { printf "%-28s ffmpeg run too short to time\n", l; next }
+        printf "%-28s engine min %6.2f med %6.2f ms | ffmpeg min %6.2f med %6.2f ms | ratio (median) %.2f\n",
+            l, $1, $2, $3, $4, $2 / $4 }'
+}
+
+echo "1920x1080, $threads thread(s) on each side, $repeats repeats"
+c=$(engine_stats bm_copy/real_time)
+echo "plain copy of the frame: min/median $c ms"
+compare "FLIP hor / hflip" bm_flip/0/real_time "[0:v]hflip" bgra:frame.raw
+compare "FLIP ver / vflip" bm_flip/1/real_time "[0:v]vflip" bgra:frame.raw
+compare "OFFSET 255 / displace" bm_offset/255/real_time "[0:v][1:v][2:v]displace" bgra:frame.raw gray:xmap.raw gray:ymap.raw
+compare "blend cross 128 / blend" bm_blend/0/real_time "[0:v][1:v]blend=all_mode=normal:all_opacity=0.5" \
+    gbrap:frame.raw gbrap:stage.raw

@@ -1,0 +1,241 @@
+// The stage fader blend (see posteffects_blend.h). Per-byte modes run
+// rows in parallel with the byte formula in 16-bit lanes the compiler
+// vectorises; the key and cut modes split the frame into four bands.
+#include "posteffects/posteffects_blend.h"
+
+#include "core/core_state.h"
+#include "core/frame_pool.h"
+#include "core/source.h"
+#include "mixer/faders/fader_ramps.h"
+#include "posteffects/posteffects_gen.h"
+#include "posteffects/posteffects_rows.h"
+
+#include <algorithm>
+#include <utility>
+
+// Per render slot 0..4: the key weights, rebuilt at every use.
+static uint8_t posteffects_k255[5][posteffects_key_entries];
+static uint8_t posteffects_k127[5][posteffects_key_entries];
+
+static size_t posteffects_row_bytes()
+{
+    return (size_t)x_res * 4;
+}
+
+void posteffects_lerp_bytes(uint8_t *v, const uint8_t *t, size_t n, int32_t w)
+{
+    const uint16_t wt = (uint16_t)w, wv = (uint16_t)(256 - w);
+    for (size_t i = 0; i < n; i++)
+        v[i] = (uint8_t)((uint16_t)(v[i] * wv + t[i] * wt) >> 8);
+}
+
+// op(a, b) on every byte of every row, rows in parallel.
+template <class Op> static void posteffects_bytes_rows(uint32_t *a, const uint32_t *b, Op op)
+{
+    const size_t row = posteffects_row_bytes();
+#pragma omp parallel for schedule(static)
+    for (int32_t y = 0; y < y_res; y++) {
+        uint8_t *pa = reinterpret_cast<uint8_t *>(a) + (size_t)y * row;
+        const uint8_t *pb = reinterpret_cast<const uint8_t *>(b) + (size_t)y * row;
+        for (size_t i = 0; i < row; i++)
+            pa[i] = op(pa[i], pb[i]);
+    }
+}
+
+void posteffects_lerp_frame(uint32_t *v, const uint32_t *t, int32_t w)
+{
+    const uint16_t wt = (uint16_t)w, wv = (uint16_t)(256 - w);
+    posteffects_bytes_rows(v, t, [=](uint16_t a, uint16_t b) { return (uint8_t)((uint16_t)(a * wv + b * wt) >> 8); });
+}
+
+// The mixer's luma-key ramps, one entry per sum step of three bytes (the
+// fader modes' fine ramps hold each entry three times).
+void posteffects_key_ramps_build(int32_t key, uint8_t *k255, uint8_t *k127)
+{
+    const int32_t v = std::clamp(key, 0, 127);
+    for (int32_t e = 0; e < posteffects_key_entries; e++) {
+        k255[e] = fader_ramp_entry(e, v, 255);
+        k127[e] = fader_ramp_entry(e, v, 127);
+    }
+}
+
+static int32_t posteffects_sum(uint32_t p)
+{
+    return (int32_t)((p & 255) + (p >> 8 & 255) + (p >> 16 & 255));
+}
+
+// f(y0, y1) over four bands of floor(y_res / 4) rows; the last band takes
+// the rows a height not divisible by four leaves over.
+template <class F> static void posteffects_bands(F f)
+{
+    const int32_t band = y_res / 4;
+#pragma omp parallel for schedule(static)
+    for (int k = 0; k < 4; k++)
+        f(band * k, k == 3 ? y_res : band * (k + 1));
+}
+
+// B's pixel replaces A's where `take` holds for B's sum; written as a
+// select so the loop vectorises.
+template <class Keep> static void posteffects_cut(uint32_t *a, const uint32_t *b, Keep take)
+{
+    const size_t w = (size_t)x_res;
+    posteffects_bands([=](int32_t y0, int32_t y1) {
+        const size_t end = (size_t)y1 * w;
+        for (size_t i = (size_t)y0 * w; i < end; i++)
+            a[i] = take(posteffects_sum(b[i])) ? b[i] : a[i];
+    });
+}
+
+static void posteffects_lumakey(uint32_t *a, const uint32_t *b, int32_t w, const uint8_t *k255)
+{
+    posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; i++) {
+            // Two bytes at a time in the halves of a 32-bit word.
+            const uint32_t k = k255[posteffects_sum(b[i]) / 3 + 2 * w], kv = 256 - k;
+            const uint32_t pa = a[i], pb = b[i];
+            const uint32_t lo = ((pa & 0x00FF00FF) * kv + (pb & 0x00FF00FF) * k) >> 8 & 0x00FF00FF;
+            const uint32_t hi = ((pa >> 8 & 0x00FF00FF) * kv + (pb >> 8 & 0x00FF00FF) * k) & 0xFF00FF00;
+            a[i] = lo | hi;
+        }
+    });
+}
+
+static void posteffects_lumashade(uint32_t *a, const uint32_t *b, int32_t w, const uint8_t *k127)
+{
+    const uint8_t *t = static_cast<const uint8_t *>(frame_pool[pool_coltab]);
+    if (!t)
+        return;
+    const size_t w1 = (size_t)x_res;
+    posteffects_bands([=](int32_t y0, int32_t y1) {
+        const size_t end = (size_t)y1 * w1;
+        for (size_t i = (size_t)y0 * w1; i < end; i++) {
+            const int32_t e = posteffects_sum(b[i]) / 3 + 2 * w;
+            const uint8_t *row = t + (size_t)(127 - k127[e]) * 256;
+            const uint32_t p = a[i];
+            a[i] = (p & 0xFF000000u) | (uint32_t)row[p >> 16 & 255] << 16 | (uint32_t)row[p >> 8 & 255] << 8 |
+                   row[p & 255];
+        }
+    });
+}
+
+// The displacement: each pixel of A moved by B's colours into `out`, then
+// cross-faded toward B above the middle level.
+static void posteffects_offset_mode(const uint32_t *a, const uint32_t *b, int32_t w, uint32_t *out)
+{
+    const int32_t f = w < 127 ? w : 255 - w;
+    const int32_t xm = x_res - 1, ym = y_res - 1;
+    const size_t w1 = (size_t)x_res;
+    posteffects_for_rows([=](int32_t y, size_t begin, size_t) {
+        for (int32_t x = 0; x <= xm; x++) {
+            const uint32_t p = b[begin + x];
+            const int32_t bl = p & 255, gr = p >> 8 & 255, rd = p >> 16 & 255;
+            const int32_t xs = std::min(x + ((bl + gr) * f >> 9), xm);
+            const int32_t ys = std::min(y + ((gr + rd) * f >> 9), ym);
+            out[begin + x] = a[(size_t)ys * w1 + xs];
+        }
+    });
+    if (w >= 128)
+        posteffects_lerp_frame(out, b, 2 * w - 256);
+}
+
+void posteffects_blend_frames(uint8_t mode, uint32_t *a, const uint32_t *b, int32_t w, int32_t key,
+                              int32_t slot, uint32_t *out)
+{
+    const uint16_t w16 = (uint16_t)w;
+    // Each formula is chosen outside its loop, so the loops stay free of
+    // branches and vectorise.
+    switch (mode) {
+    case 0: posteffects_lerp_frame(a, b, w); break;
+    case 1:
+    case 2:
+        posteffects_key_ramps_build(key, posteffects_k255[slot], posteffects_k127[slot]);
+        if (mode == 1)
+            posteffects_lumakey(a, b, w, posteffects_k255[slot]);
+        else
+            posteffects_lumashade(a, b, w, posteffects_k127[slot]);
+        break;
+    case 3:
+        // From A (w = 0) through the product of A and B (about 128) to B.
+        if (w < 128) {
+            const uint16_t k = (uint16_t)(2 * w), kv = (uint16_t)(256 - k);
+            posteffects_bytes_rows(a, b, [=](uint16_t x, uint16_t y) {
+                return (uint8_t)((uint16_t)(x * kv + ((uint16_t)(x * y) >> 8) * k) >> 8);
+            });
+        } else {
+            const uint16_t k = (uint16_t)(2 * w - 256), kv = (uint16_t)(256 - k);
+            posteffects_bytes_rows(a, b, [=](uint16_t x, uint16_t y) {
+                return (uint8_t)((uint16_t)(((uint16_t)(x * y) >> 8) * kv + y * k) >> 8);
+            });
+        }
+        break;
+    case 4: {
+        // The sum folds back above 255 instead of saturating.
+        auto fold = [](uint16_t s) { return (uint8_t)(s <= 255 ? s : 511 - s); };
+        if (w < 127)
+            posteffects_bytes_rows(a, b, [=](uint16_t x, uint16_t y) { return fold((uint16_t)(x + ((y * w16) >> 7))); });
+        else
+            posteffects_bytes_rows(a, b, [=](uint16_t x, uint16_t y) {
+                return fold((uint16_t)(((x * (uint16_t)(255 - w16)) >> 7) + y));
+            });
+        break;
+    }
+    case 5:
+        if (w < 128)
+            posteffects_bytes_rows(a, b, [=](uint16_t x, uint16_t y) {
+                return (uint8_t)std::min<uint16_t>((uint16_t)(x + ((y * w16) >> 7)), 255);
+            });
+        else
+            posteffects_bytes_rows(a, b, [=](uint16_t x, uint16_t y) {
+                return (uint8_t)std::min<uint16_t>((uint16_t)(y + ((x * (uint16_t)(255 - w16)) >> 7)), 255);
+            });
+        break;
+    case 6: {
+        // A negative difference d is written as -d - 1, which is ~d.
+        auto fold = [](int16_t d) { return (uint8_t)(d >= 0 ? d : ~d); };
+        if (w < 127)
+            posteffects_bytes_rows(a, b, [=](int16_t x, int16_t y) { return fold((int16_t)(x - ((y * w16) >> 7))); });
+        else
+            posteffects_bytes_rows(a, b, [=](int16_t x, int16_t y) {
+                return fold((int16_t)(((x * (int16_t)(255 - w16)) >> 7) - y));
+            });
+        break;
+    }
+    case 7:
+        if (out)
+            posteffects_offset_mode(a, b, w, out);
+        break;
+    case 8: posteffects_cut(a, b, [=](int32_t s) { return s > 765 - 3 * w; }); break;
+    case 9: posteffects_cut(a, b, [=](int32_t s) { return s < 3 * w; }); break;
+    default: break;
+    }
+}
+
+void posteffects_blend(source_ctx *ctx, void **place, int32_t &level, uint8_t gen, uint8_t dir,
+                       int32_t key, uint8_t mode)
+{
+    const int32_t s = ctx->slot;
+    if (mode >= posteffects_blend_mode_count || s > 4 || !place || !*place || !*ctx->frame)
+        return;
+    const int32_t l = posteffects_gen_level(static_cast<const posteffect_set *>(ctx->params), level, gen, 0, 255, s);
+    if (l <= 0)
+        return;
+    const bool down = dir != 0;
+    auto *c = static_cast<uint32_t *>(*ctx->frame);
+    auto *st = static_cast<uint32_t *>(*place);
+    uint32_t *a = down ? st : c;
+    const uint32_t *b = down ? c : st;
+    const int32_t w = std::min(down && mode != 2 ? 255 - l : l, 255);
+    if (mode == 7) {
+        auto *out = static_cast<uint32_t *>(stage_frames[s]);
+        if (!out)
+            return;
+        posteffects_blend_frames(mode, a, b, w, key, s, out);
+        std::swap(down ? *place : *ctx->frame, stage_frames[s]);
+    } else {
+        if (mode == 2 && !frame_pool[pool_coltab])
+            return;
+        posteffects_blend_frames(mode, a, b, w, key, s, nullptr);
+    }
+    if (down)
+        std::swap(*place, *ctx->frame);
+}

@@ -1,0 +1,20 @@
+// The row loop of the whole-frame kernels: rows in parallel over the
+// OpenMP team (static schedule), each handed over with its pixel index
+// range. The bounds are locals, so the compiler need not reload the frame
+// size after every store and can vectorise the inner loops.
+#pragma once
+
+#include "core/core_state.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// f(y, begin, end) for every row y: pixels begin..end-1 of the frame.
+template <class F> inline void posteffects_for_rows(F f)
+{
+    const int32_t h = y_res;
+    const size_t w = (size_t)x_res;
+#pragma omp parallel for schedule(static)
+    for (int32_t y = 0; y < h; y++)
+        f(y, (size_t)y * w, (size_t)(y + 1) * w);
+}

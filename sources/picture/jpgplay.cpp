@@ -1,0 +1,402 @@
+// The jpgplay source: numbered picture sequences (exported video frames)
+// played at a fixed frame rate on the engine clock. The list's frames are
+// read into memory still compressed at start, so playback never touches the
+// pack; a render decodes only the frame that is due, and only when it
+// changes, and shows it centred.
+//
+// Threads: see jpgplay.h. Each channel's decoded frame lives in its own
+// entry of jpgplay_decoded, written only by that channel's render and by
+// msg_deactivate and msg_free on the engine thread.
+#include "sources/picture/jpgplay.h"
+#include "sources/picture/picture_sources.h"
+
+#include "core/config.h"
+#include "core/confman.h"
+#include "core/core_state.h"
+#include "core/engine_clock.h"
+#include "core/input_event.h"
+#include "core/log.h"
+#include "core/pack.h"
+#include "core/source.h"
+#include "sources/picture/picture_source.h"
+
+#include <stb/stb_image.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+static_assert(sizeof(jpgplay_params) == 64);
+
+jpgplay_sequence jpgplay_sequences[jpgplay_max_sequences];
+int32_t jpgplay_sequence_count;
+
+// Per channel 0..3: what its last render showed, so that a "play" line for
+// the same sequence resumes. -1: no sequence yet.
+static int32_t jpgplay_last_seq[4] = {-1, -1, -1, -1};
+static int32_t jpgplay_last_start[4];
+static int32_t jpgplay_last_frame[4] = {-1, -1, -1, -1};
+
+// Per channel slot 0..4: the decoded frame and which one it is. Kept here
+// rather than in the channel block, which the mixer copies between
+// channels: two blocks must never own the same pixels.
+struct jpgplay_decoded_frame {
+    picture pic;
+    int32_t seq = -1, frame = -1;
+};
+static jpgplay_decoded_frame jpgplay_decoded[5];
+
+static jpgplay_params jpgplay_default_block;
+
+static void jpgplay_defaults()
+{
+    jpgplay_default_block = jpgplay_params{};
+    jpgplay_default_block.seq = -1;
+}
+
+bool jpgplay_frame_name(const std::string &folder, const std::string &filename, int32_t number, std::string &out)
+{
+    std::string name;
+    int conversions = 0;
+    for (size_t i = 0; i < filename.size(); i++) {
+        if (filename[i] != '%') {
+            name += filename[i];
+            continue;
+        }
+        size_t j = i + 1;
+        bool zero = j < filename.size() && filename[j] == '0';
+        if (zero)
+            j++;
+        int width = 0, digits = 0;
+        while (j < filename.size() && filename[j] >= '0' && filename[j] <= '9' && digits < 3) {
+            width = width * 10 + (filename[j++] - '0');
+            digits++;
+        }
+        if (digits > 2 || j >= filename.size() || !strchr("diu", filename[j]) || ++conversions > 1)
+            return false;
+        std::string digits_text = std::to_string(number);
+        if ((int)digits_text.size() < width)
+            digits_text.insert(number < 0 && zero ? 1 : 0, (size_t)width - digits_text.size(), zero ? '0' : ' ');
+        name += digits_text;
+        i = j;
+    }
+    if (conversions != 1)
+        return false;
+    out = "jpgplay\\" + folder + "\\" + name;
+    return true;
+}
+
+int32_t jpgplay_frame_index(int64_t now, int64_t start_time, int32_t fps, int32_t duration, int32_t frame_start)
+{
+    if (fps < 1 || fps > 256 || duration < 1)
+        return -1;
+    int64_t elapsed = (now - start_time) / (1000 / fps);
+    return (int32_t)((elapsed % duration + frame_start % duration) % duration);
+}
+
+// One decompressor per thread, made on first use: renders of several
+// channels decode at once, and none allocates one per frame.
+struct jpgplay_turbo {
+    tjhandle handle = tjInitDecompress();
+    ~jpgplay_turbo()
+    {
+        if (handle)
+            tjDestroy(handle);
+    }
+};
+
+// JPEG frames (the common case: exported video) go to libjpeg-turbo,
+// several times faster than stb_image and straight into blue, green, red,
+// alpha 255, with the fast integer transform (differences of a level or
+// two that a frame shown for 40 ms never reveals); a file it refuses gets
+// no second try.
+static bool jpgplay_decode_jpeg(const uint8_t *bytes, size_t size, picture &out)
+{
+    static thread_local jpgplay_turbo turbo;
+    int w, h, subsampling, colourspace;
+    if (!turbo.handle || size > ULONG_MAX ||
+        tjDecompressHeader3(turbo.handle, bytes, (unsigned long)size, &w, &h, &subsampling, &colourspace) != 0 ||
+        !gfx_picture_size_ok(w, h))
+        return false;
+    auto *data = static_cast<uint8_t *>(malloc((size_t)w * h * 4));
+    if (!data)
+        return false;
+    if (tjDecompress2(turbo.handle, bytes, (unsigned long)size, data, w, 0, h, TJPF_BGRA, TJFLAG_FASTDCT) != 0) {
+        free(data);
+        return false;
+    }
+    out.kind = gfx_kind_32bit;
+    out.width = w;
+    out.height = h;
+    out.pixels = data;
+    out.alpha = 2;
+    alloc_mem_total += (int64_t)w * h * 4;
+    return true;
+}
+
+bool jpgplay_decode(const uint8_t *bytes, size_t size, picture &out)
+{
+    out = picture{};
+    if (bytes && size > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8)
+        return jpgplay_decode_jpeg(bytes, size, out);
+    int w, h, channels;
+    if (!bytes || size == 0 || size > INT_MAX || !stbi_info_from_memory(bytes, (int)size, &w, &h, &channels) ||
+        !gfx_picture_size_ok(w, h))
+        return false;
+    // Four channels whatever the file holds: grey files would otherwise
+    // come out one or two bytes a pixel, and the copy reads four.
+    uint8_t *data = stbi_load_from_memory(bytes, (int)size, &w, &h, &channels, 4);
+    if (!data)
+        return false;
+    const int64_t n = (int64_t)w * h;
+    for (int64_t i = 0; i < n; i++)
+        std::swap(data[i * 4], data[i * 4 + 2]);
+    out.kind = gfx_kind_32bit;
+    out.width = w;
+    out.height = h;
+    out.pixels = data;
+    out.alpha = 2;
+    alloc_mem_total += n * 4;
+    return true;
+}
+
+static void jpgplay_read_frames(jpgplay_sequence &s)
+{
+    s.frames.assign((size_t)s.duration, {});
+    s.sizes.assign((size_t)s.duration, -1);
+    for (int32_t k = 0; k < s.duration; k++) {
+        std::string name;
+        jpgplay_frame_name(s.folder, s.filename, s.start + k, name);
+        char *data = nullptr;
+        int32_t size = pack_read_file(name.c_str(), &data);
+        if (size < 0) {
+            engine_log("Jpgplay: Can't load %s", name.c_str());
+            continue;
+        }
+        s.frames[(size_t)k].assign(data, data + size);
+        s.sizes[(size_t)k] = size;
+        pack_buffer_free(data);
+    }
+}
+
+// A row the player can use: its frame names expand and its timing divides.
+static bool jpgplay_row_usable(const char *folder, const char *filename, int32_t duration, int32_t fps)
+{
+    std::string probe;
+    if (!jpgplay_frame_name(folder, filename, 0, probe)) {
+        engine_log("Jpgplay: sequence %s skipped: the file name %s needs exactly one number like %%04d", folder,
+                   filename);
+        return false;
+    }
+    if (fps < 1 || fps > 256 || duration < 1) {
+        engine_log("Jpgplay: sequence %s skipped: fps %d and duration %d cannot play", folder, fps, duration);
+        return false;
+    }
+    return true;
+}
+
+static void jpgplay_release_sequences()
+{
+    for (jpgplay_sequence &s : jpgplay_sequences) {
+        s.frames = {};
+        s.sizes = {};
+    }
+    jpgplay_sequence_count = 0;
+}
+
+static void jpgplay_load()
+{
+    jpgplay_release_sequences();
+    if (confman_open(confman_jpgplay)) {
+        struct {
+            uint8_t key;
+            char folder[129], filename[129];
+            int32_t start, duration, fps;
+        } row;
+        void *dest[] = {&row.key, row.folder, row.filename, &row.start, &row.duration, &row.fps};
+        for (int c = 0; c < 6; c++)
+            confman_jpgplay.columns[c].dest = dest[c];
+        while (jpgplay_sequence_count < jpgplay_max_sequences) {
+            memset(&row, 0, sizeof row);
+            if (!confman_read_row(confman_jpgplay))
+                break;
+            if (!jpgplay_row_usable(row.folder, row.filename, row.duration, row.fps))
+                continue;
+            jpgplay_sequence &s = jpgplay_sequences[jpgplay_sequence_count++];
+            s.key = row.key;
+            s.folder = row.folder;
+            s.filename = row.filename;
+            s.start = row.start;
+            s.duration = row.duration;
+            s.fps = row.fps;
+            s.frames_used = -1;
+        }
+        confman_close(confman_jpgplay);
+    }
+    for (int32_t i = 0; i < jpgplay_sequence_count; i++)
+        jpgplay_read_frames(jpgplay_sequences[i]);
+    for (int c = 0; c < 4; c++) {
+        jpgplay_last_seq[c] = -1;
+        jpgplay_last_start[c] = 0;
+        jpgplay_last_frame[c] = -1;
+    }
+}
+
+static void jpgplay_release(int slot)
+{
+    if (slot < 0 || slot > 4)
+        return;
+    gfx_picture_release(&jpgplay_decoded[slot].pic);
+    jpgplay_decoded[slot].seq = jpgplay_decoded[slot].frame = -1;
+}
+
+static void jpgplay_free()
+{
+    if (config_has("log_unused"))
+        for (int32_t i = 0; i < jpgplay_sequence_count; i++) {
+            const jpgplay_sequence &s = jpgplay_sequences[i];
+            if (s.frames_used != s.duration)
+                engine_log("jpgplay unused: %s, frames used: %d", s.folder.c_str(), s.frames_used.load());
+        }
+    for (int slot = 0; slot < 5; slot++)
+        jpgplay_release(slot);
+    jpgplay_release_sequences();
+}
+
+static void jpgplay_start(jpgplay_params &p, int32_t seq)
+{
+    p.seq = seq;
+    p.frame = -1;
+    p.start_time = engine_time;
+    p.frame_start = 0;
+}
+
+static void jpgplay_input(source_ctx *ctx)
+{
+    jpgplay_params &p = *static_cast<jpgplay_params *>(ctx->params);
+    const input_event *ev = ctx->input;
+    if (!ev || ev->type != input_key_down)
+        return;
+    if (!ev->ctrl) {
+        for (int32_t i = 0; i < jpgplay_sequence_count; i++)
+            if (jpgplay_sequences[i].key == ev->key) {
+                jpgplay_start(p, i);
+                return;
+            }
+        return;
+    }
+    const int32_t n = jpgplay_sequence_count;
+    if (n == 0 || p.seq < 0)
+        return;
+    if (ev->key == 'Q')
+        jpgplay_start(p, p.seq - 1 < 0 ? n - 1 : p.seq - 1);
+    else if (ev->key == 'W')
+        jpgplay_start(p, (p.seq + 1) % n);
+}
+
+static void jpgplay_play(source_ctx *ctx, const std::string &folder)
+{
+    jpgplay_params &p = *static_cast<jpgplay_params *>(ctx->params);
+    for (int32_t i = 0; i < jpgplay_sequence_count; i++) {
+        if (jpgplay_sequences[i].folder != folder)
+            continue;
+        if (ctx->slot < 4 && jpgplay_last_seq[ctx->slot] == i) {
+            p.seq = i;
+            p.frame_start = 0;
+            p.start_time = jpgplay_last_start[ctx->slot];
+            p.frame = jpgplay_last_frame[ctx->slot];
+        } else {
+            jpgplay_start(p, i);
+        }
+        return;
+    }
+}
+
+static void jpgplay_load_line(source_ctx *ctx)
+{
+    picture_source_line line = picture_source_split(ctx);
+    if (line.name == "play")
+        jpgplay_play(ctx, line.value);
+    else if (line.name == "frame_start")
+        static_cast<jpgplay_params *>(ctx->params)->frame_start = picture_source_int(line.value, INT32_MIN, INT32_MAX);
+}
+
+// The picture centred on the frame, clipped to it; the rest keeps its
+// content.
+static void jpgplay_copy_centred(uint32_t *frame, const picture &pic)
+{
+    const int32_t x0 = (x_res - pic.width) / 2, y0 = (y_res - pic.height) / 2;
+    const int32_t left = std::max(x0, 0), right = std::min(x0 + pic.width, x_res);
+    const int32_t top = std::max(y0, 0), bottom = std::min(y0 + pic.height, y_res);
+    if (left >= right)
+        return;
+    const auto *src = reinterpret_cast<const uint32_t *>(pic.pixels);
+#pragma omp parallel for schedule(static)
+    for (int32_t y = top; y < bottom; y++)
+        memcpy(frame + (size_t)y * x_res + left, src + (size_t)(y - y0) * pic.width + (left - x0),
+               (size_t)(right - left) * 4);
+}
+
+static void jpgplay_raise_used(jpgplay_sequence &s, int32_t used)
+{
+    int32_t seen = s.frames_used;
+    while (used > seen && !s.frames_used.compare_exchange_weak(seen, used)) {
+    }
+}
+
+static void jpgplay_paint(source_ctx *ctx)
+{
+    jpgplay_params &p = *static_cast<jpgplay_params *>(ctx->params);
+    uint32_t *frame = picture_source_frame(ctx);
+    if (!frame)
+        return;
+    if (p.seq < 0 || p.seq >= jpgplay_sequence_count) {
+        picture_source_clear(frame);
+        return;
+    }
+    jpgplay_sequence &s = jpgplay_sequences[p.seq];
+    p.start_time = std::min(p.start_time, engine_time);
+    const int32_t i = jpgplay_frame_index(engine_time, p.start_time, s.fps, s.duration, p.frame_start);
+    jpgplay_decoded_frame *held = ctx->slot < 5 ? &jpgplay_decoded[ctx->slot] : nullptr;
+    if (i >= 0 && held && (held->seq != p.seq || held->frame != i)) {
+        gfx_picture_release(&held->pic);
+        if (s.sizes[(size_t)i] > 0)
+            jpgplay_decode(s.frames[(size_t)i].data(), s.frames[(size_t)i].size(), held->pic);
+        held->seq = p.seq;
+        held->frame = i;
+    }
+    if (i >= 0) {
+        p.frame = i;
+        jpgplay_raise_used(s, i + 1);
+    }
+    p.shown = held ? held->pic : picture{};
+    if (held && held->pic.pixels)
+        jpgplay_copy_centred(frame, held->pic);
+    if (ctx->slot < 4) {
+        jpgplay_last_start[ctx->slot] = p.start_time;
+        jpgplay_last_frame[ctx->slot] = p.frame;
+        jpgplay_last_seq[ctx->slot] = p.seq;
+    }
+}
+
+void jpgplay_handler(uint8_t code, source_ctx *ctx)
+{
+    bool global = code == msg_load || code == msg_reset || code == msg_free || code == msg_deactivate;
+    switch (ctx->params || global ? code : 0xFF) {
+    case msg_load: jpgplay_load(); break;
+    case msg_free: jpgplay_free(); break;
+    case msg_reset: jpgplay_defaults(); break;
+    case msg_deactivate: jpgplay_release(ctx->slot); break;
+    case msg_input: jpgplay_input(ctx); break;
+    case msg_render: jpgplay_paint(ctx); break;
+    case msg_save:
+        if (const auto *p = static_cast<const jpgplay_params *>(ctx->params); p->seq >= 0 && p->seq < jpgplay_sequence_count)
+            picture_source_write(ctx, "play,%s", jpgplay_sequences[p->seq].folder.c_str());
+        break;
+    case msg_load_line: jpgplay_load_line(ctx); break;
+    default: break;
+    }
+    source_answer(ctx, &jpgplay_default_block, sizeof jpgplay_default_block);
+}

@@ -1,0 +1,368 @@
+#include "posteffects/stages/posteffects_stages.h"
+
+#include "posteffects/posteffects.h"
+#include "posteffects/posteffects_resources.h"
+#include "posteffects/stage_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+uint32_t at(const std::vector<uint32_t> &f, int32_t x, int32_t y)
+{
+    return f[(size_t)y * x_res + x];
+}
+
+// One byte blend toward t at weight w: v + floor((t - v) * w / 256).
+uint32_t lerp_pixel(uint32_t v, uint32_t t, int32_t w)
+{
+    uint32_t out = 0;
+    for (int sh = 0; sh < 32; sh += 8) {
+        int32_t a = v >> sh & 255, b = t >> sh & 255;
+        int32_t d = (b - a) * w;
+        out |= (uint32_t)(a + (d >= 0 ? d / 256 : -((-d + 255) / 256))) << sh;
+    }
+    return out;
+}
+
+TEST(posteffects_remap, flip_both_turns_by_half_and_keeps_odd_middle)
+{
+    stage_rig rig(5, 3);
+    posteffect_set set{};
+    const auto in = rig.shown();
+    set.flip_hor = 1;
+    source_ctx c = rig.ctx(set);
+    posteffects_stage_flip(&c);
+    auto out = rig.shown();
+    for (int y = 0; y < 3; y++) {
+        EXPECT_EQ(at(out, 2, y), at(in, 2, y));
+        EXPECT_EQ(at(out, 0, y), at(in, 4, y));
+        EXPECT_EQ(at(out, 1, y), at(in, 3, y));
+    }
+    rig.show(in);
+    set.flip_ver = 1;
+    posteffects_stage_flip(&c);
+    out = rig.shown();
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 5; x++)
+            EXPECT_EQ(at(out, x, y), at(in, 4 - x, 2 - y));
+}
+
+TEST(posteffects_remap, mirror_copies_left_and_top_halves)
+{
+    stage_rig rig(6, 4);
+    posteffect_set set{};
+    const auto in = rig.shown();
+    set.mirror_hor = 1;
+    source_ctx c = rig.ctx(set);
+    posteffects_stage_mirror(&c);
+    auto out = rig.shown();
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 3; x++) {
+            EXPECT_EQ(at(out, x, y), at(in, x, y));
+            EXPECT_EQ(at(out, 5 - x, y), at(in, x, y));
+        }
+    rig.show(in);
+    set.mirror_hor = 0;
+    set.mirror_ver = 1;
+    posteffects_stage_mirror(&c);
+    out = rig.shown();
+    for (int x = 0; x < 6; x++) {
+        EXPECT_EQ(at(out, x, 3), at(in, x, 0));
+        EXPECT_EQ(at(out, x, 2), at(in, x, 1));
+        EXPECT_EQ(at(out, x, 1), at(in, x, 1));
+    }
+}
+
+TEST(posteffects_remap, flag_cross_fade_modes_and_levels)
+{
+    struct fade_case {
+        uint8_t mode;
+        int32_t level;
+        int32_t weight;     // toward the unremapped copy; -1 the remapped image exactly
+    };
+    const fade_case cases[] = {{1, 0, -1}, {1, 255, 255}, {2, 0, 255}, {2, 255, -1}, {1, 128, 128}};
+    for (const fade_case &f : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << (int)f.mode << " level " << f.level);
+        stage_rig rig(4, 2);
+        posteffect_set set{};
+        const auto in = rig.shown();
+        set.flip_hor = 1;
+        set.flag_xfade_mode[0] = f.mode;
+        set.flag_xfade_level = f.level;
+        source_ctx c = rig.ctx(set);
+        posteffects_stage_flip(&c);
+        const auto out = rig.shown();
+        for (int y = 0; y < 2; y++)
+            for (int x = 0; x < 4; x++) {
+                uint32_t flipped = at(in, 3 - x, y);
+                EXPECT_EQ(at(out, x, y), f.weight < 0 ? flipped : lerp_pixel(flipped, at(in, x, y), f.weight));
+            }
+    }
+}
+
+TEST(posteffects_remap, rotate_90_full_hd_square_from_column_420)
+{
+    stage_rig rig(1920, 1080, 1);
+    posteffect_set set{};
+    set.rotate_90 = 1;
+    const auto in = rig.shown();
+    source_ctx c = rig.ctx(set);
+    posteffects_stage_rotate_90(&c);
+    const auto out = rig.shown();
+    for (int y : {0, 1, 539, 1079}) {
+        for (int x : {0, 419, 1500, 1919})
+            EXPECT_EQ(at(out, x, y), 0u);
+        for (int u : {0, 1, 700, 1079})
+            EXPECT_EQ(at(out, 420 + u, y), at(in, 420 + y, 1079 - u));
+    }
+    set.rotate_90_ccw = 1;
+    rig.show(in);
+    posteffects_stage_rotate_90(&c);
+    const auto ccw = rig.shown();
+    for (int y : {0, 539, 1079})
+        for (int u : {0, 700, 1079})
+            EXPECT_EQ(at(ccw, 420 + u, y), at(in, 420 + 1079 - y, u));
+}
+
+TEST(posteffects_remap, rotate_90_smooth_stays_inside_and_tall_frames_stay)
+{
+    {
+        stage_rig rig(96, 64);
+        posteffect_set set{};
+        set.rotate_90 = set.rotate_90_smooth = 1;
+        source_ctx c = rig.ctx(set);
+        posteffects_stage_rotate_90(&c);
+        const auto out = rig.shown();
+        for (int y = 0; y < 64; y++) {
+            EXPECT_EQ(at(out, 15, y), 0u);
+            EXPECT_EQ(at(out, 80, y), 0u);
+        }
+    }
+    posteffect_set set{};
+    set.rotate_90 = 1;
+    EXPECT_TRUE(stage_leaves_frame(8, 12, set, posteffects_stage_rotate_90));
+}
+
+TEST(posteffects_remap, zoom2x_blocks_at_step_8_and_takes_8_frames_back)
+{
+    stage_rig rig(8, 6);
+    posteffect_set set{};
+    set.zoom2x = set.zoom2x_dir = 1;
+    set.zoom2x_pos_x = 5;
+    set.zoom2x_pos_y = 3;
+    const posteffect_stage &row = posteffect_stages_builtin()[posteffects_stage_find("zoom2x")];
+    const auto in = rig.shown();
+    source_ctx c = rig.ctx(set);
+    for (int k = 0; k < 8; k++) {
+        rig.show(in);
+        posteffects_stage_zoom2x(&c);
+    }
+    EXPECT_EQ(set.zoom2x_step, 8);
+    auto out = rig.shown();
+    for (int y = 0; y < 6; y++)
+        for (int x = 0; x < 8; x++)
+            EXPECT_EQ(at(out, x, y), at(in, 2 + x / 2, 1 + y / 2));
+    set.zoom2x = set.zoom2x_dir = 0;
+    for (int k = 0; k < 8; k++) {
+        EXPECT_TRUE(row.enabled(&set)) << k;
+        rig.show(in);
+        posteffects_stage_zoom2x(&c);
+    }
+    EXPECT_EQ(set.zoom2x_step, 0);
+    EXPECT_FALSE(row.enabled(&set));
+    EXPECT_EQ(rig.shown(), in);
+}
+
+TEST(posteffects_remap, tile_size_1_changes_only_the_outermost_pixels)
+{
+    stage_rig rig(256, 256);
+    posteffect_set set{};
+    const posteffect_stage &row = posteffect_stages_builtin()[posteffects_stage_find("tile")];
+    set.tile = 1;
+    EXPECT_FALSE(row.enabled(&set));
+    set.tile_size = 1;
+    EXPECT_TRUE(row.enabled(&set));
+    const auto in = rig.shown();
+    source_ctx c = rig.ctx(set);
+    posteffects_stage_tile(&c);
+    const auto out = rig.shown();
+    for (int y = 1; y < 255; y++)
+        for (int x = 1; x < 255; x++)
+            ASSERT_EQ(at(out, x, y), at(in, x, y));
+    // R = L * 255/256, then L = R' * 255/256, per colour byte.
+    const uint32_t l = at(in, 0, 10), r = at(in, 255, 10);
+    uint32_t r2 = r & 0xFF000000u, l2 = l & 0xFF000000u;
+    for (int sh = 0; sh < 24; sh += 8) {
+        uint32_t nr = ((l >> sh & 255) * 16711680ull) >> 24;
+        r2 |= nr << sh;
+        l2 |= (uint32_t)((nr * 16711680ull) >> 24) << sh;
+    }
+    EXPECT_EQ(at(out, 255, 10), r2);
+    EXPECT_EQ(at(out, 0, 10), l2);
+    EXPECT_TRUE(stage_leaves_frame(64, 64, set, posteffects_stage_tile));
+}
+
+TEST(posteffects_remap, mirror_smooth_mirrors_inside_the_row_and_needs_256)
+{
+    stage_rig rig(256, 256);
+    posteffect_set set{};
+    set.mirror_hor_cross = 1;
+    const auto in = rig.shown();
+    source_ctx c = rig.ctx(set);
+    posteffects_stage_mirror_smooth(&c);
+    const auto out = rig.shown();
+    for (int y = 0; y < 256; y += 51) {
+        EXPECT_EQ(at(out, 0, y), at(in, 0, y));
+        EXPECT_EQ(at(out, 255, y) & 0xFFFFFF, at(in, 0, y) & 0xFFFFFF);
+        EXPECT_EQ(at(out, 255, y) >> 24, at(in, 255, y) >> 24);
+    }
+    set.mirror_ver_cross = 1;
+    EXPECT_TRUE(stage_leaves_frame(128, 256, set, posteffects_stage_mirror_smooth));
+    EXPECT_TRUE(stage_leaves_frame(256, 200, set, posteffects_stage_mirror_smooth));
+}
+
+TEST(posteffects_remap, shift_wraps_positions)
+{
+    stage_rig rig(8, 4);
+    posteffect_set set{};
+    set.pos_x = 8;
+    const auto in = rig.shown();
+    source_ctx c = rig.ctx(set);
+    posteffects_stage_shift(&c);
+    EXPECT_EQ(set.pos_x, 0);
+    EXPECT_EQ(rig.shown(), in);
+    set.pos_y = 1;
+    posteffects_stage_shift(&c);
+    auto out = rig.shown();
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 8; x++)
+            EXPECT_EQ(at(out, x, y), at(in, x, (y + 1) % 4));
+    rig.show(in);
+    set.pos_x = -3;
+    set.pos_y = 0;
+    posteffects_stage_shift(&c);
+    EXPECT_EQ(set.pos_x, 5);
+    out = rig.shown();
+    for (int x = 0; x < 8; x++)
+        EXPECT_EQ(at(out, x, 2), at(in, (x + 3) % 8, 2));
+}
+
+// An offset map of the rig's size as the start-up leaves it: both maps and
+// the full table; put back empty afterwards.
+struct offset_map_fixture {
+    std::vector<uint8_t> h, v;
+    std::vector<int32_t> full;
+    offset_map_fixture()
+    {
+        const size_t n = (size_t)x_res * y_res;
+        h.resize(n);
+        v.resize(n);
+        full.resize(n);
+        for (size_t i = 0; i < n; i++) {
+            h[i] = (uint8_t)(i * 37 % 256);
+            v[i] = (uint8_t)(i * 11 % 256);
+        }
+        posteffects_offset &o = posteffects_offsets[0];
+        o.h = {1, x_res, y_res, h.data(), nullptr, nullptr, 0};
+        o.v = {1, x_res, y_res, v.data(), nullptr, nullptr, 0};
+        posteffects_offset_build(full.data(), h.data(), v.data(), 255, true);
+        o.full_table = full.data();
+        posteffects_offset_count = 1;
+    }
+    ~offset_map_fixture()
+    {
+        posteffects_offsets[0] = {};
+        posteffects_offset_count = 0;
+    }
+};
+
+TEST(posteffects_remap, offset_full_level_ignores_antialias_and_slot_table)
+{
+    stage_rig rig(16, 12);
+    offset_map_fixture maps;
+    posteffect_set set{};
+    set.offset = 1;
+    set.offset_level = 255;
+    set.offset_cache_level = set.offset_cache_map = -1;
+    const auto in = rig.shown();
+    std::vector<uint32_t> expect(in.size());
+    for (size_t i = 0; i < in.size(); i++)
+        expect[i] = in[maps.full[i] / 4];
+    for (uint8_t aa : {0, 1}) {
+        rig.show(in);
+        set.offset_antialias = aa;
+        source_ctx c = rig.ctx(set);
+        posteffects_stage_offset(&c);
+        EXPECT_EQ(rig.shown(), expect);
+        EXPECT_EQ(set.offset_cache_level, -1);
+    }
+    // Below full level the slot's table is built for level and map; level
+    // 0 through a table is the identity.
+    rig.show(in);
+    set.offset_level = 100;
+    set.offset_antialias = 0;
+    source_ctx c = rig.ctx(set);
+    posteffects_stage_offset(&c);
+    EXPECT_EQ(set.offset_cache_level, 100);
+    EXPECT_EQ(set.offset_cache_map, 0);
+    const auto *table = static_cast<const int32_t *>(frame_pool[pool_offset_map]);
+    const int32_t x = 5, y = 7, i = y * 16 + x;
+    const int32_t mx = 15 * maps.h[i] / 255, my = 11 * maps.v[i] / 255;
+    EXPECT_EQ(table[i], ((y + 100 * (my - y) / 255) * 16 + x + 100 * (mx - x) / 255) * 4);
+}
+
+TEST(posteffects_remap, offset_without_maps_or_past_them_does_nothing)
+{
+    stage_rig rig(16, 12);
+    posteffect_set set{};
+    set.offset = 1;
+    set.offset_level = 255;
+    const auto in = rig.shown();
+    source_ctx c = rig.ctx(set);
+    posteffects_stage_offset(&c);
+    EXPECT_EQ(rig.shown(), in);
+    offset_map_fixture maps;
+    for (int32_t m : {-1, 1, 40}) {
+        set.offset_map = m;
+        posteffects_stage_offset(&c);
+        EXPECT_EQ(rig.shown(), in);
+    }
+}
+
+TEST(posteffects_remap, gapper_two_frames_without_average)
+{
+    stage_rig rig(4, 2);
+    posteffect_set set{};
+    set.gapper = 1;
+    set.gapper_frames = set.gapper_run = 2;
+    source_ctx c = rig.ctx(set);
+    // Frame k fills every pixel with k; what shows after the stage.
+    const int expect[] = {0, 1, 2, 3, 2, 2, 4, 4, 6, 6, 8, 8};
+    for (int k = 0; k < 12; k++) {
+        rig.show(stage_rig::filled((uint32_t)k));
+        posteffects_stage_gapper(&c);
+        EXPECT_EQ(rig.shown()[3], (uint32_t)expect[k]) << "frame " << k;
+    }
+}
+
+TEST(posteffects_remap, gapper_average_of_the_half_cycle)
+{
+    stage_rig rig(4, 2);
+    posteffect_set set{};
+    set.gapper = set.gapper_xfd = 1;
+    set.gapper_frames = set.gapper_run = 2;
+    source_ctx c = rig.ctx(set);
+    const uint32_t in[] = {100, 50, 10, 20, 0, 0};
+    for (uint32_t v : in) {
+        rig.show(stage_rig::filled(v));
+        posteffects_stage_gapper(&c);
+    }
+    // Frame 4 shows the average of frames 2 and 3 (w = 64: v/2 each);
+    // frame 5 too.
+    EXPECT_EQ(rig.shown()[0] & 255, 15u);
+}
+
+} // namespace

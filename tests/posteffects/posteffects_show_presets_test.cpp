@@ -1,0 +1,85 @@
+// The sample show's posteffect presets: their lines for the down channel,
+// read in order (the timed ones too), switch on what they name.
+#include "posteffects/posteffects.h"
+
+#include "core/source.h"
+#include "posteffects/posteffects_resources.h"
+#include "support/frame_size.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+// Every "posteffect,down," line of a preset, up to `stop` of them, read
+// into the set.
+void play(const char *file, posteffect_set &set, int stop)
+{
+    std::ifstream in(std::string(MORPHOTRACK_SOURCE_DIR "/data/pack/state.fenwater/") + file);
+    ASSERT_TRUE(in.good()) << file;
+    std::string text;
+    const std::string tag = "posteffect,down,";
+    int n = 0;
+    while (std::getline(in, text) && n < stop) {
+        size_t at = text.find(tag);
+        if (at == std::string::npos)
+            continue;
+        std::string line = text.substr(at + tag.size());
+        source_ctx ctx;
+        ctx.line = line.c_str();
+        ctx.params = &set;
+        posteffects_load_line(&ctx);
+        n++;
+    }
+}
+
+struct counts {
+    int32_t offsets = posteffects_offset_count, masks = posteffects_mask_count;
+    counts()
+    {
+        posteffects_offset_count = 3;
+        posteffects_mask_count = 4;
+    }
+    ~counts()
+    {
+        posteffects_offset_count = offsets;
+        posteffects_mask_count = masks;
+    }
+};
+
+TEST(posteffects_show_presets, fold_and_veil_switch_on_their_stages)
+{
+    frame_size_guard size(640, 480);
+    counts lists;
+    posteffect_set set{};
+    play("fold.crs", set, 8);
+    EXPECT_EQ(set.mirror_hor, 1);
+    EXPECT_EQ(set.shift_x, 12);
+    EXPECT_EQ(set.shift_y, -4);
+    EXPECT_EQ(set.offset, 1);
+    EXPECT_EQ(set.offset_level, 180);
+    EXPECT_EQ(set.offset_map, 1);
+    EXPECT_EQ(set.feedback, 1);
+    EXPECT_EQ(set.feedback_level, 120);
+    EXPECT_EQ(set.feedback_fader, 4);
+    EXPECT_EQ(set.gapper, 1);
+    EXPECT_EQ(set.gapper_frames, 4);
+
+    set = {};
+    play("veil.crs", set, 8);
+    EXPECT_EQ(set.merge, 1);
+    EXPECT_EQ(set.merge_level, 160);
+    EXPECT_EQ(set.merge_fader, 6);
+    EXPECT_EQ(set.flip_ver, 1);
+    EXPECT_EQ(set.mask, 1);
+    EXPECT_EQ(set.mask2, 2);
+    EXPECT_EQ(set.mask_xfade_level, 128);
+    EXPECT_EQ(set.mask_intensity, 255);
+    play("veil.crs", set, 11);
+    EXPECT_EQ(set.merge_fader, 1);
+    EXPECT_EQ(set.merge_level_key, 90);
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+// One fixture for the stage tests: a frame size, the frames and stores of
+// render slots 0..3 (scratch, stage frame, snapshot, feedback, merge,
+// offset table, gapper stores; all four unless fewer are asked for) and coltab by its rule, all owned here and
+// put back as they were afterwards.
+#pragma once
+
+#include "core/frame_pool.h"
+#include "core/source.h"
+#include "gfxlib/gfx_tables.h"
+#include "posteffects/posteffects.h"
+#include "support/frame_size.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+class stage_rig {
+public:
+    stage_rig(int32_t width, int32_t height, int slots = 4) : size(width, height)
+    {
+        const size_t big = (size_t)width * (size_t)(std::max(width, height) + 1);
+        coltab_rows.resize(coltab_bytes);
+        for (int k = 0; k < coltab_rows_count; k++)
+            for (int v = 0; v < 256; v++)
+                coltab_rows[k * 256 + v] = gfx_coltab_value(k < 256 ? k : 383 - k, v);
+        hold(&frame_pool[pool_coltab], coltab_rows.data());
+        for (int s = 0; s < slots; s++) {
+            hold(&frame_pool[pool_scratch + s], own(big));
+            hold(&stage_frames[s], own(big));
+            for (int base : {pool_snapshot, pool_feedback, pool_merge, pool_offset_map})
+                hold(&frame_pool[base + s], own(big));
+            for (int i = 0; i < 2; i++)
+                hold(&posteffect_gapper_stores[s][i], own(big));
+            frames[s] = pattern(s + 1);
+            frame_ptr[s] = frames[s].data();
+        }
+    }
+    ~stage_rig()
+    {
+        for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+            *it->first = it->second;
+    }
+    stage_rig(const stage_rig &) = delete;
+    stage_rig &operator=(const stage_rig &) = delete;
+
+    // A frame whose every byte differs from its neighbours: byte i of
+    // pixel p is (p * 7 + i * 61 + seed * 29) & 255.
+    static std::vector<uint32_t> pattern(int32_t seed)
+    {
+        std::vector<uint32_t> px((size_t)x_res * y_res);
+        for (size_t p = 0; p < px.size(); p++) {
+            uint32_t v = 0;
+            for (uint32_t i = 0; i < 4; i++)
+                v |= (uint32_t)((p * 7 + i * 61 + seed * 29) & 255) << (8 * i);
+            px[p] = v;
+        }
+        return px;
+    }
+    static std::vector<uint32_t> filled(uint32_t value) { return std::vector<uint32_t>((size_t)x_res * y_res, value); }
+
+    // The context of render slot s over the slot's frame pointer.
+    source_ctx ctx(posteffect_set &set, uint8_t s = 0)
+    {
+        source_ctx c;
+        c.slot = s;
+        c.params = &set;
+        c.frame = &frame_ptr[s];
+        return c;
+    }
+    // What the slot's frame pointer shows now, as pixels.
+    std::vector<uint32_t> shown(int s = 0) const
+    {
+        const auto *p = static_cast<const uint32_t *>(frame_ptr[s]);
+        return std::vector<uint32_t>(p, p + (size_t)x_res * y_res);
+    }
+    void show(const std::vector<uint32_t> &pixels, int s = 0)
+    {
+        memcpy(frame_ptr[s], pixels.data(), pixels.size() * 4);
+    }
+    static std::vector<uint32_t> read(const void *frame)
+    {
+        const auto *p = static_cast<const uint32_t *>(frame);
+        return std::vector<uint32_t>(p, p + (size_t)x_res * y_res);
+    }
+
+    frame_size_guard size;
+    std::vector<uint32_t> frames[4];
+    void *frame_ptr[4] = {};
+
+private:
+    static constexpr int coltab_rows_count = 384;
+    void *own(size_t pixels)
+    {
+        buffers.emplace_back(pixels, 0u);
+        return buffers.back().data();
+    }
+    void hold(void **where, void *value)
+    {
+        saved.emplace_back(where, *where);
+        *where = value;
+    }
+    std::vector<uint8_t> coltab_rows;
+    std::vector<std::vector<uint32_t>> buffers;
+    std::vector<std::pair<void **, void *>> saved;
+};
+
+// Runs `stage` once over a fresh rig of w x h (slot 0); true when the
+// frame came out as it went in.
+inline bool stage_leaves_frame(int32_t w, int32_t h, posteffect_set set, void (*stage)(source_ctx *))
+{
+    stage_rig rig(w, h, 1);
+    const auto before = rig.shown();
+    source_ctx c = rig.ctx(set);
+    stage(&c);
+    return rig.shown() == before;
+}

@@ -1,0 +1,292 @@
+// The jpgplay source: its list, frame names, timing, resume and the
+// centred copy of the decoded frame.
+#include "channel_fixture.h"
+
+#include "core/config.h"
+#include "core/engine_clock.h"
+#include "sources/picture/jpgplay.h"
+#include "support/picture_fixture.h"
+#include "support/test_fixtures.h"
+
+#include <climits>
+#include <memory>
+
+namespace {
+// A 32-bit picture file of w x h whose pixel (x, y) is red x, green y,
+// blue 7 (PNG keeps them exactly).
+std::vector<uint8_t> png_of(int w, int h, int channels = 3)
+{
+    std::vector<uint8_t> px((size_t)w * h * channels);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            uint8_t *p = &px[((size_t)y * w + x) * channels];
+            p[0] = (uint8_t)x;
+            if (channels >= 3) {
+                p[1] = (uint8_t)y;
+                p[2] = 7;
+            }
+        }
+    return png_file(w, h, channels, px);
+}
+
+class jpgplay_test : public channel_fixture {
+protected:
+    void SetUp() override
+    {
+        width = 64;
+        height = 48;
+        channel_fixture::SetUp();
+        engine_time = 0;
+        reset(jpgplay_handler);
+    }
+    void TearDown() override
+    {
+        send(jpgplay_handler, msg_free);
+        config_clear();
+        pack.reset();
+        channel_fixture::TearDown();
+    }
+    void load(const std::string &list, std::vector<pack_member> frames = {})
+    {
+        frames.push_back(text_member("jpgplay\\list.txt", list));
+        pack = std::make_unique<pack_fixture>(frames);
+        send(jpgplay_handler, msg_load);
+    }
+    jpgplay_params &p() { return *reinterpret_cast<jpgplay_params *>(block.data()); }
+    void render_at(int32_t t)
+    {
+        engine_time = t;
+        send(jpgplay_handler, msg_render);
+    }
+    std::unique_ptr<pack_fixture> pack;
+};
+}
+
+TEST(jpgplay_frame_name, one_integer_conversion_and_a_literal_folder)
+{
+    struct row {
+        const char *folder, *pattern;
+        const char *name;   // null: refused
+    };
+    const row cases[] = {
+        {"clip", "f%04d.jpg", "jpgplay\\clip\\f0042.jpg"},
+        {"clip", "%d.png", "jpgplay\\clip\\42.png"},
+        {"clip", "x%3i_", "jpgplay\\clip\\x 42_"},
+        {"clip", "%u", "jpgplay\\clip\\42"},
+        {"100%s", "f%02d.jpg", "jpgplay\\100%s\\f42.jpg"},
+        {"clip", "f.jpg", nullptr},
+        {"clip", "%d%d.jpg", nullptr},
+        {"clip", "%s.jpg", nullptr},
+        {"clip", "%n.jpg", nullptr},
+        {"clip", "%x.jpg", nullptr},
+        {"clip", "%%d.jpg", nullptr},
+        {"clip", "%d%", nullptr},
+        {"clip", "%123d", nullptr},
+        {"clip", "%-4d", nullptr},
+    };
+    for (const row &c : cases) {
+        std::string out;
+        bool ok = jpgplay_frame_name(c.folder, c.pattern, 42, out);
+        EXPECT_EQ(ok, c.name != nullptr) << c.pattern;
+        if (c.name)
+            EXPECT_EQ(out, c.name) << c.pattern;
+    }
+}
+
+TEST(jpgplay_frame_index, whole_millisecond_frames_and_offsets_that_never_overflow)
+{
+    struct row {
+        int64_t now, start;
+        int32_t fps, duration, frame_start, index;
+    };
+    const row cases[] = {
+        {2000, 1000, 25, 100, 10, 35},
+        {1033, 1000, 30, 100, 0, 1},        // 33 ms a frame
+        {1032, 1000, 30, 100, 0, 0},
+        {5000, 1000, 25, 100, 0, 0},        // 100 frames later: round again
+        {2000, 1000, 25, 100, INT_MAX, (25 + INT_MAX % 100) % 100},
+        {2000, 1000, 0, 100, 0, -1},
+        {2000, 1000, 257, 100, 0, -1},
+        {2000, 1000, 25, 0, 0, -1},
+    };
+    for (const row &c : cases)
+        EXPECT_EQ(jpgplay_frame_index(c.now, c.start, c.fps, c.duration, c.frame_start), c.index)
+            << c.now << " " << c.fps << " " << c.duration << " " << c.frame_start;
+}
+
+TEST_F(jpgplay_test, rows_that_cannot_play_are_refused_with_a_line)
+{
+    log_capture log;
+    load("a good f%02d.png 0 2 25\n"
+         "b bad f%s.png 0 2 25\n"
+         "c nofps f%d.png 0 2\n"
+         "d short f%d.png 0 0 25\n");
+    EXPECT_EQ(jpgplay_sequence_count, 1);
+    EXPECT_TRUE(log.contains("Jpgplay: sequence bad skipped: the file name f%s.png needs exactly one number like %04d"));
+    EXPECT_TRUE(log.contains("Jpgplay: sequence nofps skipped: fps 0 and duration 2 cannot play"));
+    EXPECT_TRUE(log.contains("Jpgplay: sequence short skipped: fps 25 and duration 0 cannot play"));
+    EXPECT_TRUE(log.contains("Jpgplay: Can't load jpgplay\\good\\f00.png"));
+}
+
+TEST_F(jpgplay_test, a_small_frame_lands_centred_and_a_large_one_is_cropped)
+{
+    size.set(640, 480);
+    frame_pool_alloc();
+    mix_frame = frame_pool[121];
+    load("A small f%d.png 1 1 25\nB large f%d.png 1 1 25\n",
+         {{"jpgplay\\small\\f1.png", png_of(320, 240)}, {"jpgplay\\large\\f1.png", png_of(800, 600)}});
+    fill(mix_frame, 0x123456);
+    key('A');
+    send(jpgplay_handler, msg_input);
+    render_at(0);
+    EXPECT_EQ(pixel(160, 120), 0xFF000007u);
+    EXPECT_EQ(pixel(160 + 5, 120 + 9), 0xFF050907u);
+    EXPECT_EQ(pixel(159, 120), 0x123456u);
+    EXPECT_EQ(pixel(160, 360), 0x123456u);
+    key('B');
+    send(jpgplay_handler, msg_input);
+    render_at(0);
+    EXPECT_EQ(pixel(0, 0), 0xFF503C07u);      // picture (80, 60)
+    EXPECT_EQ(pixel(100, 10), 0xFFB44607u);   // picture (180, 70)
+}
+
+TEST_F(jpgplay_test, a_grey_file_decodes_to_four_bytes_a_pixel)
+{
+    load("g grey f%d.png 0 1 25\n", {{"jpgplay\\grey\\f0.png", png_of(64, 48, 1)}});
+    line(jpgplay_handler, "play,grey");
+    render_at(0);
+    EXPECT_EQ(pixel(9, 3), 0xFF090909u);
+    EXPECT_EQ(p().shown.kind, gfx_kind_32bit);
+}
+
+TEST_F(jpgplay_test, the_due_frame_is_decoded_only_when_it_changes)
+{
+    load("a seq f%d.png 0 3 10\n", {{"jpgplay\\seq\\f0.png", png_of(4, 4)},
+                                   {"jpgplay\\seq\\f1.png", png_of(8, 8)},
+                                   {"jpgplay\\seq\\f2.png", png_of(4, 4)}});
+    line(jpgplay_handler, "play,seq");
+    render_at(0);
+    const uint8_t *first = p().shown.pixels;
+    render_at(99);
+    EXPECT_EQ(p().shown.pixels, first);
+    EXPECT_EQ(p().frame, 0);
+    render_at(100);
+    EXPECT_EQ(p().frame, 1);
+    EXPECT_EQ(p().shown.width, 8);
+    render_at(350);
+    EXPECT_EQ(p().frame, 0);    // 3 frames of 100 ms, round again
+}
+
+TEST_F(jpgplay_test, play_resumes_the_sequence_the_channel_showed_and_restarts_another)
+{
+    load("a one f%d.png 0 100 25\nb two f%d.png 0 100 25\n");
+    engine_time = 1000;
+    line(jpgplay_handler, "play,one");      // nothing shown yet: a fresh start
+    EXPECT_EQ(p().start_time, 1000);
+    line(jpgplay_handler, "frame_start,10");
+    render_at(2000);
+    EXPECT_EQ(p().frame, 35);
+    reset(jpgplay_handler);
+    engine_time = 2500;
+    line(jpgplay_handler, "play,one");
+    EXPECT_EQ(p().start_time, 1000);
+    EXPECT_EQ(p().frame, 35);
+    EXPECT_EQ(p().frame_start, 0);
+    line(jpgplay_handler, "play,two");
+    EXPECT_EQ(p().start_time, 2500);
+    EXPECT_EQ(p().frame, -1);
+    line(jpgplay_handler, "play,none");
+    EXPECT_EQ(p().seq, 1);
+    EXPECT_EQ(save(jpgplay_handler), std::vector<std::string>{"play,two"});
+}
+
+TEST_F(jpgplay_test, keys_start_sequences_and_ctrl_q_w_step_them)
+{
+    load("a one f%d.png 0 1 25\nb two f%d.png 0 1 25\n7 three f%d.png 0 1 25\n");
+    struct row {
+        uint8_t key;
+        bool ctrl;
+        int32_t seq;
+    };
+    const row cases[] = {{'Q', true, -1}, {'7', false, 2}, {'W', true, 0}, {'Q', true, 2},
+                         {'E', true, 2},  {'B', false, 1}, {'Z', false, 1}};
+    for (const row &c : cases) {
+        key(c.key, c.ctrl);
+        send(jpgplay_handler, msg_input);
+        EXPECT_EQ(p().seq, c.seq) << c.key << (c.ctrl ? " with ctrl" : "");
+    }
+}
+
+TEST_F(jpgplay_test, nothing_to_play_clears_the_frame)
+{
+    fill(mix_frame, 0x445566);
+    render_at(0);
+    EXPECT_EQ(pixel(3, 3), 0u);
+}
+
+TEST_F(jpgplay_test, log_unused_reports_sequences_not_played_to_their_end)
+{
+    config_add_line("log_unused");
+    load("a seen f%d.png 0 3 10\nb whole f%d.png 0 1 10\nc never f%d.png 0 2 10\n");
+    line(jpgplay_handler, "play,seen");
+    render_at(150);
+    line(jpgplay_handler, "play,whole");
+    render_at(150);
+    log_capture log;
+    send(jpgplay_handler, msg_free);
+    EXPECT_TRUE(log.contains("jpgplay unused: seen, frames used: 2"));
+    EXPECT_TRUE(log.contains("jpgplay unused: never, frames used: -1"));
+    EXPECT_FALSE(log.contains_text("jpgplay unused: whole"));
+}
+
+TEST(jpgplay_decode, jpeg_frames_come_out_as_blue_green_red_alpha_and_bad_bytes_as_nothing)
+{
+    std::vector<uint8_t> rgb(16 * 8 * 3);
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+        rgb[i] = 200;
+        rgb[i + 1] = 100;
+        rgb[i + 2] = 30;
+    }
+    for (int channels : {3, 1}) {
+        std::vector<uint8_t> px = channels == 3 ? rgb : std::vector<uint8_t>(16 * 8, 90);
+        std::vector<uint8_t> file = jpeg_file(16, 8, channels, px);
+        picture p{};
+        ASSERT_TRUE(jpgplay_decode(file.data(), file.size(), p)) << channels;
+        EXPECT_EQ(p.kind, gfx_kind_32bit);
+        EXPECT_EQ(p.width, 16);
+        EXPECT_EQ(p.height, 8);
+        const uint8_t *b = p.pixels + (3 * 16 + 5) * 4;
+        int want_b = channels == 3 ? 30 : 90, want_r = channels == 3 ? 200 : 90;
+        EXPECT_NEAR(b[0], want_b, 3);
+        EXPECT_NEAR(b[2], want_r, 3);
+        EXPECT_EQ(b[3], 255);
+        gfx_picture_release(&p);
+    }
+    std::vector<uint8_t> file = jpeg_file(16, 8, 3, rgb);
+    const std::vector<uint8_t> bad[] = {{0xFF, 0xD8, 0xFF}, {1, 2, 3, 4}, {file.begin(), file.begin() + 40}};
+    for (const std::vector<uint8_t> &b : bad) {
+        picture p{};
+        EXPECT_FALSE(jpgplay_decode(b.data(), b.size(), p)) << b.size();
+        EXPECT_EQ(p.pixels, nullptr);
+    }
+}
+
+TEST_F(jpgplay_test, four_channels_at_once_give_the_frames_of_one_at_a_time)
+{
+    load("a one f%d.png 0 2 10\nb two f%d.png 0 2 10\n",
+         {{"jpgplay\\one\\f0.png", png_of(40, 30)}, {"jpgplay\\one\\f1.png", png_of(70, 20)},
+          {"jpgplay\\two\\f0.png", png_of(20, 60)}, {"jpgplay\\two\\f1.png", png_of(64, 48, 1)}});
+    engine_time = 150;
+    expect_four_channels_agree(
+        jpgplay_handler,
+        [](uint8_t *b, int k) {
+            // Each run decodes afresh.
+            source_ctx ctx;
+            ctx.slot = (uint8_t)k;
+            jpgplay_handler(msg_deactivate, &ctx);
+            auto *p = reinterpret_cast<jpgplay_params *>(b);
+            p->seq = k % 2;
+            p->start_time = 100 * (k / 2);
+        },
+        2);
+}

@@ -34,6 +34,24 @@ static inline uint32_t jscode_table_blend(const uint8_t *tn, const uint8_t *to, 
     return 0xFF000000u | r << 16 | g << 8 | b;
 }
 
+// The midpoint walk of both disc fills: step(X, Y) for every octant point
+// from (r, 0) while Y <= X.
+template <typename step_fn>
+static void jscode_midpoint(int32_t r, step_fn step)
+{
+    int64_t X = r, Y = 0, d = 1 - (int64_t)r;
+    while (Y <= X) {
+        step(X, Y);
+        if (d < 0) {
+            d += 2 * Y + 3;
+        } else {
+            d += 2 * (Y - X) + 5;
+            X--;
+        }
+        Y++;
+    }
+}
+
 void jscode_fill_circle_colour(uint32_t *frame, int32_t cx, int32_t cy, int32_t r, const uint8_t *rgb,
                                uint8_t opacity)
 {
@@ -41,8 +59,7 @@ void jscode_fill_circle_colour(uint32_t *frame, int32_t cx, int32_t cy, int32_t 
     int32_t rows = std::min(y_res, 4096);
     if (r < 0 || r > jscode_radius_max)
         return;
-    int64_t X = r, Y = 0, d = 1 - (int64_t)r;
-    while (Y <= X) {
+    jscode_midpoint(r, [&](int64_t X, int64_t Y) {
         const int64_t spans[4][3] = {
             {cy + X, cx - Y, cx + Y}, {cy - X, cx - Y, cx + Y}, {cy + Y, cx - X, cx + X}, {cy - Y, cx - X, cx + X}};
         for (const auto &s : spans) {
@@ -54,14 +71,7 @@ void jscode_fill_circle_colour(uint32_t *frame, int32_t cx, int32_t cy, int32_t 
             int32_t a = (int32_t)std::max<int64_t>(s[1], -1), b = (int32_t)std::min<int64_t>(s[2], x_res);
             gfx_line_aa(frame, a, (int32_t)s[0], b, (int32_t)s[0], rgb, opacity, 0);
         }
-        if (d < 0) {
-            d += 2 * Y + 3;
-        } else {
-            d += 2 * (Y - X) + 5;
-            X--;
-        }
-        Y++;
-    }
+    });
 }
 
 static void jscode_source_span(uint32_t *frame, const uint32_t *source, int64_t row, int64_t first, int64_t count,
@@ -93,20 +103,12 @@ void jscode_fill_circle_source(uint32_t *frame, int32_t cx, int32_t cy, int32_t 
         return;
     int k = opacity >> 1;
     const uint8_t *tn = coltab + k * 256, *to = coltab + (127 - k) * 256;
-    int64_t X = r, Y = 0, d = 1 - (int64_t)r;
-    while (Y <= X) {
+    jscode_midpoint(r, [&](int64_t X, int64_t Y) {
         jscode_source_span(frame, source, cy + X, cx - Y, 2 * Y, tn, to);
         jscode_source_span(frame, source, cy - X, cx - Y, 2 * Y, tn, to);
         jscode_source_span(frame, source, cy + Y, cx - X, 2 * X, tn, to);
         jscode_source_span(frame, source, cy - Y, cx - X, 2 * X, tn, to);
-        if (d < 0) {
-            d += 2 * Y + 3;
-        } else {
-            d += 2 * (Y - X) + 5;
-            X--;
-        }
-        Y++;
-    }
+    });
 }
 
 void jscode_fill_rect_colour(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t *rgb)

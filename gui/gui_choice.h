@@ -43,3 +43,36 @@ void gui_option_list(uint8_t action, void *record, gui_item *item);
 // characters of the label are kept.
 inline constexpr size_t gui_options_label_max = 135;
 std::string gui_options_selected_label(const char *label);
+
+// Kind 30: a modulation source picked from a fixed table of fourteen by
+// clicks on its name, switched on and off by clicks on its glyph pair.
+struct gui_rec_modsrc {
+    int32_t allowed_a, allowed_b;   // codes deciding which sources may be chosen
+    uint8_t *value;             // 0 off, else the chosen source's code
+    const char *help;
+    int32_t shown;              // position in the source table
+    int32_t on;
+    int32_t last_value, last_index;
+};
+void gui_modsrc(uint8_t action, void *record, gui_item *item);
+inline constexpr int32_t gui_modsrc_count = 14;
+struct gui_modsrc_row {
+    const char *name;
+    int32_t code;
+};
+extern const gui_modsrc_row gui_modsrc_table[gui_modsrc_count + 1];
+// Whether table position i may be chosen under the allowed codes and the
+// touch-pad and all-generators flags.
+bool gui_modsrc_admissible(int32_t i, int32_t a, int32_t b, bool touchpad, bool all_generators);
+
+// Kind 18: two named sources and the touch pad's axes.
+struct gui_rec_padaxis {
+    const char *name0, *name1;
+    int32_t code0, code1;
+    uint8_t *value;
+    void *unused;
+    int32_t index;              // 0..3
+    int32_t on;
+    int32_t last_value, last_index;
+};
+void gui_padaxis(uint8_t action, void *record, gui_item *item);

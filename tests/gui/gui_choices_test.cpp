@@ -3,6 +3,8 @@
 #include "gui/gui_choice.h"
 #include "gui/gui_textentry.h"
 #include "gui_fixture.h"
+#include "posteffects/posteffects.h"
+#include "show/midi.h"
 
 #include <gtest/gtest.h>
 
@@ -329,6 +331,100 @@ TEST(gui_text_entry, of_two_entries_the_first_to_update_calls_its_done_once)
     EXPECT_EQ(done_a, 1);
     EXPECT_EQ(done_b, 0);
     gui_item_dispatch(gui_msg_free, item);
+}
+
+}  // namespace
+
+// --- modulation source selectors ------------------------------------------
+
+namespace {
+
+struct modsrc_case {
+    const char *name;
+    int32_t a, b;
+    bool touchpad, all;
+    uint8_t start;
+    std::vector<const char *> want;     // the names shown after each name click
+};
+class gui_modsrc_steps : public testing::TestWithParam<modsrc_case> {};
+
+TEST_P(gui_modsrc_steps, name_clicks_step_through_the_admissible_sources)
+{
+    const modsrc_case &c = GetParam();
+    gui_fixture gui(256, 64);
+    midi_touchpad_active = c.touchpad;
+    posteffects_gens_all = c.all;
+    uint8_t value = c.start;
+    gui_rec_modsrc r{c.a, c.b, &value, "MODS", 0, 0, 0, 0};
+    gui_item *item = place(gui, 30, &r);
+    EXPECT_EQ(item->hit_width, 48);
+    for (const char *want : c.want) {
+        click(5, 3);
+        EXPECT_STREQ(gui_modsrc_table[r.shown].name, want);
+        EXPECT_EQ(value, c.start ? gui_modsrc_table[r.shown].code : 0);
+    }
+    midi_touchpad_active = 0;
+    posteffects_gens_all = 0;
+}
+
+const modsrc_case modsrc_cases[] = {
+    {"a3 b5 steps gn3 gn5", 3, 5, false, false, 0, {"gn5", "gn3", "gn5"}},
+    {"all generators step gn1 to gn8", 3, 5, false, true, 3, {"gn4", "gn5", "gn6", "gn7", "gn8", "gn1", "gn2", "gn3"}},
+    {"all generators and touch pad add its axes", 8, 0, true, true, 8, {"tpx", "tpy", "gn1"}},
+    {"a12 steps the pairs", 12, 0, false, false, 12, {"g34", "g56", "g12"}},
+    {"a12 with the touch pad adds txy", 12, 0, true, false, 12, {"g34", "g56", "txy", "g12"}},
+    {"nothing admissible keeps the source", 0, 0, false, false, 0, {"gn1", "gn1"}},
+};
+INSTANTIATE_TEST_SUITE_P(cases, gui_modsrc_steps, testing::ValuesIn(modsrc_cases), case_name<testing::TestParamInfo<modsrc_case>>);
+
+TEST(gui_modsrc, switching_off_writes_0_and_on_again_the_shown_source)
+{
+    gui_fixture gui(256, 64);
+    uint8_t value = 4;
+    gui_rec_modsrc r{4, 0, &value, nullptr, 0, 0, 0, 0};
+    place(gui, 30, &r);
+    gui_update();
+    EXPECT_EQ(gui.glyph_at(4, 4), 'g');
+    EXPECT_EQ(gui.glyph_at(6, 4), '4');
+    EXPECT_EQ(gui.glyph_at(7, 4), 166);
+    EXPECT_EQ(gui.glyph_at(8, 4), 162);
+    EXPECT_EQ(gui.colour_at(8, 4), 0x01);
+    click(8 * 4 + 1, 3);
+    EXPECT_EQ(value, 0);
+    gui_update();
+    EXPECT_EQ(gui.glyph_at(8, 4), 160);
+    EXPECT_EQ(gui.colour_at(9, 4), 0x05);
+    click(8 * 3 + 7, 3);    // the gap glyph between the zones
+    EXPECT_EQ(value, 0);
+    click(8 * 6 - 1, 3);
+    EXPECT_EQ(value, 4);
+}
+
+TEST(gui_padaxis, names_step_over_the_axes_only_with_the_touch_pad)
+{
+    gui_fixture gui(256, 64);
+    uint8_t value = 9;
+    gui_rec_padaxis r{"#03#ab", "#03#long", 9, 33, &value, nullptr, 0, 0, 0, 0};
+    place(gui, 18, &r);
+    EXPECT_EQ(r.on, 1);
+    click(1, 1);
+    EXPECT_EQ(value, 33);
+    click(1, 1);
+    EXPECT_EQ(value, 9);
+    midi_touchpad_active = 1;
+    click(1, 1);
+    click(1, 1);
+    EXPECT_EQ(value, 76);
+    EXPECT_EQ(r.index, 2);
+    // "#03#tpx" has the two cells of name 0: its switch zone is at 24..39.
+    click(25, 1);
+    EXPECT_EQ(value, 0);
+    click(1, 1);
+    EXPECT_EQ(r.index, 3);
+    EXPECT_EQ(value, 0);
+    midi_touchpad_active = 0;
+    gui_update();
+    EXPECT_EQ(gui.glyph_at(4, 4), 't');
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "gui/gui_button.h"
 #include "gui/gui_canvas.h"
 #include "gui/gui_choice.h"
+#include "gui/gui_colour.h"
 #include "gui/gui_fader.h"
 #include "gui/gui_icons.h"
 #include "gui/gui_knob.h"
@@ -53,7 +54,7 @@ const gui_kind_row gui_kinds[gui_kind_count + 1] = {
     {"gui_kind_panel", nullptr, 0, whole<gui_rec_panelref>},
     {"gui_kind_picture", gui_kind_picture, 1, whole<gui_rec_picture>},
     {"gui_kind_callback", gui_kind_callback, 0, whole<gui_rec_callback>},
-    {"gui_kind_colour", nullptr, 1, nullptr},
+    {"gui_kind_colour", gui_colour_picker, 1, whole<gui_rec_colour>},
     {"gui_kind_scope", gui_scope, 1, whole<gui_rec_scope>},
     {"gui_kind_knob", gui_knob, 1, whole<gui_rec_knob>},
     {"gui_kind_toggle", gui_toggle, 1, whole<gui_rec_toggle>},

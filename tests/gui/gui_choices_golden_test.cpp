@@ -2,6 +2,7 @@
 // one panel, drawn with the production's GUI font, in three states.
 #include "core/engine_clock.h"
 #include "gui/gui_choice.h"
+#include "gui/gui_colour.h"
 #include "gui/gui_icons.h"
 #include "gui/gui_textentry.h"
 #include "gui_fixture.h"
@@ -124,6 +125,8 @@ TEST_P(gui_choices_golden, every_choice_kind_on_one_panel)
     gui_rec_rowlist strip{4, 0, 0, &icons_pic, 8, -1, &icon, nullptr, nullptr, icons};
     gui_rec_grid grid{3, 2, 0, 0, grid_used, 12, 12, grid_paint, nullptr, grid_hit, nullptr, 0, 0, 0};
     gui_rec_marker marker{0, 80, marker_get, marker_set, marker_paint, marker_hit, nullptr, nullptr, 0, 0, 0};
+    int32_t red = 0, green = 0, blue = 255;
+    gui_rec_colour picker{&red, &green, &blue, 0, nullptr, 0, {}, 0, 0};
     gui_rec_textentry te_empty{"e:", empty, 6, 8, 0, nullptr, nullptr, nullptr, 0, 0};
     gui_rec_textentry te_partly{"p:", partly, 6, 8, 1, nullptr, nullptr, nullptr, 0, 0};
     gui_rec_textentry te_scrolled{"s:", scrolled, 6, 12, 0, nullptr, nullptr, nullptr, 0, 0};
@@ -133,7 +136,7 @@ TEST_P(gui_choices_golden, every_choice_kind_on_one_panel)
         {2, 16, 3, 0, &opt1},       {30, 1, 6, 0, &mod},        {30, 10, 6, 0, &mod_pairs},
         {18, 19, 6, 0, &axis},      {8, 1, 8, 0, &pb},          {25, 10, 8, 0, &strip},
         {22, 1, 10, 0, &grid},      {26, 8, 10, 0, &marker},    {21, 8, 12, 0, &te_empty},
-        {21, 8, 13, 0, &te_partly}, {21, 8, 14, 0, &te_scrolled}, {-1, 0, 0, 0, nullptr},
+        {21, 8, 13, 0, &te_partly}, {21, 8, 14, 0, &te_scrolled}, {13, 24, 9, 0, &picker}, {-1, 0, 0, 0, nullptr},
     };
     gui_panel *p = gui.panel(0, 0, screen_w / 8, screen_h / 8);
     gui_panel_build(p, layout);
@@ -145,6 +148,13 @@ TEST_P(gui_choices_golden, every_choice_kind_on_one_panel)
         gui_update();
         gui_fixture::mouse(8 + 24 + 4, 10 * 8 + 4);
     }
+    // The picker: a pick in the square, or a wheel turn over it.
+    if (s.hover) {
+        gui_fixture::mouse(24 * 8 + 20, 9 * 8 + 8, true);
+        gui_fixture::mouse(24 * 8 + 20, 9 * 8 + 8, false);
+    }
+    if (s.edit)
+        gui_fixture::mouse(24 * 8 + 20, 9 * 8 + 8, false, 3);
     if (s.edit) {
         gui_fixture::mouse(8 * 8 + 4, 13 * 8 + 3, true);
         EXPECT_EQ(gui_capture, 1);

@@ -12,6 +12,7 @@
 #include "gui/gui_icons.h"
 #include "gui/gui_knob.h"
 #include "gui/gui_list.h"
+#include "gui/gui_menu.h"
 #include "gui/gui_number.h"
 #include "gui/gui_pad.h"
 #include "gui/gui_scope.h"
@@ -77,7 +78,7 @@ const gui_kind_row gui_kinds[gui_kind_count + 1] = {
     {"gui_kind_number_fmt", gui_number_fmt, 1, whole<gui_rec_number_fmt>},
     {"gui_kind_cycle_long", gui_kind_cycle_long, 0, whole<gui_rec_cycle_long>},
     {"gui_kind_float", gui_float_number, 0, whole<gui_rec_float>},
-    {"gui_kind_menu", nullptr, 0, nullptr},
+    {"gui_kind_menu", gui_menu, 0, whole<gui_rec_menu>},
     {"gui_kind_timeline", gui_timeline_strip, 1, whole<gui_rec_timeline>},
     {"gui_kind_time", gui_time_field, 1, whole<gui_rec_time>},
     {"gui_kind_fader_switch", gui_switch_fader, 1, whole<gui_rec_switch>},

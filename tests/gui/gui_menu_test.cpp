@@ -159,3 +159,55 @@ TEST(gui_menu, vertical_layout_and_colours)
 }
 
 }  // namespace
+
+// Golden pictures of both layouts, drawn with the production's GUI font:
+// closed, open, and with a selected sub-entry opening a cascade.
+#include "support/golden.h"
+#include "support/test_fixtures.h"
+
+namespace {
+
+struct menu_golden_state {
+    const char *name;
+    int32_t open;               // -1 closed
+    int32_t sub;                // selected sub-entry of the open entry, -1 none
+};
+const menu_golden_state menu_golden_states[] = {{"closed", -1, -1}, {"open", 0, -1}, {"cascade", 0, 1}};
+
+class gui_menu_golden : public testing::TestWithParam<menu_golden_state> {};
+
+TEST_P(gui_menu_golden, both_layouts)
+{
+    const menu_golden_state &s = GetParam();
+    const std::vector<uint8_t> font = read_file(std::string(MORPHOTRACK_GUIDATA_DIR) + "/morphotrack/gui/guidev7.fnt");
+    ASSERT_EQ(font.size(), 2048u);
+    gui_fixture gui(336, 64, font);
+    ASSERT_TRUE(gui.setup_ok);
+    gui.bitmap.assign(gui.bitmap.size(), 0);
+    gui_menu_entry bar_entries[3] = {{"mixer", "MIXR", nullptr, nullptr, -1, mixer_items},
+                                     {"engine", "ENGN", nullptr, nullptr, -1, engine_items},
+                                     {"c", nullptr, "CASC", nullptr, -1, deep_items}};
+    gui_menu_entry list_entries[3] = {bar_entries[0], bar_entries[1], bar_entries[2]};
+    gui_menu_entry *bar_list[4] = {&bar_entries[0], &bar_entries[1], &bar_entries[2], nullptr};
+    gui_menu_entry *list_list[4] = {&list_entries[0], &list_entries[1], &list_entries[2], nullptr};
+    gui_rec_menu bar{nullptr, nullptr, 0, 0, nullptr, bar_list};
+    gui_rec_menu list{nullptr, nullptr, 0, 1, nullptr, list_list};
+    if (s.open >= 0) {
+        bar.open = bar_list[s.open];
+        list.open = list_list[s.open];
+        bar_entries[s.open].selected = s.sub;
+        list_entries[s.open].selected = s.sub;
+    }
+    gui_panel *p = gui.panel(0, 0, 42, 8);
+    gui_panel_add_item(p, 1, 1, &bar, 36);
+    gui_panel_add_item(p, 18, 1, &list, 36);
+    gui_panel_show(p);
+    for (int i = 0; i < 3; i++)
+        gui_update();
+    EXPECT_EQ(golden_compare("gui", std::string("menu_") + s.name + ".ppm", gui.bitmap.data(), 336, 64), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(states, gui_menu_golden, testing::ValuesIn(menu_golden_states),
+                         [](const testing::TestParamInfo<menu_golden_state> &info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -81,17 +81,12 @@ void fill_looks(picture *p, int32_t w, int32_t h, int32_t looks)
         }
 }
 
-std::vector<uint8_t> production_font()
-{
-    return read_file(std::string(MORPHOTRACK_GUIDATA_DIR) + "/morphotrack/gui/guidev7.fnt");
-}
-
 class gui_choices_golden : public testing::TestWithParam<golden_state> {};
 
 TEST_P(gui_choices_golden, every_choice_kind_on_one_panel)
 {
     const golden_state &s = GetParam();
-    std::vector<uint8_t> font = production_font();
+    std::vector<uint8_t> font = gui_production_font();
     ASSERT_EQ(font.size(), 2048u);
     gui_fixture gui(screen_w, screen_h, font);
     ASSERT_TRUE(gui.setup_ok);
@@ -166,6 +161,13 @@ TEST_P(gui_choices_golden, every_choice_kind_on_one_panel)
     }
     for (int i = 0; i < 3; i++)
         gui_update();
+    if (s.edit) {
+        // The field's reprints cover the cursor until its next blink.
+        engine_time = 300;
+        gui_update();
+        engine_time = 100;
+        gui_update();
+    }
     EXPECT_EQ(golden_compare("gui", std::string("choices_") + s.name + ".ppm", gui.bitmap.data(), screen_w, screen_h),
               "");
     gui_capture = 0;

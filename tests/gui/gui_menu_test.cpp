@@ -179,7 +179,7 @@ class gui_menu_golden : public testing::TestWithParam<menu_golden_state> {};
 TEST_P(gui_menu_golden, both_layouts)
 {
     const menu_golden_state &s = GetParam();
-    const std::vector<uint8_t> font = read_file(std::string(MORPHOTRACK_GUIDATA_DIR) + "/morphotrack/gui/guidev7.fnt");
+    const std::vector<uint8_t> font = gui_production_font();
     ASSERT_EQ(font.size(), 2048u);
     gui_fixture gui(336, 64, font);
     ASSERT_TRUE(gui.setup_ok);

@@ -169,6 +169,7 @@ static void settings_modules(const engine_settings_record &s)
 {
     // The loading screen draws meanwhile: a short pause after each module.
     gfxlib_calls.fft_init = audio_fft_init;
+    gfxlib_calls.datetime_stamp = records_format_datetime;
     gfxlib_init(s.gui_visible != 0);
     plat_sleep_ms(1);
     gfx_ttf_init();

@@ -10,15 +10,11 @@ void posteffects_stage_zoom(source_ctx *) {}
 void posteffects_stage_mosaic(source_ctx *) {}
 void posteffects_stage_mosaic_816(source_ctx *) {}
 void posteffects_stage_vectorize(source_ctx *) {}
-void posteffects_stage_blur(source_ctx *) {}
-void posteffects_stage_gausian(source_ctx *) {}
 void posteffects_stage_emboss(source_ctx *) {}
 void posteffects_stage_dither(source_ctx *) {}
 void posteffects_stage_font(source_ctx *) {}
 void posteffects_stage_vertical3d(source_ctx *) {}
 void posteffects_stage_luma_pixel(source_ctx *) {}
-void posteffects_stage_luma_blur(source_ctx *) {}
-void posteffects_stage_emboss_blur(source_ctx *) {}
 void posteffects_stage_pixelate_interpol(source_ctx *) {}
 void posteffects_stage_zoom_out(source_ctx *) {}
 void posteffects_stage_sphere3d(source_ctx *) {}

@@ -86,7 +86,7 @@ void fx_scene_fade_block_move_init(uint32_t *snap)
     for (uint8_t &offset : block_offsets)
         offset = (uint8_t)(crand() % 8);
     auto *b = reinterpret_cast<uint8_t *>(snap);
-    const size_t n = (size_t)x_res * (size_t)y_res * 4;
+    const size_t n = frame_bytes();
     for (size_t i = 0; i < n; i += 4) {
         b[i] = (uint8_t)((b[i] * 224) >> 8);
         b[i + 1] = (uint8_t)((b[i + 1] * 224) >> 8);

@@ -37,10 +37,19 @@ uint32_t *row_of(uint32_t *frame, int32_t y)
     return frame + (size_t)y * (size_t)x_res;
 }
 
-// The colour bytes of sums / n over the kept fourth byte.
-uint32_t mean_rgb(uint32_t keep, int32_t sb, int32_t sg, int32_t sr, int32_t n)
+// floor(s / n) as (s * m) >> 32 with m = 2^32 / n + 1: exact for every
+// sum of up to 255 bytes (s <= 65025) and n 1..255, and a multiply instead
+// of a divide per byte.
+uint64_t reciprocal(int32_t n)
 {
-    return (keep & 0xFF000000u) | (uint32_t)(sr / n) << 16 | (uint32_t)(sg / n) << 8 | (uint32_t)(sb / n);
+    return (uint64_t{1} << 32) / (uint64_t)n + 1;
+}
+
+// The colour bytes of sums / n (m its reciprocal) over the kept fourth byte.
+uint32_t mean_rgb(uint32_t keep, int32_t sb, int32_t sg, int32_t sr, uint64_t m)
+{
+    auto q = [m](int32_t v) { return (uint32_t)(((uint64_t)(uint32_t)v * m) >> 32); };
+    return (keep & 0xFF000000u) | q(sr) << 16 | q(sg) << 8 | q(sb);
 }
 
 // A kernel of BLUR: samples (dx, dy), the shift and the border.
@@ -107,6 +116,7 @@ void blur_vertical(const uint32_t *in, uint32_t *out, int32_t d, int32_t slot)
     int32_t *s = sums.data();
     constexpr int32_t block = 64;
     const int32_t blocks = (w + block - 1) / block;
+    const uint64_t m = reciprocal(d);
 #pragma omp parallel for schedule(static)
     for (int32_t bi = 0; bi < blocks; bi++) {
         const int32_t x0 = bi * block, x1 = std::min(w, x0 + block);
@@ -124,7 +134,7 @@ void blur_vertical(const uint32_t *in, uint32_t *out, int32_t d, int32_t slot)
             uint32_t *o = out + (size_t)(d / 2 + i) * w;
             const uint32_t *top = in + (size_t)i * w, *next = in + (size_t)(i + d) * w;
             for (int32_t x = x0; x < x1; x++) {
-                o[x] = mean_rgb(o[x], s[3 * x], s[3 * x + 1], s[3 * x + 2], d);
+                o[x] = mean_rgb(o[x], s[3 * x], s[3 * x + 1], s[3 * x + 2], m);
                 s[3 * x] += (int32_t)(next[x] & 255) - (int32_t)(top[x] & 255);
                 s[3 * x + 1] += (int32_t)(next[x] >> 8 & 255) - (int32_t)(top[x] >> 8 & 255);
                 s[3 * x + 2] += (int32_t)(next[x] >> 16 & 255) - (int32_t)(top[x] >> 16 & 255);
@@ -233,6 +243,7 @@ void posteffects_blur_horizontal(void **frame, int32_t window, int32_t slot)
     if (!work || !*frame || w < 1)
         return;
     const auto *in = static_cast<const uint32_t *>(*frame);
+    const uint64_t m = reciprocal(w);
     posteffects_for_rows([=](int32_t, size_t begin, size_t) {
         const uint32_t *r = in + begin;
         uint32_t *o = work + begin;
@@ -243,7 +254,7 @@ void posteffects_blur_horizontal(void **frame, int32_t window, int32_t slot)
             sr += r[x] >> 16 & 255;
         }
         for (int32_t j = 0; j < width - w; j++) {
-            o[half + j] = mean_rgb(o[half + j], sb, sg, sr, w);
+            o[half + j] = mean_rgb(o[half + j], sb, sg, sr, m);
             sb += (int32_t)(r[j + w] & 255) - (int32_t)(r[j] & 255);
             sg += (int32_t)(r[j + w] >> 8 & 255) - (int32_t)(r[j] >> 8 & 255);
             sr += (int32_t)(r[j + w] >> 16 & 255) - (int32_t)(r[j] >> 16 & 255);

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 inline constexpr int coltab_rows = 384;
@@ -66,6 +67,9 @@ extern std::vector<int32_t> gfx_row_offsets;
 // tables). A null entry is skipped.
 struct gfxlib_call_table {
     void (*fft_init)();
+    // The show's date-and-time stamp (DDMMYY-hhmmss) that names the GIF
+    // snapshots.
+    std::string (*datetime_stamp)();
 };
 extern gfxlib_call_table gfxlib_calls;
 

@@ -10,33 +10,13 @@
 
 #include <functional>
 
-// Physical bank of bank number `i` in the launcher's numbering, or -1 past
-// the eighth bank. The numbering starts at the first bank whose header byte
-// is 0; with every header byte set, every number visits bank 0.
-static int32_t mixer_playlist_bank(int32_t i)
-{
-    int32_t z = 0;
-    while (z < 8 && midi_launcher.bank_header[z])
-        z++;
-    if (z == 8)
-        return 0;
-    return z + i < 8 ? z + i : -1;
-}
-
 // Calls `visit(number, item)` for every enabled item in playlist order
 // until it answers true.
 static void mixer_playlist_walk(const std::function<bool(int32_t, int32_t)> &visit)
 {
-    for (int32_t number = 0; number < 8; number++) {
-        int32_t bank = mixer_playlist_bank(number);
-        if (bank < 0)
-            return;
-        for (int32_t item = 0; item < 64; item++) {
-            const midi_launcher_item &it = midi_launcher.items[bank][item];
-            if (it.enable[0] && it.enable[1] && visit(number, item))
-                return;
-        }
-    }
+    midi_launcher_walk([&](int32_t number, int32_t item, const midi_launcher_item &it) {
+        return it.enable[0] && it.enable[1] && visit(number, item);
+    });
 }
 
 void mixer_playlist_step(int32_t ms)

@@ -234,3 +234,9 @@ bool plat_spawn(const std::string &program, const std::vector<std::string> &args
     pid_t pid;
     return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
 }
+
+void plat_clipboard_set(const char *text)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_SetClipboardText(text ? text : "");
+}

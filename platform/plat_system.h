@@ -66,3 +66,7 @@ void plat_sleep_ms(int ms);
 // Gives `to` the permission bits of `from` (a program with a pack appended
 // stays executable).
 bool plat_copy_mode(const std::string &from, const std::string &to);
+
+// Puts plain text on the system clipboard; nothing without a video
+// subsystem (headless runs).
+void plat_clipboard_set(const char *text);

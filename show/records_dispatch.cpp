@@ -440,15 +440,15 @@ void records_cmd_midi(records_args &a)
     records_mods_from_words(a.field1);
     const char *dash = strrchr(a.field1, '-');
     int32_t value = records_number(dash ? dash + 1 : a.field1);
-    int32_t controller = -1;
-    for (const midi_name *row = midi_names; row->name; row++)
-        if (strcmp(row->name, a.field0) == 0) {
-            controller = row->controller;
-            break;
-        }
+    int32_t controller = midi_controller_by_name(a.field0);
     if (controller == -1)
         controller = records_number(a.field0);
-    midi_dispatch_controller((uint8_t)controller, (uint8_t)value);
+    // A line may carry any number: only MIDI's 7-bit range reaches the
+    // controller tables.
+    if (controller < 0 || controller > 127 || value < 0 || value > 127)
+        engine_log("midi: controller %d, value %d out of range", controller, value);
+    else
+        midi_dispatch_controller((uint8_t)controller, (uint8_t)value);
     records_mods_restore(saved);
 }
 

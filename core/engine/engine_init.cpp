@@ -9,6 +9,7 @@
 #include "core/gpu_pass.h"
 #include "core/engine/input.h"
 #include "core/log.h"
+#include "core/source.h"
 #include "core/text.h"
 #include "gfxlib/gfx_load.h"
 #include "gfxlib/gfx_tables.h"
@@ -168,6 +169,7 @@ static void settings_modules(const engine_settings_record &s)
 {
     // The loading screen draws meanwhile: a short pause after each module.
     gfxlib_calls.fft_init = audio_fft_init;
+    gfxlib_calls.datetime_stamp = records_format_datetime;
     gfxlib_init(s.gui_visible != 0);
     plat_sleep_ms(1);
     gfx_ttf_init();
@@ -178,6 +180,15 @@ static void settings_modules(const engine_settings_record &s)
     mixer_reset();
     plat_sleep_ms(1);
     plat_sleep_ms(1);
+    midi_conductor = midi_conductor_calls{
+        engine_restart_clock,
+        beat_clock_reset,
+        bpm_tap,
+        [](int32_t channel, bool with_posteffects) { input_send_channel(msg_input, channel, with_posteffects); },
+        input_mouse_to_sources,
+        plat_clipboard_set,
+        [](int32_t set) { input_send_posteffects(msg_reset, set); },
+    };
     midi_mapper_init();
     plat_sleep_ms(1);
     midi_launcher_clear();

@@ -115,7 +115,7 @@ static void setup_turn(bool &whole)
     setup_present(whole || gui_surface.full_present);
     whole = false;
     gui_surface.full_present = 0;
-    midi_ring.read = midi_ring.write;
+    midi_ring.read = midi_ring.write.load();
     plat_sleep_ms(5);
 }
 

@@ -21,11 +21,13 @@ cmd(0, "$define,bar," + int(bar));
 // scene that plays. The presets between the scenes (stripes to offset) mix
 // the up channel in through a fader mode for a bar or two and hand fader 1
 // back to cross at 0; fold and veil run the down channel's posteffects for
-// four bars (tint for two) and end with "init".
+// four bars (tint for two) and end with "init"; layers puts alfapic on the
+// down channel over the sparks for three bars.
 timeline(at_bar(0), "intro.crs");
 timelineXF(at_bar(4), "pulse.crs", 1000, 0, 0);
 timeline(at_bar(6), "stripes.crs");
 timelineXF(at_bar(8), "spark.crs", 1500, 4, 300);
+timeline(at_bar(9), "layers.crs");
 timelineXF(at_bar(12), "drive.crs", 2000, 5, 0);
 timelineXF(at_bar(16), "emblem.crs", 1500, 3, 1);
 timeline(at_bar(16), "ringmap.crs");

@@ -49,16 +49,6 @@ void picplasma_handler(uint8_t, source_ctx *ctx)
     source_answer_blank<56>(ctx);
 }
 
-void rotozoom_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<116>(ctx);
-}
-
-void alfapic_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<228>(ctx);
-}
-
 void banner_handler(uint8_t, source_ctx *ctx)
 {
     source_answer_blank<56>(ctx);

@@ -23,7 +23,7 @@ protected:
         midi_launcher_clear();
         mixer_fixture::TearDown();
     }
-    static void enable(int bank, int item) { midi_launcher.items[bank][item] = {{1, 1}}; }
+    static void enable(int bank, int item) { midi_launcher.items[bank][item] = {{1, 1}, "", "", 0}; }
 
     // The items fired over `turns` ticks of 50 ms, as number * 100 + item.
     std::vector<int> fired(int turns)

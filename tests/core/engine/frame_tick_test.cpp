@@ -103,7 +103,10 @@ TEST_F(frame_tick_test, steps_run_in_order)
 {
     engine_state_request(engine_quit_script);
     audio_capture_open_flag = 1;
-    midi_launchpad_message = {1, 0x90, 1, 2};
+    midi_launchpad_message.status = 0x90;
+    midi_launchpad_message.data1 = 1;
+    midi_launchpad_message.data2 = 2;
+    midi_launchpad_message.pending = 1;
     midi_ring.controller[1] = 7;
     midi_ring.value[1] = 64;
     midi_ring.write = 1;

@@ -1,0 +1,245 @@
+// Filled shapes of the drawing natives. Coordinates arrive as any 32-bit
+// value from scripts, so spans are worked out in 64 bits and clipped
+// before they reach a frame row or a span table.
+#include "sources/jscode/jscode_fill.h"
+
+#include "core/core_state.h"
+#include "gfxlib/gfx_3d.h"
+#include "gfxlib/gfx_draw.h"
+#include "gfxlib/gfx_tables.h"
+#include "sources/jscode/jscode.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+// Per instance, the leftmost and rightmost column of every row the current
+// triangle touches. The instance's own tables, not the library's render
+// slots: a posteffect instance filling a triangle on a worker never meets
+// a library triangle fill of the same slot number on another thread.
+static int32_t jscode_span_min[jscode_instance_count][jscode_span_rows];
+static int32_t jscode_span_max[jscode_instance_count][jscode_span_rows];
+
+static inline uint32_t jscode_rgb_pixel(const uint8_t *rgb)
+{
+    return (uint32_t)rgb[0] << 16 | (uint32_t)rgb[1] << 8 | rgb[2];
+}
+
+// The table blend of a new pixel over an old one at weight k (0..127);
+// the fourth byte becomes 255.
+static inline uint32_t jscode_table_blend(const uint8_t *tn, const uint8_t *to, uint32_t pix, uint32_t old)
+{
+    uint32_t b = (uint8_t)(tn[pix & 0xFF] + to[old & 0xFF]);
+    uint32_t g = (uint8_t)(tn[(pix >> 8) & 0xFF] + to[(old >> 8) & 0xFF]);
+    uint32_t r = (uint8_t)(tn[(pix >> 16) & 0xFF] + to[(old >> 16) & 0xFF]);
+    return 0xFF000000u | r << 16 | g << 8 | b;
+}
+
+// The midpoint walk of both disc fills: step(X, Y) for every octant point
+// from (r, 0) while Y <= X.
+template <typename step_fn>
+static void jscode_midpoint(int32_t r, step_fn step)
+{
+    int64_t X = r, Y = 0, d = 1 - (int64_t)r;
+    while (Y <= X) {
+        step(X, Y);
+        if (d < 0) {
+            d += 2 * Y + 3;
+        } else {
+            d += 2 * (Y - X) + 5;
+            X--;
+        }
+        Y++;
+    }
+}
+
+void jscode_fill_circle_colour(uint32_t *frame, int32_t cx, int32_t cy, int32_t r, const uint8_t *rgb,
+                               uint8_t opacity)
+{
+    uint8_t marks[4096] = {};
+    int32_t rows = std::min(y_res, 4096);
+    if (r < 0 || r > jscode_radius_max)
+        return;
+    jscode_midpoint(r, [&](int64_t X, int64_t Y) {
+        const int64_t spans[4][3] = {
+            {cy + X, cx - Y, cx + Y}, {cy - X, cx - Y, cx + Y}, {cy + Y, cx - X, cx + X}, {cy - Y, cx - X, cx + X}};
+        for (const auto &s : spans) {
+            if (s[0] < 0 || s[0] >= rows || marks[s[0]])
+                continue;
+            marks[s[0]] = 1;
+            if (s[2] < 0 || s[1] >= x_res)
+                continue;
+            int32_t a = (int32_t)std::max<int64_t>(s[1], -1), b = (int32_t)std::min<int64_t>(s[2], x_res);
+            gfx_line_aa(frame, a, (int32_t)s[0], b, (int32_t)s[0], rgb, opacity, 0);
+        }
+    });
+}
+
+static void jscode_source_span(uint32_t *frame, const uint32_t *source, int64_t row, int64_t first, int64_t count,
+                               const uint8_t *tn, const uint8_t *to)
+{
+    if (row < 0 || row >= y_res)
+        return;
+    if (first < 0) {
+        count = std::max<int64_t>(first + count, 0);
+        first = 0;
+    }
+    if (first >= x_res)
+        count = 0;
+    if (first + count >= x_res)
+        count = x_res - first;
+    if (count <= 0)
+        return;
+    size_t at = (size_t)row * x_res + (size_t)first;
+    uint32_t *dst = frame + at;
+    const uint32_t *src = source + at;
+    for (int64_t i = 0; i < count; i++)
+        dst[i] = jscode_table_blend(tn, to, src[i], dst[i]);
+}
+
+void jscode_fill_circle_source(uint32_t *frame, int32_t cx, int32_t cy, int32_t r, const uint32_t *source,
+                               uint8_t opacity)
+{
+    if (r < 0 || r > jscode_radius_max || !source || !coltab)
+        return;
+    int k = opacity >> 1;
+    const uint8_t *tn = coltab + k * 256, *to = coltab + (127 - k) * 256;
+    jscode_midpoint(r, [&](int64_t X, int64_t Y) {
+        jscode_source_span(frame, source, cy + X, cx - Y, 2 * Y, tn, to);
+        jscode_source_span(frame, source, cy - X, cx - Y, 2 * Y, tn, to);
+        jscode_source_span(frame, source, cy + Y, cx - X, 2 * X, tn, to);
+        jscode_source_span(frame, source, cy - Y, cx - X, 2 * X, tn, to);
+    });
+}
+
+void jscode_fill_rect_colour(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t *rgb)
+{
+    int32_t left = std::min(x0, x1), right = std::max(x0, x1);
+    int32_t top = std::min(y0, y1), bottom = std::max(y0, y1);
+    if (left > x_res || top > y_res || right < 0 || bottom < 0)
+        return;
+    int32_t c0 = std::max(left, 0), c1 = std::min(right, x_res - 1);
+    int32_t r0 = std::max(top, 0), r1 = std::min(bottom, y_res - 1);
+    if (c0 > c1)
+        return;
+    uint32_t pix = jscode_rgb_pixel(rgb);
+    for (int32_t y = r0; y <= r1; y++)
+        std::fill_n(frame + (size_t)y * x_res + c0, c1 - c0 + 1, pix);
+}
+
+void jscode_fill_rect_source(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                             const uint32_t *source)
+{
+    if (!source || x1 < x0 || y1 < y0 || x0 > x_res || y0 > y_res || x1 < 0 || y1 < 0)
+        return;
+    int32_t c0 = std::max(x0, 0), c1 = std::min(x1, x_res - 1);
+    int32_t r0 = std::max(y0, 0), r1 = std::min(y1, y_res - 1);
+    if (c0 > c1)
+        return;
+    for (int32_t y = r0; y <= r1; y++) {
+        size_t at = (size_t)y * x_res + c0;
+        std::copy_n(source + at, c1 - c0 + 1, frame + at);
+    }
+}
+
+// Steps 1 to 3 of every triangle fill: empty the instance's table, reject
+// corners beyond `reach` frame sizes, walk the three edges. False: nothing
+// to draw.
+static bool jscode_triangle_spans(int32_t instance, const gfx_triangle *tri, int32_t reach)
+{
+    if (instance < 0 || instance >= jscode_instance_count)
+        return false;
+    int32_t rows = std::min(y_res, jscode_span_rows);
+    int32_t *mn = jscode_span_min[instance], *mx = jscode_span_max[instance];
+    std::fill_n(mn, rows, gfx_span_empty_min);
+    std::fill_n(mx, rows, gfx_span_empty_max);
+    int64_t px[3], py[3];
+    for (int i = 0; i < 3; i++) {
+        px[i] = tri->v[i]->sx, py[i] = tri->v[i]->sy;
+        if (px[i] < -(int64_t)reach * x_res || px[i] > (int64_t)reach * x_res - 1 ||
+            py[i] < -(int64_t)reach * y_res || py[i] > (int64_t)reach * y_res - 1)
+            return false;
+    }
+    const int edges[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+    for (const auto &e : edges) {
+        int64_t xa = px[e[0]], ya = py[e[0]], xb = px[e[1]], yb = py[e[1]];
+        int64_t dx = std::llabs(xa - xb), dy = std::llabs(ya - yb);
+        auto put = [&](int64_t X, int64_t R) {
+            if (R < 0 || R >= rows)
+                return;
+            mn[R] = (int32_t)std::min<int64_t>(mn[R], X);
+            mx[R] = (int32_t)std::max<int64_t>(mx[R], X);
+        };
+        if (dx > dy) {
+            int64_t step = (dy * 65536) / dx * (yb >= ya ? 1 : -1);
+            int64_t fy = ya * 65536 + 32768;
+            int64_t sx = xb >= xa ? 1 : -1;
+            for (int64_t i = 0, X = xa; i <= dx; i++, X += sx, fy += step)
+                put(X, fy >> 16);
+        } else {
+            int64_t step = dy ? (dx * 65536) / dy * (xb >= xa ? 1 : -1) : 0;
+            int64_t fx = xa * 65536 + 32768;
+            int64_t sy = yb >= ya ? 1 : -1;
+            for (int64_t i = 0, R = ya; i <= dy; i++, R += sy, fx += step)
+                put(fx >> 16, R);
+        }
+    }
+    return true;
+}
+
+// Step 5: calls span(row, first, last) for every row the table holds.
+template <typename span_fn>
+static void jscode_triangle_rows(int32_t instance, span_fn span)
+{
+    int32_t rows = std::min(y_res, jscode_span_rows);
+    const int32_t *mn = jscode_span_min[instance], *mx = jscode_span_max[instance];
+    for (int32_t r = 0; r < rows; r++) {
+        if (mn[r] == gfx_span_empty_min || mx[r] == gfx_span_empty_max || mx[r] < mn[r] || mx[r] < 0 ||
+            mn[r] >= x_res)
+            continue;
+        span(r, std::max(mn[r], 0), std::min(mx[r], x_res - 1));
+    }
+}
+
+void jscode_fill_triangle_opaque(uint32_t *frame, int32_t instance, const gfx_triangle *tri, const uint8_t *rgb)
+{
+    if (!jscode_triangle_spans(instance, tri, 4))
+        return;
+    const gfx_vertex *p1 = tri->v[0], *p2 = tri->v[1], *p3 = tri->v[2];
+    gfx_line_aa(frame, p1->sx, p1->sy, p2->sx, p2->sy, rgb, 255, 0);
+    gfx_line_aa(frame, p1->sx, p1->sy, p3->sx, p3->sy, rgb, 255, 0);
+    gfx_line_aa(frame, p3->sx, p3->sy, p2->sx, p2->sy, rgb, 255, 0);
+    uint32_t pix = jscode_rgb_pixel(rgb);
+    jscode_triangle_rows(instance, [&](int32_t r, int32_t a, int32_t b) {
+        std::fill_n(frame + (size_t)r * x_res + a, b - a + 1, pix);
+    });
+}
+
+void jscode_fill_triangle_alpha(uint32_t *frame, int32_t instance, const gfx_triangle *tri, const uint8_t *rgb,
+                                uint8_t opacity)
+{
+    if (!coltab || !jscode_triangle_spans(instance, tri, 2))
+        return;
+    int k = opacity >> 1;
+    const uint8_t *tn = coltab + k * 256, *to = coltab + (127 - k) * 256;
+    uint32_t pix = jscode_rgb_pixel(rgb);
+    jscode_triangle_rows(instance, [&](int32_t r, int32_t a, int32_t b) {
+        uint32_t *row = frame + (size_t)r * x_res;
+        for (int32_t x = a; x <= b; x++)
+            row[x] = jscode_table_blend(tn, to, pix, row[x]);
+    });
+}
+
+void jscode_fill_triangle_source(uint32_t *frame, int32_t instance, const gfx_triangle *tri,
+                                 const uint32_t *source, uint8_t opacity)
+{
+    if (!coltab || !source || !jscode_triangle_spans(instance, tri, 2))
+        return;
+    int k = opacity >> 1;
+    const uint8_t *tn = coltab + k * 256, *to = coltab + (127 - k) * 256;
+    jscode_triangle_rows(instance, [&](int32_t r, int32_t a, int32_t b) {
+        uint32_t *row = frame + (size_t)r * x_res;
+        const uint32_t *src = source + (size_t)r * x_res;
+        for (int32_t x = a; x <= b; x++)
+            row[x] = jscode_table_blend(tn, to, src[x], row[x]);
+    });
+}

@@ -1,5 +1,6 @@
 #include "gui/gui_draw.h"
 
+#include "core/log.h"
 #include "gui/gui.h"
 #include "gui/gui_text.h"
 
@@ -42,6 +43,44 @@ void gui_blit_picture(const picture *p)
         }
     }
     gui_dirty_add(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+
+void gui_copy_rect(const picture *p, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t dx, int32_t dy)
+{
+    if (!p || !p->pixels) {
+        engine_log("NULLPIC");
+        return;
+    }
+    if (p->kind != gfx_kind_32bit || !gui_bitmap || w <= 0 || h <= 0)
+        return;
+    // Work in 64 bits: offsets from page records may lie far outside.
+    int64_t x0 = dx, y0 = dy, x1 = (int64_t)dx + w - 1, y1 = (int64_t)dy + h - 1;
+    int64_t cx0 = std::max(gui_clip.x0, 0), cy0 = std::max(gui_clip.y0, 0);
+    int64_t cx1 = std::min(gui_clip.x1, gui_width - 1), cy1 = std::min(gui_clip.y1, gui_height - 1);
+    // Destination cuts move the source's corners by the same amount.
+    int64_t s0x = sx + std::max<int64_t>(cx0 - x0, 0), s0y = sy + std::max<int64_t>(cy0 - y0, 0);
+    x0 = std::max(x0, cx0);
+    y0 = std::max(y0, cy0);
+    x1 = std::min(x1, cx1);
+    y1 = std::min(y1, cy1);
+    // Then the source is cut to the picture and the destination follows.
+    if (s0x < 0) {
+        x0 -= s0x;
+        s0x = 0;
+    }
+    if (s0y < 0) {
+        y0 -= s0y;
+        s0y = 0;
+    }
+    x1 = std::min(x1, x0 + p->width - 1 - s0x);
+    y1 = std::min(y1, y0 + p->height - 1 - s0y);
+    if (x1 < x0 || y1 < y0)
+        return;
+    for (int64_t row = y0; row <= y1; row++) {
+        const size_t src = ((size_t)(s0y + row - y0) * (size_t)p->width + (size_t)s0x) * 4;
+        memcpy(bitmap_row((int32_t)row) + x0, p->pixels + src, (size_t)(x1 - x0 + 1) * 4);
+    }
+    gui_dirty_add((int32_t)x0, (int32_t)y0, (int32_t)(x1 - x0 + 1), (int32_t)(y1 - y0 + 1));
 }
 
 // Lines step their minor coordinate in 16.16 along the major axis (ties go

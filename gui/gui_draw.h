@@ -11,6 +11,12 @@
 // An 8-bit (as grey) or 32-bit picture with its top-left corner at
 // gui_origin x 8, cut to gui_clip.
 void gui_blit_picture(const picture *p);
+// A w x h rectangle of a 32-bit picture from (sx, sy) to bitmap pixel
+// (dx, dy), opaque. The destination is cut to gui_clip and the bitmap, the
+// source to the picture, each cut moving the other corner along; what is
+// left is recorded. Without a picture "NULLPIC" is logged; other picture
+// kinds and empty rectangles copy nothing.
+void gui_copy_rect(const picture *p, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t dx, int32_t dy);
 // Colours are red, green, blue bytes. Pixels outside the bitmap are left
 // out; the recorded rectangle is the part inside it.
 void gui_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t r, uint8_t g, uint8_t b);

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/pack.h"
 #include "gui/gui.h"
+#include "gui/gui_colour.h"
 #include "gui/gui_item.h"
 #include "gui/gui_setup_screen.h"
 #include "gui/gui_text.h"
@@ -74,5 +75,6 @@ bool gui_setup()
         return false;
     }
     config_setup_main_panel();
+    gui_colour_template_make();
     return true;
 }

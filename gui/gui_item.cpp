@@ -6,14 +6,19 @@
 #include "gui/gui.h"
 #include "gui/gui_button.h"
 #include "gui/gui_canvas.h"
+#include "gui/gui_choice.h"
+#include "gui/gui_colour.h"
 #include "gui/gui_fader.h"
+#include "gui/gui_icons.h"
 #include "gui/gui_knob.h"
 #include "gui/gui_list.h"
+#include "gui/gui_menu.h"
 #include "gui/gui_number.h"
 #include "gui/gui_pad.h"
 #include "gui/gui_scope.h"
 #include "gui/gui_states.h"
 #include "gui/gui_text.h"
+#include "gui/gui_textentry.h"
 #include "gui/gui_time.h"
 #include "gui/gui_timeline.h"
 #include "gui/pages/gui_pages.h"
@@ -39,41 +44,41 @@ size_t whole(const void *)
 const gui_kind_row gui_kinds[gui_kind_count + 1] = {
     {"gui_kind_fader", gui_fader_bar, 1, whole<gui_rec_fader>},
     {"gui_kind_number", gui_number, 1, whole<gui_rec_number>},
-    {"gui_kind_options", nullptr, 1, nullptr},
+    {"gui_kind_options", gui_option_list, 1, whole<gui_rec_options>},
     {"gui_kind_button", gui_kind_button, 1, whole<gui_rec_button>},
     {"gui_kind_states", gui_multistate, 1, whole<gui_rec_states>},
     {"gui_kind_text", nullptr, 1, whole<gui_rec_text>},
     {"gui_kind_dyntext", gui_kind_dyntext, 1, whole<gui_rec_dyntext>},
     {"gui_kind_canvas", gui_kind_canvas, 0, whole<gui_rec_canvas>},
-    {"gui_kind_picbuttons", nullptr, 1, nullptr},
+    {"gui_kind_picbuttons", gui_picture_buttons, 1, whole<gui_rec_picbuttons>},
     {"gui_kind_buttonrow", gui_kind_buttonrow, 1, whole<gui_rec_buttonrow>},
     {"gui_kind_panel", nullptr, 0, whole<gui_rec_panelref>},
     {"gui_kind_picture", gui_kind_picture, 1, whole<gui_rec_picture>},
     {"gui_kind_callback", gui_kind_callback, 0, whole<gui_rec_callback>},
-    {"gui_kind_colour", nullptr, 1, nullptr},
+    {"gui_kind_colour", gui_colour_picker, 1, whole<gui_rec_colour>},
     {"gui_kind_scope", gui_scope, 1, whole<gui_rec_scope>},
     {"gui_kind_knob", gui_knob, 1, whole<gui_rec_knob>},
-    {"gui_kind_toggle", nullptr, 1, nullptr},
+    {"gui_kind_toggle", gui_toggle, 1, whole<gui_rec_toggle>},
     {"gui_kind_xypad", gui_xy_pad, 1, whole<gui_rec_xypad>},
-    {"gui_kind_padaxis", nullptr, 0, nullptr},
+    {"gui_kind_padaxis", gui_padaxis, 0, whole<gui_rec_padaxis>},
     {"gui_kind_cycle", gui_kind_cycle, 1, whole<gui_rec_cycle>},
     {"gui_kind_input", nullptr, 1, whole<gui_rec_input>},
-    {"gui_kind_textentry", nullptr, 1, nullptr},
-    {"gui_kind_grid", nullptr, 1, nullptr},
+    {"gui_kind_textentry", gui_text_entry, 1, whole<gui_rec_textentry>},
+    {"gui_kind_grid", gui_icon_grid, 1, whole<gui_rec_grid>},
     {"gui_kind_number_fn", gui_number_fn, 1, whole<gui_rec_number_fn>},
     {"gui_kind_cycle_fn", gui_kind_cycle_fn, 1, whole<gui_rec_cycle_fn>},
-    {"gui_kind_rowlist", nullptr, 1, nullptr},
-    {"gui_kind_marker", nullptr, 1, nullptr},
+    {"gui_kind_rowlist", gui_icon_strip, 1, whole<gui_rec_rowlist>},
+    {"gui_kind_marker", gui_track_marker, 1, whole<gui_rec_marker>},
     {"gui_kind_pad_fn", gui_pad_fn, 0, whole<gui_rec_pad_fn>},
     {"gui_kind_cycle_named", gui_kind_cycle_named, 1, whole<gui_rec_cycle_named>},
     {"gui_kind_knob_fn", gui_knob_fn, 1, whole<gui_rec_knob_fn>},
-    {"gui_kind_modsrc", nullptr, 1, nullptr},
+    {"gui_kind_modsrc", gui_modsrc, 1, whole<gui_rec_modsrc>},
     {"gui_kind_fader_fn", gui_fader_fn, 0, whole<gui_rec_fader_fn>},
     {"gui_kind_none", nullptr, 0, nullptr},
     {"gui_kind_number_fmt", gui_number_fmt, 1, whole<gui_rec_number_fmt>},
     {"gui_kind_cycle_long", gui_kind_cycle_long, 0, whole<gui_rec_cycle_long>},
     {"gui_kind_float", gui_float_number, 0, whole<gui_rec_float>},
-    {"gui_kind_menu", nullptr, 0, nullptr},
+    {"gui_kind_menu", gui_menu, 0, whole<gui_rec_menu>},
     {"gui_kind_timeline", gui_timeline_strip, 1, whole<gui_rec_timeline>},
     {"gui_kind_time", gui_time_field, 1, whole<gui_rec_time>},
     {"gui_kind_fader_switch", gui_switch_fader, 1, whole<gui_rec_switch>},

@@ -36,6 +36,12 @@ std::string case_name(const Info &info)
     return n;
 }
 
+// The production's GUI font (2,048 bytes), for golden pictures.
+inline std::vector<uint8_t> gui_production_font()
+{
+    return read_file(std::string(MORPHOTRACK_GUIDATA_DIR) + "/morphotrack/gui/guidev7.fnt");
+}
+
 inline constexpr uint32_t bitmap_blank = 0x12345678;
 
 class gui_fixture {

@@ -168,17 +168,12 @@ const golden_state golden_states[] = {
      3, 1, 1},
 };
 
-std::vector<uint8_t> production_font()
-{
-    return read_file(std::string(MORPHOTRACK_GUIDATA_DIR) + "/morphotrack/gui/guidev7.fnt");
-}
-
 class gui_values_golden : public testing::TestWithParam<golden_state> {};
 
 TEST_P(gui_values_golden, every_value_kind_on_one_panel)
 {
     const golden_state &s = GetParam();
-    std::vector<uint8_t> font = production_font();
+    std::vector<uint8_t> font = gui_production_font();
     ASSERT_EQ(font.size(), 2048u);
     gui_fixture gui(screen_w, screen_h, font);
     ASSERT_TRUE(gui.setup_ok);

@@ -29,9 +29,13 @@ struct posteffect_set {
     // (0..3) after this one.
     uint8_t allfx, plusfx, plusfx_pos;
     // NEGA and STROBO.
-    uint8_t nega, strobo, strobo_count;
+    // STROBO's count and phase run up to 2 * strobo_delay + 2 (512): whole
+    // numbers, not bytes.
+    uint8_t nega, strobo;
+    int32_t strobo_count;
     int32_t strobo_delay;
-    uint8_t strobo_xfd, strobo_dir, strobo_phase;
+    uint8_t strobo_xfd, strobo_dir;
+    int32_t strobo_phase;
     // Remap flags.
     uint8_t flip_hor, flip_ver, mirror_hor, mirror_ver, mirror_hor_cross, mirror_ver_cross;
     // ZOOM, ZOOM2X.

@@ -21,9 +21,10 @@ cmd(0, "$define,bar," + int(bar));
 // scene that plays. The presets between the scenes (stripes to offset) mix
 // the up channel in through a fader mode for a bar or two and hand fader 1
 // back to cross at 0; fold and veil run the down channel's posteffects for
-// four bars and end with "init"; layers puts alfapic on the down channel
-// over the sparks for three bars. jsbars and jscollage hand the down channel
-// to drawing scripts (the spectrum bars, the tile collage of the up channel).
+// four bars (tint for two) and end with "init"; layers puts alfapic on the
+// down channel over the sparks for three bars. jsbars and jscollage hand the
+// down channel to drawing scripts (the spectrum bars, the tile collage of the
+// up channel).
 timeline(at_bar(0), "intro.crs");
 timeline(at_bar(2), "jsbars.crs");
 timelineXF(at_bar(4), "pulse.crs", 1000, 0, 0);
@@ -43,6 +44,7 @@ timeline(at_bar(26), "lumacut.crs");
 timelineXF(at_bar(28), "mirror.crs", 1500, 1, 0);
 timeline(at_bar(30), "jscollage.crs");
 timelineXF(at_bar(32), "glow.crs", 2000, 7, 4);
+timeline(at_bar(34), "tint.crs");
 timelineXF(at_bar(36), "peak.crs", 2000, 0, 0);
 timeline(at_bar(38), "addsatur.crs");
 timelineXF(at_bar(40), "tape.crs", 1500, 0, 0);

@@ -82,4 +82,23 @@ TEST(posteffects_show_presets, fold_and_veil_switch_on_their_stages)
     EXPECT_EQ(set.merge_level_key, 90);
 }
 
+TEST(posteffects_show_presets, tint_turns_the_hue_and_strobes_softly)
+{
+    frame_size_guard size(640, 480);
+    posteffect_set set{};
+    play("tint.crs", set, 7);
+    EXPECT_EQ(set.hue, 1);
+    EXPECT_EQ(set.hue_level, 96);
+    EXPECT_EQ(set.gausian, 1);
+    EXPECT_EQ(set.gausian_size, 24);
+    EXPECT_EQ(set.gausian_type, 2);
+    EXPECT_EQ(set.strobo, 1);
+    EXPECT_EQ(set.strobo_dir, 1);
+    EXPECT_EQ(set.strobo_delay, 3);
+    EXPECT_NE(set.strobo_xfd, 0);
+    play("tint.crs", set, 9);
+    EXPECT_EQ(set.hue_level, 200);
+    EXPECT_EQ(set.strobo, 0);
+}
+
 } // namespace

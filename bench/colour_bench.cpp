@@ -1,0 +1,141 @@
+// The colour and blur stages at 1920 x 1080, each beside a plain copy of
+// the same bytes. The OpenMP team is set by COLOUR_BENCH_THREADS (default
+// 1) and reported as a counter. With COLOUR_BENCH_FRAMES set to a folder,
+// the input frame goes there as raw bytes (frame.raw, 32-bit pixels) so
+// bench/colour_ratio.sh can run ffmpeg's filters on the very same input.
+// Every run starts from the same input: the stages work in place or swap,
+// so the frame is restored from a pristine copy outside the timing.
+#include "core/core_state.h"
+#include "core/frame_pool.h"
+#include "core/source.h"
+#include "gfxlib/gfx_tables.h"
+#include "posteffects/posteffects.h"
+#include "posteffects/stages/posteffects_stages.h"
+
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int FW = 1920, FH = 1080;
+constexpr size_t pixels = (size_t)FW * FH;
+
+int bench_threads()
+{
+    const char *t = getenv("COLOUR_BENCH_THREADS");
+    return t ? std::max(1, atoi(t)) : 1;
+}
+
+struct colour_setup {
+    std::vector<uint32_t> pristine = std::vector<uint32_t>(pixels), frame = std::vector<uint32_t>(pixels);
+    std::vector<uint32_t> work = std::vector<uint32_t>(pixels);
+    std::vector<uint8_t> coltab_rows = std::vector<uint8_t>(coltab_bytes);
+    void *frame_ptr = frame.data();
+    posteffect_set set{};
+    int threads = bench_threads();
+
+    colour_setup()
+    {
+        x_res = FW;
+        y_res = FH;
+        omp_set_num_threads(threads);
+        // A smooth picture with some grain: gradients and noise, as video.
+        uint32_t s = 777;
+        for (int y = 0; y < FH; y++)
+            for (int x = 0; x < FW; x++) {
+                s = s * 214013 + 2531011;
+                const uint32_t n = s >> 16 & 31;
+                pristine[(size_t)y * FW + x] = (uint32_t)((x * 255 / FW + n) & 255) << 16 |
+                                               (uint32_t)((y * 255 / FH + n) & 255) << 8 |
+                                               (uint32_t)(((x + y) / 12 + n) & 255);
+            }
+        for (int k = 0; k < 384; k++)
+            for (int v = 0; v < 256; v++)
+                coltab_rows[k * 256 + v] = gfx_coltab_value(k < 256 ? k : 383 - k, v);
+        frame_pool[pool_coltab] = coltab_rows.data();
+        frame_pool[pool_scratch] = work.data();
+        if (const char *dir = getenv("COLOUR_BENCH_FRAMES"))
+            if (FILE *f = fopen((std::string(dir) + "/frame.raw").c_str(), "wb")) {
+                fwrite(pristine.data(), 4, pixels, f);
+                fclose(f);
+            }
+    }
+};
+
+colour_setup &setup()
+{
+    static colour_setup s;
+    return s;
+}
+
+void report(benchmark::State &state)
+{
+    state.counters["threads"] = setup().threads;
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)pixels * 4);
+}
+
+void bm_copy(benchmark::State &state)
+{
+    colour_setup &s = setup();
+    for (auto _ : state) {
+        memcpy(s.work.data(), s.pristine.data(), pixels * 4);
+        benchmark::ClobberMemory();
+    }
+    report(state);
+}
+
+struct stage_case {
+    const char *name;
+    void (*stage)(source_ctx *);
+    std::function<void(posteffect_set &)> setup;
+};
+
+const stage_case stage_cases[] = {
+    {"nega", posteffects_stage_nega, [](posteffect_set &s) { s.nega = 1; }},
+    {"gray", posteffects_stage_gray, [](posteffect_set &s) { s.gray = 1; }},
+    {"hue 96", posteffects_stage_hue, [](posteffect_set &s) { s.hue_level = 96; }},
+    {"gamma 160", posteffects_stage_gamma, [](posteffect_set &s) { s.gamma_level = 160; }},
+    {"saturation 100", posteffects_stage_saturation, [](posteffect_set &s) { s.saturation_level = 100; }},
+    {"levels", posteffects_stage_levels,
+     [](posteffect_set &s) { s.red_level = 200, s.green_level = 255, s.blue_level = 100; }},
+    {"gausian both 32", posteffects_stage_gausian,
+     [](posteffect_set &s) { s.gausian_size = 32, s.gausian_type = 2; }},
+    {"blur 6", posteffects_stage_blur, [](posteffect_set &s) { s.blur_size = 6; }},
+    {"luma_blur 32", posteffects_stage_luma_blur, [](posteffect_set &s) { s.luma_blur_size = 32; }},
+    {"emboss_blur 32", posteffects_stage_emboss_blur, [](posteffect_set &s) { s.emboss_blur_size = 32; }},
+};
+
+void bm_stage(benchmark::State &state)
+{
+    colour_setup &s = setup();
+    const stage_case &sc = stage_cases[state.range(0)];
+    s.set = {};
+    s.set.red_level = s.set.green_level = s.set.blue_level = 255;
+    s.set.saturation_level = 64;
+    sc.setup(s.set);
+    source_ctx c;
+    c.params = &s.set;
+    c.frame = &s.frame_ptr;
+    for (auto _ : state) {
+        state.PauseTiming();
+        memcpy(s.frame_ptr, s.pristine.data(), pixels * 4);
+        state.ResumeTiming();
+        sc.stage(&c);
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(sc.name);
+    report(state);
+}
+
+BENCHMARK(bm_copy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bm_stage)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

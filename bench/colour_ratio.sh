@@ -1,0 +1,90 @@
+#!/bin/sh
+# Times the colour and blur stages against ffmpeg filters on the same
+# 1920 x 1080 frame in one run, and prints min and median of each side and
+# the ratio engine / ffmpeg (above 1: the engine is slower).
+#
+# Both sides get the same thread count (argument 2, default 1: the engine's
+# OpenMP team, ffmpeg's -threads and -filter_threads) and it is printed.
+# The engine's input is in memory; ffmpeg reads the very same bytes as raw
+# frames, and its per-frame time comes from two runs of different lengths,
+# so start-up and the first read drop out.
+#
+# What differs: GAUSIAN both at window 32 is two running-sum passes, as
+# avgblur with sizeX=16:sizeY=16 (radius 16, 33 taps); avgblur works on
+# planes, so the same bytes go in as gbrap. negate and eq=gamma=1.5 are
+# per-byte as NEGA and GAMMA 160 (the same exponent); hue=h=90 works in
+# YUV, so ffmpeg adds a conversion from bgra that HUE 96 (a quarter turn
+# through coltab rows) does not need.
+# Usage: bench/colour_ratio.sh [build dir] [threads]   (default build-bench, 1)
+set -e
+cd "$(dirname "$0")/.."
+tools/install-deps.sh bench
+build=${1:-build-bench}
+threads=${2:-1}
+repeats=5
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
+cmake --build "$build" --target colour_bench >/dev/null
+
+frames=$(mktemp -d)
+trap 'rm -rf "$frames"' EXIT
+
+# Engine: every repetition's time in milliseconds, one line per benchmark
+# and repetition ("name time").
+COLOUR_BENCH_FRAMES="$frames" COLOUR_BENCH_THREADS="$threads" "$build/bench/colour_bench" \
+    --benchmark_filter='bm_(copy|stage/(0|2|3|6)/)' --benchmark_repetitions=$repeats \
+    --benchmark_format=csv 2>/dev/null |
+    awk -F, '/^"bm_/ && !/_(mean|median|stddev|cv)"/ { gsub(/"/, "", $1); print $1, $3 }' >"$frames/engine.txt"
+
+# Wall time in milliseconds of ffmpeg running the filter graph $2 over $1
+# frames of the inputs $3.. (each "pix_fmt:file").
+ffmpeg_ms() {
+    count=$1
+    graph=$2
+    shift 2
+    inputs=""
+    for spec in "$@"; do
+        inputs="$inputs -f rawvideo -pix_fmt ${spec%%:*} -s 1920x1080 -stream_loop $((count - 1)) -i $frames/${spec#*:}"
+    done
+    start=$(date +%s%N)
+    # shellcheck disable=SC2086
+    ffmpeg -hide_banner -loglevel error -nostdin -threads "$threads" -filter_threads "$threads" \
+        $inputs -filter_complex "$graph" -f null -
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000000))
+}
+
+# min and median of the per-frame times of $repeats pairs of runs.
+ffmpeg_frame() {
+    i=0
+    while [ $i -lt $repeats ]; do
+        s=$(ffmpeg_ms 1 "$@")
+        l=$(ffmpeg_ms 51 "$@")
+        echo "$s $l" | awk '{ print ($2 - $1) / 50 }'
+        i=$((i + 1))
+    done | sort -n | awk '{ v[NR] = $1 } END { print v[1], v[int((NR + 1) / 2)] }'
+}
+
+engine_stats() {
+    grep "^$1 " "$frames/engine.txt" | awk '{ print $2 }' | sort -n |
+        awk '{ v[NR] = $1 } END { print v[1], v[int((NR + 1) / 2)] }'
+}
+
+compare() {
+    label=$1
+    bench=$2
+    shift 2
+    e=$(engine_stats "$bench")
+    f=$(ffmpeg_frame "$@")
+    echo "$e $f" | awk -v l="$label" '{
+        if ($3 <= 0 || $4 <= 0) { printf "%-28s ffmpeg run too short to time\n", l; next }
+        printf "%-28s engine min %6.2f med %6.2f ms | ffmpeg min %6.2f med %6.2f ms | ratio (median) %.2f\n",
+            l, $1, $2, $3, $4, $2 / $4 }'
+}
+
+echo "1920x1080, $threads thread(s) on each side, $repeats repeats"
+c=$(engine_stats bm_copy/real_time)
+echo "plain copy of the frame: min/median $c ms"
+compare "NEGA / negate" bm_stage/0/real_time "[0:v]negate" bgra:frame.raw
+compare "HUE 96 / hue=h=90" bm_stage/2/real_time "[0:v]hue=h=90" bgra:frame.raw
+compare "GAMMA 160 / eq=gamma=1.5" bm_stage/3/real_time "[0:v]eq=gamma=1.5" bgra:frame.raw
+compare "GAUSIAN both 32 / avgblur" bm_stage/6/real_time "[0:v]avgblur=sizeX=16:sizeY=16" gbrap:frame.raw

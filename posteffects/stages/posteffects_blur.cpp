@@ -1,0 +1,364 @@
+// Blur stages: BLUR (fixed downward-leaning kernels), GAUSIAN (running-sum
+// box blurs across and down), LUMA BLUR (distance by brightness) and EMBOSS
+// BLUR (distance by local gradient). Each renders into the slot's work
+// frame and swaps.
+//
+// Threads: the thread rendering the set; rows (or column blocks) run in
+// parallel. The column sums of the vertical pass belong to the render
+// slot; each thread touches only its own columns' sums.
+#include "posteffects/stages/posteffects_stages.h"
+
+#include "core/core_state.h"
+#include "core/frame_pool.h"
+#include "core/source.h"
+#include "posteffects/posteffects.h"
+#include "posteffects/posteffects_blur.h"
+#include "posteffects/posteffects_gen.h"
+#include "posteffects/posteffects_rows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int posteffects_slots = 5;
+// Per render slot: three int32 sums per column of the vertical pass.
+std::vector<int32_t> posteffects_column_sums[posteffects_slots];
+
+uint32_t *work_of(int32_t slot)
+{
+    return slot >= 0 && slot < posteffects_slots ? static_cast<uint32_t *>(frame_pool[pool_scratch + slot]) : nullptr;
+}
+
+uint32_t *row_of(uint32_t *frame, int32_t y)
+{
+    return frame + (size_t)y * (size_t)x_res;
+}
+
+// floor(s / n) as (s * m) >> 32 with m = 2^32 / n + 1: exact for every
+// sum of up to 255 bytes (s <= 65025) and n 1..255, and a multiply instead
+// of a divide per byte.
+uint64_t reciprocal(int32_t n)
+{
+    return (uint64_t{1} << 32) / (uint64_t)n + 1;
+}
+
+// The colour bytes of sums / n (m its reciprocal) over the kept fourth byte.
+uint32_t mean_rgb(uint32_t keep, int32_t sb, int32_t sg, int32_t sr, uint64_t m)
+{
+    auto q = [m](int32_t v) { return (uint32_t)(((uint64_t)(uint32_t)v * m) >> 32); };
+    return (keep & 0xFF000000u) | q(sr) << 16 | q(sg) << 8 | q(sb);
+}
+
+// A kernel of BLUR: samples (dx, dy), the shift and the border.
+struct blur_kernel {
+    int32_t shift, border, count;
+    int8_t dx[32], dy[32];
+};
+
+blur_kernel blur_kernel_of(int32_t size)
+{
+    static const int8_t k1[] = {-1, 0, 1, 0, 0, 1, 0, 1};
+    static const int8_t k2[] = {-1, 0, 1, 0, 0, 1, 0, 1, -1, 1, 1, 1, -1, 1, 1, 1};
+    static const int8_t k3[] = {-2, 0, 2, 0, 0, 1, 0, 2, -1, 1, 1, 1, -1, 1, 1, 1};
+    static const int8_t k4x[] = {-2, 0, 2, 0, 0, 1, 0, 2, -2, 1, 2, 1, -2, 2, 2, 2};
+    static const int8_t k5[] = {0, 1, 1, 1, 2, 1, 3, 1, 3, 0, 3, 1, 2, 2, -3, 1,
+                                0, 2, -1, 2, -2, 2, 1, 2, -3, 0, -3, 1, -2, 1, -1, 1};
+    static const int8_t k6x[] = {-3, 1, -1, 1, 1, 1, 3, 1, 3, 1, 3, 1, -3, 1, -3, 1,
+                                 -1, 2, -3, 2, 3, 2, 1, 2, 0, 1, 4, 0, 0, 4, -4, 0};
+    blur_kernel k{};
+    auto add = [&k](const int8_t *pairs, int n) {
+        for (int i = 0; i < n; i++) {
+            k.dx[k.count] = pairs[2 * i];
+            k.dy[k.count++] = pairs[2 * i + 1];
+        }
+    };
+    switch (size) {
+    case 1: add(k1, 4), k.shift = 2, k.border = 1; break;
+    case 2: add(k2, 8), k.shift = 3, k.border = 1; break;
+    case 3: add(k3, 8), k.shift = 3, k.border = 2; break;
+    case 4: add(k2, 8), add(k4x, 8), k.shift = 4, k.border = 2; break;
+    case 5: add(k5, 16), k.shift = 4, k.border = 3; break;
+    case 6: add(k2, 8), add(k4x, 8), add(k6x, 16), k.shift = 5, k.border = 4; break;
+    default: break;
+    }
+    return k;
+}
+
+// Row k of the border takes row 2b - 1 - k, bottom alike, over the inner
+// columns; then every row's border columns by the same reflection.
+void blur_reflect(uint32_t *f, int32_t b)
+{
+    const int32_t w = x_res, h = y_res;
+    const size_t inner = (size_t)(w - 2 * b) * 4;
+    for (int32_t k = 0; k < b; k++) {
+        memcpy(row_of(f, k) + b, row_of(f, 2 * b - 1 - k) + b, inner);
+        memcpy(row_of(f, h - 1 - k) + b, row_of(f, h - 2 * b + k) + b, inner);
+    }
+    posteffects_for_rows([=](int32_t, size_t begin, size_t) {
+        uint32_t *row = f + begin;
+        for (int32_t k = 0; k < b; k++) {
+            row[k] = row[2 * b - 1 - k];
+            row[w - 1 - k] = row[w - 2 * b + k];
+        }
+    });
+}
+
+// The vertical running-sum pass of window d into `out`, columns in blocks.
+void blur_vertical(const uint32_t *in, uint32_t *out, int32_t d, int32_t slot)
+{
+    const int32_t w = x_res, h = y_res;
+    std::vector<int32_t> &sums = posteffects_column_sums[slot];
+    if ((int32_t)sums.size() < 3 * w)
+        sums.resize((size_t)3 * w);
+    int32_t *s = sums.data();
+    constexpr int32_t block = 64;
+    const int32_t blocks = (w + block - 1) / block;
+    const uint64_t m = reciprocal(d);
+#pragma omp parallel for schedule(static)
+    for (int32_t bi = 0; bi < blocks; bi++) {
+        const int32_t x0 = bi * block, x1 = std::min(w, x0 + block);
+        for (int32_t x = x0; x < x1; x++)
+            s[3 * x] = s[3 * x + 1] = s[3 * x + 2] = 0;
+        for (int32_t y = 0; y < d; y++) {
+            const uint32_t *r = in + (size_t)y * w;
+            for (int32_t x = x0; x < x1; x++) {
+                s[3 * x] += r[x] & 255;
+                s[3 * x + 1] += r[x] >> 8 & 255;
+                s[3 * x + 2] += r[x] >> 16 & 255;
+            }
+        }
+        for (int32_t i = 0; i + d < h + 1 && i <= h - d - 1; i++) {
+            uint32_t *o = out + (size_t)(d / 2 + i) * w;
+            const uint32_t *top = in + (size_t)i * w, *next = in + (size_t)(i + d) * w;
+            for (int32_t x = x0; x < x1; x++) {
+                o[x] = mean_rgb(o[x], s[3 * x], s[3 * x + 1], s[3 * x + 2], m);
+                s[3 * x] += (int32_t)(next[x] & 255) - (int32_t)(top[x] & 255);
+                s[3 * x + 1] += (int32_t)(next[x] >> 8 & 255) - (int32_t)(top[x] >> 8 & 255);
+                s[3 * x + 2] += (int32_t)(next[x] >> 16 & 255) - (int32_t)(top[x] >> 16 & 255);
+            }
+        }
+    }
+}
+
+// GAUSIAN's vertical pass with its swap and mirrored ends.
+void posteffects_blur_vertical(void **frame, int32_t window, int32_t slot)
+{
+    uint32_t *work = work_of(slot);
+    const int32_t d = std::min(window % 256, y_res - 2);
+    if (!work || !*frame || d < 1)
+        return;
+    blur_vertical(static_cast<const uint32_t *>(*frame), work, d, slot);
+    std::swap(frame_pool[pool_scratch + slot], *frame);
+    uint32_t *f = static_cast<uint32_t *>(*frame);
+    const size_t bytes = (size_t)x_res * 4;
+    if (d > 1)
+        for (int32_t k = 0; k < d / 2; k++)
+            memcpy(row_of(f, k), row_of(f, d - 1 - k), bytes);
+    for (int32_t i = 0; i <= d / 2; i++)
+        if (y_res - 1 - i != y_res - d - 1 + i)
+            memcpy(row_of(f, y_res - 1 - i), row_of(f, y_res - d - 1 + i), bytes);
+}
+
+// The sum of eight eighths of byte `c` at distance r around (i, j) with the
+// samples of the per-colour types: left, right, up, up-left twice, up-right,
+// down, down-right; samples off the frame fall back to the pixel's own row
+// or column.
+uint32_t eighths_rgb(const uint32_t *f, int32_t i, int32_t j, int32_t r, int c)
+{
+    const int32_t w = x_res, h = y_res;
+    const int32_t l = j - r < 0 ? j : j - r, rt = j + r >= w ? j : j + r;
+    const int32_t u = i - r < 0 ? i : i - r, dn = i + r >= h ? i : i + r;
+    const int sh = 8 * c;
+    auto e = [&](int32_t y, int32_t x) { return (f[(size_t)y * w + x] >> sh & 255) >> 3; };
+    return e(i, l) + e(i, rt) + e(u, j) + 2 * e(u, l) + e(u, rt) + e(dn, j) + e(dn, rt);
+}
+
+// LUMA BLUR types 0 and 1: one distance per pixel from S = b + g + r.
+void luma_blur_luma(const uint32_t *in, uint32_t *out, int32_t level, bool light)
+{
+    int32_t dist[766];
+    for (int32_t s = 0; s < 766; s++)
+        dist[s] = light ? level * (767 - s) / 767 : level * s / 767;
+    const int32_t w = x_res, h = y_res;
+    posteffects_for_rows([=, &dist](int32_t i, size_t begin, size_t) {
+        for (int32_t j = 0; j < w; j++) {
+            const uint32_t p = in[begin + j];
+            const int32_t r = dist[(p & 255) + (p >> 8 & 255) + (p >> 16 & 255)];
+            const int32_t l = j - r < 0 ? j : j - r, rt = j + r >= w ? j : j + r;
+            const int32_t u = i - r < 0 ? i : i - r, dn = i + r >= h ? i : i + r;
+            const uint32_t *s[8] = {in + (size_t)i * w + l,  in + (size_t)i * w + rt, in + (size_t)u * w + l,
+                                    in + (size_t)u * w + j,  in + (size_t)u * w + rt, in + (size_t)dn * w + l,
+                                    in + (size_t)dn * w + rt, in + (size_t)dn * w + j};
+            uint32_t sum = 0;
+            for (const uint32_t *q : s)
+                sum += (*q >> 3) & 0x001F1F1Fu;
+            out[begin + j] = (out[begin + j] & 0xFF000000u) | sum;
+        }
+    });
+}
+
+// LUMA BLUR types 2 and 3: one distance per colour byte.
+void luma_blur_rgb(const uint32_t *in, uint32_t *out, int32_t level, bool light)
+{
+    int32_t dist[256];
+    for (int32_t v = 0; v < 256; v++)
+        dist[v] = light ? level * (255 - v) / 255 : level * v / 255;
+    const int32_t w = x_res;
+    posteffects_for_rows([=, &dist](int32_t i, size_t begin, size_t) {
+        for (int32_t j = 0; j < w; j++) {
+            const uint32_t p = in[begin + j];
+            uint32_t o = out[begin + j] & 0xFF000000u;
+            for (int c = 0; c < 3; c++)
+                o |= eighths_rgb(in, i, j, dist[p >> (8 * c) & 255], c) << (8 * c);
+            out[begin + j] = o;
+        }
+    });
+}
+
+void luma_blur_run(void **frame, int32_t slot, int32_t level, int32_t type)
+{
+    uint32_t *work = work_of(slot);
+    level %= 256;
+    if (!work || !*frame || level <= 0 || type < 0 || type > 3)
+        return;
+    const auto *in = static_cast<const uint32_t *>(*frame);
+    if (type < 2)
+        luma_blur_luma(in, work, level, type == 0);
+    else
+        luma_blur_rgb(in, work, level, type == 2);
+    std::swap(frame_pool[pool_scratch + slot], *frame);
+}
+
+} // namespace
+
+void posteffects_blur_horizontal(void **frame, int32_t window, int32_t slot)
+{
+    uint32_t *work = work_of(slot);
+    // The window is cut below the width, so the mirrored ends stay in the
+    // row.
+    const int32_t w = std::min(window % 256, x_res - 2), half = w / 2, width = x_res;
+    if (!work || !*frame || w < 1)
+        return;
+    const auto *in = static_cast<const uint32_t *>(*frame);
+    const uint64_t m = reciprocal(w);
+    posteffects_for_rows([=](int32_t, size_t begin, size_t) {
+        const uint32_t *r = in + begin;
+        uint32_t *o = work + begin;
+        int32_t sb = 0, sg = 0, sr = 0;
+        for (int32_t x = 0; x < w; x++) {
+            sb += r[x] & 255;
+            sg += r[x] >> 8 & 255;
+            sr += r[x] >> 16 & 255;
+        }
+        for (int32_t j = 0; j < width - w; j++) {
+            o[half + j] = mean_rgb(o[half + j], sb, sg, sr, m);
+            sb += (int32_t)(r[j + w] & 255) - (int32_t)(r[j] & 255);
+            sg += (int32_t)(r[j + w] >> 8 & 255) - (int32_t)(r[j] >> 8 & 255);
+            sr += (int32_t)(r[j + w] >> 16 & 255) - (int32_t)(r[j] >> 16 & 255);
+        }
+    });
+    std::swap(frame_pool[pool_scratch + slot], *frame);
+    uint32_t *f = static_cast<uint32_t *>(*frame);
+    posteffects_for_rows([=](int32_t, size_t begin, size_t) {
+        uint32_t *row = f + begin;
+        if (w > 1)
+            for (int32_t k = 0; k < half; k++)
+                row[half - 1 - k] = row[half + k];
+        for (int32_t k = 0; k <= half; k++)
+            row[width - half - 1 + k] = row[width - half - 2 - k];
+    });
+}
+
+void posteffects_luma_blur(void **frame, int32_t slot, int32_t level)
+{
+    luma_blur_run(frame, slot, level, 0);
+}
+
+void posteffects_stage_blur(source_ctx *ctx)
+{
+    const posteffect_set *set = static_cast<const posteffect_set *>(ctx->params);
+    const blur_kernel k = blur_kernel_of(set->blur_size);
+    uint32_t *work = posteffects_work_frame(ctx);
+    const int32_t b = k.border, w = x_res, h = y_res;
+    // The reflection reads 2b rows and columns in from each edge, all of
+    // them computed only when the frame is at least 3b across.
+    if (k.count == 0 || !work || w < std::max(3 * b, 2 * b + 1) || h < std::max(3 * b, 2 * b + 1))
+        return;
+    const auto *in = static_cast<const uint32_t *>(*ctx->frame);
+    int32_t offs[32];
+    for (int i = 0; i < k.count; i++)
+        offs[i] = k.dy[i] * w + k.dx[i];
+    const int32_t n = k.count, shift = k.shift;
+#pragma omp parallel for schedule(static)
+    for (int32_t y = b; y < h - b; y++) {
+        const uint32_t *r = in + (size_t)y * w;
+        uint32_t *o = work + (size_t)y * w;
+        for (int32_t x = b; x < w - b; x++) {
+            uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+            for (int i = 0; i < n; i++) {
+                const uint32_t p = r[x + offs[i]];
+                s0 += p & 255;
+                s1 += p >> 8 & 255;
+                s2 += p >> 16 & 255;
+                s3 += p >> 24;
+            }
+            o[x] = std::min(s3 >> shift, 255u) << 24 | std::min(s2 >> shift, 255u) << 16 |
+                   std::min(s1 >> shift, 255u) << 8 | std::min(s0 >> shift, 255u);
+        }
+    }
+    posteffects_swap_work(ctx);
+    blur_reflect(static_cast<uint32_t *>(*ctx->frame), b);
+}
+
+void posteffects_stage_gausian(source_ctx *ctx)
+{
+    posteffect_set *set = static_cast<posteffect_set *>(ctx->params);
+    const int32_t d = posteffects_gen_level(set, set->gausian_size, set->gausian_size_gen, 0, 255, ctx->slot);
+    if (d == 0 || ctx->slot > 4)
+        return;
+    if (set->gausian_type == 0 || set->gausian_type == 2)
+        posteffects_blur_horizontal(ctx->frame, d, ctx->slot);
+    if (set->gausian_type == 1 || set->gausian_type == 2)
+        posteffects_blur_vertical(ctx->frame, d, ctx->slot);
+}
+
+void posteffects_stage_luma_blur(source_ctx *ctx)
+{
+    posteffect_set *set = static_cast<posteffect_set *>(ctx->params);
+    const int32_t l = posteffects_gen_level(set, set->luma_blur_size, set->luma_blur_size_gen, 0, 255, ctx->slot);
+    luma_blur_run(ctx->frame, ctx->slot, l, set->luma_blur_type);
+}
+
+void posteffects_stage_emboss_blur(source_ctx *ctx)
+{
+    posteffect_set *set = static_cast<posteffect_set *>(ctx->params);
+    const int32_t l =
+        posteffects_gen_level(set, set->emboss_blur_size, set->emboss_blur_size_gen, 0, 255, ctx->slot);
+    uint32_t *work = posteffects_work_frame(ctx);
+    const int32_t w = x_res, h = y_res;
+    if (l <= 0 || !work || w < 3 || h < 3)
+        return;
+    int32_t table[511];
+    for (int32_t e = -255; e <= 255; e++)
+        table[e + 255] = e >= 0 ? l * e / 255 : l * (-e - 1) / 255;
+    const auto *in = static_cast<const uint32_t *>(*ctx->frame);
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 1; i < h - 1; i++) {
+        for (int32_t j = 1; j < w - 1; j++) {
+            const size_t at = (size_t)i * w + j;
+            uint32_t o = work[at] & 0xFF000000u;
+            for (int c = 0; c < 3; c++) {
+                const int sh = 8 * c;
+                auto byte = [&](size_t p) { return (int32_t)(in[p] >> sh & 255); };
+                const int32_t r = (table[byte(at - 1) - byte(at + 1) + 255] >> 1) +
+                                  (table[byte(at - w) - byte(at + w) + 255] >> 1);
+                o |= eighths_rgb(in, i, j, r, c) << sh;
+            }
+            work[at] = o;
+        }
+    }
+    posteffects_swap_work(ctx);
+}

@@ -1,0 +1,275 @@
+// Colour stages that change each pixel from the pixel itself: GRAY, NEGA,
+// STROBO, THRESHOLD, POSTERIZE, HUE, SATURATION, LEVELS and GAMMA. All work
+// in place on the frame.
+//
+// Threads: the thread rendering the set; rows run in parallel, each row
+// its own. Tables are built on the stack per frame (256 bytes each).
+#include "posteffects/stages/posteffects_stages.h"
+
+#include "core/core_state.h"
+#include "core/frame_pool.h"
+#include "core/source.h"
+#include "posteffects/posteffects.h"
+#include "posteffects/posteffects_blend.h"
+#include "posteffects/posteffects_colour.h"
+#include "posteffects/posteffects_gen.h"
+#include "posteffects/posteffects_rows.h"
+
+#include <algorithm>
+#include <cmath>
+
+static posteffect_set *posteffects_set_of(source_ctx *ctx)
+{
+    return static_cast<posteffect_set *>(ctx->params);
+}
+
+static uint32_t *posteffects_frame_of(source_ctx *ctx)
+{
+    return static_cast<uint32_t *>(*ctx->frame);
+}
+
+uint32_t posteffects_luma(uint32_t p)
+{
+    const uint32_t b = p & 255, g = p >> 8 & 255, r = p >> 16 & 255;
+    return ((28 * b + 151 * g) >> 8) + ((76 * r) >> 8);
+}
+
+void posteffects_fade_back_copy(source_ctx *ctx, uint8_t mode)
+{
+    uint32_t *copy = posteffects_work_frame(ctx);
+    if (mode != 0 && copy)
+        frame_copy(copy, *ctx->frame);
+}
+
+void posteffects_fade_back_blend(source_ctx *ctx, uint8_t mode)
+{
+    uint32_t *copy = posteffects_work_frame(ctx);
+    if ((mode != 1 && mode != 2) || !copy)
+        return;
+    const int32_t level = std::clamp(posteffects_set_of(ctx)->flag_xfade_level, 0, 255);
+    posteffects_lerp_frame(posteffects_frame_of(ctx), copy, mode == 1 ? level : 255 - level);
+}
+
+// Every colour byte through a 256-byte table; the fourth byte stays.
+static void posteffects_table_bytes(uint32_t *frame, const uint8_t *t)
+{
+    posteffects_for_rows([frame, t](int32_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; i++) {
+            const uint32_t p = frame[i];
+            frame[i] = (p & 0xFF000000u) | (uint32_t)t[p >> 16 & 255] << 16 | (uint32_t)t[p >> 8 & 255] << 8 |
+                       t[p & 255];
+        }
+    });
+}
+
+void posteffects_stage_gray(source_ctx *ctx)
+{
+    uint32_t *frame = posteffects_frame_of(ctx);
+    posteffects_for_rows([frame](int32_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; i++)
+            frame[i] = posteffects_luma(frame[i]) * 0x01010101u;
+    });
+}
+
+void posteffects_stage_nega(source_ctx *ctx)
+{
+    uint32_t *frame = posteffects_frame_of(ctx);
+    posteffects_for_rows([frame](int32_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; i++)
+            frame[i] ^= 0x00FFFFFFu;
+    });
+}
+
+// Every colour byte v blended toward 255 - v at weight w: the byte blend
+// (v * (256 - w) + (255 - v) * w) >> 8, as a table.
+static void posteffects_invert_toward(uint32_t *frame, int32_t w)
+{
+    uint8_t t[256];
+    for (int32_t v = 0; v < 256; v++)
+        t[v] = (uint8_t)((v * (256 - w) + (255 - v) * w) >> 8);
+    posteffects_table_bytes(frame, t);
+}
+
+void posteffects_stage_strobo(source_ctx *ctx)
+{
+    posteffect_set *set = posteffects_set_of(ctx);
+    const int32_t n = std::clamp(set->strobo_delay, 0, 255), period = 2 * n + 2;
+    if (set->strobo_xfd == 0) {
+        // The count is kept whole: taken modulo 256 first, periods above
+        // 256 frames would never reach their inverted half.
+        set->strobo_count = (int32_t)(((int64_t)std::max(set->strobo_count, 0) + 1) % period);
+        if (set->strobo_count > n)
+            posteffects_invert_toward(posteffects_frame_of(ctx), 255);
+        return;
+    }
+    int32_t p = std::max(set->strobo_phase, 0);
+    uint8_t d = set->strobo_dir;
+    if (p >= period) {
+        p = period;
+        d = 0;
+    }
+    if (d != 0) {
+        if (++p >= period)
+            d = 0;
+    } else if (p != 0) {
+        if (--p == 0)
+            d = 1;
+    }
+    set->strobo_phase = p;
+    set->strobo_dir = d;
+    posteffects_invert_toward(posteffects_frame_of(ctx), p * 255 / period);
+}
+
+void posteffects_stage_threshold(source_ctx *ctx)
+{
+    posteffect_set *set = posteffects_set_of(ctx);
+    const int32_t level = posteffects_gen_level(set, set->trashhold_level, set->trashhold_level_gen, 0, 255, ctx->slot);
+    auto colour = [](int32_t r, int32_t g, int32_t b) {
+        return (uint32_t)std::clamp(r, 0, 255) << 16 | (uint32_t)std::clamp(g, 0, 255) << 8 |
+               (uint32_t)std::clamp(b, 0, 255);
+    };
+    const uint32_t high = colour(set->high_red, set->high_green, set->high_blue);
+    const uint32_t low = colour(set->low_red, set->low_green, set->low_blue);
+    const uint8_t mode = set->threshold_xfade_mode;
+    posteffects_fade_back_copy(ctx, mode);
+    uint32_t *frame = posteffects_frame_of(ctx);
+    if (set->trashhold_mix == 1) {
+        // Per byte: above 255 - L takes the high colour's byte.
+        const uint32_t limit = 255 - level;
+        posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; i++) {
+                const uint32_t p = frame[i];
+                uint32_t out = 0;
+                for (int sh = 0; sh < 24; sh += 8)
+                    out |= ((p >> sh & 255) > limit ? high : low) & (255u << sh);
+                frame[i] = out;
+            }
+        });
+    } else if (set->trashhold_mix == 0) {
+        const int32_t t = level == 255 ? 0 : 3 * (255 - level) - 1;
+        posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; i++) {
+                const uint32_t p = frame[i];
+                const int32_t s = (int32_t)((p & 255) + (p >> 8 & 255) + (p >> 16 & 255));
+                frame[i] = s > t ? high : low;
+            }
+        });
+    }
+    posteffects_fade_back_blend(ctx, mode);
+}
+
+void posteffects_stage_posterize(source_ctx *ctx)
+{
+    posteffect_set *set = posteffects_set_of(ctx);
+    const int32_t level =
+        posteffects_gen_level(set, set->posterize_level, set->posterize_level_gen, 0, 255, ctx->slot);
+    if (level <= 0)
+        return;
+    uint8_t t[256];
+    for (int32_t v = 0; v < 256; v++)
+        t[v] = (uint8_t)(v / level * level);
+    posteffects_table_bytes(posteffects_frame_of(ctx), t);
+}
+
+void posteffects_hue_rotate(uint32_t *frame, int32_t level)
+{
+    const auto *t = static_cast<const uint8_t *>(frame_pool[pool_coltab]);
+    if (!frame || !t || level < 0 || level > 383)
+        return;
+    const int32_t third = level / 128, k = level % 128;
+    const uint8_t *a = t + (size_t)(127 - k) * 256, *b = t + (size_t)k * 256;
+    posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; i++) {
+            const uint32_t p = frame[i];
+            const uint32_t B = p & 255, G = p >> 8 & 255, R = p >> 16 & 255;
+            uint32_t r, g, bl;
+            if (third == 0) {
+                r = a[R] + b[G];
+                g = a[G] + b[B];
+                bl = a[B] + b[R];
+            } else if (third == 1) {
+                r = a[G] + b[B];
+                g = a[B] + b[R];
+                bl = a[R] + b[G];
+            } else {
+                r = b[R] + a[B];
+                g = a[R] + b[G];
+                bl = b[B] + a[G];
+            }
+            frame[i] = (p & 0xFF000000u) | (r & 255) << 16 | (g & 255) << 8 | (bl & 255);
+        }
+    });
+}
+
+void posteffects_stage_hue(source_ctx *ctx)
+{
+    posteffect_set *set = posteffects_set_of(ctx);
+    const int32_t level = posteffects_gen_level(set, set->hue_level, set->hue_level_gen, 0, 383, ctx->slot);
+    if (level == 0)
+        return;
+    posteffects_hue_rotate(posteffects_frame_of(ctx), level);
+}
+
+void posteffects_stage_saturation(source_ctx *ctx)
+{
+    posteffect_set *set = posteffects_set_of(ctx);
+    const int32_t s =
+        posteffects_gen_level(set, set->saturation_level, set->saturation_level_gen, 0, 127, ctx->slot);
+    if (s == 64)
+        return;
+    uint32_t *frame = posteffects_frame_of(ctx);
+    posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; i++) {
+            const uint32_t p = frame[i];
+            const int32_t y = (int32_t)posteffects_luma(p);
+            uint32_t out = 0;
+            for (int sh = 0; sh < 32; sh += 8) {
+                const int32_t v = (int32_t)(p >> sh & 255);
+                out |= (uint32_t)std::clamp(y + (((v - y) * s) >> 6), 0, 255) << sh;
+            }
+            frame[i] = out;
+        }
+    });
+}
+
+void posteffects_stage_levels(source_ctx *ctx)
+{
+    posteffect_set *set = posteffects_set_of(ctx);
+    const uint32_t lr = (uint32_t)posteffects_gen_level(set, set->red_level, set->red_level_gen, 0, 255, ctx->slot);
+    const uint32_t lg =
+        (uint32_t)posteffects_gen_level(set, set->green_level, set->green_level_gen, 0, 255, ctx->slot);
+    const uint32_t lb =
+        (uint32_t)posteffects_gen_level(set, set->blue_level, set->blue_level_gen, 0, 255, ctx->slot);
+    if (lr == 255 && lg == 255 && lb == 255)
+        return;
+    uint32_t *frame = posteffects_frame_of(ctx);
+    posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; i++) {
+            const uint32_t p = frame[i];
+            frame[i] = ((p >> 24) * 255 >> 8) << 24 | ((p >> 16 & 255) * lr >> 8) << 16 |
+                       ((p >> 8 & 255) * lg >> 8) << 8 | ((p & 255) * lb >> 8);
+        }
+    });
+}
+
+void posteffects_gamma_table(int32_t level, uint8_t *t)
+{
+    float g = 1.0f + (float)(level - 128) / 128.0f;
+    if (level > 128)
+        g += (float)(level - 128) / 128.0f;
+    // Level 0 is g = 0: an infinite exponent, every byte below 255 to 0.
+    const double e = g > 0.0f ? 1.0 / (double)g : INFINITY;
+    for (int32_t i = 0; i < 256; i++) {
+        // Level 128 is the exponent 1: the bytes as they are (the double
+        // round trip i / 255 * 255 is not exact for every i).
+        const double v = e == 1.0 ? (double)i : 255.0 * std::pow(i / 255.0, e);
+        t[i] = (uint8_t)std::clamp(std::trunc(v), 0.0, 255.0);
+    }
+}
+
+void posteffects_stage_gamma(source_ctx *ctx)
+{
+    uint8_t t[256];
+    posteffects_gamma_table(std::clamp(posteffects_set_of(ctx)->gamma_level, 0, 255), t);
+    posteffects_table_bytes(posteffects_frame_of(ctx), t);
+}

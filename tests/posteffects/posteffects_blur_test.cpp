@@ -1,0 +1,202 @@
+#include "posteffects/stages/posteffects_stages.h"
+
+#include "posteffects/posteffects.h"
+#include "posteffects/posteffects_blur.h"
+#include "posteffects/stage_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+uint32_t at(const std::vector<uint32_t> &f, int32_t x, int32_t y)
+{
+    return f[(size_t)y * x_res + x];
+}
+
+std::vector<uint32_t> random_frame(uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<uint32_t> f((size_t)x_res * y_res);
+    for (auto &p : f)
+        p = rng();
+    return f;
+}
+
+TEST(posteffects_blur, blur_size_1_leans_downward)
+{
+    stage_rig rig(24, 20, 1);
+    auto in = stage_rig::filled(0);
+    in[(size_t)10 * 24 + 10] = 0x00FFFFFF;
+    rig.show(in);
+    posteffect_set set{};
+    set.blur = 1;
+    set.blur_size = 1;
+    source_ctx c = rig.ctx(set);
+    posteffects_stage_blur(&c);
+    const auto out = rig.shown();
+    for (int y = 1; y < 19; y++)
+        for (int x = 1; x < 23; x++) {
+            uint32_t want = 0;
+            if ((x == 9 || x == 11) && y == 10)
+                want = 0x003F3F3F;
+            if (x == 10 && y == 9)
+                want = 0x007F7F7F;
+            EXPECT_EQ(at(out, x, y), want) << x << "," << y;
+        }
+}
+
+TEST(posteffects_blur, blur_kernels_keep_flat_frames_and_small_frames)
+{
+    for (int32_t size = 1; size <= 6; size++) {
+        stage_rig rig(20, 16, 1);
+        rig.show(stage_rig::filled(0x40808080));
+        posteffect_set set{};
+        set.blur = 1;
+        set.blur_size = size;
+        source_ctx c = rig.ctx(set);
+        posteffects_stage_blur(&c);
+        for (uint32_t p : rig.shown())
+            ASSERT_EQ(p, 0x40808080u) << size;
+        // Too small for the border's reflection: left alone.
+        EXPECT_TRUE(stage_leaves_frame(3 * (size < 3 ? 1 : size < 5 ? 2 : size - 2) - 1, 16, set, posteffects_stage_blur)) << size;
+    }
+}
+
+TEST(posteffects_blur, gausian_window_1_copies_and_mirrors_the_last_column)
+{
+    stage_rig rig(8, 4, 1);
+    const auto in = rig.shown();
+    posteffect_set set{};
+    set.gausian = 1;
+    set.gausian_size = 1;
+    source_ctx c = rig.ctx(set);
+    posteffects_stage_gausian(&c);
+    const auto out = rig.shown();
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 8; x++)
+            EXPECT_EQ(at(out, x, y) & 0xFFFFFF, at(in, x == 7 ? 6 : x, y) & 0xFFFFFF) << x;
+}
+
+TEST(posteffects_blur, gausian_window_2_on_stripes_gives_mid_grey)
+{
+    for (uint8_t type : {0, 1, 2}) {
+        stage_rig rig(10, 8, 1);
+        std::vector<uint32_t> in((size_t)80);
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 10; x++)
+                in[(size_t)y * 10 + x] = ((type == 1 ? y : x) & 1) ? 0xFFFFFF : 0;
+        rig.show(in);
+        posteffect_set set{};
+        set.gausian = 1;
+        set.gausian_size = 2;
+        set.gausian_type = type;
+        source_ctx c = rig.ctx(set);
+        posteffects_stage_gausian(&c);
+        for (uint32_t p : rig.shown())
+            ASSERT_EQ(p & 0xFFFFFF, 0x7F7F7Fu) << (int)type;
+    }
+}
+
+TEST(posteffects_blur, box_passes_match_plain_means_inside)
+{
+    stage_rig rig(40, 30, 1);
+    const auto in = random_frame(7);
+    for (int32_t window : {3, 8, 25}) {
+        rig.show(in);
+        posteffects_blur_horizontal(&rig.frame_ptr[0], window, 0);
+        auto out = rig.shown();
+        // An even window's right end mirror also takes the last computed
+        // column.
+        const int32_t h = window / 2, last = 40 - window + h - (window % 2 == 0);
+        for (int y = 0; y < 30; y++)
+            for (int x = h; x < last; x++)
+                for (int b = 0; b < 3; b++) {
+                    int32_t s = 0;
+                    for (int k = 0; k < window; k++)
+                        s += at(in, x - h + k, y) >> (8 * b) & 255;
+                    ASSERT_EQ(at(out, x, y) >> (8 * b) & 255, (uint32_t)(s / window)) << window;
+                }
+        rig.show(in);
+        posteffect_set set{};
+        set.gausian = 1;
+        set.gausian_size = window;
+        set.gausian_type = 1;
+        source_ctx c = rig.ctx(set);
+        posteffects_stage_gausian(&c);
+        out = rig.shown();
+        for (int y = h; y < 30 - window + h; y++)
+            for (int x = 0; x < 40; x++)
+                for (int b = 0; b < 3; b++) {
+                    int32_t s = 0;
+                    for (int k = 0; k < window; k++)
+                        s += at(in, x, y - h + k) >> (8 * b) & 255;
+                    ASSERT_EQ(at(out, x, y) >> (8 * b) & 255, (uint32_t)(s / window)) << window;
+                }
+    }
+}
+
+TEST(posteffects_blur, windows_reaching_the_frame_stay_inside_it)
+{
+    // Under the sanitizers a read off the rows fails the test.
+    stage_rig rig(8, 6, 1);
+    for (uint8_t type : {0, 1, 2})
+        for (int32_t window : {5, 6, 7, 8, 200, 255}) {
+            posteffect_set set{};
+            set.gausian = 1;
+            set.gausian_size = window;
+            set.gausian_type = type;
+            source_ctx c = rig.ctx(set);
+            posteffects_stage_gausian(&c);
+        }
+    const auto before = rig.shown();
+    posteffects_blur_horizontal(&rig.frame_ptr[0], 256, 0);
+    EXPECT_EQ(rig.shown(), before);
+}
+
+TEST(posteffects_blur, luma_blur_white_and_emboss_blur_flat_areas)
+{
+    for (uint8_t type : {0, 2}) {
+        stage_rig rig(8, 6, 1);
+        rig.show(stage_rig::filled(0x00FFFFFF));
+        posteffect_set set{};
+        set.luma_blur = 1;
+        set.luma_blur_size = 100;
+        set.luma_blur_type = type;
+        source_ctx c = rig.ctx(set);
+        posteffects_stage_luma_blur(&c);
+        for (uint32_t p : rig.shown())
+            ASSERT_EQ(p & 0xFFFFFF, 0xF8F8F8u) << (int)type;
+    }
+    stage_rig rig(8, 6, 1);
+    rig.show(stage_rig::filled(0x00644B07));
+    posteffect_set set{};
+    set.emboss_blur = 1;
+    set.emboss_blur_size = 255;
+    source_ctx c = rig.ctx(set);
+    posteffects_stage_emboss_blur(&c);
+    const auto out = rig.shown();
+    for (int y = 1; y < 5; y++)
+        for (int x = 1; x < 7; x++)
+            ASSERT_EQ(at(out, x, y) & 0xFFFFFF, 0x604800u);
+}
+
+TEST(posteffects_blur, light_luma_blurs_dark_pixels_by_their_distance)
+{
+    // A black pixel at level 7 on a 16 x 16 frame: distance 7, eight
+    // eighths of the samples at (x +- 7, y +- 7).
+    stage_rig rig(16, 16, 1);
+    auto in = stage_rig::filled(0x00F8F8F8);
+    in[(size_t)8 * 16 + 8] = 0;
+    rig.show(in);
+    posteffects_luma_blur(&rig.frame_ptr[0], 0, 7);
+    // Samples left (1, 8), right (15, 8), up-left, up, up-right at row 1,
+    // down-* at row 15: all 248 -> 31 each, 8 of them: 248.
+    EXPECT_EQ(at(rig.shown(), 8, 8) & 0xFFFFFF, 0xF8F8F8u);
+    // A white frame pixel's neighbours (distance of 248 * 3 = 744: 7 * 23 /
+    // 767 = 0) keep 248.
+    EXPECT_EQ(at(rig.shown(), 3, 3) & 0xFFFFFF, 0xF8F8F8u);
+}
+
+} // namespace

@@ -1,0 +1,306 @@
+#include "posteffects/stages/posteffects_stages.h"
+
+#include "posteffects/posteffects.h"
+#include "posteffects/posteffects_colour.h"
+#include "posteffects/stage_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <omp.h>
+#include <functional>
+
+namespace {
+
+uint32_t px(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 0)
+{
+    return a << 24 | r << 16 | g << 8 | b;
+}
+
+uint32_t byte_of(uint32_t p, int i)
+{
+    return p >> (8 * i) & 255;
+}
+
+// One stage over a 4 x 4 frame of the given pixels (repeated), slot 0.
+std::vector<uint32_t> run_on(const std::vector<uint32_t> &pixels, const posteffect_set &given,
+                             void (*stage)(source_ctx *))
+{
+    stage_rig rig(4, 4, 1);
+    std::vector<uint32_t> in((size_t)16);
+    for (size_t i = 0; i < in.size(); i++)
+        in[i] = pixels[i % pixels.size()];
+    rig.show(in);
+    posteffect_set set = given;
+    source_ctx c = rig.ctx(set);
+    stage(&c);
+    return rig.shown();
+}
+
+struct colour_case {
+    const char *name;
+    std::function<void(posteffect_set &)> setup;
+    void (*stage)(source_ctx *);
+    uint32_t in, out;
+};
+
+posteffect_set colour_defaults()
+{
+    posteffect_set s{};
+    s.trashhold_level = 128;
+    s.high_red = s.high_green = s.high_blue = 255;
+    s.posterize_level = 64;
+    s.saturation_level = 64;
+    s.red_level = s.green_level = s.blue_level = 255;
+    s.gamma_level = 128;
+    return s;
+}
+
+// Expected bytes straight from the formulas.
+uint32_t saturate(uint32_t p, int32_t s)
+{
+    const int32_t y = ((28 * (int32_t)byte_of(p, 0) + 151 * (int32_t)byte_of(p, 1)) >> 8) +
+                      ((76 * (int32_t)byte_of(p, 2)) >> 8);
+    uint32_t out = 0;
+    for (int i = 0; i < 4; i++)
+        out |= (uint32_t)std::clamp(y + ((((int32_t)byte_of(p, i) - y) * s) >> 6), 0, 255) << (8 * i);
+    return out;
+}
+
+TEST(posteffects_colour, pixel_cases_from_the_formulas)
+{
+    const uint32_t grey_y = ((28 * 10 + 151 * 200) >> 8) + ((76 * 90) >> 8);
+    const colour_case cases[] = {
+        {"threshold luma 0 white", [](posteffect_set &s) { s.trashhold_level = 0; }, posteffects_stage_threshold,
+         px(255, 255, 255, 9), px(255, 255, 255)},
+        {"threshold luma 0 near white", [](posteffect_set &s) { s.trashhold_level = 0; },
+         posteffects_stage_threshold, px(255, 254, 255, 9), 0},
+        {"threshold luma 255 one byte", [](posteffect_set &s) { s.trashhold_level = 255; },
+         posteffects_stage_threshold, px(0, 0, 1), px(255, 255, 255)},
+        {"threshold luma 255 black", [](posteffect_set &s) { s.trashhold_level = 255; },
+         posteffects_stage_threshold, px(0, 0, 0, 7), 0},
+        {"threshold rgb 128",
+         [](posteffect_set &s) {
+             s.trashhold_mix = 1;
+             s.low_red = 5;
+         },
+         posteffects_stage_threshold, px(128, 127, 200, 50), px(255, 0, 255)},
+        {"posterize 1", [](posteffect_set &s) { s.posterize_level = 1; }, posteffects_stage_posterize,
+         px(1, 128, 254, 3), px(1, 128, 254, 3)},
+        {"posterize 255", [](posteffect_set &s) { s.posterize_level = 255; }, posteffects_stage_posterize,
+         px(255, 254, 1, 3), px(255, 0, 0, 3)},
+        {"posterize 64", [](posteffect_set &s) { s.posterize_level = 64; }, posteffects_stage_posterize,
+         px(63, 64, 200), px(0, 64, 192)},
+        {"hue 128", [](posteffect_set &s) { s.hue_level = 128; }, posteffects_stage_hue, px(10, 20, 30, 40),
+         px(20, 30, 10, 40)},
+        {"hue 256", [](posteffect_set &s) { s.hue_level = 256; }, posteffects_stage_hue, px(10, 20, 30, 40),
+         px(30, 10, 20, 40)},
+        {"saturation 0", [](posteffect_set &s) { s.saturation_level = 0; }, posteffects_stage_saturation,
+         px(90, 200, 10, 33), grey_y * 0x01010101u},
+        {"saturation 127", [](posteffect_set &s) { s.saturation_level = 127; }, posteffects_stage_saturation,
+         px(90, 200, 10, 33), saturate(px(90, 200, 10, 33), 127)},
+        {"levels red 254", [](posteffect_set &s) { s.red_level = 254; }, posteffects_stage_levels,
+         px(255, 255, 255, 255), px(253, 254, 254, 254)},
+        {"levels blue 0", [](posteffect_set &s) { s.blue_level = 0; }, posteffects_stage_levels,
+         px(100, 100, 100, 0), px(99, 99, 0, 0)},
+        {"gamma 128", [](posteffect_set &s) { s.gamma_level = 128; }, posteffects_stage_gamma,
+         px(1, 127, 254, 9), px(1, 127, 254, 9)},
+        {"gamma 0", [](posteffect_set &s) { s.gamma_level = 0; }, posteffects_stage_gamma, px(255, 254, 1, 9),
+         px(255, 0, 0, 9)},
+        {"gray", [](posteffect_set &s) { s.gray = 1; }, posteffects_stage_gray, px(90, 200, 10, 33),
+         grey_y * 0x01010101u},
+        {"nega", [](posteffect_set &s) { s.nega = 1; }, posteffects_stage_nega, px(0, 255, 10, 33),
+         px(255, 0, 245, 33)},
+    };
+    for (const auto &c : cases) {
+        posteffect_set set = colour_defaults();
+        c.setup(set);
+        const auto out = run_on({c.in}, set, c.stage);
+        for (uint32_t p : out)
+            EXPECT_EQ(p, c.out) << c.name << std::hex << " got " << p << " want " << c.out;
+    }
+}
+
+TEST(posteffects_colour, gamma_table_matches_the_power_law)
+{
+    uint8_t t[256];
+    for (int32_t level : {1, 64, 127, 129, 200, 255}) {
+        posteffects_gamma_table(level, t);
+        float g = 1.0f + (float)(level - 128) / 128.0f;
+        if (level > 128)
+            g += (float)(level - 128) / 128.0f;
+        for (int i = 0; i < 256; i++)
+            ASSERT_EQ(t[i], (uint8_t)std::trunc(255.0 * std::pow(i / 255.0, 1.0 / (double)g))) << level;
+    }
+}
+
+TEST(posteffects_colour, levels_and_saturation_at_rest_leave_the_frame)
+{
+    posteffect_set set = colour_defaults();
+    EXPECT_TRUE(stage_leaves_frame(6, 4, set, posteffects_stage_levels));
+    EXPECT_TRUE(stage_leaves_frame(6, 4, set, posteffects_stage_saturation));
+    set.posterize_level = 0;
+    EXPECT_TRUE(stage_leaves_frame(6, 4, set, posteffects_stage_posterize));
+    EXPECT_TRUE(stage_leaves_frame(6, 4, set, posteffects_stage_hue));
+}
+
+TEST(posteffects_colour, threshold_fade_back_blends_toward_the_input)
+{
+    posteffect_set set = colour_defaults();
+    set.trashhold_level = 255;
+    set.threshold_xfade_mode = 1;
+    set.flag_xfade_level = 128;
+    // High is white; input 100 in each byte, fourth 0: the result white
+    // (fourth 0) blended halfway back toward 100.
+    const auto out = run_on({px(100, 100, 100)}, set, posteffects_stage_threshold);
+    EXPECT_EQ(out[0], px(100 + 77, 100 + 77, 100 + 77));
+    set.threshold_xfade_mode = 2;
+    set.flag_xfade_level = 255;
+    EXPECT_EQ(run_on({px(100, 100, 100)}, set, posteffects_stage_threshold)[0], px(255, 255, 255));
+}
+
+TEST(posteffects_colour, modulo_type_0_on_ones_and_zero_bytes)
+{
+    posteffect_set set = colour_defaults();
+    set.modulo = 1;
+    for (uint32_t p : run_on({px(1, 1, 1, 1)}, set, posteffects_stage_modulo))
+        EXPECT_EQ(p, px(0, 0, 0, 1));
+    for (uint32_t p : run_on({px(0, 0, 0, 5)}, set, posteffects_stage_modulo))
+        EXPECT_EQ(p, px(0, 0, 0, 5));
+}
+
+TEST(posteffects_colour, modulo_tables_follow_rows_and_columns)
+{
+    // 8 x 6, type 1: K[j] = 255 * (7 - j) / 7; R a tent over 6 rows
+    // (h = 3): 0, 127, 255, 255, 127, 0.
+    stage_rig rig(8, 6, 1);
+    rig.show(stage_rig::filled(px(200, 100, 251)));
+    posteffect_set set = colour_defaults();
+    set.modulo = 1;
+    set.modulo_type = 1;
+    source_ctx c = rig.ctx(set);
+    posteffects_stage_modulo(&c);
+    const auto out = rig.shown();
+    const uint32_t r[6] = {0, 127, 255, 255, 127, 0};
+    for (int y = 0; y < 6; y++)
+        for (int x = 0; x < 8; x++) {
+            const uint32_t k = 255 * (7 - x) / 7;
+            EXPECT_EQ(out[(size_t)y * 8 + x], px((r[y] + k) % 200, k % 100, r[y] % 251)) << x << "," << y;
+        }
+    // Frames under 4 pixels either way are left.
+    EXPECT_TRUE(stage_leaves_frame(4, 3, set, posteffects_stage_modulo));
+    EXPECT_TRUE(stage_leaves_frame(2, 8, set, posteffects_stage_modulo));
+}
+
+TEST(posteffects_colour, difference_on_a_still_picture)
+{
+    for (uint8_t type : {0, 2}) {
+        stage_rig rig(6, 4, 1);
+        const auto picture = rig.shown();
+        posteffect_set set = colour_defaults();
+        set.difference = 1;
+        set.difference_type = type;
+        source_ctx c = rig.ctx(set);
+        posteffects_stage_difference(&c);
+        for (int frame = 0; frame < 2; frame++) {
+            rig.show(picture);
+            posteffects_stage_difference(&c);
+            const auto out = rig.shown();
+            for (size_t i = 0; i < out.size(); i++)
+                ASSERT_EQ(out[i], type == 0 ? 0u : picture[i]) << (int)type;
+        }
+    }
+}
+
+TEST(posteffects_colour, difference_types_per_byte)
+{
+    std::vector<uint32_t> store = {px(10, 200, 0, 50)}, frame = {px(30, 100, 255, 40)};
+    stage_rig rig(2, 1, 1); // a frame size of 2 pixels for the loops
+    std::vector<uint32_t> s2 = {store[0], store[0]}, f2 = {frame[0], frame[0]};
+    posteffects_difference(s2.data(), 1, f2.data());
+    EXPECT_EQ(f2[0], px(50, 100, 255, 40));
+    EXPECT_EQ(s2[0], frame[0]);
+    s2 = {store[0], store[0]};
+    f2 = {frame[0], frame[0]};
+    posteffects_difference(s2.data(), 3, f2.data());
+    EXPECT_EQ(f2[0], frame[0]);
+    EXPECT_EQ(s2[0], store[0]);
+}
+
+TEST(posteffects_colour, strobo_hard_alternates_halves_of_the_period)
+{
+    // A thousand frames of two pixels: one thread, so the test does not
+    // wait on a team's start-up every frame on a busy machine.
+    const int team = omp_get_max_threads();
+    omp_set_num_threads(1);
+    for (int32_t delay : {0, 200, 255}) {
+        stage_rig rig(2, 1, 1);
+        posteffect_set set = colour_defaults();
+        set.strobo = 1;
+        set.strobo_delay = delay;
+        source_ctx c = rig.ctx(set);
+        const int32_t run = delay + 1;
+        for (int32_t frame = 0; frame < 4 * run; frame++) {
+            rig.show({px(0, 255, 0, 9), px(0, 255, 0, 9)});
+            posteffects_stage_strobo(&c);
+            // The first frame counts 1: with delay 0 it is inverted.
+            const bool inverted = ((frame + 1) % (2 * run)) > delay;
+            ASSERT_EQ(rig.shown()[0], inverted ? px(254, 0, 254, 9) : px(0, 255, 0, 9))
+                << delay << " frame " << frame;
+        }
+    }
+    omp_set_num_threads(team);
+}
+
+TEST(posteffects_colour, strobo_soft_switched_off_fades_back_in_ten_frames)
+{
+    stage_rig rig(2, 1, 1);
+    posteffect_set set = colour_defaults();
+    set.strobo_xfd = 1;
+    set.strobo_delay = 10; // P = 22
+    set.strobo_phase = 10;
+    source_ctx c = rig.ctx(set);
+    const posteffect_stage *row = &posteffect_stages_builtin()[posteffects_stage_find("strobo")];
+    for (int32_t frame = 0; frame < 10; frame++) {
+        ASSERT_TRUE(row->enabled(&set));
+        rig.show({0, 0});
+        posteffects_stage_strobo(&c);
+        const int32_t p = 9 - frame, w = p * 255 / 22;
+        EXPECT_EQ(set.strobo_phase, p);
+        EXPECT_EQ(rig.shown()[0], (uint32_t)((255 * w) >> 8) * 0x010101u) << frame;
+    }
+    EXPECT_FALSE(row->enabled(&set));
+}
+
+TEST(posteffects_colour, histo_dist_rotates_rows_by_the_running_value)
+{
+    // 16 x 256: rows 2, 4, .. 254 and columns 2..15 are sampled. Blue and
+    // red are flat 0, green is the column. Blue's only entry is 0: M =
+    // 1778 / 2, entry 0 = L = 32, so blue's running value ends at 0 after
+    // halving down the rows; green's entries 1 and 15 are 32 * 63 / 127 =
+    // 15, entries 2..14 are 32, so green's value runs 0, 7, 19, 25, 28.
+    stage_rig rig(16, 256, 1);
+    std::vector<uint32_t> in((size_t)16 * 256);
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 16; x++)
+            in[(size_t)y * 16 + x] = px(0, (uint32_t)x, 0, 0);
+    rig.show(in);
+    posteffect_set set = colour_defaults();
+    set.histodistort = 1;
+    set.histodistort_level = 32;
+    source_ctx c = rig.ctx(set);
+    posteffects_stage_histo_dist(&c);
+    const auto out = rig.shown();
+    const int32_t d[5] = {0, 7, 19, 25, 28};
+    for (int y = 0; y < 5; y++)
+        for (int x = 0; x < 16; x++) {
+            const uint32_t p = out[(size_t)y * 16 + x];
+            EXPECT_EQ(byte_of(p, 1), (uint32_t)((x + d[y]) % 16)) << y;
+            EXPECT_EQ(byte_of(p, 0), 0u);
+            EXPECT_EQ(byte_of(p, 2), 0u);
+        }
+    set.histodistort_level = 0;
+    EXPECT_TRUE(stage_leaves_frame(16, 8, set, posteffects_stage_histo_dist));
+}
+
+} // namespace

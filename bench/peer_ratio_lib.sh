@@ -1,9 +1,15 @@
 #!/bin/sh
 # Shared by the peer comparisons that time a stage bench against ffmpeg
 # filters: sourced after the caller has set build, threads, repeats and
-# frames (the folder the bench wrote its raw frames into) and written the
-# engine's times, one "name time" line per repetition, to
-# $frames/engine.txt. Both sides run with $threads threads.
+# frames (the folder the bench wrote its raw frames into); the caller pipes
+# the engine bench's csv through engine_times. Both sides run with $threads
+# threads.
+
+# The engine's benchmark output (csv on standard input) as one "name time"
+# line per benchmark and repetition in $frames/engine.txt.
+engine_times() {
+    awk -F, '/^"bm_/ && !/_(mean|median|stddev|cv)"/ { gsub(/"/, "", $1); print $1, $3 }' >"$frames/engine.txt"
+}
 
 # Wall time in milliseconds of ffmpeg running the filter graph $2 over $1
 # frames of the inputs $3.. (each "pix_fmt:file").

@@ -28,6 +28,8 @@ repeats=5
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
 cmake --build "$build" --target remap_bench >/dev/null
 
+. bench/peer_ratio_lib.sh
+
 frames=$(mktemp -d)
 trap 'rm -rf "$frames"' EXIT
 
@@ -35,10 +37,7 @@ trap 'rm -rf "$frames"' EXIT
 # and repetition ("name time").
 REMAP_BENCH_FRAMES="$frames" REMAP_BENCH_THREADS="$threads" "$build/bench/remap_bench" \
     --benchmark_filter='bm_(copy|flip|offset/255|blend/0/)' --benchmark_repetitions=$repeats \
-    --benchmark_format=csv 2>/dev/null |
-    awk -F, '/^"bm_/ && !/_(mean|median|stddev|cv)"/ { gsub(/"/, "", $1); print $1, $3 }' >"$frames/engine.txt"
-
-. bench/peer_ratio_lib.sh
+    --benchmark_format=csv 2>/dev/null | engine_times
 
 echo "1920x1080, $threads thread(s) on each side, $repeats repeats"
 c=$(engine_stats bm_copy/real_time)

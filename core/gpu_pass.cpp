@@ -97,9 +97,6 @@ bool gpu_context_create(int32_t width, int32_t height)
         engine_log("glshaders_init error");
         return false;
     }
-    // Luma tables for the mixing modes: the same content the fader
-    // start-up builds, in place before anything reads them.
-    gpu_luma_tables_build();
     return true;
 }
 

@@ -11,7 +11,9 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh fuzz
 time=${1:-60}
 [ $# -gt 0 ] && shift
-build=build-fuzz
+# Absolute paths: the targets work in a run folder of their own.
+top=$(pwd)
+build="$top/build-fuzz"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DMORPHOTRACK_SANITIZE=ON -DMORPHOTRACK_LIBFUZZER=ON >/dev/null
@@ -28,12 +30,12 @@ for t in $targets; do
     if ! OMP_NUM_THREADS=1 "$build/tests/fuzz/fuzz_$t" -max_total_time="$time" -timeout=20 \
             -rss_limit_mb=2560 -max_len=16384 -print_final_stats=1 \
             -artifact_prefix="$build/findings/$t-" \
-            "$corpus" "$build/fuzz-seeds/$t" "tests/fuzz/regressions/$t"; then
+            "$corpus" "$build/fuzz-seeds/$t" "$top/tests/fuzz/regressions/$t"; then
         failed="$failed $t"
     fi
 done
 if [ -n "$failed" ]; then
-    echo "fuzz: findings in:$failed (see $build/findings/)"
+    echo "fuzz: findings in:$failed (see build-fuzz/findings/)"
     exit 1
 fi
 echo "fuzz: no findings"

@@ -131,32 +131,13 @@ void combo_load_line(const std::string &line, combo_header &header)
     mixer_channels[0].pe_status = ctx.result;
 }
 
-// The file's bytes as lines: CR skipped, LF ends a line, 0x0F ends the line
-// and the file, and a line ends by itself after 127 characters. Each line
-// is trimmed and lower-cased.
+// The file's bytes as lines (the list readers' rules, 127 characters),
+// each trimmed and lower-cased.
 std::vector<std::string> combo_split_lines(const std::string &bytes)
 {
     std::vector<std::string> lines;
-    std::string line;
-    auto flush = [&] {
-        lines.push_back(text_lower(text_trim_blanks(line)));
-        line.clear();
-    };
-    for (char c : bytes) {
-        if (c == 0x0F)
-            break;
-        if (c == '\r')
-            continue;
-        if (c == '\n') {
-            flush();
-            continue;
-        }
-        line += c;
-        if (line.size() == combo_line_max)
-            flush();
-    }
-    if (!line.empty())
-        flush();
+    text_each_line(bytes, combo_line_max,
+                   [&](std::string_view line) { lines.push_back(text_lower(text_trim_blanks(line))); });
     return lines;
 }
 

@@ -8,32 +8,12 @@
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_combos.h"
 #include "support/frame_size.h"
+#include "support/posteffect_sets_fixture.h"
 
 #include <gtest/gtest.h>
 
 class combo_rig : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        for (int s = 0; s < 4; s++) {
-            saved_sets[s] = posteffect_sets[s];
-            posteffect_sets[s] = reinterpret_cast<uint8_t *>(&live[s]);
-            source_ctx reset;
-            reset.slot = (uint8_t)s;
-            posteffects_reset(&reset);
-            live[s] = posteffect_default_set;
-        }
-        combo_free_all();
-    }
-    void TearDown() override
-    {
-        combo_free_all();
-        for (int s = 0; s < 4; s++) {
-            posteffect_sets[s] = saved_sets[s];
-            posteffects_combo_fade_clear(s);
-        }
-    }
-
     // The default set, for a test to change.
     static posteffect_set clean()
     {
@@ -60,6 +40,6 @@ protected:
     }
 
     frame_size_guard size{64, 48};
-    posteffect_set live[4];
-    uint8_t *saved_sets[4] = {};
+    posteffect_sets_fixture sets;
+    posteffect_set (&live)[4] = sets.live;
 };

@@ -8,6 +8,7 @@
 #include "core/source.h"
 #include "posteffects/posteffects_combos.h"
 #include "support/frame_size.h"
+#include "support/posteffect_sets_fixture.h"
 
 #include <cstring>
 #include <set>
@@ -20,28 +21,10 @@ protected:
     void SetUp() override
     {
         show_test::SetUp();
-        for (int s = 0; s < 4; s++) {
-            saved_sets[s] = posteffect_sets[s];
-            posteffect_sets[s] = reinterpret_cast<uint8_t *>(&live[s]);
-            source_ctx reset;
-            reset.slot = (uint8_t)s;
-            posteffects_reset(&reset);
-            live[s] = posteffect_default_set;
-        }
-        combo_free_all();
         // Rows 0, 9, 18 and 49 in use, each with its own hue; row 450 clean.
         for (int row : {0, 9, 18, 49, combo_row_default}) {
             put(row, row == combo_row_default ? 0 : 10 + row);
         }
-    }
-    void TearDown() override
-    {
-        combo_free_all();
-        for (int s = 0; s < 4; s++) {
-            posteffect_sets[s] = saved_sets[s];
-            posteffects_combo_fade_clear(s);
-        }
-        show_test::TearDown();
     }
     void put(int row, int32_t hue)
     {
@@ -59,8 +42,8 @@ protected:
     }
 
     frame_size_guard size{64, 48};
-    posteffect_set live[4];
-    uint8_t *saved_sets[4] = {};
+    posteffect_sets_fixture sets;
+    posteffect_set (&live)[4] = sets.live;
 };
 
 TEST_F(records_combo_test, apply_at_once_stores_the_combos_fields)

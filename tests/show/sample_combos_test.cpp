@@ -8,6 +8,7 @@
 #include "core/pack.h"
 #include "core/source.h"
 #include "posteffects/posteffects_combos.h"
+#include "support/posteffect_sets_fixture.h"
 
 #include <filesystem>
 #include <string>
@@ -24,30 +25,12 @@ protected:
         std::filesystem::path built = std::filesystem::path(MORPHOTRACK_EXE).parent_path() / "run" / "dat";
         std::filesystem::copy(built / "morphotrack", run.path() / "dat" / "morphotrack",
                               std::filesystem::copy_options::recursive);
-        for (int s = 0; s < 4; s++) {
-            saved_sets[s] = posteffect_sets[s];
-            posteffect_sets[s] = reinterpret_cast<uint8_t *>(&live[s]);
-            source_ctx reset;
-            reset.slot = (uint8_t)s;
-            posteffects_reset(&reset);
-            live[s] = posteffect_default_set;
-        }
-        combo_free_all();
         combo_load_all();
-    }
-    void TearDown() override
-    {
-        combo_free_all();
-        for (int s = 0; s < 4; s++) {
-            posteffect_sets[s] = saved_sets[s];
-            posteffects_combo_fade_clear(s);
-        }
-        silent_show_test::TearDown();
     }
 
     run_dir_fixture run;
-    posteffect_set live[4];
-    uint8_t *saved_sets[4] = {};
+    posteffect_sets_fixture sets;
+    posteffect_set (&live)[4] = sets.live;
 };
 
 TEST_F(sample_combos, three_combos_with_icons)

@@ -20,7 +20,8 @@ cmd(0, "$define,bar," + int(bar));
 // parameter. spark, emblem, glow and dusk only start overlays over the
 // scene that plays. The presets between the scenes (stripes to offset) mix
 // the up channel in through a fader mode for a bar or two and hand fader 1
-// back to cross at 0; fold and veil run the down channel's posteffects for
+// back to cross at 0; combos puts the stored posteffect combos on the
+// blocks, at once, cross-faded and by autochange; fold and veil run the down channel's posteffects for
 // four bars (tint for two) and end with "init"; layers puts alfapic on the
 // down channel over the sparks for three bars. jsbars and jscollage hand the
 // down channel to drawing scripts (the spectrum bars, the tile collage of the
@@ -39,6 +40,7 @@ timeline(at_bar(19), "fold.crs");
 timelineXF(at_bar(20), "echo.crs", 1500, 2, 0);
 timeline(at_bar(22), "lumakey.crs");
 timelineXF(at_bar(24), "blocks.crs", 1500, 0, 0);
+timeline(at_bar(24) + int(beat), "combos.crs");
 timelineXF(at_bar(26), "streaks.crs", 1000, 0, 0);
 timeline(at_bar(26), "lumacut.crs");
 timelineXF(at_bar(28), "mirror.crs", 1500, 1, 0);

@@ -43,7 +43,7 @@ uint32_t texel(int x, int y, int seed)
     uint32_t h = (uint32_t)(x * 374761393 + y * 668265263 + seed * 97);
     h = (h ^ (h >> 13)) * 1274126177u;
     return 0xFF000000u | (uint32_t)((x + seed * 40) & 255) << 16 | (uint32_t)((y * 2 + x / 3) & 255) << 8 |
-           ((h >> 16) & 31) + (uint32_t)((x ^ y) & 127);
+           (((h >> 16) & 31) + (uint32_t)((x ^ y) & 127));
 }
 
 struct picblur_setup {

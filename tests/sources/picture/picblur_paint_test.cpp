@@ -54,8 +54,9 @@ TEST_F(picblur_paint, the_32_bit_blend_moves_the_trail_by_the_blur_weight)
             // Cut type 0 at level 7 with every colour on copies the trail.
             ASSERT_EQ(frame_out[i], want);
         }
-        if (blur == 127)
+        if (blur == 127) {
             EXPECT_EQ(std::vector<uint32_t>(trail(), trail() + saved.size()), saved);
+        }
     }
 }
 
@@ -104,8 +105,9 @@ TEST_F(picblur_paint, cuts_flash_and_colour_flags)
         paint();
         for (int i = 0; i < x_res * y_res; i++)
             ASSERT_EQ(out(i % x_res, i / x_res), r.want ? r.want(saved[i]) : 0u) << "type " << r.type << " " << i;
-        if (r.flash)
+        if (r.flash) {
             EXPECT_EQ(trail()[0], saved[0] ^ 0xFFFFFFu);
+        }
     }
 }
 

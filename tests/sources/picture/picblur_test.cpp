@@ -3,7 +3,9 @@
 #include "picblur_fixture.h"
 
 #include "core/input_event.h"
+#include "gfxlib/gfx_gif_write.h"
 #include "gfxlib/gfx_tga.h"
+#include "gfxlib/gfx_thumb.h"
 #include "support/picture_fixture.h"
 
 #include <atomic>
@@ -24,6 +26,7 @@ protected:
     {
         for (const std::string &c : config)
             config_add_line(c.c_str());
+        pack.reset();
         pack = std::make_unique<pack_fixture>(members);
         source_ctx ctx;
         picblur_handler(msg_load, &ctx);
@@ -97,8 +100,9 @@ TEST_F(picblur_banks, list_fixtures)
         } else {
             EXPECT_EQ(names(), r.want_names);
         }
-        if (r.want_log)
+        if (r.want_log) {
             EXPECT_TRUE(log.contains_text(r.want_log)) << r.want_log;
+        }
     }
 }
 

@@ -92,7 +92,8 @@ int picblur_scale_picture(int32_t channel, picblur_params &p, int32_t s)
 }
 
 // Bilinear rows of a picture widened to the frame width: bytes 0..bytes-1
-// of each pixel from the four neighbours weighted by gfx_bilinear.
+// of each pixel from the four neighbours weighted by gfx_bilinear (the
+// 8-bit pictures; 32-bit ones go packed below).
 template <int bpp, int bytes>
 static void picblur_widen_rows(uint8_t *dst, int64_t rows, const picture &src)
 {
@@ -113,6 +114,37 @@ static void picblur_widen_rows(uint8_t *dst, int64_t rows, const picture &src)
             for (int q = 0; q < bytes; q++)
                 o[q] = (uint8_t)((a[c + q] * wt[0] + a[c + bpp + q] * wt[1] + b[c + q] * wt[2] +
                                   b[c + bpp + q] * wt[3]) >> 8);
+        }
+    }
+}
+
+// The 32-bit widening on packed pixels: blue with red and green with the
+// fourth byte in the two halves of a word, so each tap is two products.
+// The weights sum to at most 255, so no lane carries into the next and
+// every byte comes out as (sum of weight x byte) >> 8, as byte by byte.
+template <bool all4>
+static void picblur_widen_rows32(uint32_t *dst, int64_t rows, const picture &src)
+{
+    const int64_t w = src.width, h = src.height;
+    const int64_t sy = ((h << 16) - 131072) / rows, sx = ((w << 16) - 131072) / x_res;
+    const uint32_t keep = all4 ? 0u : 0xFF000000u;
+#pragma omp parallel for schedule(static) if (rows * x_res >= picblur_parallel_pixels)
+    for (int64_t r = 0; r < rows; r++) {
+        const int64_t ypos = r * sy;
+        const uint32_t *a = reinterpret_cast<const uint32_t *>(src.pixels) + (ypos >> 16) * w;
+        const uint32_t *b = a + w;
+        const auto &wrow = gfx_bilinear[(ypos >> 12) & 15];
+        uint32_t *o = dst + r * x_res;
+        for (int64_t k = 0; k < x_res; k++) {
+            const int64_t xpos = k * sx, c = xpos >> 16;
+            const auto &wt = wrow[(xpos >> 12) & 15];
+            const uint32_t p0 = a[c], p1 = a[c + 1], p2 = b[c], p3 = b[c + 1];
+            const uint32_t rb = (p0 & 0xFF00FFu) * wt[0] + (p1 & 0xFF00FFu) * wt[1] + (p2 & 0xFF00FFu) * wt[2] +
+                                (p3 & 0xFF00FFu) * wt[3];
+            const uint32_t ga = ((p0 >> 8) & 0xFF00FFu) * wt[0] + ((p1 >> 8) & 0xFF00FFu) * wt[1] +
+                                ((p2 >> 8) & 0xFF00FFu) * wt[2] + ((p3 >> 8) & 0xFF00FFu) * wt[3];
+            const uint32_t v = ((rb >> 8) & 0xFF00FFu) | (ga & 0xFF00FF00u);
+            o[k] = (v & ~keep) | (o[k] & keep);
         }
     }
 }
@@ -140,9 +172,9 @@ static bool picblur_widen(int32_t channel, picblur_params &p, const picture &src
         if (src.kind != gfx_kind_32bit)
             picblur_widen_rows<1, 1>(dst, fh, src);
         else if (src.alpha & 2)
-            picblur_widen_rows<4, 4>(dst, fh, src);
+            picblur_widen_rows32<true>(reinterpret_cast<uint32_t *>(dst), fh, src);
         else
-            picblur_widen_rows<4, 3>(dst, fh, src);
+            picblur_widen_rows32<false>(reinterpret_cast<uint32_t *>(dst), fh, src);
     }
     work.width = x_res;
     work.height = (int32_t)height;

@@ -133,7 +133,10 @@ TEST_F(picblur_paint, fire_lifts_each_pixel_from_the_four_below_it_before_the_bl
 TEST_F(picblur_paint, a_small_picture_is_widened_to_the_frame_between_black_bands)
 {
     // 4 x 2 on 16 x 12: 8 rows high, two cleared rows above and below.
-    add_entry(4, 2, [](int x, int y) { return 0x00204060u + (uint32_t)(x * 40 + y * 100); });
+    auto colour = [](int x, int y) {
+        return (uint32_t)(x * 40 + 7) | (uint32_t)(y * 100 + x * 3) << 8 | (uint32_t)(x * 30 + y * 50) << 16;
+    };
+    add_entry(4, 2, colour);
     p().blur = 0;
     memset(trail(), 0, saved.size() * 4);
     paint();
@@ -145,16 +148,20 @@ TEST_F(picblur_paint, a_small_picture_is_widened_to_the_frame_between_black_band
         EXPECT_EQ(wp[x], 0u);
         EXPECT_EQ(wp[11 * 16 + x], 0u);
     }
-    // Row 2 is source row 0 exactly; column k samples at k * (2 / 16).
+    // Every drawn row samples source row 0 (the step is 0 for a 2-row
+    // picture); column k samples at k * (2 / 16) of a pixel.
     const int64_t sx = ((4LL << 16) - 131072) / 16;
-    for (int k = 0; k < 16; k++) {
-        int64_t xpos = k * sx;
-        const auto &wt = gfx_bilinear[0][(xpos >> 12) & 15];
-        int c = (int)(xpos >> 16);
-        int v0 = 0x60 + c * 40, v1 = 0x60 + (c + 1) * 40, u0 = 0x60 + c * 40 + 100, u1 = 0x60 + (c + 1) * 40 + 100;
-        int want = (v0 * wt[0] + v1 * wt[1] + u0 * wt[2] + u1 * wt[3]) >> 8;
-        EXPECT_EQ(wp[2 * 16 + k] & 0xFF, (uint32_t)(want & 0xFF)) << k;
-    }
+    for (int row = 2; row < 10; row++)
+        for (int k = 0; k < 16; k++) {
+            int64_t xpos = k * sx;
+            const auto &wt = gfx_bilinear[0][(xpos >> 12) & 15];
+            int c = (int)(xpos >> 16);
+            for (int b = 0; b < 24; b += 8) {
+                auto at = [&](int x, int y) { return (int)((colour(x, y) >> b) & 255); };
+                int want = (at(c, 0) * wt[0] + at(c + 1, 0) * wt[1] + at(c, 1) * wt[2] + at(c + 1, 1) * wt[3]) >> 8;
+                ASSERT_EQ((wp[row * 16 + k] >> b) & 255, (uint32_t)want) << row << "," << k << " byte " << b / 8;
+            }
+        }
     // The frame shows it: blur 0 takes 254/256 of each byte.
     EXPECT_EQ(out(3, 5), blend_pixel(0, wp[5 * 16 + 3], 0));
     EXPECT_EQ(out(3, 0), 0u);

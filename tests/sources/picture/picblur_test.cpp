@@ -6,6 +6,7 @@
 #include "gfxlib/gfx_gif_write.h"
 #include "gfxlib/gfx_tga.h"
 #include "gfxlib/gfx_thumb.h"
+#include "show/midi.h"
 #include "support/picture_fixture.h"
 
 #include <atomic>
@@ -548,6 +549,65 @@ TEST_F(picblur_block, swap_exchanges_channels_0_to_3_only_and_tick_follows_the_p
     EXPECT_GE(p().chop_x, -5);
     EXPECT_LE(p().chop_x, 4);
     EXPECT_FLOAT_EQ(p().rot_pos, (float)(128 * 7.8125e-5 / 20));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(picblur_block, an_added_picture_joins_bank_0_and_the_touch_pad_places_the_picture)
+{
+    add_entry(16, 12, [](int, int) { return 0u; });
+    picture added{};
+    gfx_picture_alloc32(&added, 40, 30);
+    source_ctx ctx;
+    ctx.picture = &added;
+    ctx.picture_taken = 1;
+    picblur_handler(msg_add_picture, &ctx);
+    EXPECT_EQ(picblur_entry_count, 1);
+    ctx.picture_taken = 0;
+    picblur_handler(msg_add_picture, &ctx);
+    ASSERT_EQ(picblur_entry_count, 2);
+    EXPECT_EQ(picblur_entries[1].bank, 0);
+    EXPECT_EQ(picblur_entries[1].pic.pixels, added.pixels);
+    EXPECT_GE(picblur_work_capacity, 40 * 30);
+    picblur_clear();
+    gfx_picture_release(&added);
+
+    midi_name *rx = nullptr, *ry = nullptr;
+    for (midi_name *row = midi_names; row->name; row++) {
+        if (strcmp(row->name, "midi_touchpad_x") == 0)
+            rx = row;
+        if (strcmp(row->name, "midi_touchpad_y") == 0)
+            ry = row;
+    }
+    ASSERT_TRUE(rx && ry);
+    const midi_name saved_x = *rx, saved_y = *ry;
+    rx->controller = 20;
+    ry->controller = 21;
+    rx->mapped = ry->mapped = 1;
+    midi_touchpad_active = 1;
+    midi_touchpad_channel = 0;
+    input = input_event{};
+    input.type = input_midi_controller;
+    input.controller_changed[20] = input.controller_changed[21] = 1;
+    input.controller_value[20] = 127;
+    input.controller_value[21] = 127;
+    send(picblur_handler, msg_input);
+    EXPECT_EQ(p().pos_x, 1.0f);
+    EXPECT_EQ(p().pos_y, 0.0f);
+    input.controller_value[21] = 0;
+    send(picblur_handler, msg_input);
+    EXPECT_EQ(p().pos_y, 1.0f);
+    // An unmapped row moves nothing.
+    ry->mapped = 0;
+    input.controller_value[21] = 127;
+    send(picblur_handler, msg_input);
+    EXPECT_EQ(p().pos_y, 1.0f);
+    *rx = saved_x;
+    *ry = saved_y;
+    midi_touchpad_active = 0;
+    midi_touchpad_channel = -1;
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ cmd(0, "$define,bar," + int(bar));
 // back to cross at 0; combos puts the stored posteffect combos on the
 // blocks, at once, cross-faded and by autochange; fold and veil run the down channel's posteffects for
 // four bars (tint for two) and end with "init"; layers puts alfapic on the
-// down channel over the sparks for three bars. jsbars and jscollage hand the
+// down channel over the sparks for three bars. picblur plays its
+// pictures in both channels for bar 21. jsbars and jscollage hand the
 // down channel to drawing scripts (the spectrum bars, the tile collage of the
 // up channel).
 timeline(at_bar(0), "intro.crs");
@@ -38,6 +39,7 @@ timeline(at_bar(16), "ringmap.crs");
 timelineXF(at_bar(18), "trails.crs", 1000, 0, 0);
 timeline(at_bar(19), "fold.crs");
 timelineXF(at_bar(20), "echo.crs", 1500, 2, 0);
+timeline(at_bar(21), "picblur.crs");
 timeline(at_bar(22), "lumakey.crs");
 timelineXF(at_bar(24), "blocks.crs", 1500, 0, 0);
 timeline(at_bar(24) + int(beat), "combos.crs");

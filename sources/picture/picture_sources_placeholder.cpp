@@ -9,11 +9,6 @@ void aviplay_handler(uint8_t, source_ctx *ctx)
     source_answer_blank<480>(ctx);
 }
 
-void picblur_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<132>(ctx);
-}
-
 void slider_handler(uint8_t, source_ctx *ctx)
 {
     source_answer_blank<144>(ctx);

@@ -1,0 +1,69 @@
+#include "sources/picture/picture_source_pair.h"
+
+#include "core/core_state.h"
+#include "core/source.h"
+#include "gfxlib/gfx_blit.h"
+#include "gfxlib/gfx_picture.h"
+#include "mixer/mixer.h"
+#include "sources/picture/picture_source.h"
+#include "sources/picture/picture_source_cut.h"
+
+#include <cstring>
+#include <string>
+
+bool picture_source_resolve(const source_ctx *ctx, const collected_pictures &c, picture_choice choice,
+                            picture &out)
+{
+    const bool listed = choice >= 0 && choice < c.count();
+    out = picture{};
+    if (!gfx_input_picture(ctx->slot, choice, &out, listed ? c.pictures[(size_t)choice] : nullptr, listed))
+        return false;
+    return out.pixels && out.kind == gfx_kind_32bit && out.width > 0 && out.height > 0;
+}
+
+void *picture_source_keep_frame(const source_ctx *ctx)
+{
+    return ctx->slot < 5 ? slot_work_a[ctx->slot] : nullptr;
+}
+
+void picture_source_write_choice(const source_ctx *ctx, const char *key, const collected_pictures &c,
+                                 picture_choice choice)
+{
+    if (choice < 0)
+        picture_source_write(ctx, "%s,%d", key, choice);
+    else
+        picture_source_write(ctx, "%s,%s", key, picture_source_cache_name(c, choice).c_str());
+}
+
+bool picture_source_frame_sized(const picture &p)
+{
+    return p.width == x_res && p.height == y_res;
+}
+
+bool picture_source_read_number(const picture_source_number *rows, void *block, const char *name,
+                                const char *value)
+{
+    for (const picture_source_number *row = rows; row->name; row++) {
+        if (strcmp(row->name, name) != 0)
+            continue;
+        const int32_t v = picture_source_int(value, row->lo, row->hi);
+        uint8_t *field = static_cast<uint8_t *>(block) + row->offset;
+        if (row->bytes == 1)
+            *field = (uint8_t)v;
+        else
+            memcpy(field, &v, 4);
+        return true;
+    }
+    return false;
+}
+
+void picture_source_write_numbers(const source_ctx *ctx, const picture_source_number *rows, const void *block)
+{
+    for (const picture_source_number *row = rows; row->name; row++) {
+        const uint8_t *field = static_cast<const uint8_t *>(block) + row->offset;
+        int32_t v = *field;
+        if (row->bytes == 4)
+            memcpy(&v, field, 4);
+        picture_source_write(ctx, "%s,%d", row->name, v);
+    }
+}

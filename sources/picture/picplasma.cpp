@@ -5,8 +5,9 @@
 // delay per row, and the whole picture sways sideways.
 //
 // Globals: picplasma_pictures is written on the engine thread
-// (msg_loaded); renders only read it. The step tables belong to each row
-// of each call, so channels render at once and rows run in parallel.
+// (msg_loaded); renders only read it. The step tables belong to each block
+// of rows of each call, so channels render at once and rows run in
+// parallel.
 #include "sources/picture/picture_sources.h"
 
 #include "core/core_state.h"
@@ -18,6 +19,7 @@
 #include "sources/picture/picture_source_cut.h"
 #include "sources/picture/picture_source_pair.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -58,29 +60,46 @@ int64_t picplasma_swing(int64_t t, int32_t period, int64_t h)
     return (int64_t)((double)h + (double)h * picture_source_sine(t, period));
 }
 
-// One output row: the walk from the row's start, each step 1 + T[blue].
-// Products are taken in 64 bits and a negative step counts as 0, so large
-// parameters never walk backwards or outside the picture.
-void picplasma_row(const picplasma_params &p, uint32_t *out, const picture &P, int64_t t, int64_t sway, int32_t y)
+// The step table of row y: 1 + T[b] for every blue byte b. Products are
+// taken in 64 bits and a negative step counts as 0, so large parameters
+// never walk backwards; a step is held at the picture's size, which
+// restarts the walk at the first pixel just as any longer step would.
+void picplasma_steps(const picplasma_params &p, int64_t t, int32_t y, int64_t end, int32_t *step)
 {
     const int64_t p_t = t - picplasma_swing(t, p.v5, (int64_t)p.v6 * y / 2);
     const int64_t amp = picplasma_swing(p_t, p.v4, p.v7 / 2);
     const int64_t R = (int64_t)p.v3 + (((int64_t)p.v8 * amp) >> 10);
-    int64_t step[256];
     for (int64_t j = 0; j < 128; j++) {
-        step[j] = 1 + std::max<int64_t>(R * j / 127, 0);
-        step[128 + j] = 1 + std::max<int64_t>(R * (127 - j) / 127, 0);
+        step[j] = (int32_t)std::min(1 + std::max<int64_t>(R * j / 127, 0), end);
+        step[128 + j] = (int32_t)std::min(1 + std::max<int64_t>(R * (127 - j) / 127, 0), end);
     }
+}
+
+// Rows y0 .. y0 + N - 1 walked side by side: each pixel's read waits for
+// the one before it in the same row, so a lone row runs at the latency of
+// two dependent loads; N rows at once keep N such chains in flight.
+template <int N>
+void picplasma_rows(const picplasma_params &p, uint32_t *frame, const picture &P, int64_t t, int64_t sway, int32_t y0)
+{
     const uint32_t *pixels = reinterpret_cast<const uint32_t *>(P.pixels);
     const int64_t end = (int64_t)P.width * P.height;
-    int64_t q = (int64_t)(y % P.height) * P.width + sway;
-    for (int32_t x = 0; x < x_res; x++) {
-        if (q < 0 || q >= end)
-            q = 0;
-        const uint32_t c = pixels[q];
-        out[x] = c;
-        q += step[c & 255];
+    int32_t step[N][256];
+    uint64_t q[N];
+    uint32_t *out[N];
+    for (int k = 0; k < N; k++) {
+        const int32_t y = y0 + k;
+        picplasma_steps(p, t, y, end, step[k]);
+        q[k] = (uint64_t)((int64_t)(y % P.height) * P.width + sway);
+        out[k] = frame + (int64_t)y * x_res;
     }
+    for (int32_t x = 0; x < x_res; x++)
+        for (int k = 0; k < N; k++) {
+            if (q[k] >= (uint64_t)end)
+                q[k] = 0;
+            const uint32_t c = pixels[q[k]];
+            out[k][x] = c;
+            q[k] += (uint64_t)step[k][c & 255];
+        }
 }
 
 void picplasma_render(source_ctx *ctx)
@@ -92,9 +111,21 @@ void picplasma_render(source_ctx *ctx)
         return;
     const int64_t t = engine_time;
     const int64_t sway = picplasma_swing(t, p.v1, p.v2 / 2);
+    // Eight rows at a time; the last block of a frame takes what is left.
+    using rows_fn = void (*)(const picplasma_params &, uint32_t *, const picture &, int64_t, int64_t, int32_t);
+    static constexpr rows_fn rows_of[9] = {nullptr,
+                                           picplasma_rows<1>,
+                                           picplasma_rows<2>,
+                                           picplasma_rows<3>,
+                                           picplasma_rows<4>,
+                                           picplasma_rows<5>,
+                                           picplasma_rows<6>,
+                                           picplasma_rows<7>,
+                                           picplasma_rows<8>};
+    const int32_t blocks = (y_res + 7) / 8;
 #pragma omp parallel for schedule(static) num_threads(layer_blend_team())
-    for (int32_t y = 0; y < y_res; y++)
-        picplasma_row(p, frame + (int64_t)y * x_res, P, t, sway, y);
+    for (int32_t b = 0; b < blocks; b++)
+        rows_of[std::min(8, y_res - 8 * b)](p, frame, P, t, sway, 8 * b);
 }
 
 void picplasma_input(source_ctx *ctx)

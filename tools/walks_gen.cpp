@@ -91,7 +91,8 @@ int main(int argc, char **argv)
     std::filesystem::create_directories(dir);
     const std::string list = "# the picture walks' pictures\nd dunes.jpg\nr reef.jpg\nc cliff.jpg\n";
     const bool ok = plat_write_file_atomic(dir + "/list.txt", list.data(), list.size()) &&
-                    write_jpg(dir + "/dunes.jpg", 1920, 1080, dunes) && write_jpg(dir + "/reef.jpg", 1920, 1080, reef) &&
+                    write_jpg(dir + "/dunes.jpg", 1920, 1080, dunes) &&
+                    write_jpg(dir + "/reef.jpg", 1920, 1080, reef) &&
                     write_jpg(dir + "/cliff.jpg", 1920, 1600, cliff);
     if (!ok) {
         fprintf(stderr, "morphotrack-walks: cannot write under %s\n", dir.c_str());

@@ -98,9 +98,8 @@ void genetron_render(source_ctx *ctx)
         std::fill_n(frame, (size_t)x_res * y_res, (uint32_t)(p.col_r & 255) << 16 | (uint32_t)(p.col_g & 255) << 8 |
                                                       (uint32_t)(p.col_b & 255));
     picture first, second;
-    if (picture_source_resolve(ctx, genetron_pictures, p.pic1, first) &&
-        picture_source_resolve(ctx, genetron_pictures, p.pic2, second) && picture_source_frame_sized(first) &&
-        picture_source_frame_sized(second)) {
+    if (picture_source_resolve_pair(ctx, genetron_pictures, p.pic1, p.pic2, first, second) &&
+        picture_source_frame_sized(first) && picture_source_frame_sized(second)) {
         if (p.type == 0)
             genetron_paint_type0(frame, first.pixels, second, p);
         else if (p.type == 1)
@@ -127,10 +126,10 @@ void genetron_load_line(source_ctx *ctx)
     genetron_params &p = block_of(ctx);
     const picture_source_line line = picture_source_split(ctx);
     const char *name = line.name.c_str(), *value = line.value.c_str();
-    if (line.name == "pic1" || line.name == "pic2")
-        picture_source_pick(genetron_pictures, line.value, -4, "genetron: image %s not found",
-                            line.name == "pic1" ? p.pic1 : p.pic2);
-    else if (line.name == "pos_x")
+    if (picture_source_pick_pair(genetron_pictures, line.name, line.value, "genetron: image %s not found", p.pic1,
+                                 p.pic2))
+        return;
+    if (line.name == "pos_x")
         p.pos_x = (float)picture_source_int(line.value, 0, std::max(x_res - 1, 0));
     else if (line.name == "pos_y")
         p.pos_y = (float)picture_source_int(line.value, 0, std::max(y_res - 1, 0));
@@ -141,8 +140,7 @@ void genetron_load_line(source_ctx *ctx)
 void genetron_save(source_ctx *ctx)
 {
     const genetron_params &p = block_of(ctx);
-    picture_source_write_choice(ctx, "pic1", genetron_pictures, p.pic1);
-    picture_source_write_choice(ctx, "pic2", genetron_pictures, p.pic2);
+    picture_source_write_pair(ctx, genetron_pictures, p.pic1, p.pic2);
     picture_source_write_numbers(ctx, genetron_numbers_first, &p);
     picture_source_write(ctx, "pos_x,%d", (int32_t)p.pos_x);
     picture_source_write(ctx, "pos_y,%d", (int32_t)p.pos_y);

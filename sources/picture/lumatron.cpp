@@ -101,9 +101,8 @@ void lumatron_render(source_ctx *ctx)
     uint8_t *luma = ctx->slot < 5 ? static_cast<uint8_t *>(frame_pool[ctx->slot]) : nullptr;
     uint32_t *layer = ctx->slot < 5 ? static_cast<uint32_t *>(slot_work_b[ctx->slot]) : nullptr;
     picture first, second;
-    if (luma && layer && picture_source_resolve(ctx, lumatron_pictures, p.pic1, first) &&
-        picture_source_resolve(ctx, lumatron_pictures, p.pic2, second) && picture_source_frame_sized(first) &&
-        picture_source_frame_sized(second)) {
+    if (luma && layer && picture_source_resolve_pair(ctx, lumatron_pictures, p.pic1, p.pic2, first, second) &&
+        picture_source_frame_sized(first) && picture_source_frame_sized(second)) {
         frame_clear(frame);
         gfx_luma(luma, reinterpret_cast<const uint32_t *>(first.pixels));
         lumatron_layer(frame, layer, luma, reinterpret_cast<const uint32_t *>(first.pixels), p.key1_min, p.key1_max,
@@ -119,18 +118,15 @@ void lumatron_load_line(source_ctx *ctx)
 {
     lumatron_params &p = block_of(ctx);
     const picture_source_line line = picture_source_split(ctx);
-    if (line.name == "pic1" || line.name == "pic2")
-        picture_source_pick(lumatron_pictures, line.value, -4, "lumatron: image %s not found",
-                            line.name == "pic1" ? p.pic1 : p.pic2);
-    else
+    if (!picture_source_pick_pair(lumatron_pictures, line.name, line.value, "lumatron: image %s not found", p.pic1,
+                                  p.pic2))
         picture_source_read_number(lumatron_numbers, &p, line.name.c_str(), line.value.c_str());
 }
 
 void lumatron_save(source_ctx *ctx)
 {
     const lumatron_params &p = block_of(ctx);
-    picture_source_write_choice(ctx, "pic1", lumatron_pictures, p.pic1);
-    picture_source_write_choice(ctx, "pic2", lumatron_pictures, p.pic2);
+    picture_source_write_pair(ctx, lumatron_pictures, p.pic1, p.pic2);
     picture_source_write_numbers(ctx, lumatron_numbers, &p);
 }
 

@@ -308,8 +308,7 @@ void picmaze_render(source_ctx *ctx)
     if (p.keep_bg)
         picture_source_copy(frame, keep);
     picture first, second;
-    if (picture_source_resolve(ctx, picmaze_pictures, p.pic1, first) &&
-        picture_source_resolve(ctx, picmaze_pictures, p.pic2, second)) {
+    if (picture_source_resolve_pair(ctx, picmaze_pictures, p.pic1, p.pic2, first, second)) {
         if (p.type == 0)
             picmaze_paint_slides(frame, first, second, p);
         else if (p.type == 1)
@@ -327,18 +326,15 @@ void picmaze_load_line(source_ctx *ctx)
 {
     picmaze_params &p = block_of(ctx);
     const picture_source_line line = picture_source_split(ctx);
-    if (line.name == "pic1" || line.name == "pic2")
-        picture_source_pick(picmaze_pictures, line.value, -4, "Picmaze: image %s not found",
-                            line.name == "pic1" ? p.pic1 : p.pic2);
-    else
+    if (!picture_source_pick_pair(picmaze_pictures, line.name, line.value, "Picmaze: image %s not found", p.pic1,
+                                  p.pic2))
         picture_source_read_number(picmaze_numbers, &p, line.name.c_str(), line.value.c_str());
 }
 
 void picmaze_save(source_ctx *ctx)
 {
     const picmaze_params &p = block_of(ctx);
-    picture_source_write_choice(ctx, "pic1", picmaze_pictures, p.pic1);
-    picture_source_write_choice(ctx, "pic2", picmaze_pictures, p.pic2);
+    picture_source_write_pair(ctx, picmaze_pictures, p.pic1, p.pic2);
     picture_source_write_numbers(ctx, picmaze_numbers, &p);
 }
 

@@ -21,6 +21,12 @@ bool picture_source_resolve(const source_ctx *ctx, const collected_pictures &c, 
     return out.pixels && out.kind == gfx_kind_32bit && out.width > 0 && out.height > 0;
 }
 
+bool picture_source_resolve_pair(const source_ctx *ctx, const collected_pictures &c, picture_choice first_choice,
+                                 picture_choice second_choice, picture &first, picture &second)
+{
+    return picture_source_resolve(ctx, c, first_choice, first) && picture_source_resolve(ctx, c, second_choice, second);
+}
+
 void *picture_source_keep_frame(const source_ctx *ctx)
 {
     return ctx->slot < 5 ? slot_work_a[ctx->slot] : nullptr;
@@ -33,6 +39,22 @@ void picture_source_write_choice(const source_ctx *ctx, const char *key, const c
         picture_source_write(ctx, "%s,%d", key, choice);
     else
         picture_source_write(ctx, "%s,%s", key, picture_source_cache_name(c, choice).c_str());
+}
+
+bool picture_source_pick_pair(const collected_pictures &c, const std::string &name, const std::string &value,
+                              const char *not_found, picture_choice &first, picture_choice &second)
+{
+    if (name != "pic1" && name != "pic2")
+        return false;
+    picture_source_pick(c, value, -4, not_found, name == "pic1" ? first : second);
+    return true;
+}
+
+void picture_source_write_pair(const source_ctx *ctx, const collected_pictures &c, picture_choice first,
+                               picture_choice second)
+{
+    picture_source_write_choice(ctx, "pic1", c, first);
+    picture_source_write_choice(ctx, "pic2", c, second);
 }
 
 bool picture_source_frame_sized(const picture &p)

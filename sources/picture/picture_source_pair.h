@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct picture;
 struct source_ctx;
@@ -23,6 +24,11 @@ struct source_ctx;
 bool picture_source_resolve(const source_ctx *ctx, const collected_pictures &c, picture_choice choice,
                             picture &out);
 
+// Both choices of a two-picture source, the second resolved only when the
+// first is: true when both give pictures.
+bool picture_source_resolve_pair(const source_ctx *ctx, const collected_pictures &c, picture_choice first_choice,
+                                 picture_choice second_choice, picture &first, picture &second);
+
 // The frame the caller's slot keeps its own last output in; null for a slot
 // without one.
 void *picture_source_keep_frame(const source_ctx *ctx);
@@ -31,6 +37,15 @@ void *picture_source_keep_frame(const source_ctx *ctx);
 // ("unknown" when no cache row holds it).
 void picture_source_write_choice(const source_ctx *ctx, const char *key, const collected_pictures &c,
                                  picture_choice choice);
+
+// The lines "pic1" and "pic2" of a two-picture source (picture_source_pick,
+// with the source's own "image %s not found" line): true when the line was
+// one of them.
+bool picture_source_pick_pair(const collected_pictures &c, const std::string &name, const std::string &value,
+                              const char *not_found, picture_choice &first, picture_choice &second);
+// "pic1" and "pic2" written back.
+void picture_source_write_pair(const source_ctx *ctx, const collected_pictures &c, picture_choice first,
+                               picture_choice second);
 
 // The collection filter of the sources that read two pictures pixel for
 // pixel: a picture of exactly x_res by y_res.

@@ -147,8 +147,7 @@ void picwave_render(source_ctx *ctx)
     if (p.keep_bg)
         picture_source_copy(frame, keep);
     picture first, second;
-    if (picture_source_resolve(ctx, picwave_pictures, p.pic1, first) &&
-        picture_source_resolve(ctx, picwave_pictures, p.pic2, second))
+    if (picture_source_resolve_pair(ctx, picwave_pictures, p.pic1, p.pic2, first, second))
         picwave_paint(frame, first, second, p);
     if (p.keep_bg && keep)
         frame_copy(keep, frame);
@@ -160,18 +159,15 @@ void picwave_load_line(source_ctx *ctx)
 {
     picwave_params &p = block_of(ctx);
     const picture_source_line line = picture_source_split(ctx);
-    if (line.name == "pic1" || line.name == "pic2")
-        picture_source_pick(picwave_pictures, line.value, -4, "Picwave: image %s not found",
-                            line.name == "pic1" ? p.pic1 : p.pic2);
-    else
+    if (!picture_source_pick_pair(picwave_pictures, line.name, line.value, "Picwave: image %s not found", p.pic1,
+                                  p.pic2))
         picture_source_read_number(picwave_numbers, &p, line.name.c_str(), line.value.c_str());
 }
 
 void picwave_save(source_ctx *ctx)
 {
     const picwave_params &p = block_of(ctx);
-    picture_source_write_choice(ctx, "pic1", picwave_pictures, p.pic1);
-    picture_source_write_choice(ctx, "pic2", picwave_pictures, p.pic2);
+    picture_source_write_pair(ctx, picwave_pictures, p.pic1, p.pic2);
     picture_source_write_numbers(ctx, picwave_numbers, &p);
 }
 

@@ -35,8 +35,8 @@ protected:
 
     // Renders `slots` channels with their own blocks and frames, each on a
     // fresh thread (a fresh random state): all at once, or one at a time.
-    std::vector<std::vector<uint32_t>> render_channels(source_handler handler, std::vector<std::vector<uint8_t>> &blocks,
-                                                       bool at_once)
+    std::vector<std::vector<uint32_t>> render_channels(source_handler handler,
+                                                       std::vector<std::vector<uint8_t>> &blocks, bool at_once)
     {
         std::vector<std::vector<uint32_t>> frames(blocks.size(), std::vector<uint32_t>((size_t)x_res * y_res, 0));
         std::vector<void *> pointers(blocks.size());

@@ -46,6 +46,10 @@ const picture_source_number lumatron_numbers[] = {
 };
 #undef LT
 
+const picture_source_pair_lines lumatron_lines{
+    lumatron_pictures, "lumatron: image %s not found", offsetof(lumatron_params, pic1),
+    offsetof(lumatron_params, pic2), lumatron_numbers};
+
 lumatron_params &block_of(source_ctx *ctx)
 {
     return *static_cast<lumatron_params *>(ctx->params);
@@ -114,22 +118,6 @@ void lumatron_render(source_ctx *ctx)
         frame_copy(keep, frame);
 }
 
-void lumatron_load_line(source_ctx *ctx)
-{
-    lumatron_params &p = block_of(ctx);
-    const picture_source_line line = picture_source_split(ctx);
-    if (!picture_source_pick_pair(lumatron_pictures, line.name, line.value, "lumatron: image %s not found", p.pic1,
-                                  p.pic2))
-        picture_source_read_number(lumatron_numbers, &p, line.name.c_str(), line.value.c_str());
-}
-
-void lumatron_save(source_ctx *ctx)
-{
-    const lumatron_params &p = block_of(ctx);
-    picture_source_write_pair(ctx, lumatron_pictures, p.pic1, p.pic2);
-    picture_source_write_numbers(ctx, lumatron_numbers, &p);
-}
-
 }  // namespace
 
 void lumatron_handler(uint8_t code, source_ctx *ctx)
@@ -143,8 +131,8 @@ void lumatron_handler(uint8_t code, source_ctx *ctx)
             picture_source_step_keys(ctx, lumatron_pictures.count(), block_of(ctx).pic1, block_of(ctx).pic2);
         break;
     case msg_render: if (channel) lumatron_render(ctx); break;
-    case msg_save: if (channel) lumatron_save(ctx); break;
-    case msg_load_line: if (channel) lumatron_load_line(ctx); break;
+    case msg_save: if (channel) picture_source_pair_save(ctx, lumatron_lines); break;
+    case msg_load_line: if (channel) picture_source_pair_load_line(ctx, lumatron_lines); break;
     case msg_loaded:
         lumatron_pictures.pictures.clear();
         picture_source_collect(lumatron_pictures, "lumatron");

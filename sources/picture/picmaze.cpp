@@ -71,6 +71,10 @@ const picture_source_number picmaze_numbers[] = {
 };
 #undef PM
 
+const picture_source_pair_lines picmaze_lines{
+    picmaze_pictures, "Picmaze: image %s not found", offsetof(picmaze_params, pic1),
+    offsetof(picmaze_params, pic2), picmaze_numbers};
+
 picmaze_params &block_of(source_ctx *ctx)
 {
     return *static_cast<picmaze_params *>(ctx->params);
@@ -322,22 +326,6 @@ void picmaze_render(source_ctx *ctx)
         picmaze_draw_circles(p, frame);
 }
 
-void picmaze_load_line(source_ctx *ctx)
-{
-    picmaze_params &p = block_of(ctx);
-    const picture_source_line line = picture_source_split(ctx);
-    if (!picture_source_pick_pair(picmaze_pictures, line.name, line.value, "Picmaze: image %s not found", p.pic1,
-                                  p.pic2))
-        picture_source_read_number(picmaze_numbers, &p, line.name.c_str(), line.value.c_str());
-}
-
-void picmaze_save(source_ctx *ctx)
-{
-    const picmaze_params &p = block_of(ctx);
-    picture_source_write_pair(ctx, picmaze_pictures, p.pic1, p.pic2);
-    picture_source_write_numbers(ctx, picmaze_numbers, &p);
-}
-
 }  // namespace
 
 void picmaze_handler(uint8_t code, source_ctx *ctx)
@@ -351,8 +339,8 @@ void picmaze_handler(uint8_t code, source_ctx *ctx)
             picture_source_step_keys(ctx, picmaze_pictures.count(), block_of(ctx).pic1, block_of(ctx).pic2);
         break;
     case msg_render: if (channel) picmaze_render(ctx); break;
-    case msg_save: if (channel) picmaze_save(ctx); break;
-    case msg_load_line: if (channel) picmaze_load_line(ctx); break;
+    case msg_save: if (channel) picture_source_pair_save(ctx, picmaze_lines); break;
+    case msg_load_line: if (channel) picture_source_pair_load_line(ctx, picmaze_lines); break;
     case msg_loaded:
         picmaze_pictures.pictures.clear();
         picture_source_collect(picmaze_pictures, "picmaze");

@@ -89,3 +89,28 @@ void picture_source_write_numbers(const source_ctx *ctx, const picture_source_nu
         picture_source_write(ctx, "%s,%d", row->name, v);
     }
 }
+
+void picture_source_pair_load_line(source_ctx *ctx, const picture_source_pair_lines &lines)
+{
+    uint8_t *block = static_cast<uint8_t *>(ctx->params);
+    const picture_source_line line = picture_source_split(ctx);
+    picture_choice first, second;
+    memcpy(&first, block + lines.pic1, 4);
+    memcpy(&second, block + lines.pic2, 4);
+    if (picture_source_pick_pair(lines.pictures, line.name, line.value, lines.not_found, first, second)) {
+        memcpy(block + lines.pic1, &first, 4);
+        memcpy(block + lines.pic2, &second, 4);
+    } else {
+        picture_source_read_number(lines.numbers, block, line.name.c_str(), line.value.c_str());
+    }
+}
+
+void picture_source_pair_save(source_ctx *ctx, const picture_source_pair_lines &lines)
+{
+    const uint8_t *block = static_cast<const uint8_t *>(ctx->params);
+    picture_choice first, second;
+    memcpy(&first, block + lines.pic1, 4);
+    memcpy(&second, block + lines.pic2, 4);
+    picture_source_write_pair(ctx, lines.pictures, first, second);
+    picture_source_write_numbers(ctx, lines.numbers, block);
+}

@@ -66,3 +66,14 @@ bool picture_source_read_number(const picture_source_number *rows, void *block, 
                                 const char *value);
 // Every row of the table, in its order.
 void picture_source_write_numbers(const source_ctx *ctx, const picture_source_number *rows, const void *block);
+
+// The parameter lines of a two-picture source whose lines are its two
+// choices and a table of numbers: the choices first, then the table's rows.
+struct picture_source_pair_lines {
+    const collected_pictures &pictures;
+    const char *not_found;                      // the source's "image %s not found" line
+    size_t pic1, pic2;                          // offsets of the two choices in the block
+    const picture_source_number *numbers;
+};
+void picture_source_pair_load_line(source_ctx *ctx, const picture_source_pair_lines &lines);
+void picture_source_pair_save(source_ctx *ctx, const picture_source_pair_lines &lines);

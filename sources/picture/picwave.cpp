@@ -56,6 +56,10 @@ const picture_source_number picwave_numbers[] = {
 };
 #undef PW
 
+const picture_source_pair_lines picwave_lines{
+    picwave_pictures, "Picwave: image %s not found", offsetof(picwave_params, pic1),
+    offsetof(picwave_params, pic2), picwave_numbers};
+
 picwave_params &block_of(source_ctx *ctx)
 {
     return *static_cast<picwave_params *>(ctx->params);
@@ -155,22 +159,6 @@ void picwave_render(source_ctx *ctx)
         picwave_draw_overlay(p, frame);
 }
 
-void picwave_load_line(source_ctx *ctx)
-{
-    picwave_params &p = block_of(ctx);
-    const picture_source_line line = picture_source_split(ctx);
-    if (!picture_source_pick_pair(picwave_pictures, line.name, line.value, "Picwave: image %s not found", p.pic1,
-                                  p.pic2))
-        picture_source_read_number(picwave_numbers, &p, line.name.c_str(), line.value.c_str());
-}
-
-void picwave_save(source_ctx *ctx)
-{
-    const picwave_params &p = block_of(ctx);
-    picture_source_write_pair(ctx, picwave_pictures, p.pic1, p.pic2);
-    picture_source_write_numbers(ctx, picwave_numbers, &p);
-}
-
 }  // namespace
 
 void picwave_handler(uint8_t code, source_ctx *ctx)
@@ -183,8 +171,8 @@ void picwave_handler(uint8_t code, source_ctx *ctx)
             picture_source_step_keys(ctx, picwave_pictures.count(), block_of(ctx).pic1, block_of(ctx).pic2);
         break;
     case msg_render: if (channel) picwave_render(ctx); break;
-    case msg_save: if (channel) picwave_save(ctx); break;
-    case msg_load_line: if (channel) picwave_load_line(ctx); break;
+    case msg_save: if (channel) picture_source_pair_save(ctx, picwave_lines); break;
+    case msg_load_line: if (channel) picture_source_pair_load_line(ctx, picwave_lines); break;
     case msg_loaded:
         picwave_pictures.pictures.clear();
         picture_source_collect(picwave_pictures, "picwave");

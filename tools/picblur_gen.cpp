@@ -169,7 +169,8 @@ int main(int argc, char **argv)
                                            "f <browse> browse\n"
                                            "bank,1,schemes\n"
                                            "bank,2,gifs\n"
-                                           "bank,3,large,noload\n"));
+                                           "bank,3,large,noload\n"
+                                           "bank,4,walks\n"));
     ok = ok && write(out / "dawn.jpg", jpeg(1920, 1080, 3, dawn));
     ok = ok && write(out / "tower.jpg", jpeg(1920, 1600, 3, tower));
     ok = ok && write(out / "bloom.jpg", jpeg(1024, 768, 3, bloom));

@@ -26,7 +26,8 @@ cmd(0, "$define,bar," + int(bar));
 // down channel over the sparks for three bars. picblur plays its
 // pictures in both channels for bar 21. jsbars and jscollage hand the
 // down channel to drawing scripts (the spectrum bars, the tile collage of the
-// up channel).
+// up channel). walks runs the picture walks on the down channel through
+// the drive's last three bars and leaves the drive's amber behind.
 timeline(at_bar(0), "intro.crs");
 timeline(at_bar(2), "jsbars.crs");
 timelineXF(at_bar(4), "pulse.crs", 1000, 0, 0);
@@ -34,6 +35,7 @@ timeline(at_bar(6), "stripes.crs");
 timelineXF(at_bar(8), "spark.crs", 1500, 4, 300);
 timeline(at_bar(9), "layers.crs");
 timelineXF(at_bar(12), "drive.crs", 2000, 5, 0);
+timeline(at_bar(13), "walks.crs");
 timelineXF(at_bar(16), "emblem.crs", 1500, 3, 1);
 timeline(at_bar(16), "ringmap.crs");
 timelineXF(at_bar(18), "trails.crs", 1000, 0, 0);

@@ -13,6 +13,7 @@
 #include "sources/picture/picture_source.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 collected_pictures mapping_pictures{{}, 256, nullptr};

@@ -9,6 +9,7 @@
 #include "core/engine/engine_frames.h"
 #include "core/source.h"
 #include "gfxlib/gfx_tables.h"
+#include "mixer/mixer.h"
 #include "sources/picture/picture_sources.h"
 #include "sources/picture/slider.h"
 

@@ -5,6 +5,7 @@
 //
 // With SLIDER_BENCH_FILES set to a folder, the two slides are written there
 // for bench/slider_ratio.sh: a.raw and b.raw (1920 x 1080 BGRA).
+#include "bench_frames.h"
 #include "core/core_state.h"
 #include "core/engine/engine_frames.h"
 #include "core/source.h"
@@ -16,7 +17,6 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -25,23 +25,6 @@
 namespace {
 
 constexpr int FW = 1920, FH = 1080;
-
-void write_file(const std::string &path, const void *data, size_t size)
-{
-    if (FILE *f = fopen(path.c_str(), "wb")) {
-        fwrite(data, 1, size, f);
-        fclose(f);
-    }
-}
-
-// Smooth content with some grain, as photographs are.
-uint32_t texel(int x, int y, int seed)
-{
-    uint32_t h = (uint32_t)(x * 374761393 + y * 668265263 + seed * 97);
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return 0xFF000000u | (uint32_t)((x + seed * 40) & 255) << 16 | (uint32_t)((y * 2 + x / 3) & 255) << 8 |
-           (((h >> 16) & 31) + (uint32_t)((x ^ y) & 127));
-}
 
 struct slider_setup {
     slider_params block{};
@@ -61,10 +44,7 @@ struct slider_setup {
         picture *slides[2] = {&block.slide_a, &block.slide_b};
         for (int k = 0; k < 2; k++) {
             gfx_picture_alloc32(slides[k], FW, FH);
-            auto *px = reinterpret_cast<uint32_t *>(slides[k]->pixels);
-            for (int y = 0; y < FH; y++)
-                for (int x = 0; x < FW; x++)
-                    px[(size_t)y * FW + x] = texel(x, y, k + 1);
+            bench_fill(slides[k]->pixels, (size_t)FW * FH * 4, (uint32_t)(k + 1));
         }
         block.slide_a_index = 0;
         block.slide_b_index = 1;
@@ -73,8 +53,11 @@ struct slider_setup {
         block.fade_time = 255;
         block.phase = 100 + 128;    // level 128
         if (const char *dir = getenv("SLIDER_BENCH_FILES")) {
-            write_file(std::string(dir) + "/a.raw", block.slide_a.pixels, (size_t)FW * FH * 4);
-            write_file(std::string(dir) + "/b.raw", block.slide_b.pixels, (size_t)FW * FH * 4);
+            for (int k = 0; k < 2; k++) {
+                const uint32_t *px = reinterpret_cast<const uint32_t *>(slides[k]->pixels);
+                bench_write_raw(std::string(dir) + (k ? "/b.raw" : "/a.raw"),
+                                std::vector<uint32_t>(px, px + (size_t)FW * FH));
+            }
         }
     }
     void render(uint8_t transition)

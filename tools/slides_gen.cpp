@@ -9,6 +9,7 @@
 //                                       DejaVu fonts, one of two-byte letters
 //   DIR/morphotrack/tools/paintblob.tga 512 x 512 8-bit soft round brush
 #include "platform/plat_system.h"
+#include "tools/gen_jpg.h"
 
 #include <stb/stb_image_write.h>
 
@@ -23,38 +24,13 @@
 
 namespace {
 
-// red, green, blue of pixel (x, y), each 0..1
-using colour_fn = std::function<void(int x, int y, double rgb[3])>;
-
-void append(void *context, void *data, int size)
-{
-    auto *out = static_cast<std::vector<uint8_t> *>(context);
-    out->insert(out->end(), static_cast<uint8_t *>(data), static_cast<uint8_t *>(data) + size);
-}
-
-bool write_jpg(const std::string &path, int w, int h, const colour_fn &colour)
-{
-    std::vector<uint8_t> rgb((size_t)w * h * 3);
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            double c[3];
-            colour(x, y, c);
-            for (int k = 0; k < 3; k++)
-                rgb[((size_t)y * w + x) * 3 + k] = (uint8_t)std::lround(std::clamp(c[k], 0.0, 1.0) * 255.0);
-        }
-    std::vector<uint8_t> file;
-    if (!stbi_write_jpg_to_func(append, &file, w, h, 3, rgb.data(), 88))
-        return false;
-    return plat_write_file_atomic(path, file.data(), file.size());
-}
-
 bool write_text(const std::string &path, const std::string &text)
 {
     return plat_write_file_atomic(path, text.data(), text.size());
 }
 
 // A field of one hue with a soft diagonal light, different for every slide.
-colour_fn tint(double hue)
+gen_colour_fn tint(double hue)
 {
     return [hue](int x, int y, double c[3]) {
         const double light = 0.35 + 0.65 * (0.5 + 0.5 * std::sin((x + y) / 240.0 + hue * 6.0));
@@ -130,9 +106,9 @@ int main(int argc, char **argv)
               write_text(dir + "/slider/tints/list.txt", "tint_1.jpg\ntint_2.jpg\ntint_3.jpg\ntint_4.jpg\n") &&
               write_text(dir + "/slider/tall/list.txt", "tower.jpg\nhorizon.jpg\n");
     for (int i = 1; i <= 4 && ok; i++)
-        ok = write_jpg(dir + "/slider/tints/tint_" + std::to_string(i) + ".jpg", 1280, 720, tint(i * 0.23));
-    ok = ok && write_jpg(dir + "/slider/tall/tower.jpg", 1920, 3240, tower) &&
-         write_jpg(dir + "/slider/tall/horizon.jpg", 1920, 1080, horizon);
+        ok = gen_write_jpg(dir + "/slider/tints/tint_" + std::to_string(i) + ".jpg", 1280, 720, tint(i * 0.23));
+    ok = ok && gen_write_jpg(dir + "/slider/tall/tower.jpg", 1920, 3240, tower) &&
+         gen_write_jpg(dir + "/slider/tall/horizon.jpg", 1920, 1080, horizon);
     ok = ok &&
          write_text(dir + "/banner/list.txt",
                     "# key, file, then name=, font=, size=, spacing=, shift=, unicode\n"

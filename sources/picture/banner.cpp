@@ -48,22 +48,6 @@ static void banner_defaults()
     p.time_cycle = p.time2_cycle = 60000;
 }
 
-static std::vector<std::string> banner_fields(const std::string &line)
-{
-    std::vector<std::string> fields;
-    std::string field;
-    for (char c : line + ' ') {
-        if (c == ' ' || c == '\t') {
-            if (!field.empty())
-                fields.push_back(field);
-            field.clear();
-        } else {
-            field += (char)(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        }
-    }
-    return fields;
-}
-
 static std::string banner_value(const std::string &field)
 {
     const size_t eq = field.find('=');
@@ -77,7 +61,7 @@ bool banner_load_text(const std::string &line)
     banner_text &t = banner_texts[banner_text_count];
     gfx_picture_release(&t.pic);
     t = banner_text{};
-    std::vector<std::string> f = banner_fields(line);
+    std::vector<std::string> f = picture_source_words(line);
     if (!f.empty()) {
         t.key = (char)(f[0][0] >= 'a' && f[0][0] <= 'z' ? f[0][0] - 'a' + 'A' : f[0][0]);
         if (f.size() > 1) {

@@ -84,22 +84,6 @@ static bool slider_read_list(const std::string &name, std::vector<std::string> &
     return ok;
 }
 
-static std::vector<std::string> slider_fields(const std::string &line)
-{
-    std::vector<std::string> fields;
-    std::string field;
-    for (char c : line + ' ') {
-        if (c == ' ' || c == '\t') {
-            if (!field.empty())
-                fields.push_back(field);
-            field.clear();
-        } else {
-            field += (char)(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        }
-    }
-    return fields;
-}
-
 static int32_t slider_bank_of(char key)
 {
     if (key >= '0' && key <= '9')
@@ -239,7 +223,7 @@ static void slider_load()
     for (const std::string &line : lines) {
         if (line.empty() || line[0] == '#' || line[0] == ';')
             continue;
-        std::vector<std::string> f = slider_fields(line);
+        std::vector<std::string> f = picture_source_words(line);
         const int32_t index = f.empty() ? -1 : slider_bank_of(f[0][0]);
         if (index < 0)
             continue;
@@ -370,18 +354,6 @@ static void slider_tick(source_ctx *ctx)
     }
 }
 
-static bool slider_touchpad(const input_event &ev, const char *name, int32_t &value)
-{
-    for (const midi_name *row = midi_names; row->name; row++)
-        if (strcmp(row->name, name) == 0) {
-            if (!row->mapped || !ev.controller_changed[row->controller])
-                return false;
-            value = ev.controller_value[row->controller];
-            return true;
-        }
-    return false;
-}
-
 static void slider_input(source_ctx *ctx)
 {
     slider_params &p = *static_cast<slider_params *>(ctx->params);
@@ -418,9 +390,9 @@ static void slider_input(source_ctx *ctx)
         bank.fade_time = std::clamp(bank.fade_time + 100 * step, 100, slider_time_max);
     if (!midi_touchpad_active || midi_touchpad_channel != ctx->slot)
         return;
-    if (int32_t v; slider_touchpad(*ev, "midi_touchpad_x", v))
+    if (int32_t v; picture_source_touchpad(*ev, "midi_touchpad_x", v))
         p.touch_speed = 315 - 5 * v;
-    if (int32_t v; slider_touchpad(*ev, "midi_touchpad_y", v)) {
+    if (int32_t v; picture_source_touchpad(*ev, "midi_touchpad_y", v)) {
         if (v <= 48)
             p.touch_offset = v - 47;
         else if (v >= 80)

@@ -125,10 +125,11 @@ TEST_F(painter_test, an_alpha_stamp_colours_only_the_top_brush_values)
         for (int x = 0; x < x_res; x++) {
             const uint8_t b = under(x, y, -220, 0);
             ASSERT_EQ(b, (uint8_t)((x + 3 * y + 220) & 255));
-            if (b < 225)        // alpha 0 (byte 224 is the ramp's first step, alpha 0)
+            if (b < 225) {      // alpha 0 (byte 224 is the ramp's first step, alpha 0)
                 EXPECT_EQ(pixel(x, y), 0u) << x << "," << y;
-            else if (b > 240)
+            } else if (b > 240) {
                 EXPECT_NE(pixel(x, y) & 0xFFFFFF, 0u) << x << "," << y;
+            }
         }
 }
 

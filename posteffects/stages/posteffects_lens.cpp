@@ -55,7 +55,7 @@ void posteffects_lens_table(int32_t *table, int32_t n, int32_t level)
     const float rf = std::sqrt(0.25f * (float)n * (float)n + (float)((n * h) / 2));
     const int32_t r = (int32_t)rf;
     const double m = (double)((float)level / 255.0f) * 4.0;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= 128)
     for (int32_t j = 0; j < n; j++)
         for (int32_t k = 0; k < n; k++) {
             const int32_t dx = h - k, dy = h - j;
@@ -76,7 +76,7 @@ void posteffects_twirl_table(int32_t *table, int32_t n, int32_t level)
 {
     const int32_t h = n / 2;
     const float f = (1.0f - (float)level / 128.0f) * 4.0f;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= 128)
     for (int32_t j = 0; j < n; j++)
         for (int32_t k = 0; k < n; k++) {
             const int32_t dx = h - k, dy = h - j;

@@ -34,14 +34,34 @@ posteffect_set plane_defaults()
     return set;
 }
 
+// A frame whose pixels name their own place (x in the low byte, y in the
+// next): a drawn pixel then tells which texel it shows.
+std::vector<uint32_t> places()
+{
+    std::vector<uint32_t> f((size_t)x_res * y_res);
+    for (int32_t y = 0; y < y_res; y++)
+        for (int32_t x = 0; x < x_res; x++)
+            f[(size_t)y * x_res + x] = (uint32_t)x | (uint32_t)y << 8 | 0x01000000u;
+    return f;
+}
+
+// True when pixel (x, y) shows a texel at most `tol` from (tx, ty). The
+// rasterizer takes the texel below the interpolated place, and the plane's
+// texture margin scales the picture by 0.995: a pixel or two of drift.
+bool shows_near(const std::vector<uint32_t> &f, int32_t x, int32_t y, int32_t tx, int32_t ty, int32_t tol)
+{
+    const uint32_t p = at(f, x, y);
+    return p >> 24 == 1 && std::abs((int32_t)(p & 255) - tx) <= tol && std::abs((int32_t)(p >> 8 & 255) - ty) <= tol;
+}
+
 TEST(posteffects_plane3d, defaults_show_the_frame_but_its_outermost_pixels)
 {
     stage_rig rig(96, 54, 1);
-    const auto in = rig.shown();
+    rig.show(places());
     const auto out = run(rig, plane_defaults(), posteffects_stage_plane3d);
     for (int32_t y = 1; y < 53; y++)
         for (int32_t x = 1; x < 95; x++)
-            ASSERT_EQ(at(out, x, y), at(in, x, y)) << x << "," << y;
+            ASSERT_TRUE(shows_near(out, x, y, x, y, 3)) << x << "," << y << ": " << std::hex << at(out, x, y);
 }
 
 TEST(posteffects_plane3d, edge_on_and_moved_planes)
@@ -90,16 +110,15 @@ TEST(posteffects_stretch, level_0_squeezes_into_the_middle)
 TEST(posteffects_stretch, level_128_with_a_generator_draws_the_frame)
 {
     stage_rig rig(64, 48, 1);
-    const auto in = rig.shown();
+    rig.show(places());
     posteffect_set set{};
     set.stretch = 1;
     set.stretch_level = 128;
     set.stretch_level_gen = 1;
     const auto out = run(rig, set, posteffects_stage_stretch);
-    int32_t same = 0;
-    for (size_t i = 0; i < in.size(); i++)
-        same += out[i] == in[i];
-    EXPECT_GT(same, (int32_t)in.size() * 9 / 10);
+    for (int32_t y = 0; y < 46; y++)
+        for (int32_t x = 0; x < 63; x++)
+            ASSERT_TRUE(shows_near(out, x, y, x, y, 1)) << x << "," << y;
 }
 
 posteffect_set kaleido_set(uint8_t type, int32_t rot)
@@ -116,22 +135,31 @@ TEST(posteffects_kaleido, rot_32_turns_the_pattern_by_a_quarter)
 {
     for (uint8_t type : {0, 1}) {
         stage_rig rig(128, 128, 1);
-        const auto in = rig.shown();
+        rig.show(places());
         const auto straight = run(rig, kaleido_set(type, 0), posteffects_stage_kaleido);
-        rig.show(in);
+        rig.show(places());
         const auto turned = run(rig, kaleido_set(type, 32), posteffects_stage_kaleido);
-        // (x, y) goes to (64 - (y - 64), 64 + (x - 64)); triangle edges may
-        // fall a pixel apart.
-        int32_t same = 0, total = 0;
+        // (x, y) goes to (64 - (y - 64), 64 + (x - 64)) and shows the same
+        // texel there, but for the texel rounding of the turned triangles.
+        // Pixels along the many tile edges may fall to the neighbouring
+        // (mirrored) triangle; the diamond tiles overlap, where a texel or
+        // two of rounding picks the other triangle over larger patches.
+        int32_t near = 0, unturned = 0, total = 0;
         for (int32_t y = 8; y < 120; y++)
             for (int32_t x = 8; x < 120; x++) {
+                const uint32_t p = at(straight, x, y);
+                const int32_t tx = (int32_t)(p & 255), ty = (int32_t)(p >> 8 & 255);
                 total++;
-                same += at(straight, x, y) == at(turned, 128 - y, x);
+                near += shows_near(turned, 128 - y, x, tx, ty, 2);
+                unturned += shows_near(turned, x, y, tx, ty, 2);
             }
-        EXPECT_GT(same, total * 85 / 100) << (int)type;
-        // The tiles cover the frame with texels near its centre.
-        for (uint32_t p : straight)
-            ASSERT_NE(p, 0u);
+        EXPECT_GT(near, total * (type == 0 ? 90 : 75) / 100) << (int)type;
+        EXPECT_LT(unturned, total / 2) << (int)type;
+        // The tiles cover the frame with texels of the small region around
+        // its centre (size 48: 24 pixels each way).
+        for (int32_t y = 0; y < 128; y++)
+            for (int32_t x = 0; x < 128; x++)
+                ASSERT_TRUE(shows_near(straight, x, y, 64, 64, 26)) << x << "," << y;
     }
 }
 

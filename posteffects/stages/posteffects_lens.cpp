@@ -15,6 +15,7 @@
 #include "core/source.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_gen.h"
+#include "posteffects/posteffects_rows.h"
 #include "posteffects/posteffects_tables.h"
 
 #include <algorithm>
@@ -167,6 +168,37 @@ void posteffects_stage_lens_twirl(source_ctx *ctx)
 
 // ---- 3D SPHERE ----
 
+// Per render slot: for every ray and distance d, the frame pixel a pixel
+// at that angle and distance takes (-1: none, it keeps its own). Sized once
+// per frame size.
+static std::vector<int32_t> posteffects_sphere_answers[4];
+
+// The distances of the frame's polar table stay below this.
+static int32_t posteffects_sphere_reach()
+{
+    return (int32_t)std::sqrt((double)(x_res / 2 + 1) * (x_res / 2 + 1) + (double)(y_res / 2 + 1) * (y_res / 2 + 1)) + 2;
+}
+
+// A pixel at distance d takes the first ray step j from d / 2 on whose
+// displaced radius reaches d. Step j can serve every d up to
+// cap = min(radius, 2j + 1) (above that d / 2 passes j), so the answer for
+// d is the first step whose running maximum of cap reaches d: one sweep
+// over the steps and the distances per ray instead of a search per pixel.
+// The search stays inside the ray: steps past its end are off the frame.
+static void posteffects_sphere_ray(const int32_t *rad, const int32_t *ray, int32_t len, int32_t reach,
+                                   int32_t *answer)
+{
+    int32_t j = 0, top = -1;
+    for (int32_t d = 0; d < reach; d++) {
+        while (top < d && j < len) {
+            top = std::max(top, std::min(rad[j], 2 * j + 1));
+            if (top < d)
+                j++;
+        }
+        answer[d] = top >= d && j < len ? ray[j] : -1;
+    }
+}
+
 void posteffects_stage_sphere3d(source_ctx *ctx)
 {
     posteffect_set *set = static_cast<posteffect_set *>(ctx->params);
@@ -182,6 +214,10 @@ void posteffects_stage_sphere3d(source_ctx *ctx)
     if (!angles || !dists || !rays || !radii || !frame || !work)
         return;
     constexpr int32_t steps = posteffects_ray_count;
+    const int32_t reach = posteffects_sphere_reach();
+    std::vector<int32_t> &answers = posteffects_sphere_answers[s];
+    if (answers.size() != (size_t)reach * steps)
+        answers.assign((size_t)reach * steps, -1);
     int32_t height[766], scale[steps];
     for (int32_t b = 0; b < 766; b++)
         height[b] = (z - 1) * (set->sphere3d_type ? 767 - b : b) / 767;
@@ -198,120 +234,135 @@ void posteffects_stage_sphere3d(source_ctx *ctx)
             const int32_t g = height[(p & 255) + (p >> 8 & 255) + (p >> 16 & 255)];
             rad[j] = j + scale[j] * g / (z - g);
         }
+        posteffects_sphere_ray(rad, ray, len, reach, answers.data() + (size_t)k * reach);
     }
 
-    // A pixel takes the first ray step from half its distance on whose
-    // displaced radius reaches it. The search stays inside the ray (steps
-    // past its end are off the frame); a pixel no step reaches keeps its
-    // own value.
-    const size_t w = (size_t)x_res;
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++)
-        for (size_t x = 0; x < w; x++) {
-            const size_t p = (size_t)y * w + x;
-            const int32_t a = (angles[p] >> 9) & (steps - 1), d = dists[p];
-            const int32_t len = posteffects_ray_lengths[a];
-            const int32_t *rad = radii + (size_t)a * steps;
-            uint32_t v = frame[p];
-            for (int32_t j = std::max(d / 2, 0); j < len; j++)
-                if (rad[j] >= d) {
-                    v = frame[rays[(size_t)a * steps + j]];
-                    break;
-                }
-            work[p] = v;
+    // A pixel no step reaches keeps its own value.
+    const int32_t *answer = answers.data();
+    posteffects_for_rows([&](int32_t, size_t begin, size_t end) {
+        for (size_t p = begin; p < end; p++) {
+            const int32_t a = (angles[p] >> 9) & (steps - 1), d = std::clamp(dists[p], 0, reach - 1);
+            const int32_t from = answer[(size_t)a * reach + d];
+            work[p] = from >= 0 ? frame[from] : frame[p];
         }
+    });
     posteffects_swap_work(ctx);
 }
 
 // ---- VERTICAL 3D ----
 
+// Columns go in bands of this many: a band's rows share cache lines, so
+// walking a band row by row reads and writes whole lines, not a pixel each.
+static constexpr int32_t posteffects_v3d_band = 16;
+
 // Per render slot: the drawing cursors of a column group (three per column
 // for the colour types), sized once per frame width.
 static std::vector<int32_t> posteffects_v3d_cursors[5];
 
-static inline int32_t posteffects_luma_height(int32_t z, uint32_t p)
-{
-    return z * ((int32_t)((p & 255) + (p >> 8 & 255) + (p >> 16 & 255)) / 3) / 255;
-}
+// The heights of a set's size: by brightness sum (luma types) and by
+// colour byte (colour types), looked up instead of divided per pixel.
+struct posteffects_v3d_heights {
+    int32_t luma[766];
+    int32_t colour[256];
+
+    explicit posteffects_v3d_heights(int32_t z)
+    {
+        for (int32_t b = 0; b < 766; b++)
+            luma[b] = z * (b / 3) / 255;
+        for (int32_t v = 0; v < 256; v++)
+            colour[v] = z * v / 255;
+    }
+    int32_t of(uint32_t p) const { return luma[(p & 255) + (p >> 8 & 255) + (p >> 16 & 255)]; }
+};
 
 // Types 0 and 1: every column drawn from the bottom with a cursor (one per
 // colour byte for type 1) that only climbs, so nearer rows hide farther.
 // The cursor rests on the first row not yet drawn: resting on the last
 // drawn row would let the next pixel overwrite it, and a frame with no
 // height would come out one row lower.
-static void posteffects_v3d_lines(uint32_t *work, const uint32_t *frame, int32_t z, bool rgb, int32_t *cursors)
+static void posteffects_v3d_lines(uint32_t *work, const uint32_t *frame, const posteffects_v3d_heights &hz, bool rgb,
+                                  int32_t *cursors)
 {
     const int32_t w = x_res, h = y_res, lanes = rgb ? 3 : 1;
     std::fill(cursors, cursors + (size_t)w * lanes, h - 1);
+    auto *bytes = reinterpret_cast<uint8_t *>(work);
 #pragma omp parallel for schedule(static)
-    for (int32_t x = 0; x < w; x++) {
-        int32_t *cur = cursors + (size_t)x * lanes;
-        for (int32_t r = h - 1; r >= 0; r--) {
-            const uint32_t p = frame[(size_t)r * w + x];
-            if (!rgb) {
-                const int32_t t = std::max(r - posteffects_luma_height(z, p), 0);
-                for (int32_t y = cur[0]; y >= t; y--)
-                    work[(size_t)y * w + x] = p;
-                cur[0] = std::min(cur[0], t - 1);
-                continue;
+    for (int32_t x0 = 0; x0 < w; x0 += posteffects_v3d_band) {
+        const int32_t x1 = std::min(w, x0 + posteffects_v3d_band);
+        for (int32_t r = h - 1; r >= 0; r--)
+            for (int32_t x = x0; x < x1; x++) {
+                const uint32_t p = frame[(size_t)r * w + x];
+                int32_t *cur = cursors + (size_t)x * lanes;
+                if (!rgb) {
+                    const int32_t t = std::max(r - hz.of(p), 0);
+                    for (int32_t y = cur[0]; y >= t; y--)
+                        work[(size_t)y * w + x] = p;
+                    cur[0] = std::min(cur[0], t - 1);
+                    continue;
+                }
+                for (int32_t c = 0; c < 3; c++) {
+                    const uint8_t v = (uint8_t)(p >> (8 * c));
+                    const int32_t t = std::max(r - hz.colour[v], 0);
+                    for (int32_t y = cur[c]; y >= t; y--)
+                        bytes[((size_t)y * w + x) * 4 + c] = v;
+                    cur[c] = std::min(cur[c], t - 1);
+                }
             }
-            auto *bytes = reinterpret_cast<uint8_t *>(work);
-            for (int32_t c = 0; c < 3; c++) {
-                const uint8_t v = (uint8_t)(p >> (8 * c));
-                const int32_t t = std::max(r - z * v / 255, 0);
-                for (int32_t y = cur[c]; y >= t; y--)
-                    bytes[((size_t)y * w + x) * 4 + c] = v;
-                cur[c] = std::min(cur[c], t - 1);
-            }
-        }
     }
 }
 
 // Types 2 and 3: every fourth row as single raised pixels on black.
-static void posteffects_v3d_wires(uint32_t *work, const uint32_t *frame, int32_t z, bool rgb)
+static void posteffects_v3d_wires(uint32_t *work, const uint32_t *frame, const posteffects_v3d_heights &hz, bool rgb)
 {
     const int32_t w = x_res, h = y_res;
     memset(work, 0, (size_t)w * h * 4);
     auto *bytes = reinterpret_cast<uint8_t *>(work);
 #pragma omp parallel for schedule(static)
-    for (int32_t x = 0; x < w; x++)
-        for (int32_t r = 0; r < h; r += 4) {
-            const uint32_t p = frame[(size_t)r * w + x];
-            if (!rgb) {
-                const int32_t t = r - 1 - posteffects_luma_height(z, p);
-                if (t >= 0)
-                    work[(size_t)t * w + x] = p;
-                continue;
+    for (int32_t x0 = 0; x0 < w; x0 += posteffects_v3d_band) {
+        const int32_t x1 = std::min(w, x0 + posteffects_v3d_band);
+        for (int32_t r = 0; r < h; r += 4)
+            for (int32_t x = x0; x < x1; x++) {
+                const uint32_t p = frame[(size_t)r * w + x];
+                if (!rgb) {
+                    const int32_t t = r - 1 - hz.of(p);
+                    if (t >= 0)
+                        work[(size_t)t * w + x] = p;
+                    continue;
+                }
+                for (int32_t c = 0; c < 3; c++) {
+                    const uint8_t v = (uint8_t)(p >> (8 * c));
+                    const int32_t t = r - 1 - hz.colour[v];
+                    if (t >= 0)
+                        bytes[((size_t)t * w + x) * 4 + c] = v;
+                }
             }
-            for (int32_t c = 0; c < 3; c++) {
-                const uint8_t v = (uint8_t)(p >> (8 * c));
-                const int32_t t = r - 1 - z * v / 255;
-                if (t >= 0)
-                    bytes[((size_t)t * w + x) * 4 + c] = v;
-            }
-        }
+    }
 }
 
 // Type 4: upside down, each source row rising as a line that fades into
 // what the column already holds.
-static void posteffects_v3d_alfa(uint32_t *work, const uint32_t *frame, int32_t z, const uint8_t *t)
+static void posteffects_v3d_alfa(uint32_t *work, const uint32_t *frame, const posteffects_v3d_heights &hz,
+                                 const uint8_t *t)
 {
     const int32_t w = x_res, h = y_res;
     memset(work, 0, (size_t)w * h * 4);
 #pragma omp parallel for schedule(static)
-    for (int32_t x = 0; x < w; x++)
-        for (int32_t j = 0; j < h; j++) {
-            const uint32_t p = frame[(size_t)(h - 1 - j) * w + x];
-            const int32_t hs = posteffects_luma_height(z, p), step = 127 / (hs + 1);
-            for (int32_t k = 0; k <= hs + 1 && j - k >= 0; k++) {
-                uint32_t &o = work[(size_t)(j - k) * w + x];
-                const uint8_t *a = t + (127 - k * step) * 256, *b = t + k * step * 256;
-                uint32_t v = o & 0xFF000000u;
-                for (int sh = 0; sh < 24; sh += 8)
-                    v |= (uint32_t)std::min(255, a[p >> sh & 255] + b[o >> sh & 255]) << sh;
-                o = v;
+    for (int32_t x0 = 0; x0 < w; x0 += posteffects_v3d_band) {
+        const int32_t x1 = std::min(w, x0 + posteffects_v3d_band);
+        for (int32_t j = 0; j < h; j++)
+            for (int32_t x = x0; x < x1; x++) {
+                const uint32_t p = frame[(size_t)(h - 1 - j) * w + x];
+                const int32_t hs = hz.of(p), step = 127 / (hs + 1);
+                const uint8_t b0 = (uint8_t)p, b1 = (uint8_t)(p >> 8), b2 = (uint8_t)(p >> 16);
+                for (int32_t k = 0; k <= hs + 1 && j - k >= 0; k++) {
+                    uint32_t &o = work[(size_t)(j - k) * w + x];
+                    const uint8_t *a = t + (127 - k * step) * 256, *b = t + k * step * 256;
+                    o = (o & 0xFF000000u) | (uint32_t)std::min(255, a[b0] + b[o & 255]) |
+                        (uint32_t)std::min(255, a[b1] + b[o >> 8 & 255]) << 8 |
+                        (uint32_t)std::min(255, a[b2] + b[o >> 16 & 255]) << 16;
+                }
             }
-        }
+    }
 }
 
 void posteffects_stage_vertical3d(source_ctx *ctx)
@@ -323,24 +374,25 @@ void posteffects_stage_vertical3d(source_ctx *ctx)
     const int32_t type = set->vertical3d_type;
     if (z <= 0 || !frame || !work || type > 4)
         return;
+    const posteffects_v3d_heights heights(z);
     switch (type) {
     case 0:
     case 1: {
         std::vector<int32_t> &cursors = posteffects_v3d_cursors[ctx->slot];
         if (cursors.size() < (size_t)x_res * 3)
             cursors.resize((size_t)x_res * 3);
-        posteffects_v3d_lines(work, frame, z, type == 1, cursors.data());
+        posteffects_v3d_lines(work, frame, heights, type == 1, cursors.data());
         break;
     }
     case 2:
     case 3:
-        posteffects_v3d_wires(work, frame, z, type == 3);
+        posteffects_v3d_wires(work, frame, heights, type == 3);
         break;
     default: {
         const auto *t = static_cast<const uint8_t *>(frame_pool[pool_coltab]);
         if (!t)
             return;
-        posteffects_v3d_alfa(work, frame, z, t);
+        posteffects_v3d_alfa(work, frame, heights, t);
         break;
     }
     }

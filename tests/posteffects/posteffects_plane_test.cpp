@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 namespace {
 
 uint32_t at(const std::vector<uint32_t> &f, int32_t x, int32_t y)
@@ -219,23 +217,7 @@ std::vector<std::vector<uint32_t>> render_four(bool threads)
         for (auto stage : stages)
             stage(&c);
     };
-    std::vector<std::vector<uint32_t>> shown;
-    for (int f = 0; f < 3; f++) {
-        for (int k = 0; k < 4; k++)
-            rig.show(stage_rig::pattern(f * 4 + k), k);
-        if (threads) {
-            std::vector<std::thread> workers;
-            for (int k = 0; k < 4; k++)
-                workers.emplace_back(render, k);
-            for (auto &w : workers)
-                w.join();
-        } else {
-            for (int k = 0; k < 4; k++)
-                render(k);
-        }
-        for (int k = 0; k < 4; k++)
-            shown.push_back(rig.shown(k));
-    }
+    const auto shown = rig.rounds(3, threads, render);
     for (int i = 0; i < 8; i++)
         frame_pool[pool_lens_tables + i] = saved[i];
     posteffects_release();

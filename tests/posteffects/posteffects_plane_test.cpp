@@ -78,7 +78,10 @@ TEST(posteffects_plane3d, edge_on_and_moved_planes)
     set.plane3d_angle_gen = 1;
     set.gen[0].out_x = -256;
     set.plane3d_angle_control = 0;
-    out = run(rig, set, posteffects_stage_plane3d);
+    source_ctx c = rig.ctx(set);
+    posteffects_stage_plane3d(&c);
+    out = rig.shown();
+    EXPECT_EQ(set.plane3d_angle_x, 256);
     lit = 0;
     for (uint32_t p : out)
         lit += p != 0;

@@ -376,7 +376,7 @@ void posteffects_render(source_ctx *ctx);
 // Shift scroll and the generators of the set in ctx->params (msg_tick).
 void posteffects_tick(source_ctx *ctx);
 // Writes -1 to the six rebuild markers, so ZOOM, EMBOSS and OFFSET build
-// their tables again.
+// their tables again, and 255 to VECT GRAD's map shape (its map too).
 void posteffects_mark_rebuild(posteffect_set *set);
 void posteffects_copy_stores(source_ctx *ctx);
 void posteffects_swap_stores(source_ctx *ctx);

@@ -24,13 +24,15 @@ cmd(0, "$define,bar," + int(bar));
 // four bars (tint for two) and end with "init"; layers puts alfapic on the
 // down channel over the sparks for three bars. jsbars and jscollage hand the
 // down channel to drawing scripts (the spectrum bars, the tile collage of the
-// up channel).
+// up channel). mesh, gradient and flock run the down channel's posteffects
+// for two bars each: triangles, gradients and an animated sprite.
 timeline(at_bar(0), "intro.crs");
 timeline(at_bar(2), "jsbars.crs");
 timelineXF(at_bar(4), "pulse.crs", 1000, 0, 0);
 timeline(at_bar(6), "stripes.crs");
 timelineXF(at_bar(8), "spark.crs", 1500, 4, 300);
 timeline(at_bar(9), "layers.crs");
+timeline(at_bar(10), "mesh.crs");
 timelineXF(at_bar(12), "drive.crs", 2000, 5, 0);
 timelineXF(at_bar(16), "emblem.crs", 1500, 3, 1);
 timeline(at_bar(16), "ringmap.crs");
@@ -39,6 +41,7 @@ timeline(at_bar(19), "fold.crs");
 timelineXF(at_bar(20), "echo.crs", 1500, 2, 0);
 timeline(at_bar(22), "lumakey.crs");
 timelineXF(at_bar(24), "blocks.crs", 1500, 0, 0);
+timeline(at_bar(25), "gradient.crs");
 timelineXF(at_bar(26), "streaks.crs", 1000, 0, 0);
 timeline(at_bar(26), "lumacut.crs");
 timelineXF(at_bar(28), "mirror.crs", 1500, 1, 0);
@@ -46,6 +49,7 @@ timeline(at_bar(30), "jscollage.crs");
 timelineXF(at_bar(32), "glow.crs", 2000, 7, 4);
 timeline(at_bar(34), "tint.crs");
 timelineXF(at_bar(36), "peak.crs", 2000, 0, 0);
+timeline(at_bar(37), "flock.crs");
 timeline(at_bar(38), "addsatur.crs");
 timelineXF(at_bar(40), "tape.crs", 1500, 0, 0);
 timeline(at_bar(41), "veil.crs");

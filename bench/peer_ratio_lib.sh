@@ -12,14 +12,18 @@ engine_times() {
 }
 
 # Wall time in milliseconds of ffmpeg running the filter graph $2 over $1
-# frames of the inputs $3.. (each "pix_fmt:file").
+# frames of the inputs $3.. (each "pix_fmt:file", 1920x1080, or
+# "pix_fmt@WxH:file").
 ffmpeg_ms() {
     count=$1
     graph=$2
     shift 2
     inputs=""
     for spec in "$@"; do
-        inputs="$inputs -f rawvideo -pix_fmt ${spec%%:*} -s 1920x1080 -stream_loop $((count - 1)) -i $frames/${spec#*:}"
+        format=${spec%%:*}
+        size=1920x1080
+        case $format in *@*) size=${format#*@} format=${format%@*} ;; esac
+        inputs="$inputs -f rawvideo -pix_fmt $format -s $size -stream_loop $((count - 1)) -i $frames/${spec#*:}"
     done
     start=$(date +%s%N)
     # shellcheck disable=SC2086

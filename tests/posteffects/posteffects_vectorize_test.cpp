@@ -49,9 +49,11 @@ TEST(posteffects_vectorize, flat_frame_is_reproduced_where_the_mesh_covers_it)
         source_ctx c = rig.ctx(s);
         posteffects_stage_vectorize(&c);
         size_t coloured = 0, black = 0;
+        uint32_t brightest_blue = 0;
         for (uint32_t p : rig.shown()) {
             coloured += p == 0x336699u;
             black += p == 0;
+            brightest_blue = std::max(brightest_blue, p & 255);
             // Wires fade toward black; nothing is brighter than the frame.
             ASSERT_LE(p >> 16 & 255, 0x33u);
             ASSERT_LE(p >> 8 & 255, 0x66u);
@@ -62,8 +64,9 @@ TEST(posteffects_vectorize, flat_frame_is_reproduced_where_the_mesh_covers_it)
             EXPECT_EQ(coloured + black, all);
             EXPECT_GT(coloured, all * 9 / 10);
         } else {
-            EXPECT_GT(coloured, 0u);
-            EXPECT_GT(black, all / 2) << "a mesh on black";
+            EXPECT_GT(black, all / 10) << "a mesh on black";
+            EXPECT_GT(all - black, all / 10);
+            EXPECT_GE(brightest_blue, 0x90u) << "the wires carry the frame's colour";
         }
     }
 }

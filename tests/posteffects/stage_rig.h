@@ -28,6 +28,9 @@ public:
             for (int v = 0; v < 256; v++)
                 coltab_rows[k * 256 + v] = gfx_coltab_value(k < 256 ? k : 383 - k, v);
         hold(&frame_pool[pool_coltab], coltab_rows.data());
+        // The graphics library's blits read the table by its own name.
+        saved_coltab = coltab;
+        coltab = coltab_rows.data();
         for (int s = 0; s < slots; s++) {
             hold(&frame_pool[pool_scratch + s], own(big));
             hold(&stage_frames[s], own(big));
@@ -41,6 +44,7 @@ public:
     }
     ~stage_rig()
     {
+        coltab = saved_coltab;
         for (auto it = saved.rbegin(); it != saved.rend(); ++it)
             *it->first = it->second;
     }
@@ -104,6 +108,7 @@ private:
         *where = value;
     }
     std::vector<uint8_t> coltab_rows;
+    uint8_t *saved_coltab = nullptr;
     std::vector<std::vector<uint32_t>> buffers;
     std::vector<std::pair<void **, void *>> saved;
 };

@@ -44,6 +44,6 @@ for case in "0 VECTORIZE flat 1000" "1 VECTORIZE wire 1000" "4 VECT GRAD cached"
     echo "$case: min/median $(engine_stats "bm_stage/${case%% *}/real_time") ms (no peer)"
 done
 compare "OVERLAY alfa / overlay" bm_stage/7/real_time "[0:v][1:v]overlay=x=910:y=515" \
-    bgra:frame.raw bgra@100x50:pic.raw
+    bgra:frame.raw bgra:pic.raw:100x50
 compare "GRAD MAP paint / pseudocolor" bm_stage/2/real_time \
     "[0:v]pseudocolor=c0='60+val*195/255':c1='val*200/255':c2='120-val*80/255':i=0" gbrp:map.raw

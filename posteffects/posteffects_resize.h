@@ -18,3 +18,6 @@
 // null pointers) or a failed allocation write nothing.
 void posteffects_resize_lanczos(const uint32_t *src, int32_t src_w, int32_t src_h, int32_t src_stride, uint32_t *dst,
                                 int32_t dst_w, int32_t dst_h, int32_t dst_stride);
+// The same, telling whether it wrote: false exactly when it refused.
+bool posteffects_resize_lanczos_checked(const uint32_t *src, int32_t src_w, int32_t src_h, int32_t src_stride,
+                                        uint32_t *dst, int32_t dst_w, int32_t dst_h, int32_t dst_stride);

@@ -7,6 +7,14 @@
 // resampler's tables and line buffers are the calling thread's own.
 #include "posteffects/posteffects_resize.h"
 
+#include "core/core_state.h"
+#include "core/frame_pool.h"
+#include "core/source.h"
+#include "posteffects/posteffects.h"
+#include "posteffects/posteffects_gen.h"
+#include "posteffects/posteffects_resources.h"
+#include "posteffects/stages/posteffects_stages.h"
+
 #include <emmintrin.h>
 #include <omp.h>
 
@@ -161,8 +169,14 @@ bool lanczos_refused(const void *src, int32_t w, int32_t h, int32_t stride)
 void posteffects_resize_lanczos(const uint32_t *src, int32_t src_w, int32_t src_h, int32_t src_stride, uint32_t *dst,
                                 int32_t dst_w, int32_t dst_h, int32_t dst_stride)
 {
+    posteffects_resize_lanczos_checked(src, src_w, src_h, src_stride, dst, dst_w, dst_h, dst_stride);
+}
+
+bool posteffects_resize_lanczos_checked(const uint32_t *src, int32_t src_w, int32_t src_h, int32_t src_stride,
+                                        uint32_t *dst, int32_t dst_w, int32_t dst_h, int32_t dst_stride)
+{
     if (lanczos_refused(src, src_w, src_h, src_stride) || lanczos_refused(dst, dst_w, dst_h, dst_stride))
-        return;
+        return false;
     lanczos_cache &c = lanczos_buffers;
     const int32_t team = std::max(1, omp_get_max_threads());
     const size_t line_len = (size_t)(src_w + 2 * lanczos_lobes) * 4;
@@ -175,7 +189,7 @@ void posteffects_resize_lanczos(const uint32_t *src, int32_t src_w, int32_t src_
             c.lines.resize(line_len * team);
     } catch (const std::bad_alloc &) {
         c.src_w = c.src_h = -1; // the tables may be half built
-        return;
+        return false;
     }
     const uint8_t *base = reinterpret_cast<const uint8_t *>(src);
     uint8_t *dst_base = reinterpret_cast<uint8_t *>(dst);
@@ -193,4 +207,142 @@ void posteffects_resize_lanczos(const uint32_t *src, int32_t src_w, int32_t src_
         }
         lanczos_horizontal(line, c, reinterpret_cast<uint32_t *>(dst_base + (size_t)y * (size_t)dst_stride), dst_w);
     }
+    return true;
+}
+
+// ---- ZOOM and ZOOM OUT ----
+
+namespace {
+
+posteffect_set *set_of(source_ctx *ctx)
+{
+    return static_cast<posteffect_set *>(ctx->params);
+}
+
+// The largest margin the zooms cut or leave: a, or x_res / 2 - 5 when a
+// comes within 5 pixels of the half width.
+int32_t zoom_margin(int32_t a)
+{
+    return a + 5 < x_res / 2 ? a : x_res / 2 - 5;
+}
+
+// The rows of a w-wide copy of the frame's shape, rounded up as single
+// floats, never more than the frame holds.
+int32_t zoom_rows_for(int32_t w)
+{
+    const int32_t h = (int32_t)std::ceil((float)y_res * (float)w / (float)x_res);
+    return std::min(h, y_res);
+}
+
+// Nearest pixel through the slot's table of byte offsets (rebuilt only for
+// a new size), into the work frame.
+bool zoom_nearest(source_ctx *ctx, posteffect_set *set, int32_t a, uint32_t *work)
+{
+    if (ctx->slot > 3 || !frame_pool[pool_zoom_map + ctx->slot])
+        return false;
+    if (a != set->zoom_cache) {
+        posteffects_zoom_map(ctx->slot, a);
+        set->zoom_cache = a;
+    }
+    const int32_t *map = static_cast<const int32_t *>(frame_pool[pool_zoom_map + ctx->slot]);
+    const uint8_t *frame = static_cast<const uint8_t *>(*ctx->frame);
+#pragma omp parallel for schedule(static)
+    for (int32_t y = 0; y < y_res; y++) {
+        const size_t row = (size_t)y * (size_t)x_res;
+        for (int32_t x = 0; x < x_res; x++)
+            std::memcpy(&work[row + x], frame + map[row + x], 4);
+    }
+    return true;
+}
+
+// The centred crop of width x_res - 2d (d the margin) resampled over the
+// whole work frame. A refused resize leaves the work frame stale: false.
+bool zoom_smooth(source_ctx *ctx, posteffect_set *set, int32_t a, uint32_t *work)
+{
+    const int32_t d = zoom_margin(a);
+    set->zoom_cache = -1;
+    if (d < 0)
+        return false;
+    const int32_t w = x_res - 2 * d, top = (int32_t)((int64_t)d * y_res / x_res);
+    const int32_t h = std::min(zoom_rows_for(w), y_res - top);
+    const uint32_t *crop = static_cast<const uint32_t *>(*ctx->frame) + (size_t)top * x_res + d;
+    return posteffects_resize_lanczos_checked(crop, w, h, x_res * 4, work, x_res, y_res, x_res * 4);
+}
+
+// First start of copies w apart that reaches into 0.. : at or below 0.
+int32_t tile_first(int32_t at, int32_t w)
+{
+    int32_t first = at % w;
+    return first > 0 ? first - w : first;
+}
+
+// The small image (w x h, packed) pasted into the frame at (px, py): once,
+// or repeated across and/or down; every copy clipped to the frame.
+void zoom_out_paste(uint32_t *frame, const uint32_t *small, int32_t w, int32_t h, int32_t px, int32_t py,
+                    bool across, bool down)
+{
+    const int32_t x0 = across ? tile_first(px, w) : px, y0 = down ? tile_first(py, h) : py;
+#pragma omp parallel for schedule(static)
+    for (int32_t y = 0; y < y_res; y++) {
+        if (y < y0 || (!down && y >= y0 + h))
+            continue;
+        const uint32_t *src = small + (size_t)((y - y0) % h) * w;
+        uint32_t *out = frame + (size_t)y * x_res;
+        for (int32_t x = x0; x < x_res; x += w) {
+            const int32_t from = std::max(x, 0), to = std::min(x + w, x_res);
+            if (from < to)
+                std::memcpy(out + from, src + (from - x), (size_t)(to - from) * 4);
+            if (!across)
+                break;
+        }
+    }
+}
+
+uint32_t zoom_out_background(const posteffect_set *set)
+{
+    auto pack = [](int32_t r, int32_t g, int32_t b) {
+        return (uint32_t)std::clamp(r, 0, 255) << 16 | (uint32_t)std::clamp(g, 0, 255) << 8 |
+               (uint32_t)std::clamp(b, 0, 255);
+    };
+    switch (set->zoom_out_bgcol_type) {
+    case 1: return pack(set->low_red, set->low_green, set->low_blue);
+    case 2: return pack(set->grad_low_red, set->grad_low_green, set->grad_low_blue);
+    case 3: return pack(set->grad_high_red, set->grad_high_green, set->grad_high_blue);
+    default: return pack(set->high_red, set->high_green, set->high_blue);
+    }
+}
+
+} // namespace
+
+void posteffects_stage_zoom(source_ctx *ctx)
+{
+    posteffect_set *set = set_of(ctx);
+    const int32_t a = posteffects_gen_level(set, set->zoom_size, set->zoom_size_gen, 0, 640, ctx->slot);
+    uint32_t *work = posteffects_work_frame(ctx);
+    if (a == 0 || !work || x_res <= 0 || y_res <= 0)
+        return;
+    // A resize that wrote nothing would show the stale work frame: the
+    // frame stays instead.
+    if (set->zoom_aa ? zoom_smooth(ctx, set, a, work) : zoom_nearest(ctx, set, a, work))
+        posteffects_swap_work(ctx);
+}
+
+void posteffects_stage_zoom_out(source_ctx *ctx)
+{
+    posteffect_set *set = set_of(ctx);
+    const int32_t a = posteffects_gen_level(set, set->zoom_out_size, set->zoom_out_size_gen, 0, x_res / 2, ctx->slot);
+    uint32_t *work = posteffects_work_frame(ctx);
+    uint32_t *frame = static_cast<uint32_t *>(*ctx->frame);
+    if (a == 0 || !work || x_res <= 0 || y_res <= 0 || zoom_margin(a) < 0)
+        return;
+    const int32_t w = x_res - 2 * zoom_margin(a), h = zoom_rows_for(w);
+    // The work frame would paste stale pixels when the resize refuses.
+    if (!posteffects_resize_lanczos_checked(frame, x_res, y_res, x_res * 4, work, w, h, w * 4))
+        return;
+    int32_t px = (x_res - w) / 2 + set->zoom_out_pos_x, py = (y_res - h) / 2 + set->zoom_out_pos_y;
+    posteffects_pos_gen(set->zoom_out_pos_gen, px, py, set, -9999, 9999, -9999, 9999, ctx->slot);
+    if (set->zoom_out_bgcol)
+        std::fill(frame, frame + (size_t)x_res * y_res, zoom_out_background(set));
+    const uint8_t type = set->zoom_out_tile ? set->zoom_out_tile_type : 255;
+    zoom_out_paste(frame, work, w, h, px, py, type == 0 || type == 1, type == 0 || type == 2);
 }

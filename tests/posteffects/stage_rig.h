@@ -78,6 +78,11 @@ public:
     {
         memcpy(frame_ptr[s], pixels.data(), pixels.size() * 4);
     }
+    // A zeroed buffer of `bytes` (owned here) put in *where for the test.
+    void give(void **where, size_t bytes) { hold(where, own((bytes + 3) / 4)); }
+    // *where pointed elsewhere for the test.
+    void point(void **where, void *value) { hold(where, value); }
+
     static std::vector<uint32_t> read(const void *frame)
     {
         const auto *p = static_cast<const uint32_t *>(frame);

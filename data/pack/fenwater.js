@@ -24,7 +24,8 @@ cmd(0, "$define,bar," + int(bar));
 // four bars (tint for two) and end with "init"; layers puts alfapic on the
 // down channel over the sparks for three bars. jsbars and jscollage hand the
 // down channel to drawing scripts (the spectrum bars, the tile collage of the
-// up channel).
+// up channel). relief, contour, closeup and tiles run the down channel's
+// neighbourhood filters and zooms for two bars each and end with "init".
 timeline(at_bar(0), "intro.crs");
 timeline(at_bar(2), "jsbars.crs");
 timelineXF(at_bar(4), "pulse.crs", 1000, 0, 0);
@@ -32,6 +33,7 @@ timeline(at_bar(6), "stripes.crs");
 timelineXF(at_bar(8), "spark.crs", 1500, 4, 300);
 timeline(at_bar(9), "layers.crs");
 timelineXF(at_bar(12), "drive.crs", 2000, 5, 0);
+timeline(at_bar(13), "relief.crs");
 timelineXF(at_bar(16), "emblem.crs", 1500, 3, 1);
 timeline(at_bar(16), "ringmap.crs");
 timelineXF(at_bar(18), "trails.crs", 1000, 0, 0);
@@ -39,6 +41,7 @@ timeline(at_bar(19), "fold.crs");
 timelineXF(at_bar(20), "echo.crs", 1500, 2, 0);
 timeline(at_bar(22), "lumakey.crs");
 timelineXF(at_bar(24), "blocks.crs", 1500, 0, 0);
+timeline(at_bar(25), "contour.crs");
 timelineXF(at_bar(26), "streaks.crs", 1000, 0, 0);
 timeline(at_bar(26), "lumacut.crs");
 timelineXF(at_bar(28), "mirror.crs", 1500, 1, 0);
@@ -46,6 +49,7 @@ timeline(at_bar(30), "jscollage.crs");
 timelineXF(at_bar(32), "glow.crs", 2000, 7, 4);
 timeline(at_bar(34), "tint.crs");
 timelineXF(at_bar(36), "peak.crs", 2000, 0, 0);
+timeline(at_bar(37), "closeup.crs");
 timeline(at_bar(38), "addsatur.crs");
 timelineXF(at_bar(40), "tape.crs", 1500, 0, 0);
 timeline(at_bar(41), "veil.crs");
@@ -53,6 +57,7 @@ timeline(at_bar(42), "offset.crs");
 timelineXF(at_bar(43), "schemes.crs", 1000, 0, 0);
 timeline(at_bar(44), "finale.crs");
 timeline(at_bar(46), "dusk.crs");
+timeline(at_bar(47), "tiles.crs");
 cmd(at_bar(48) + 500, "end");
 
 // Esc and the window's close button: the show ends at once.

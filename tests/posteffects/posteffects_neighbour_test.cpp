@@ -134,7 +134,7 @@ TEST(posteffects_neighbour, median_matches_the_reference_across_and_down)
         uint8_t type;
     } cases[] = {
         {24, 6, 1, 0}, {40, 7, 4, 0}, {520, 3, 127, 0}, {6, 24, 1, 1}, {5, 40, 4, 1}, {2, 520, 127, 1},
-        {30, 30, 7, 0}, {30, 30, 7, 1}, {0, 0, 0, 0},
+        {40, 40, 7, 0}, {40, 40, 7, 1}, {0, 0, 0, 0},
     };
     for (const median_case *c = cases; c->w; c++) {
         stage_rig rig(c->w, c->h, 1);
@@ -261,10 +261,11 @@ TEST(posteffects_neighbour, emboss_without_a_usable_light_picture_carries_on)
     e.rig.show(stage_rig::filled(0));
     posteffect_set lit = emboss_set(1, 64, 0, 0);
     EXPECT_EQ(run_stage(e.rig, lit, posteffects_stage_emboss)[20], 90u * 0x010101u);
-    e.light.pixels = nullptr;
+    emboss_rig missing(12, 8, 0, 0, 0);
+    missing.light.pixels = nullptr;
     posteffect_set set = emboss_set(1, 100, 3, 3);
-    e.rig.show(stage_rig::filled(0x00102030));
-    EXPECT_EQ(run_stage(e.rig, set, posteffects_stage_emboss)[20], 0x00102030u);
+    missing.rig.show(stage_rig::filled(0x00102030));
+    EXPECT_EQ(run_stage(missing.rig, set, posteffects_stage_emboss)[20], 0x00102030u);
 }
 
 // ---- COUNTOUR ----

@@ -56,13 +56,21 @@ TEST(posteffects_zoom, zoom_640_enlarges_the_centre_third)
     const auto out = run_stage(rig, set, posteffects_stage_zoom);
     EXPECT_EQ(set.zoom_cache, 640);
     // Nearest pixels of columns 640..1279 and rows 360..719, each about
-    // three by three, in order.
-    for (int32_t y = 0; y < 1080; y += 7)
-        for (int32_t x = 0; x < 1920; x += 5) {
+    // three by three (the 16.16 steps fall a little short of a third), in
+    // order.
+    int32_t last_col = 0, last_row = 0;
+    for (int32_t y = 0; y < 1080; y++)
+        for (int32_t x = 0; x < 1920; x++) {
             const uint32_t p = out[(size_t)y * 1920 + x];
-            ASSERT_EQ(p & 0xFFF, (uint32_t)(640 + x / 3)) << x << "," << y;
-            ASSERT_EQ(p >> 12, (uint32_t)(360 + y / 3)) << x << "," << y;
+            const int32_t col = (int32_t)(p & 0xFFF), row = (int32_t)(p >> 12);
+            ASSERT_LE(std::abs(col - (640 + x / 3)), 1) << x << "," << y;
+            ASSERT_LE(std::abs(row - (360 + y / 3)), 1) << x << "," << y;
+            ASSERT_GE(col, x ? last_col : 640) << x << "," << y;
+            ASSERT_GE(row, last_row) << x << "," << y;
+            last_col = col, last_row = row;
         }
+    EXPECT_EQ(out[0], (360u << 12) | 640u);
+    EXPECT_EQ(out.back(), (719u << 12) | 1279u);
     // Smooth: the 640 x 360 crop from (640, 360) resampled over the frame.
     const auto in = random_frame(4);
     rig.show(in);

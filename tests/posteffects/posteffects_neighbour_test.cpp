@@ -134,7 +134,7 @@ TEST(posteffects_neighbour, median_matches_the_reference_across_and_down)
         uint8_t type;
     } cases[] = {
         {24, 6, 1, 0}, {40, 7, 4, 0}, {520, 3, 127, 0}, {6, 24, 1, 1}, {5, 40, 4, 1}, {2, 520, 127, 1},
-        {40, 40, 7, 0}, {40, 40, 7, 1}, {0, 0, 0, 0},
+        {40, 40, 7, 0}, {40, 40, 7, 1}, {100, 4, 20, 0}, {4, 100, 20, 1}, {0, 0, 0, 0},
     };
     for (const median_case *c = cases; c->w; c++) {
         stage_rig rig(c->w, c->h, 1);

@@ -14,25 +14,9 @@
 
 namespace {
 
-std::vector<uint32_t> random_frame(uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::vector<uint32_t> f((size_t)x_res * y_res);
-    for (auto &p : f)
-        p = rng();
-    return f;
-}
-
 uint8_t byte_at(const std::vector<uint32_t> &f, int32_t x, int32_t y, int b)
 {
     return f[(size_t)y * x_res + x] >> (8 * b) & 255;
-}
-
-std::vector<uint32_t> run_stage(stage_rig &rig, posteffect_set &set, void (*stage)(source_ctx *))
-{
-    source_ctx c = rig.ctx(set);
-    stage(&c);
-    return rig.shown();
 }
 
 // ---- SHARPEN ----
@@ -68,7 +52,7 @@ TEST(posteffects_neighbour, sharpen_matches_the_reference_with_ties_and_edges)
         // Bytes of 0..15 around 8 keep many sums in range of a tie;
         // random bytes reach both saturations.
         for (uint32_t seed : {1u, 2u}) {
-            auto in = random_frame(seed);
+            auto in = stage_rig::random(seed);
             if (seed == 2)
                 for (auto &p : in)
                     p &= 0x0F0F0F0F;
@@ -77,7 +61,7 @@ TEST(posteffects_neighbour, sharpen_matches_the_reference_with_ties_and_edges)
             set.sharpen = 1;
             int32_t ties = 0;
             const auto want = sharpen_reference(in, &ties);
-            EXPECT_EQ(run_stage(rig, set, posteffects_stage_sharpen), want) << w << "x" << h << " seed " << seed;
+            EXPECT_EQ(rig.run(set, posteffects_stage_sharpen), want) << w << "x" << h << " seed " << seed;
             if (w * h > 100) {
                 EXPECT_GT(ties, 50);
             }
@@ -91,7 +75,7 @@ TEST(posteffects_neighbour, sharpen_keeps_a_flat_frame)
     set.sharpen = 1;
     stage_rig rig(10, 6, 1);
     rig.show(stage_rig::filled(0x7F01FF80));
-    EXPECT_EQ(run_stage(rig, set, posteffects_stage_sharpen), stage_rig::filled(0x7F01FF80));
+    EXPECT_EQ(rig.run(set, posteffects_stage_sharpen), stage_rig::filled(0x7F01FF80));
 }
 
 // ---- MEDIAN ----
@@ -139,7 +123,7 @@ TEST(posteffects_neighbour, median_matches_the_reference_across_and_down)
     for (const median_case *c = cases; c->w; c++) {
         stage_rig rig(c->w, c->h, 1);
         // Few distinct values give many equal bytes in a window.
-        auto in = random_frame((uint32_t)c->level);
+        auto in = stage_rig::random((uint32_t)c->level);
         if (c->level == 4)
             for (auto &p : in)
                 p &= 0x03030303;
@@ -148,7 +132,7 @@ TEST(posteffects_neighbour, median_matches_the_reference_across_and_down)
         set.median = 1;
         set.median_type = c->type;
         set.median_level = c->level;
-        EXPECT_EQ(run_stage(rig, set, posteffects_stage_median), median_reference(in, c->level, c->type == 0))
+        EXPECT_EQ(rig.run(set, posteffects_stage_median), median_reference(in, c->level, c->type == 0))
             << c->w << "x" << c->h << " level " << c->level << " type " << (int)c->type;
     }
 }
@@ -216,7 +200,7 @@ TEST(posteffects_neighbour, emboss_on_a_flat_frame_reads_the_light_at_its_centre
         e.rig.show(stage_rig::filled(0));
         posteffect_set set = emboss_set(1, c.level, c.ex, c.ey);
         const uint32_t want = (uint32_t)c.want * 0x010101u;
-        EXPECT_EQ(run_stage(e.rig, set, posteffects_stage_emboss), stage_rig::filled(want)) << c.level;
+        EXPECT_EQ(e.rig.run(set, posteffects_stage_emboss), stage_rig::filled(want)) << c.level;
         EXPECT_EQ(set.emboss_cache_level, c.level);
     }
 }
@@ -227,23 +211,23 @@ TEST(posteffects_neighbour, emboss_rebuilds_its_map_only_when_the_light_moves)
     e.pixels[126 * 256 + 127] = 150; // the centre once the light moves down by one
     posteffect_set set = emboss_set(1, 64, 0, 0);
     e.rig.show(stage_rig::filled(0));
-    EXPECT_EQ(run_stage(e.rig, set, posteffects_stage_emboss)[20], 100u * 0x010101u);
+    EXPECT_EQ(e.rig.run(set, posteffects_stage_emboss)[20], 100u * 0x010101u);
     // The picture changes but the light does not: the map stays.
     e.pixels[127 * 256 + 127] = 10;
     e.rig.show(stage_rig::filled(0));
-    EXPECT_EQ(run_stage(e.rig, set, posteffects_stage_emboss)[20], 100u * 0x010101u);
+    EXPECT_EQ(e.rig.run(set, posteffects_stage_emboss)[20], 100u * 0x010101u);
     set.emboss_y = 1;
     e.rig.show(stage_rig::filled(0));
-    EXPECT_EQ(run_stage(e.rig, set, posteffects_stage_emboss)[20], 150u * 0x010101u);
+    EXPECT_EQ(e.rig.run(set, posteffects_stage_emboss)[20], 150u * 0x010101u);
 }
 
 TEST(posteffects_neighbour, emboss_normal_at_level_0_only_fills_the_border)
 {
     emboss_rig e(10, 7, 127, 127, 0);
-    const auto in = random_frame(5);
+    const auto in = stage_rig::random(5);
     e.rig.show(in);
     posteffect_set set = emboss_set(0, 0, 0, 0);
-    const auto out = run_stage(e.rig, set, posteffects_stage_emboss);
+    const auto out = e.rig.run(set, posteffects_stage_emboss);
     for (int32_t y = 0; y < 7; y++)
         for (int32_t x = 0; x < 10; x++) {
             const int32_t sx = std::clamp(x, 1, 8), sy = std::clamp(y, 1, 5);
@@ -260,12 +244,12 @@ TEST(posteffects_neighbour, emboss_without_a_usable_light_picture_carries_on)
     e.light.width = 200, e.light.height = 130, e.light.pixels = small.data();
     e.rig.show(stage_rig::filled(0));
     posteffect_set lit = emboss_set(1, 64, 0, 0);
-    EXPECT_EQ(run_stage(e.rig, lit, posteffects_stage_emboss)[20], 90u * 0x010101u);
+    EXPECT_EQ(e.rig.run(lit, posteffects_stage_emboss)[20], 90u * 0x010101u);
     emboss_rig missing(12, 8, 0, 0, 0);
     missing.light.pixels = nullptr;
     posteffect_set set = emboss_set(1, 100, 3, 3);
     missing.rig.show(stage_rig::filled(0x00102030));
-    EXPECT_EQ(run_stage(missing.rig, set, posteffects_stage_emboss)[20], 0x00102030u);
+    EXPECT_EQ(missing.rig.run(set, posteffects_stage_emboss)[20], 0x00102030u);
 }
 
 // ---- COUNTOUR ----
@@ -312,13 +296,13 @@ TEST(posteffects_neighbour, countour_matches_the_reference_for_every_type)
     for (int32_t type = 0; type < 6; type++)
         for (int32_t step : {16, 64, 200}) {
             stage_rig rig(18, 11, 1);
-            const auto in = random_frame((uint32_t)(type * 7 + step));
+            const auto in = stage_rig::random((uint32_t)(type * 7 + step));
             rig.show(in);
             posteffect_set set{};
             set.countour = 1;
             set.countour_type = (uint8_t)type;
             set.countour_step = step;
-            EXPECT_EQ(run_stage(rig, set, posteffects_stage_countour), countour_reference(in, step, type))
+            EXPECT_EQ(rig.run(set, posteffects_stage_countour), countour_reference(in, step, type))
                 << "type " << type << " step " << step;
         }
 }
@@ -337,14 +321,14 @@ TEST(posteffects_neighbour, countour_step_255_draws_nothing)
         set.countour = 1;
         set.countour_type = type;
         set.countour_step = 255;
-        EXPECT_EQ(run_stage(rig, set, posteffects_stage_countour), stage_rig::filled(0)) << (int)type;
+        EXPECT_EQ(rig.run(set, posteffects_stage_countour), stage_rig::filled(0)) << (int)type;
     }
 }
 
 TEST(posteffects_neighbour, outline_rgb_clamps_its_step_and_leaves_tiny_frames)
 {
     stage_rig rig(8, 6, 1);
-    const auto in = random_frame(9);
+    const auto in = stage_rig::random(9);
     rig.show(in);
     posteffects_outline_rgb(&rig.frame_ptr[0], 0, 0, 1); // step 1: every threshold
     EXPECT_EQ(rig.shown(), countour_reference(in, 1, 4));

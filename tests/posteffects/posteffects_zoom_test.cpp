@@ -10,22 +10,6 @@
 
 namespace {
 
-std::vector<uint32_t> run_stage(stage_rig &rig, posteffect_set &set, void (*stage)(source_ctx *))
-{
-    source_ctx c = rig.ctx(set);
-    stage(&c);
-    return rig.shown();
-}
-
-std::vector<uint32_t> random_frame(uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::vector<uint32_t> f((size_t)x_res * y_res);
-    for (auto &p : f)
-        p = rng();
-    return f;
-}
-
 // A frame whose pixels tell their own place: row << 12 | column.
 std::vector<uint32_t> placed_frame()
 {
@@ -53,7 +37,7 @@ TEST(posteffects_zoom, zoom_640_enlarges_the_centre_third)
     const auto placed = placed_frame();
     rig.show(placed);
     posteffect_set set = zoom_set(640, 0);
-    const auto out = run_stage(rig, set, posteffects_stage_zoom);
+    const auto out = rig.run(set, posteffects_stage_zoom);
     EXPECT_EQ(set.zoom_cache, 640);
     // Nearest pixels of columns 640..1279 and rows 360..719, each about
     // three by three (the 16.16 steps fall a little short of a third), in
@@ -72,10 +56,10 @@ TEST(posteffects_zoom, zoom_640_enlarges_the_centre_third)
     EXPECT_EQ(out[0], (360u << 12) | 640u);
     EXPECT_EQ(out.back(), (719u << 12) | 1279u);
     // Smooth: the 640 x 360 crop from (640, 360) resampled over the frame.
-    const auto in = random_frame(4);
+    const auto in = stage_rig::random(4);
     rig.show(in);
     set.zoom_aa = 1;
-    const auto smooth = run_stage(rig, set, posteffects_stage_zoom);
+    const auto smooth = rig.run(set, posteffects_stage_zoom);
     std::vector<uint32_t> want((size_t)1920 * 1080);
     posteffects_resize_lanczos(&in[(size_t)360 * 1920 + 640], 640, 360, 1920 * 4, want.data(), 1920, 1080, 1920 * 4);
     EXPECT_EQ(smooth, want);
@@ -89,20 +73,20 @@ TEST(posteffects_zoom, zoom_table_follows_the_size_and_the_smooth_switch)
     const auto placed = placed_frame();
     posteffect_set set = zoom_set(16, 0);
     rig.show(placed);
-    EXPECT_EQ(run_stage(rig, set, posteffects_stage_zoom)[0], (9u << 12) | 16u);
+    EXPECT_EQ(rig.run(set, posteffects_stage_zoom)[0], (9u << 12) | 16u);
     set.zoom_aa = 1;
     rig.show(placed);
-    run_stage(rig, set, posteffects_stage_zoom);
+    rig.run(set, posteffects_stage_zoom);
     // Off again: the table is built anew (here for a new size as well).
     set.zoom_aa = 0;
     set.zoom_size = 8;
     rig.show(placed);
-    EXPECT_EQ(run_stage(rig, set, posteffects_stage_zoom)[0], (4u << 12) | 8u);
+    EXPECT_EQ(rig.run(set, posteffects_stage_zoom)[0], (4u << 12) | 8u);
     EXPECT_EQ(set.zoom_cache, 8);
     // A generator bringing the size to 0 leaves the frame.
     set.zoom_size = 0;
     rig.show(placed);
-    EXPECT_EQ(run_stage(rig, set, posteffects_stage_zoom), placed);
+    EXPECT_EQ(rig.run(set, posteffects_stage_zoom), placed);
 }
 
 TEST(posteffects_zoom, zooms_on_frames_too_narrow_for_a_resize_keep_the_frame)
@@ -136,7 +120,7 @@ TEST(posteffects_zoom, zoom_out_100_places_1720_by_968_at_100_56)
     rig.show(stage_rig::filled(colour));
     posteffect_set set = zoom_out_set(100);
     set.zoom_out_bgcol = 1;
-    const auto out = run_stage(rig, set, posteffects_stage_zoom_out);
+    const auto out = rig.run(set, posteffects_stage_zoom_out);
     for (int32_t y = 0; y < 1080; y++)
         for (int32_t x = 0; x < 1920; x++) {
             const bool inside = x >= 100 && x < 1820 && y >= 56 && y < 1024;
@@ -164,7 +148,7 @@ TEST(posteffects_zoom, zoom_out_tiles_and_backgrounds)
     const uint32_t backgrounds[] = {0x010203, 0x040506, 0x070809, 0x0A0B0C};
     for (const tile_case *c = cases; c->name; c++) {
         stage_rig rig(64, 48, 1);
-        const auto in = random_frame(11);
+        const auto in = stage_rig::random(11);
         rig.show(in);
         std::vector<uint32_t> small(32 * 24);
         posteffects_resize_lanczos(in.data(), 64, 48, 64 * 4, small.data(), 32, 24, 32 * 4);
@@ -175,7 +159,7 @@ TEST(posteffects_zoom, zoom_out_tiles_and_backgrounds)
         set.zoom_out_bgcol_type = c->bg_type;
         set.zoom_out_pos_x = c->pos_x;
         set.zoom_out_pos_y = c->pos_y;
-        const auto out = run_stage(rig, set, posteffects_stage_zoom_out);
+        const auto out = rig.run(set, posteffects_stage_zoom_out);
         const int32_t px = 16 + c->pos_x, py = 12 + c->pos_y;
         const bool across = c->tile && c->type != 2, down = c->tile && c->type != 1;
         for (int32_t y = 0; y < 48; y++)

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 class stage_rig {
@@ -58,6 +59,22 @@ public:
         return px;
     }
     static std::vector<uint32_t> filled(uint32_t value) { return std::vector<uint32_t>((size_t)x_res * y_res, value); }
+    // A frame of random pixels, the same for the same seed.
+    static std::vector<uint32_t> random(uint32_t seed)
+    {
+        std::mt19937 rng(seed);
+        std::vector<uint32_t> px((size_t)x_res * y_res);
+        for (auto &p : px)
+            p = rng();
+        return px;
+    }
+    // Runs `stage` once over slot 0 with `set`; what the frame shows then.
+    std::vector<uint32_t> run(posteffect_set &set, void (*stage)(source_ctx *))
+    {
+        source_ctx c = ctx(set);
+        stage(&c);
+        return shown();
+    }
 
     // The context of render slot s over the slot's frame pointer.
     source_ctx ctx(posteffect_set &set, uint8_t s = 0)

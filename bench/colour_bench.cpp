@@ -138,6 +138,7 @@ const stage_case stage_cases[] = {
     {"zoom_out 100", posteffects_stage_zoom_out, [](posteffect_set &s) { s.zoom_out_size = 100; }},
     {"zoom_out 100 grid", posteffects_stage_zoom_out,
      [](posteffect_set &s) { s.zoom_out_size = 100, s.zoom_out_tile = 1; }},
+    {"median hor 40", posteffects_stage_median, [](posteffect_set &s) { s.median_level = 40; }},
 };
 
 void bm_stage(benchmark::State &state)

@@ -113,7 +113,8 @@ void median_line(const uint8_t *in, uint8_t *out, int32_t n, ptrdiff_t step, int
 // A median network for windows of up to 15: Batcher's odd-even merge sort
 // of 16 wires, the wires past the window held at 255 (comparators with
 // them drop out or become renamings), then only the comparators that lead
-// to wire L kept. Registers are what the comparators run on.
+// to wire L kept. Registers are what the comparators run on. (32 wires for
+// windows up to 31 measured slower than the sliding histogram.)
 constexpr int32_t network_wires = 16;
 constexpr int32_t network_max_level = 7;
 

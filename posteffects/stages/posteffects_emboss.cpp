@@ -166,7 +166,7 @@ void posteffects_stage_emboss(source_ctx *ctx)
 
 void posteffects_outline_rgb(void **frame_ref, int32_t slot, int32_t step, int32_t mode)
 {
-    if (slot < 0 || slot > 4 || x_res < 3 || y_res < 3)
+    if (!frame_ref || !*frame_ref || slot < 0 || slot > 4 || x_res < 3 || y_res < 3)
         return;
     uint32_t *work = static_cast<uint32_t *>(frame_pool[pool_scratch + slot]);
     if (!work)

@@ -16,6 +16,8 @@
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_outline.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -118,6 +120,29 @@ void run_of_row(int32_t y, int32_t *from, int32_t *to)
     *to = y == y_res - 2 ? x_res - 2 : x_res - 1;
 }
 
+// Sixteen bytes of the per-colour contour: a byte is marked when its four
+// neighbours straddle a threshold q k (k >= 1), that is when
+// (max - 1) / q > (max(min, 1) - 1) / q; the quotients of bytes below 255
+// come exact from a 16-bit multiply-high by 65536 / q + 1 (q = 1 is the
+// byte itself). Fourth bytes are never marked.
+void outline_16(const uint8_t *p, ptrdiff_t row, uint8_t *out, uint16_t m)
+{
+    auto load = [](const uint8_t *at) { return _mm_loadu_si128((const __m128i *)at); };
+    const __m128i l = load(p - 4), r = load(p + 4), u = load(p - row), d = load(p + row);
+    const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+    const __m128i lo = _mm_subs_epu8(_mm_min_epu8(_mm_min_epu8(l, r), _mm_min_epu8(u, d)), one);
+    const __m128i hi = _mm_subs_epu8(_mm_max_epu8(_mm_max_epu8(l, r), _mm_max_epu8(u, d)), one);
+    auto band = [m, zero](__m128i v, bool high) {
+        const __m128i w = high ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero);
+        return m ? _mm_mulhi_epu16(w, _mm_set1_epi16((int16_t)m)) : w;
+    };
+    const __m128i mark_lo = _mm_cmpeq_epi16(band(lo, false), band(hi, false));
+    const __m128i mark_hi = _mm_cmpeq_epi16(band(lo, true), band(hi, true));
+    const __m128i same = _mm_packs_epi16(mark_lo, mark_hi);
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    _mm_storeu_si128((__m128i *)out, _mm_andnot_si128(same, _mm_and_si128(load(p), colour)));
+}
+
 } // namespace
 
 void posteffects_stage_emboss(source_ctx *ctx)
@@ -171,8 +196,10 @@ void posteffects_outline_rgb(void **frame_ref, int32_t slot, int32_t step, int32
     uint32_t *work = static_cast<uint32_t *>(frame_pool[pool_scratch + slot]);
     if (!work)
         return;
+    const int32_t q = std::clamp(step, 1, 255);
     int32_t next[256];
-    threshold_table(std::clamp(step, 1, 255), 255, next, 256);
+    threshold_table(q, 255, next, 256);
+    const uint16_t m = q == 1 ? 0 : (uint16_t)(65536 / q + 1);
     const uint8_t *frame = static_cast<const uint8_t *>(*frame_ref);
     frame_clear(work);
     const ptrdiff_t row = (ptrdiff_t)x_res * 4;
@@ -181,7 +208,11 @@ void posteffects_outline_rgb(void **frame_ref, int32_t slot, int32_t step, int32
         int32_t from, to;
         run_of_row(y, &from, &to);
         uint8_t *out = reinterpret_cast<uint8_t *>(work);
-        for (size_t i = ((size_t)y * x_res + from) * 4, end = ((size_t)y * x_res + to + 1) * 4; i < end; i++) {
+        size_t i = ((size_t)y * x_res + from) * 4;
+        const size_t end = ((size_t)y * x_res + to + 1) * 4;
+        for (; i + 16 <= end; i += 16)
+            outline_16(frame + i, row, out + i, m);
+        for (; i < end; i++) {
             if ((i & 3) == 3)
                 continue;
             const uint8_t l = frame[i - 4], r = frame[i + 4], u = frame[i - row], d = frame[i + row];

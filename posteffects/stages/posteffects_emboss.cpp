@@ -143,6 +143,33 @@ void outline_16(const uint8_t *p, ptrdiff_t row, uint8_t *out, uint16_t m)
     _mm_storeu_si128((__m128i *)out, _mm_andnot_si128(same, _mm_and_si128(load(p), colour)));
 }
 
+// blue + green + red of four pixels, as floats.
+inline __m128 colour_sums(const uint32_t *p)
+{
+    const __m128i v = _mm_and_si128(_mm_loadu_si128((const __m128i *)p), _mm_set1_epi32(0x00FFFFFF));
+    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi16(1);
+    const __m128 a = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpacklo_epi8(v, zero), ones));
+    const __m128 b = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpackhi_epi8(v, zero), ones));
+    const __m128i s = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
+                                    _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))));
+    return _mm_cvtepi32_ps(s);
+}
+
+// Four pixels of the brightness contour, the per-colour rule on sums of the
+// right, upper and lower neighbours with step 3q: floor((v + 0.5) / 3q) in
+// single floats is exact for sums up to 765 (it stays 1 / 1530 away from a
+// whole number; the float error is far below that).
+void contour_4(const uint32_t *p, int32_t row, uint32_t *out, __m128 inv_step)
+{
+    const __m128 a = colour_sums(p + 1), u = colour_sums(p - row), d = colour_sums(p + row);
+    const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps();
+    const __m128 lo = _mm_max_ps(_mm_sub_ps(_mm_min_ps(_mm_min_ps(a, u), d), one), zero);
+    const __m128 hi = _mm_max_ps(_mm_sub_ps(_mm_max_ps(_mm_max_ps(a, u), d), one), zero);
+    auto band = [&](__m128 v) { return _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(v, half), inv_step)); };
+    const __m128i same = _mm_cmpeq_epi32(band(lo), band(hi));
+    _mm_storeu_si128((__m128i *)out, _mm_andnot_si128(same, _mm_loadu_si128((const __m128i *)p)));
+}
+
 } // namespace
 
 void posteffects_stage_emboss(source_ctx *ctx)
@@ -243,12 +270,17 @@ void posteffects_stage_countour(source_ctx *ctx)
     threshold_table(3 * q, 767, next, 766);
     const uint32_t *frame = static_cast<const uint32_t *>(*ctx->frame);
     auto sum = [](uint32_t p) { return (int32_t)((p & 255) + (p >> 8 & 255) + (p >> 16 & 255)); };
+    const __m128 inv_step = _mm_set1_ps(1.0f / (float)(3 * q));
     frame_clear(work);
 #pragma omp parallel for schedule(static)
     for (int32_t y = 1; y < y_res - 1; y++) {
         int32_t from, to;
         run_of_row(y, &from, &to);
-        for (size_t p = (size_t)y * x_res + from, end = (size_t)y * x_res + to + 1; p < end; p++) {
+        size_t p = (size_t)y * x_res + from;
+        const size_t end = (size_t)y * x_res + to + 1;
+        for (; p + 4 <= end; p += 4)
+            contour_4(frame + p, x_res, work + p, inv_step);
+        for (; p < end; p++) {
             const int32_t a = sum(frame[p + 1]), u = sum(frame[p - x_res]), d = sum(frame[p + x_res]);
             if (next[std::min(std::min(a, u), d)] < std::max(std::max(a, u), d))
                 work[p] = frame[p];

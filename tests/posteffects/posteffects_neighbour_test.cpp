@@ -307,6 +307,25 @@ TEST(posteffects_neighbour, countour_matches_the_reference_for_every_type)
         }
 }
 
+TEST(posteffects_neighbour, countour_luma_meets_every_sum_at_its_thresholds)
+{
+    // Pixel p sums to p mod 766 (blue filled first), in a shuffled order:
+    // every sum lies beside sums at, just below and just above thresholds.
+    stage_rig rig(40, 22, 1);
+    std::vector<uint32_t> in((size_t)40 * 22);
+    for (size_t p = 0; p < in.size(); p++) {
+        const uint32_t v = (uint32_t)((p * 337) % 766), b = std::min(v, 255u), g = std::min(v - b, 255u);
+        in[p] = (v - b - g) << 16 | g << 8 | b;
+    }
+    for (int32_t step : {16, 17, 85, 255}) {
+        rig.show(in);
+        posteffect_set set{};
+        set.countour = 1;
+        set.countour_step = step;
+        EXPECT_EQ(rig.run(set, posteffects_stage_countour), countour_reference(in, step, 0)) << step;
+    }
+}
+
 TEST(posteffects_neighbour, countour_step_255_draws_nothing)
 {
     // cntr_rgb: no byte is above 255. cntr_luma: the one threshold 765 is

@@ -3,7 +3,6 @@
 #include "posteffects/stages/posteffects_stages.h"
 
 void posteffects_stage_geometric(source_ctx *) {}
-void posteffects_stage_vectorize(source_ctx *) {}
 void posteffects_stage_dither(source_ctx *) {}
 void posteffects_stage_font(source_ctx *) {}
 void posteffects_stage_luma_pixel(source_ctx *) {}
@@ -12,8 +11,5 @@ void posteffects_stage_copper(source_ctx *) {}
 void posteffects_stage_crt(source_ctx *) {}
 void posteffects_stage_rgb_split(source_ctx *) {}
 void posteffects_stage_pixel_sort(source_ctx *) {}
-void posteffects_stage_grad_map(source_ctx *) {}
-void posteffects_stage_vect_grad(source_ctx *) {}
-void posteffects_stage_overlay(source_ctx *) {}
 void posteffects_stage_noise(source_ctx *) {}
 void posteffects_stage_jscode(source_ctx *) {}

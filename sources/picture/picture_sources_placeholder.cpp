@@ -4,11 +4,6 @@
 
 #include "core/source.h"
 
-void aviplay_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<480>(ctx);
-}
-
 void slider_handler(uint8_t, source_ctx *ctx)
 {
     source_answer_blank<144>(ctx);

@@ -149,3 +149,16 @@ void aviplay_vector_points_reset();
 void aviplay_vector_close();
 bool aviplay_vector_open();
 
+// ---- the channel (aviplay.cpp) ----
+void aviplay_select_clip(aviplay_params &p, int32_t n);
+// Drops the channel's clip (msg_deactivate, a new selection, the end of a
+// clip that does not loop).
+void aviplay_release(aviplay_params &p);
+void aviplay_tick(aviplay_params &p, int32_t step);
+
+// ---- the paint (aviplay_paint.cpp) ----
+void aviplay_paint(source_ctx *ctx);
+// The cross-fade of one frame: every byte n of `frame` becomes
+// n + ((o - n) * a >> 8) with o the byte of `old`, the product kept to 16
+// bits and the sum to 8, as the fade has always blended.
+void aviplay_xfd_blend(uint32_t *frame, const uint32_t *old, int64_t pixels, int32_t a);

@@ -545,18 +545,6 @@ static void aviplay_key(aviplay_params &p, const input_event &ev)
     }
 }
 
-static bool aviplay_touchpad(const input_event &ev, const char *name, int32_t &value)
-{
-    for (const midi_name *row = midi_names; row->name; row++)
-        if (strcmp(row->name, name) == 0) {
-            if (!row->mapped || !ev.controller_changed[row->controller])
-                return false;
-            value = ev.controller_value[row->controller];
-            return true;
-        }
-    return false;
-}
-
 static void aviplay_midi(aviplay_params &p, const source_ctx *ctx, const input_event &ev)
 {
     if (ev.type == input_midi_note) {
@@ -591,7 +579,7 @@ static void aviplay_midi(aviplay_params &p, const source_ctx *ctx, const input_e
     }
     if (!midi_touchpad_active || midi_touchpad_channel != ctx->slot)
         return;
-    if (int32_t v; aviplay_touchpad(ev, "midi_touchpad_x", v)) {
+    if (int32_t v; picture_source_touchpad(ev, "midi_touchpad_x", v)) {
         if (v < 64) {
             p.rewind_forward = 0;
             p.rewind_backward = v < 60 ? 180 - 3 * v : 0;
@@ -600,7 +588,7 @@ static void aviplay_midi(aviplay_params &p, const source_ctx *ctx, const input_e
             p.rewind_forward = v >= 68 ? 3 * v - 201 : 0;
         }
     }
-    if (int32_t v; aviplay_touchpad(ev, "midi_touchpad_y", v)) {
+    if (int32_t v; picture_source_touchpad(ev, "midi_touchpad_y", v)) {
         if (v <= 48)
             p.frame_shift = v - 47;
         else if (v >= 80)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+struct input_event;
 struct source_ctx;
 
 // The frame of a render message: the pointer ctx->frame points at, or
@@ -25,6 +26,11 @@ uint8_t picture_source_key(const source_ctx *ctx);
 // Encoder n (0..7) of the channel's bank: true with its step when a MIDI
 // controller event changed it. The tool slot has no bank.
 bool picture_source_encoder(const source_ctx *ctx, int n, int32_t &step);
+
+// A MIDI touch-pad axis: true with the controller's value when the row of
+// the MIDI name table called `name` is mapped and its controller changed in
+// this event.
+bool picture_source_touchpad(const input_event &ev, const char *name, int32_t &value);
 
 // A parameter line's keyword and value (trimmed, lower-cased).
 struct picture_source_line {

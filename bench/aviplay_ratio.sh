@@ -9,7 +9,7 @@
 # Both sides get the same thread count (argument 2, default 1: the engine's
 # OpenMP team; ffmpeg's -threads and -filter_threads) and it is printed; the
 # decoders run one thread on the engine's side, as the engine's do.
-# ffmpeg's per-frame time comes from two runs of different lengths (1 and 51
+# ffmpeg's per-frame time comes from two runs of different lengths (1 and 11
 # passes over the clip), so start-up and opening drop out.
 #
 # What differs: ffmpeg's neighbour scale resamples the decoded YUV planes
@@ -23,7 +23,7 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh bench
 build=${1:-build-bench}
 threads=${2:-1}
-repeats=5
+repeats=3
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
 cmake --build "$build" --target aviplay_bench >/dev/null
 
@@ -38,7 +38,7 @@ bench=$(cd "$build/bench" && pwd)/aviplay_bench
     --benchmark_repetitions=$repeats --benchmark_format=csv 2>/dev/null) | engine_times
 clip="$frames/dat/aviplay/clip.avi"
 
-# Per-frame time of ffmpeg over the clip: runs of 1 and 51 passes.
+# Per-frame time of ffmpeg over the clip: runs of 1 and 11 passes.
 clip_ms() {
     loops=$1
     start=$(date +%s%N)
@@ -51,8 +51,8 @@ clip_frame() {
     i=0
     while [ $i -lt $repeats ]; do
         s=$(clip_ms 1 "$1")
-        l=$(clip_ms 51 "$1")
-        echo "$s $l" | awk '{ print ($2 - $1) / 5000 }'
+        l=$(clip_ms 11 "$1")
+        echo "$s $l" | awk '{ print ($2 - $1) / 1000 }'
         i=$((i + 1))
     done | sort -n | awk '{ v[NR] = $1 } END { print v[1], v[int((NR + 1) / 2)] }'
 }

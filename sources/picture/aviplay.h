@@ -52,6 +52,7 @@ struct aviplay_clip {
     char sound[aviplay_path_size];
     uint8_t direct_stream, deinterlace, field_parity, zoom_all, nostretch, timeline;
     int32_t *stretch_map;               // x_res x y_res byte offsets, or null
+    uint8_t stretch_rows;               // every map row is its first row moved by one row offset
     char thumb_path[aviplay_path_size];
     picture thumbnail;                  // 36 x 27
     picture large_thumbnail;            // 128 wide, five strips

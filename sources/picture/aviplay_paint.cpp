@@ -18,6 +18,8 @@
 #include "mixer/mixer.h"
 #include "sources/picture/picture_source.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -48,8 +50,11 @@ void aviplay_xfd_blend(uint32_t *frame, const uint32_t *old, int64_t pixels, int
         uint8_t *n = reinterpret_cast<uint8_t *>(frame + r * 1024);
         const uint8_t *o = reinterpret_cast<const uint8_t *>(old + r * 1024);
         const int64_t bytes = std::min<int64_t>(1024, pixels - r * 1024) * 4;
-        for (int64_t i = 0; i < bytes; i++)
-            n[i] = (uint8_t)(n[i] + (uint16_t)((uint16_t)(o[i] - n[i]) * w >> 8));
+        for (int64_t i = 0; i < bytes; i++) {
+            const uint16_t diff = (uint16_t)(o[i] - n[i]);
+            const uint16_t product = (uint16_t)(diff * w);
+            n[i] = (uint8_t)(n[i] + (product >> 8));
+        }
     }
 }
 
@@ -81,9 +86,35 @@ static void aviplay_deinterlace(const uint32_t *bits, uint32_t *buf, int32_t w, 
     }
 }
 
-static void aviplay_map(uint32_t *out, const uint32_t *src, const int32_t *map)
+static void aviplay_map(uint32_t *out, const uint32_t *src, const int32_t *map, bool by_rows)
 {
     const uint8_t *sb = reinterpret_cast<const uint8_t *>(src);
+    if (by_rows) {
+        // Row y is the first row moved by map[y * W] - map[0]: the columns
+        // come from the first row (which stays in cache), and a row that
+        // reads the same source row as the one above it, within a thread's
+        // own band, is a copy of that row.
+#pragma omp parallel if ((int64_t)x_res * y_res >= 65536)
+        {
+            const int32_t team = omp_get_num_threads(), t = omp_get_thread_num();
+            const int32_t y0 = (int32_t)((int64_t)y_res * t / team), y1 = (int32_t)((int64_t)y_res * (t + 1) / team);
+            for (int32_t y = y0; y < y1; y++) {
+                uint32_t *o = out + (size_t)y * x_res;
+                const int32_t first = map[(size_t)y * x_res];
+                if (y > y0 && map[(size_t)(y - 1) * x_res] == first) {
+                    memcpy(o, o - x_res, (size_t)x_res * 4);
+                    continue;
+                }
+                const uint8_t *row = sb + (first - map[0]);
+                for (int32_t x = 0; x < x_res; x++) {
+                    uint32_t v;
+                    memcpy(&v, row + map[x], 4);
+                    o[x] = v;
+                }
+            }
+        }
+        return;
+    }
 #pragma omp parallel for schedule(static) if ((int64_t)x_res * y_res >= 65536)
     for (int32_t y = 0; y < y_res; y++) {
         uint32_t *o = out + (size_t)y * x_res;
@@ -209,7 +240,7 @@ void aviplay_paint(source_ctx *ctx)
         src = buf.data();
     }
     if (c->stretch_map)
-        aviplay_map(out, src, c->stretch_map);
+        aviplay_map(out, src, c->stretch_map, c->stretch_rows != 0);
     else if (c->nostretch) {
         picture_source_clear(out);
         aviplay_place(out, bits, w, h, (y_res - (int64_t)h) / 2, (x_res - (int64_t)w) / 2);

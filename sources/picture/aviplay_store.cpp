@@ -104,6 +104,7 @@ void aviplay_free_clip_frames(aviplay_clip &clip)
 {
     free(clip.stretch_map);
     clip.stretch_map = nullptr;
+    clip.stretch_rows = 0;
 }
 
 void aviplay_build_stretch_map(aviplay_clip &clip)
@@ -111,6 +112,7 @@ void aviplay_build_stretch_map(aviplay_clip &clip)
     std::lock_guard<std::mutex> hold(aviplay_lock);
     free(clip.stretch_map);
     clip.stretch_map = nullptr;
+    clip.stretch_rows = 0;
     const int32_t w = clip.width, h = clip.height, W = x_res, H = y_res;
     if (w < 1 || h < 1 || W < 1 || H < 1)
         return;
@@ -157,6 +159,9 @@ void aviplay_build_stretch_map(aviplay_clip &clip)
             out[x] = base + cols[x];
     }
     clip.stretch_map = map;
+    // Built from one column table and one row offset per row: the paint
+    // can read it a row at a time.
+    clip.stretch_rows = 1;
 }
 
 int aviplay_frame_provider(picture **out, int n, int *kind)

@@ -300,6 +300,20 @@ TEST_F(aviplay_paint_test, cross_fade_over_xfd_time)
         EXPECT_EQ((uint8_t)at(3, 3), expect) << rows[i].at;
         EXPECT_EQ(params().xfd_start, rows[i].a < 0 ? -1 : 10000);
     }
+    // The blend rule on every byte pair, a darker old frame included: the
+    // difference and product kept to 16 bits, the sum to 8.
+    for (int n : {0, 1, 77, 128, 254, 255})
+        for (int o : {0, 3, 128, 200, 255})
+            for (int a : {0, 1, 128, 254, 255}) {
+                uint32_t f = (uint32_t)n * 0x01010101u, old_px = (uint32_t)o * 0x01010101u;
+                aviplay_xfd_blend(&f, &old_px, 1, a);
+                const uint8_t want = (uint8_t)(n + ((uint16_t)((uint16_t)(o - n) * a) >> 8));
+                ASSERT_EQ(f, want * 0x01010101u) << n << " " << o << " " << a;
+                if (a == 0)
+                    ASSERT_EQ(want, n);
+                if (a == 255)
+                    ASSERT_LE(std::abs((int)want - o), 1) << n << " " << o;
+            }
     // A clock that went back ends the fade.
     params().xfd_start = 10000;
     engine_time = 5000;

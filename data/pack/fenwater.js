@@ -24,7 +24,9 @@ cmd(0, "$define,bar," + int(bar));
 // four bars (tint for two) and end with "init"; layers puts alfapic on the
 // down channel over the sparks for three bars. jsbars and jscollage hand the
 // down channel to drawing scripts (the spectrum bars, the tile collage of the
-// up channel).
+// up channel). hues, smear and warp play the master effects over the
+// scene: colorize with a key band, the motion and gausian blurs, and time
+// distortion through the ring fader map.
 timeline(at_bar(0), "intro.crs");
 timeline(at_bar(2), "jsbars.crs");
 timelineXF(at_bar(4), "pulse.crs", 1000, 0, 0);
@@ -32,11 +34,13 @@ timeline(at_bar(6), "stripes.crs");
 timelineXF(at_bar(8), "spark.crs", 1500, 4, 300);
 timeline(at_bar(9), "layers.crs");
 timelineXF(at_bar(12), "drive.crs", 2000, 5, 0);
+timeline(at_bar(13), "hues.crs");
 timelineXF(at_bar(16), "emblem.crs", 1500, 3, 1);
 timeline(at_bar(16), "ringmap.crs");
 timelineXF(at_bar(18), "trails.crs", 1000, 0, 0);
 timeline(at_bar(19), "fold.crs");
 timelineXF(at_bar(20), "echo.crs", 1500, 2, 0);
+timeline(at_bar(21), "smear.crs");
 timeline(at_bar(22), "lumakey.crs");
 timelineXF(at_bar(24), "blocks.crs", 1500, 0, 0);
 timelineXF(at_bar(26), "streaks.crs", 1000, 0, 0);
@@ -46,6 +50,7 @@ timeline(at_bar(30), "jscollage.crs");
 timelineXF(at_bar(32), "glow.crs", 2000, 7, 4);
 timeline(at_bar(34), "tint.crs");
 timelineXF(at_bar(36), "peak.crs", 2000, 0, 0);
+timeline(at_bar(37), "warp.crs");
 timeline(at_bar(38), "addsatur.crs");
 timelineXF(at_bar(40), "tape.crs", 1500, 0, 0);
 timeline(at_bar(41), "veil.crs");

@@ -63,14 +63,14 @@ void map_scale(uint8_t *map, const uint8_t *from, int32_t level)
 bool map_from_fader_map(uint8_t *map, int32_t level)
 {
     const int32_t number = mixer_state.time_distort_map;
-    if (level == map_cache_level && number == map_cache_map)
-        return true;
     if (number < 0 || number >= mixer_fader_map_count)
         return false;
     std::lock_guard<std::mutex> hold(fader_map_locks[number]);
     const picture &p = fader_maps[number].map;
     if (!p.pixels || p.kind != gfx_kind_8bit || p.width != x_res || p.height != y_res)
         return false;
+    if (level == map_cache_level && number == map_cache_map)
+        return true;
     map_scale(map, p.pixels, level);
     map_cache_level = level;
     map_cache_map = number;

@@ -10,6 +10,18 @@
 
 #include <functional>
 
+// A pixel with the same byte in blue, green and red.
+inline uint32_t grey(uint32_t v)
+{
+    return v * 0x010101u;
+}
+
+// T[k][v] of the blend table.
+inline uint32_t blend_row(int k, uint32_t v)
+{
+    return fader_test_coltab()[(size_t)k * 256 + v];
+}
+
 class master_fx_fixture : public mixer_fixture {
 protected:
     void SetUp() override
@@ -43,12 +55,6 @@ protected:
         const auto *p = static_cast<const uint32_t *>(frame);
         return std::vector<uint32_t>(p, p + pixels());
     }
-
-    // A pixel with the same byte in blue, green and red.
-    static uint32_t grey(uint32_t v) { return v * 0x010101u; }
-
-    // T[k][v] of the blend table.
-    static uint32_t blend_row(int k, uint32_t v) { return fader_test_coltab()[(size_t)k * 256 + v]; }
 
     void *saved_coltab = nullptr;
 };

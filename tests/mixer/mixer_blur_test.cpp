@@ -3,6 +3,7 @@
 // colorize maps), then the exchange of mix_frame and slot 43.
 #include "master_fx_fixture.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -99,10 +100,12 @@ TEST_F(mixer_blur, lumasatur_and_luma_follow_the_trail_brightness)
         for (int32_t s : {1, 60, 127}) {
             turn(0, c.mode, pixel_a);
             std::vector<uint32_t> trail(pixels());
-            for (size_t i = 0; i < pixels(); i++)
-                trail[i] = pixel_a(i);
             for (int n = 0; n < 3; n++) {
                 auto mix = n % 2 ? pixel_a : pixel_b;
+                // The first turn starts the trail from its own mix.
+                if (n == 0)
+                    for (size_t i = 0; i < pixels(); i++)
+                        trail[i] = mix(i);
                 std::vector<uint32_t> out = turn(s, c.mode, mix);
                 for (size_t i = 0; i < pixels(); i++) {
                     const uint32_t a = trail[i], m = mix(i);

@@ -6,6 +6,7 @@
 #include "mixer/fader_maps.h"
 
 #include <array>
+#include <cmath>
 
 namespace {
 

@@ -6,8 +6,9 @@
 // either changes, or the brightness of the frame just stored.
 //
 // Threads: engine thread (mixer_do, and the copper source's render on the
-// engine thread). The pixel runs go to the OpenMP team; the ring index,
-// the primed flag and the map cache are engine-thread state.
+// engine thread). The four pixel runs go to the OpenMP team (the fast type
+// too: each of its pixels is a plain copy); the ring index, the primed
+// flag and the map cache are engine-thread state.
 #include "mixer/effects/mixer_effects.h"
 
 #include "core/core_state.h"
@@ -130,21 +131,16 @@ void time_distort(int32_t level, void *frame)
     const uint32_t *e[ring_entries];
     for (int32_t m = 0; m < ring_entries; m++)
         e[m] = ring_entry((time_distort_index + ring_entries - 1 - m) % ring_entries);
-    const size_t n = frame_pixels();
-    if (type == 2) {
-        for (size_t i = 0; i < n; i++)
-            out[i] = e[map[i] >> 4][i];
-        return;
-    }
-    if (type != 0 && type != 1 && type != 3)
+    if (type < 0 || type > 3)
         return;
     // Four runs; the last one takes what the quarters leave over.
-    const size_t run = n / 4;
+    const size_t n = frame_pixels(), run = n / 4;
+    const bool fast = type == 2;
 #pragma omp parallel for schedule(static)
     for (int r = 0; r < 4; r++)
         for (size_t i = run * (size_t)r, end = r == 3 ? n : i + run; i < end; i++) {
             const uint32_t v = map[i];
-            out[i] = blend_bytes(e[v >> 4][i], e[(v >> 4) + 1][i], 16 * (v & 15));
+            out[i] = fast ? e[v >> 4][i] : blend_bytes(e[v >> 4][i], e[(v >> 4) + 1][i], 16 * (v & 15));
         }
 }
 

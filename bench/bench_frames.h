@@ -3,8 +3,12 @@
 // hand the very same bytes to the peer.
 #pragma once
 
+#include "gfxlib/gfx_tables.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,4 +27,36 @@ inline void bench_write_raw(const std::string &path, const std::vector<uint32_t>
         fwrite(frame.data(), 4, frame.size(), f);
         fclose(f);
     }
+}
+
+// The OpenMP team a benchmark runs with: the number in the environment
+// variable `name`, 1 when it is unset.
+inline int bench_threads_from(const char *name)
+{
+    const char *t = getenv(name);
+    return t ? std::max(1, atoi(t)) : 1;
+}
+
+// A smooth picture with some grain, as video: gradients in red and green,
+// diagonal bands in blue, noise on all three.
+inline void bench_video_frame(uint32_t *p, int w, int h, uint32_t seed)
+{
+    uint32_t s = seed;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            s = s * 214013 + 2531011;
+            const uint32_t n = s >> 16 & 31;
+            p[(size_t)y * w + x] = (uint32_t)((x * 255 / w + n) & 255) << 16 |
+                                   (uint32_t)((y * 255 / h + n) & 255) << 8 | (uint32_t)(((x + y) / 12 + n) & 255);
+        }
+}
+
+// The engine's blend table, rows 0..383 by the data file's rule.
+inline std::vector<uint8_t> bench_coltab_rows()
+{
+    std::vector<uint8_t> rows(384 * 256);
+    for (int k = 0; k < 384; k++)
+        for (int v = 0; v < 256; v++)
+            rows[(size_t)k * 256 + v] = gfx_coltab_value(k < 256 ? k : 383 - k, v);
+    return rows;
 }

@@ -15,6 +15,8 @@
 #include "mixer/fader_maps.h"
 #include "mixer/mixer.h"
 
+#include "bench_frames.h"
+
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -31,42 +33,27 @@ namespace {
 constexpr int FW = 1920, FH = 1080;
 constexpr size_t pixels = (size_t)FW * FH;
 
-int bench_threads()
-{
-    const char *t = getenv("MASTER_FX_BENCH_THREADS");
-    return t ? std::max(1, atoi(t)) : 1;
-}
-
 struct master_setup {
     std::vector<uint32_t> pristine = std::vector<uint32_t>(pixels), mix = std::vector<uint32_t>(pixels);
     std::vector<uint32_t> out = std::vector<uint32_t>(pixels), work = std::vector<uint32_t>(pixels);
     std::vector<uint32_t> accumulation = std::vector<uint32_t>(pixels);
     std::vector<uint32_t> ring = std::vector<uint32_t>(pixels * 17);
     std::vector<uint8_t> map = std::vector<uint8_t>(pixels), fader = std::vector<uint8_t>(pixels);
-    std::vector<uint8_t> coltab_rows = std::vector<uint8_t>(coltab_bytes);
-    int threads = bench_threads();
+    std::vector<uint8_t> coltab_rows = bench_coltab_rows();
+    int threads = bench_threads_from("MASTER_FX_BENCH_THREADS");
 
     master_setup()
     {
         x_res = FW;
         y_res = FH;
         omp_set_num_threads(threads);
-        // A smooth picture with some grain: gradients and noise, as video.
-        uint32_t s = 777;
+        bench_video_frame(pristine.data(), FW, FH, 777);
+        // A ring map: the squared distance from the centre.
         for (int y = 0; y < FH; y++)
             for (int x = 0; x < FW; x++) {
-                s = s * 214013 + 2531011;
-                const uint32_t n = s >> 16 & 31;
-                const size_t i = (size_t)y * FW + x;
-                pristine[i] = (uint32_t)((x * 255 / FW + n) & 255) << 16 | (uint32_t)((y * 255 / FH + n) & 255) << 8 |
-                              (uint32_t)(((x + y) / 12 + n) & 255);
-                // A ring map: distance from the centre.
                 const int dx = x - FW / 2, dy = y - FH / 2;
-                fader[i] = (uint8_t)((dx * dx + dy * dy) / 256 & 255);
+                fader[(size_t)y * FW + x] = (uint8_t)((dx * dx + dy * dy) / 256 & 255);
             }
-        for (int k = 0; k < 384; k++)
-            for (int v = 0; v < 256; v++)
-                coltab_rows[k * 256 + v] = gfx_coltab_value(k < 256 ? k : 383 - k, v);
         frame_pool[pool_coltab] = coltab_rows.data();
         frame_pool[pool_scratch] = work.data();
         frame_pool[pool_master_blur] = accumulation.data();
@@ -99,10 +86,7 @@ struct master_setup {
 
     void write_files(const std::string &dir) const
     {
-        if (FILE *f = fopen((dir + "/frame.raw").c_str(), "wb")) {
-            fwrite(pristine.data(), 4, pixels, f);
-            fclose(f);
-        }
+        bench_write_raw(dir + "/frame.raw", pristine);
         if (FILE *f = fopen((dir + "/tables.txt").c_str(), "w")) {
             for (int t : {2, 1, 0}) {
                 for (int k = 0; k < 256; k++)
@@ -125,11 +109,12 @@ void report(benchmark::State &state)
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)pixels * 4);
 }
 
+// The floor every effect stands on: one pass over the frame's bytes.
 void bm_copy(benchmark::State &state)
 {
     master_setup &s = setup();
     for (auto _ : state) {
-        memcpy(s.out.data(), s.pristine.data(), pixels * 4);
+        memcpy(out_frame, s.pristine.data(), pixels * 4);
         benchmark::ClobberMemory();
     }
     report(state);

@@ -20,17 +20,11 @@
 # Usage: bench/master_fx_ratio.sh [build dir] [threads]   (default build-bench, 1)
 set -e
 cd "$(dirname "$0")/.."
-tools/install-deps.sh bench
 build=${1:-build-bench}
 threads=${2:-1}
 repeats=5
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
-cmake --build "$build" --target master_fx_bench >/dev/null
-
 . bench/peer_ratio_lib.sh
-
-frames=$(mktemp -d)
-trap 'rm -rf "$frames"' EXIT
+peer_prepare master_fx_bench
 
 MASTER_FX_BENCH_FRAMES="$frames" MASTER_FX_BENCH_THREADS="$threads" "$build/bench/master_fx_bench" \
     --benchmark_repetitions=$repeats --benchmark_format=csv 2>/dev/null | engine_times

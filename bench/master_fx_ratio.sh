@@ -29,10 +29,16 @@ peer_prepare master_fx_bench
 MASTER_FX_BENCH_FRAMES="$frames" MASTER_FX_BENCH_THREADS="$threads" "$build/bench/master_fx_bench" \
     --benchmark_repetitions=$repeats --benchmark_format=csv 2>/dev/null | engine_times
 
-# lutrgb's expression for one table: the sum of entry x (val == index).
+# lutrgb's expression for one table: a tree of if(lt(val,m),...) eight deep
+# (ffmpeg's expressions refuse a flat sum of 256 terms as too deep).
 lut() {
-    sed -n "${1}p" "$frames/tables.txt" |
-        awk '{ s = ""; for (i = 1; i <= NF; i++) s = s (i > 1 ? "+" : "") $i "*eq(val\\," i - 1 ")"; print s }'
+    sed -n "${1}p" "$frames/tables.txt" | awk '
+        function tree(lo, hi,   mid) {
+            if (lo == hi) return $(lo + 1)
+            mid = int((lo + hi + 1) / 2)
+            return "if(lt(val\\," mid ")\\," tree(lo, mid - 1) "\\," tree(mid, hi) ")"
+        }
+        { print tree(0, 255) }'
 }
 graph="[0:v]lutrgb=r=$(lut 1):g=$(lut 2):b=$(lut 3)"
 

@@ -78,18 +78,30 @@ bool map_from_fader_map(uint8_t *map, int32_t level)
     return true;
 }
 
-// out = a + floor((b - a) x w / 256) per byte, w = 16 x the map byte's low
-// bits: the difference and the product wrap in 16 bits, so the shift
-// floors without a sign and the sum wraps back into the byte.
-uint32_t blend_bytes(uint32_t a, uint32_t b, uint32_t w)
+// The four bytes of a pixel in four 16-bit lanes, and back.
+uint64_t spread_bytes(uint32_t v)
 {
-    uint32_t out = 0;
-    for (int c = 0; c < 32; c += 8) {
-        const uint32_t x = a >> c & 255, y = b >> c & 255;
-        const uint16_t diff = (uint16_t)(y - x);
-        out |= (uint32_t)(uint8_t)(x + ((uint16_t)(diff * w) >> 8)) << c;
-    }
-    return out;
+    uint64_t x = v;
+    x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+    return (x | x << 8) & 0x00FF00FF00FF00FFull;
+}
+
+uint32_t gather_bytes(uint64_t x)
+{
+    x &= 0x00FF00FF00FF00FFull;
+    x = (x | x >> 8) & 0x0000FFFF0000FFFFull;
+    return (uint32_t)(x | x >> 16);
+}
+
+// out = a + floor((b - a) x 16f / 256) per byte, all four in one word:
+// each lane carries b - a + 256 (1..511), times f (0..15) still fits its
+// 16 bits, and the 16f the offset adds after the shift is taken off again.
+uint32_t blend_bytes(uint32_t a, uint32_t b, uint32_t f)
+{
+    constexpr uint64_t lanes = 0x0001000100010001ull;
+    const uint64_t sa = spread_bytes(a);
+    const uint64_t d = spread_bytes(b) + 256 * lanes - sa;
+    return gather_bytes(sa + ((d * f >> 4) & 0x0FFF * lanes) - 16 * f * lanes);
 }
 
 }  // namespace
@@ -140,7 +152,7 @@ void time_distort(int32_t level, void *frame)
     for (int r = 0; r < 4; r++)
         for (size_t i = run * (size_t)r, end = r == 3 ? n : i + run; i < end; i++) {
             const uint32_t v = map[i];
-            out[i] = fast ? e[v >> 4][i] : blend_bytes(e[v >> 4][i], e[(v >> 4) + 1][i], 16 * (v & 15));
+            out[i] = fast ? e[v >> 4][i] : blend_bytes(e[v >> 4][i], e[(v >> 4) + 1][i], v & 15);
         }
 }
 

@@ -90,7 +90,9 @@ void colorize_key_band(int32_t down, int32_t up, const gfx_rgb &key)
         uint8_t *table = colorize_tables[t];
         for (int32_t k = down; k <= up; k++)
             table[k] = colour[t];
-        auto soften = [&](int32_t e, int32_t j) { table[e] = (uint8_t)(table[e] + (colour[t] - table[e]) * (17 - j) / 17); };
+        auto soften = [&](int32_t e, int32_t j) {
+            table[e] = (uint8_t)(table[e] + (colour[t] - table[e]) * (17 - j) / 17);
+        };
         for (int32_t j = 1; j <= 15; j++) {
             if (down - j >= 1)
                 soften(down - j, j);

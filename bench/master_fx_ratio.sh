@@ -17,6 +17,9 @@
 # bytes go in as gbrap. motion at strength 96 keeps 193/256 of the trail
 # and blends in the new frame; lagfun=decay=0.75 keeps the larger of the
 # new frame and 3/4 of the trail, per plane (gbrap as well).
+# On a machine busy with other work, OpenMP's spinning barriers lose their
+# threads; OMP_WAIT_POLICY=passive in the environment (passed through)
+# makes the engine's team sleep as ffmpeg's workers do.
 # Usage: bench/master_fx_ratio.sh [build dir] [threads]   (default build-bench, 1)
 set -e
 cd "$(dirname "$0")/.."

@@ -20,13 +20,17 @@ cmd(0, "$define,bar," + int(bar));
 // parameter. spark, emblem, glow and dusk only start overlays over the
 // scene that plays. The presets between the scenes (stripes to offset) mix
 // the up channel in through a fader mode for a bar or two and hand fader 1
-// back to cross at 0; fold and veil run the down channel's posteffects for
+// back to cross at 0; combos puts the stored posteffect combos on the
+// blocks, at once, cross-faded and by autochange; fold and veil run the down channel's posteffects for
 // four bars (tint for two) and end with "init"; layers puts alfapic on the
-// down channel over the sparks for three bars. jsbars and jscollage hand the
+// down channel over the sparks for three bars. picblur plays its
+// pictures in both channels for bar 21. jsbars and jscollage hand the
 // down channel to drawing scripts (the spectrum bars, the tile collage of the
-// up channel). hues, smear and warp play the master effects over the
-// scene: colorize with a key band, the motion and gausian blurs, and time
-// distortion through the ring fader map.
+// up channel). walks runs the picture walks on the down channel through
+// the drive's last three bars and leaves the drive's amber behind. smear,
+// hues and warp play the master effects over the scene for a bar: the
+// motion and gausian blurs, colorize with a key band, and time distortion
+// through the ring fader map.
 timeline(at_bar(0), "intro.crs");
 timeline(at_bar(2), "jsbars.crs");
 timelineXF(at_bar(4), "pulse.crs", 1000, 0, 0);
@@ -34,18 +38,21 @@ timeline(at_bar(6), "stripes.crs");
 timelineXF(at_bar(8), "spark.crs", 1500, 4, 300);
 timeline(at_bar(9), "layers.crs");
 timelineXF(at_bar(12), "drive.crs", 2000, 5, 0);
-timeline(at_bar(13), "hues.crs");
+timeline(at_bar(13), "walks.crs");
 timelineXF(at_bar(16), "emblem.crs", 1500, 3, 1);
 timeline(at_bar(16), "ringmap.crs");
 timelineXF(at_bar(18), "trails.crs", 1000, 0, 0);
 timeline(at_bar(19), "fold.crs");
 timelineXF(at_bar(20), "echo.crs", 1500, 2, 0);
-timeline(at_bar(21), "smear.crs");
+timeline(at_bar(21), "picblur.crs");
 timeline(at_bar(22), "lumakey.crs");
+timeline(at_bar(23), "smear.crs");
 timelineXF(at_bar(24), "blocks.crs", 1500, 0, 0);
+timeline(at_bar(24) + int(beat), "combos.crs");
 timelineXF(at_bar(26), "streaks.crs", 1000, 0, 0);
 timeline(at_bar(26), "lumacut.crs");
 timelineXF(at_bar(28), "mirror.crs", 1500, 1, 0);
+timeline(at_bar(29), "hues.crs");
 timeline(at_bar(30), "jscollage.crs");
 timelineXF(at_bar(32), "glow.crs", 2000, 7, 4);
 timeline(at_bar(34), "tint.crs");

@@ -16,7 +16,7 @@
 #include "gfxlib/gfx_draw.h"
 #include "gfxlib/gfx_picture.h"
 #include "mixer/mixer.h"
-#include "sources/generative/generative_sources.h"
+#include "sources/generative/gfx_circle_aa.h"
 
 #include <algorithm>
 #include <cmath>

@@ -17,10 +17,6 @@ void vecwrl_handler(uint8_t code, source_ctx *ctx);
 void msdos_handler(uint8_t code, source_ctx *ctx);
 void swfplay_handler(uint8_t code, source_ctx *ctx);
 
-// An anti-aliased circle outline of radius r about (x, y) in the colour
-// (red, green, blue) at `alpha`, clipped to the frame.
-void gfx_circle_aa(uint32_t *frame, int32_t x, int32_t y, int32_t r, const uint8_t *rgb, uint8_t alpha);
-
 // The maker-named 3D effect: while quenda_on is set (record command
 // "quenda") it replaces the whole mix. quenda_tick advances it by ctx's
 // step, quenda_paint draws it into *ctx->frame from its state block

@@ -4,7 +4,6 @@
 #include "sources/generative/generative_sources.h"
 
 #include "core/source.h"
-#include "gfxlib/gfx_draw.h"
 
 void mk3d_handler(uint8_t, source_ctx *ctx)
 {
@@ -68,9 +67,3 @@ uint8_t quenda_state[124];
 void quenda_tick(source_ctx *) {}
 void quenda_paint(source_ctx *) {}
 void quenda_reset() {}
-
-// Until the generative sources bring their own, a plain midpoint ring.
-void gfx_circle_aa(uint32_t *frame, int32_t x, int32_t y, int32_t r, const uint8_t *rgb, uint8_t alpha)
-{
-    gfx_ring(frame, x, y, r, rgb, alpha);
-}

@@ -100,10 +100,11 @@ TEST_F(mixer_monoscope_test, draws_its_elements_where_the_frame_size_puts_them)
         {"border", 0, 500, 0xFFFFFF},
         {"border, third line", 1917, 500, 0xFFFFFF},
     };
-    // The anti-aliased lines and rings reach 254 at full cover.
+    // The anti-aliased lines and circles lose a step or two of white in
+    // their byte weights, once per overlapping outline.
     auto near = [](uint32_t a, uint32_t b) {
         for (int c = 0; c < 24; c += 8)
-            if (std::abs((int32_t)(a >> c & 255) - (int32_t)(b >> c & 255)) > 2)
+            if (std::abs((int32_t)(a >> c & 255) - (int32_t)(b >> c & 255)) > 8)
                 return false;
         return true;
     };

@@ -27,10 +27,12 @@ cmd(0, "$define,bar," + int(bar));
 // pictures in both channels for bar 21. jsbars and jscollage hand the
 // down channel to drawing scripts (the spectrum bars, the tile collage of the
 // up channel). walks runs the picture walks on the down channel through
-// the drive's last three bars and leaves the drive's amber behind. smear,
-// hues and warp play the master effects over the scene for a bar: the
-// motion and gausian blurs, colorize with a key band, and time distortion
-// through the ring fader map.
+// the drive's last three bars and leaves the drive's amber behind. lens,
+// plane and cells bend the down channel's picture for two bars each: a lens
+// at the mouse and a sphere, a turning plane and a kaleidoscope, smooth
+// cells and swapped blocks. smear, hues and warp play the master effects
+// over the scene for a bar: the motion and gausian blurs, colorize with a
+// key band, and time distortion through the ring fader map.
 timeline(at_bar(0), "intro.crs");
 timeline(at_bar(2), "jsbars.crs");
 timelineXF(at_bar(4), "pulse.crs", 1000, 0, 0);
@@ -51,13 +53,16 @@ timelineXF(at_bar(24), "blocks.crs", 1500, 0, 0);
 timeline(at_bar(24) + int(beat), "combos.crs");
 timelineXF(at_bar(26), "streaks.crs", 1000, 0, 0);
 timeline(at_bar(26), "lumacut.crs");
+timeline(at_bar(27), "hues.crs");
 timelineXF(at_bar(28), "mirror.crs", 1500, 1, 0);
-timeline(at_bar(29), "hues.crs");
+timeline(at_bar(29), "lens.crs");
 timeline(at_bar(30), "jscollage.crs");
+timeline(at_bar(31), "plane.crs");
 timelineXF(at_bar(32), "glow.crs", 2000, 7, 4);
+timeline(at_bar(33), "warp.crs");
 timeline(at_bar(34), "tint.crs");
 timelineXF(at_bar(36), "peak.crs", 2000, 0, 0);
-timeline(at_bar(37), "warp.crs");
+timeline(at_bar(37), "cells.crs");
 timeline(at_bar(38), "addsatur.crs");
 timelineXF(at_bar(40), "tape.crs", 1500, 0, 0);
 timeline(at_bar(41), "veil.crs");

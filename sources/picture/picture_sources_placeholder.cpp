@@ -63,3 +63,9 @@ void mapping_handler(uint8_t, source_ctx *ctx)
 {
     source_answer_blank<6872>(ctx);
 }
+
+void aviplay_draw_geometric(uint32_t *, int32_t, const uint32_t *, int32_t, int32_t, int32_t, int32_t, int32_t,
+                            int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                            int32_t, int32_t, int32_t, void *)
+{
+}

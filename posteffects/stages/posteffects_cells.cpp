@@ -1,0 +1,207 @@
+// Cell stages: LUMA PIXEL pixelates with blocks sized by brightness, PIX.
+// INTERPOL averages blocks and splits those of high contrast, PIXEL SORT
+// sorts every row.
+//
+// Threads: the thread rendering the set; rows (or blocks) run in parallel
+// over the OpenMP team and every region is written by one thread. Block
+// size tables live on the stack.
+#include "posteffects/stages/posteffects_stages.h"
+
+#include "core/core_state.h"
+#include "core/source.h"
+#include "posteffects/posteffects.h"
+#include "posteffects/posteffects_colour.h"
+#include "posteffects/posteffects_gen.h"
+#include "posteffects/posteffects_rows.h"
+
+#include <algorithm>
+#include <functional>
+
+// ---- LUMA PIXEL ----
+
+void posteffects_stage_luma_pixel(source_ctx *ctx)
+{
+    posteffect_set *set = static_cast<posteffect_set *>(ctx->params);
+    auto *frame = static_cast<const uint32_t *>(*ctx->frame);
+    uint32_t *work = posteffects_work_frame(ctx);
+    if (!frame || !work || set->luma_pixel_type > 3)
+        return;
+    const int32_t l = posteffects_gen_level(set, set->luma_pixel_size, set->luma_pixel_size_gen, 0, 255, ctx->slot);
+    if (l <= 0)
+        return;
+    const uint8_t type = set->luma_pixel_type;
+    const size_t w = (size_t)x_res;
+    if (type < 2) {
+        // Block size by the sum of the three colour bytes (0..765).
+        int32_t n[768];
+        for (int32_t s = 0; s < 768; s++)
+            n[s] = (type == 0 ? l * (767 - s) : l * s) / 767 + 1;
+        posteffects_for_rows([=, &n](int32_t y, size_t begin, size_t end) {
+            uint32_t *out = work + begin;
+            const uint32_t *in = frame + begin;
+            for (size_t x = 0; x < end - begin; x++) {
+                const uint32_t p = in[x];
+                const int32_t b = n[(p & 255) + (p >> 8 & 255) + (p >> 16 & 255)];
+                out[x] = frame[(size_t)(y - y % b) * w + (x - x % (size_t)b)];
+            }
+        });
+    } else {
+        int32_t n[256];
+        for (int32_t v = 0; v < 256; v++)
+            n[v] = (type == 2 ? l * (255 - v) : l * v) / 255 + 1;
+        posteffects_for_rows([=, &n](int32_t y, size_t begin, size_t end) {
+            uint32_t *out = work + begin;
+            const uint32_t *in = frame + begin;
+            for (size_t x = 0; x < end - begin; x++) {
+                const uint32_t p = in[x];
+                uint32_t o = out[x] & 0xFF000000u;
+                for (int sh = 0; sh < 24; sh += 8) {
+                    const int32_t b = n[p >> sh & 255];
+                    o |= frame[(size_t)(y - y % b) * w + (x - x % (size_t)b)] & (255u << sh);
+                }
+                out[x] = o;
+            }
+        });
+    }
+    posteffects_swap_work(ctx);
+}
+
+// ---- PIX. INTERPOL ----
+
+namespace {
+
+// One colour byte of the frame: byte `lane` of every pixel.
+struct posteffects_plane {
+    uint8_t *base;
+    size_t stride;   // bytes per row
+};
+
+// A region's byte: minimum, maximum and mean in one pass; false when the
+// region holds no pixel.
+bool posteffects_region_stats(const posteffects_plane &p, int32_t x, int32_t y, int32_t a, int32_t b,
+                              int32_t &lo, int32_t &hi, int32_t &mean)
+{
+    if (a <= 0 || b <= 0)
+        return false;
+    uint32_t mn = 255, mx = 0;
+    uint64_t sum = 0;
+    for (int32_t i = 0; i < b; i++) {
+        const uint8_t *row = p.base + (size_t)(y + i) * p.stride + (size_t)x * 4;
+        for (int32_t j = 0; j < a; j++) {
+            const uint32_t v = row[(size_t)j * 4];
+            mn = std::min(mn, v);
+            mx = std::max(mx, v);
+            sum += v;
+        }
+    }
+    lo = (int32_t)mn;
+    hi = (int32_t)mx;
+    mean = (int32_t)(sum / ((uint64_t)a * (uint64_t)b));
+    return true;
+}
+
+void posteffects_region_fill(const posteffects_plane &p, int32_t x, int32_t y, int32_t a, int32_t b, uint8_t v)
+{
+    for (int32_t i = 0; i < b; i++) {
+        uint8_t *row = p.base + (size_t)(y + i) * p.stride + (size_t)x * 4;
+        for (int32_t j = 0; j < a; j++)
+            row[(size_t)j * 4] = v;
+    }
+}
+
+// Fills a region with its mean unless its range is above the level, in
+// which case its quarters are treated alike. Halving wide, flat regions
+// reaches regions with no rows: those are skipped.
+void posteffects_quarter(const posteffects_plane &p, int32_t x, int32_t y, int32_t a, int32_t b, int32_t level)
+{
+    int32_t lo, hi, mean;
+    if (!posteffects_region_stats(p, x, y, a, b, lo, hi, mean))
+        return;
+    if (hi - lo > level && a >= 3) {
+        const int32_t ha = a / 2, hb = b / 2;
+        posteffects_quarter(p, x, y, ha, hb, level);
+        posteffects_quarter(p, x + ha, y, ha, hb, level);
+        posteffects_quarter(p, x, y + hb, ha, hb, level);
+        posteffects_quarter(p, x + ha, y + hb, ha, hb, level);
+        return;
+    }
+    if (a != 2 || hi - lo <= 64)
+        posteffects_region_fill(p, x, y, a, b, (uint8_t)mean);
+}
+
+} // namespace
+
+void posteffects_stage_pixelate_interpol(source_ctx *ctx)
+{
+    posteffect_set *set = static_cast<posteffect_set *>(ctx->params);
+    auto *frame = static_cast<uint32_t *>(*ctx->frame);
+    if (!frame)
+        return;
+    const int32_t l =
+        posteffects_gen_level(set, set->pixelate_interpol_size, set->pixelate_interpol_size_gen, 0, 255, ctx->slot);
+    if (l <= 0)
+        return;
+    const int32_t w = x_res, h = y_res;
+    const int32_t bw = w / 4, bh = h / 4, qw = w / 8, qh = h / 8;
+    // Blocks by byte: 16 blocks x 3 colour bytes, each region written by
+    // one thread (bytes of one pixel are separate memory locations).
+#pragma omp parallel for schedule(dynamic)
+    for (int32_t task = 0; task < 48; task++) {
+        const int32_t lane = task % 3, block = task / 3;
+        const int32_t x = block % 4 * bw, y = block / 4 * bh;
+        const posteffects_plane p{reinterpret_cast<uint8_t *>(frame) + lane, (size_t)w * 4};
+        int32_t lo, hi, mean;
+        if (!posteffects_region_stats(p, x, y, bw, bh, lo, hi, mean))
+            continue;
+        if (hi - lo > l && w > 11) {
+            posteffects_quarter(p, x, y, qw, qh, l);
+            posteffects_quarter(p, x + qw, y, qw, qh, l);
+            posteffects_quarter(p, x, y + qh, qw, qh, l);
+            posteffects_quarter(p, x + qw, y + qh, qw, qh, l);
+        } else if (bw != 2 || hi - lo <= 64) {
+            posteffects_region_fill(p, x, y, bw, bh, (uint8_t)mean);
+        }
+    }
+}
+
+// ---- PIXEL SORT ----
+
+void posteffects_stage_pixel_sort(source_ctx *ctx)
+{
+    const posteffect_set *set = static_cast<const posteffect_set *>(ctx->params);
+    auto *frame = static_cast<uint32_t *>(*ctx->frame);
+    if (!frame)
+        return;
+    const uint8_t type = set->pixel_sort_type;
+    switch (type) {
+    case 0:
+    case 1:
+        // The pixel as a signed number: the fourth byte weighs most.
+        posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
+            auto *row = reinterpret_cast<int32_t *>(frame + begin);
+            auto *stop = reinterpret_cast<int32_t *>(frame + end);
+            if (type == 0)
+                std::sort(row, stop);
+            else
+                std::sort(row, stop, std::greater<int32_t>());
+        });
+        break;
+    case 2:
+    case 3:
+        // Brightness goes into the fourth byte and whole pixels are sorted
+        // by it (then by red, green, blue): sorting the row's bytes one by
+        // one would mix the bytes of different pixels.
+        posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
+            uint32_t *row = frame + begin, *stop = frame + end;
+            for (uint32_t *p = row; p < stop; p++)
+                *p = (*p & 0x00FFFFFFu) | posteffects_luma(*p) << 24;
+            if (type == 2)
+                std::sort(row, stop);
+            else
+                std::sort(row, stop, std::greater<uint32_t>());
+        });
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,196 @@
+// The resampling zooms: the shared Lanczos resampler, ZOOM (nearest pixel
+// through the slot's cached offset table, or Lanczos over a centred crop)
+// and ZOOM OUT (a Lanczos-shrunk copy pasted once, in a row, a column or a
+// grid).
+//
+// Threads: the thread rendering the set; rows run in parallel. The
+// resampler's tables and line buffers are the calling thread's own.
+#include "posteffects/posteffects_resize.h"
+
+#include <emmintrin.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr int32_t lanczos_lobes = 3;
+constexpr int32_t lanczos_taps = 2 * lanczos_lobes;
+constexpr int32_t lanczos_one = 1 << 14; // weights in 2.14 fixed point
+constexpr int32_t lanczos_max_side = 16384;
+// The vertical pass keeps 6 fraction bits: values stay inside int16 for
+// the kernel's overshoot (at most about 1.27 x 255 x 64).
+constexpr int32_t lanczos_mid_shift = 8;
+constexpr int32_t lanczos_out_shift = 14 + 14 - lanczos_mid_shift;
+
+double lanczos_kernel(double t)
+{
+    t = std::fabs(t);
+    if (t >= lanczos_lobes)
+        return 0.0;
+    if (t < 1e-12)
+        return 1.0;
+    const double a = M_PI * t, b = a / lanczos_lobes;
+    return std::sin(a) / a * std::sin(b) / b;
+}
+
+// The six taps of one axis position: the first source index (may lie up
+// to 3 before the start or reach 2 past the end) and weights summing to
+// exactly lanczos_one, so a flat picture stays flat.
+void lanczos_taps_at(int32_t i, int32_t src_n, int32_t dst_n, int32_t *first, int16_t *w)
+{
+    const double centre = (i + 0.5) * src_n / dst_n - 0.5;
+    const int32_t j0 = (int32_t)std::floor(centre) - (lanczos_lobes - 1);
+    double wd[lanczos_taps], sum = 0.0;
+    for (int k = 0; k < lanczos_taps; k++)
+        sum += wd[k] = lanczos_kernel(centre - (j0 + k));
+    int32_t total = 0, big = 0;
+    for (int k = 0; k < lanczos_taps; k++) {
+        w[k] = (int16_t)std::lround(wd[k] / sum * lanczos_one);
+        total += w[k];
+        if (w[k] > w[big])
+            big = k;
+    }
+    w[big] = (int16_t)(w[big] + lanczos_one - total);
+    *first = j0;
+}
+
+// Tables and line buffers of one calling thread; rebuilt only when the
+// sizes change, grown only when a larger frame comes.
+struct lanczos_cache {
+    int32_t src_w = -1, dst_w = -1, src_h = -1, dst_h = -1;
+    std::vector<int32_t> x_first; // first tap's pixel in the padded line
+    std::vector<int16_t> x_weights; // per position three weight pairs, each repeated for four bytes
+    std::vector<int32_t> y_first;
+    std::vector<int16_t> y_weights;
+    std::vector<int16_t> lines; // one padded line per team thread
+};
+
+thread_local lanczos_cache lanczos_buffers;
+
+void lanczos_build_x(lanczos_cache &c, int32_t src_w, int32_t dst_w)
+{
+    c.x_first.resize((size_t)dst_w);
+    c.x_weights.resize((size_t)dst_w * 24);
+    for (int32_t x = 0; x < dst_w; x++) {
+        int16_t w[lanczos_taps];
+        int32_t j0;
+        lanczos_taps_at(x, src_w, dst_w, &j0, w);
+        c.x_first[x] = j0 + lanczos_lobes;
+        int16_t *out = &c.x_weights[(size_t)x * 24];
+        for (int p = 0; p < 3; p++)
+            for (int b = 0; b < 4; b++)
+                out[p * 8 + b * 2] = w[2 * p], out[p * 8 + b * 2 + 1] = w[2 * p + 1];
+    }
+    c.src_w = src_w, c.dst_w = dst_w;
+}
+
+void lanczos_build_y(lanczos_cache &c, int32_t src_h, int32_t dst_h)
+{
+    c.y_first.resize((size_t)dst_h);
+    c.y_weights.resize((size_t)dst_h * lanczos_taps);
+    for (int32_t y = 0; y < dst_h; y++)
+        lanczos_taps_at(y, src_h, dst_h, &c.y_first[y], &c.y_weights[(size_t)y * lanczos_taps]);
+    c.src_h = src_h, c.dst_h = dst_h;
+}
+
+// One source-width line of the six weighted rows, n bytes, in int16 with
+// six fraction bits. Two rows at a time through pmaddwd.
+void lanczos_vertical(const uint8_t *const rows[lanczos_taps], const int16_t *w, int16_t *out, int32_t n)
+{
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(1 << (lanczos_mid_shift - 1));
+    __m128i wp[3];
+    for (int p = 0; p < 3; p++)
+        wp[p] = _mm_set1_epi32((int32_t)(uint16_t)w[2 * p] | (int32_t)((uint32_t)(uint16_t)w[2 * p + 1] << 16));
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128i acc0 = half, acc1 = half, acc2 = half, acc3 = half;
+        for (int p = 0; p < 3; p++) {
+            const __m128i a = _mm_loadu_si128((const __m128i *)(rows[2 * p] + i));
+            const __m128i b = _mm_loadu_si128((const __m128i *)(rows[2 * p + 1] + i));
+            const __m128i alo = _mm_unpacklo_epi8(a, zero), ahi = _mm_unpackhi_epi8(a, zero);
+            const __m128i blo = _mm_unpacklo_epi8(b, zero), bhi = _mm_unpackhi_epi8(b, zero);
+            acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi16(alo, blo), wp[p]));
+            acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi16(alo, blo), wp[p]));
+            acc2 = _mm_add_epi32(acc2, _mm_madd_epi16(_mm_unpacklo_epi16(ahi, bhi), wp[p]));
+            acc3 = _mm_add_epi32(acc3, _mm_madd_epi16(_mm_unpackhi_epi16(ahi, bhi), wp[p]));
+        }
+        acc0 = _mm_srai_epi32(acc0, lanczos_mid_shift), acc1 = _mm_srai_epi32(acc1, lanczos_mid_shift);
+        acc2 = _mm_srai_epi32(acc2, lanczos_mid_shift), acc3 = _mm_srai_epi32(acc3, lanczos_mid_shift);
+        _mm_storeu_si128((__m128i *)(out + i), _mm_packs_epi32(acc0, acc1));
+        _mm_storeu_si128((__m128i *)(out + i + 8), _mm_packs_epi32(acc2, acc3));
+    }
+    for (; i < n; i++) {
+        int32_t s = 1 << (lanczos_mid_shift - 1);
+        for (int k = 0; k < lanczos_taps; k++)
+            s += w[k] * rows[k][i];
+        out[i] = (int16_t)(s >> lanczos_mid_shift);
+    }
+}
+
+// One destination row from a padded line (three replicated pixels each
+// side): per pixel three pmaddwd over pixel pairs, all four bytes at once.
+void lanczos_horizontal(const int16_t *line, const lanczos_cache &c, uint32_t *out, int32_t dst_w)
+{
+    const __m128i round = _mm_set1_epi32(1 << (lanczos_out_shift - 1));
+    auto pairs = [](__m128i v) { return _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8)); };
+    for (int32_t x = 0; x < dst_w; x++) {
+        const int16_t *p = line + (size_t)c.x_first[x] * 4;
+        const __m128i *w = (const __m128i *)&c.x_weights[(size_t)x * 24];
+        __m128i acc = _mm_add_epi32(round, _mm_madd_epi16(pairs(_mm_loadu_si128((const __m128i *)p)), _mm_loadu_si128(w)));
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(pairs(_mm_loadu_si128((const __m128i *)(p + 8))), _mm_loadu_si128(w + 1)));
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(pairs(_mm_loadu_si128((const __m128i *)(p + 16))), _mm_loadu_si128(w + 2)));
+        acc = _mm_srai_epi32(acc, lanczos_out_shift);
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(acc, acc), _mm_setzero_si128());
+        out[x] = (uint32_t)_mm_cvtsi128_si32(packed);
+    }
+}
+
+bool lanczos_refused(const void *src, int32_t w, int32_t h, int32_t stride)
+{
+    return !src || w <= 0 || h <= 0 || w > lanczos_max_side || h > lanczos_max_side || stride % 4 != 0 ||
+           stride / 4 < w;
+}
+
+} // namespace
+
+void posteffects_resize_lanczos(const uint32_t *src, int32_t src_w, int32_t src_h, int32_t src_stride, uint32_t *dst,
+                                int32_t dst_w, int32_t dst_h, int32_t dst_stride)
+{
+    if (lanczos_refused(src, src_w, src_h, src_stride) || lanczos_refused(dst, dst_w, dst_h, dst_stride))
+        return;
+    lanczos_cache &c = lanczos_buffers;
+    const int32_t team = std::max(1, omp_get_max_threads());
+    const size_t line_len = (size_t)(src_w + 2 * lanczos_lobes) * 4;
+    try {
+        if (c.src_w != src_w || c.dst_w != dst_w)
+            lanczos_build_x(c, src_w, dst_w);
+        if (c.src_h != src_h || c.dst_h != dst_h)
+            lanczos_build_y(c, src_h, dst_h);
+        if (c.lines.size() < line_len * team)
+            c.lines.resize(line_len * team);
+    } catch (const std::bad_alloc &) {
+        c.src_w = c.src_h = -1; // the tables may be half built
+        return;
+    }
+    const uint8_t *base = reinterpret_cast<const uint8_t *>(src);
+    uint8_t *dst_base = reinterpret_cast<uint8_t *>(dst);
+#pragma omp parallel for schedule(static) num_threads(team)
+    for (int32_t y = 0; y < dst_h; y++) {
+        int16_t *line = &c.lines[line_len * (size_t)omp_get_thread_num()];
+        const uint8_t *rows[lanczos_taps];
+        for (int k = 0; k < lanczos_taps; k++)
+            rows[k] = base + (size_t)std::clamp(c.y_first[y] + k, 0, src_h - 1) * (size_t)src_stride;
+        int16_t *body = line + lanczos_lobes * 4;
+        lanczos_vertical(rows, &c.y_weights[(size_t)y * lanczos_taps], body, src_w * 4);
+        for (int k = 0; k < lanczos_lobes; k++) {
+            std::memcpy(line + k * 4, body, 8);
+            std::memcpy(body + (size_t)(src_w + k) * 4, body + (size_t)(src_w - 1) * 4, 8);
+        }
+        lanczos_horizontal(line, c, reinterpret_cast<uint32_t *>(dst_base + (size_t)y * (size_t)dst_stride), dst_w);
+    }
+}

@@ -22,4 +22,3 @@ void posteffects_stage_sharpen(source_ctx *) {}
 void posteffects_stage_grad_map(source_ctx *) {}
 void posteffects_stage_vect_grad(source_ctx *) {}
 void posteffects_stage_overlay(source_ctx *) {}
-void posteffects_stage_noise(source_ctx *) {}

@@ -12,6 +12,7 @@
 #include "core/source.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_gen.h"
+#include "posteffects/posteffects_look.h"
 #include "posteffects/posteffects_rows.h"
 #include "sources/picture/picture_sources.h"
 
@@ -34,12 +35,12 @@ void posteffects_stage_crt(source_ctx *ctx)
     if (!frame)
         return;
     const int64_t n = std::max<int32_t>(set->crt_size, 1);
-    const int32_t w = x_res, h = y_res;
+    const int32_t h = y_res;
     switch (set->crt_type) {
     case 0:
         // One sequence in memory order: the stripes run on across row ends,
         // so each row starts where the pixel count puts it.
-        posteffects_for_rows([=](int32_t y, size_t begin, size_t end) {
+        posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
             int64_t run = (int64_t)begin / n;
             int32_t m = (int32_t)(run % 3);
             int64_t left = n - (int64_t)begin % n;
@@ -52,7 +53,6 @@ void posteffects_stage_crt(source_ctx *ctx)
                 left = n;
                 m = m == 2 ? 0 : m + 1;
             }
-            (void)y;
         });
         break;
     case 1:
@@ -88,7 +88,6 @@ void posteffects_stage_crt(source_ctx *ctx)
     default:
         break;
     }
-    (void)w;
 }
 
 // ---- RGB SPLIT ----
@@ -138,12 +137,12 @@ static int32_t posteffects_split_mod(int32_t v, int32_t m)
     return r < 0 ? r + m : r;
 }
 
-// Where one channel of an output row reads: for output column X the source
-// column is X - shift, valid for X in [lo, hi) (and, wrapped, X - shift + w
-// below lo_wrap). Rows are resolved before.
+// Where one channel of an output row reads: output column X takes source
+// column X - shift of `row` (wrapped into the row when `wrap`, else only
+// where it lies inside).
 struct posteffects_split_lane {
-    const uint32_t *row;   // source row, null: the channel is 0 in this row
-    int32_t shift;         // X - source column, unwrapped part
+    const uint32_t *row;   // null: the channel is 0 in this row
+    int32_t shift;
     bool wrap;
 };
 

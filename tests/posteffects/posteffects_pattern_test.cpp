@@ -209,14 +209,18 @@ TEST(posteffects_pixelate_interpol, level_255_gives_block_means)
 
 TEST(posteffects_pixelate_interpol, wide_flat_frames_halve_to_empty_regions_safely)
 {
-    // Quarters of 64 x 3 halve to 32 x 1 and then to regions of no rows.
+    // Quarters of 64 x 3 halve to 32 x 1 and then to regions of no rows:
+    // every byte of the pattern differs from its neighbours, so each
+    // region splits until nothing is left to fill and the frame stays.
     stage_rig rig(512, 24, 1);
     posteffect_set set{};
     set.pixelate_interpol = 1;
     set.pixelate_interpol_size = 1;
     const auto in = stage_rig::pattern(9);
-    const auto out = run(rig, set, posteffects_stage_pixelate_interpol, in);
-    EXPECT_NE(out, in);
+    EXPECT_EQ(run(rig, set, posteffects_stage_pixelate_interpol, in), in);
+    // A flat frame fills its blocks at the first level.
+    EXPECT_EQ(run(rig, set, posteffects_stage_pixelate_interpol, stage_rig::filled(0x11223344u)),
+              stage_rig::filled(0x11223344u));
 }
 
 TEST(posteffects_pixel_sort, rgb_orders_by_red_green_blue_and_gray_keeps_whole_pixels)

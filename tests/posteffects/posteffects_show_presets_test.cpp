@@ -132,13 +132,13 @@ TEST(posteffects_show_presets, tube_and_glyphs_switch_on_the_look_and_cell_stage
     EXPECT_EQ(set.dither, 1);
     EXPECT_EQ(set.dither_level, 40);
     EXPECT_EQ(set.dither_mix, 1);
-    play("glyphs.crs", set, 7);
+    play("glyphs.crs", set, 8);
     EXPECT_EQ(set.dither, 0);
     EXPECT_EQ(set.font, 0);
     EXPECT_EQ(set.pixel_sort, 1);
     EXPECT_EQ(set.pixel_sort_type, 2);
     set = {};
-    play("glyphs.crs", set, 5);
+    play("glyphs.crs", set, 6);
     EXPECT_EQ(set.font, 1);
     EXPECT_EQ(set.font_mix, 0);
     posteffects_font_count = fonts;

@@ -119,8 +119,14 @@ void posteffects_stage_noise(source_ctx *ctx)
     if (set->noise_count == 0 && set->noise_delay != 255 && store && scratch && texture) {
         const int32_t grain = posteffects_gen_level(set, set->noise_grain, set->noise_grain_gen, 0, 640, s);
         const posteffects_noise_geometry g = posteffects_noise_geometry_of(x_res, y_res, grain);
-        posteffects_noise_fill(scratch, texture, g, set->noise_type);
-        if (g.rect_w > 0 && g.rect_h > 0)
+        // A rectangle of the frame's own size scales 1:1, where the Lanczos
+        // weights are 1 at the centre tap and 0 at every other: the noise
+        // goes straight into the store.
+        if (g.rect_w == x_res && g.rect_h == y_res && g.fill_w == x_res && g.fill_h == y_res)
+            posteffects_noise_fill(static_cast<uint32_t *>(store), texture, g, set->noise_type);
+        else
+            posteffects_noise_fill(scratch, texture, g, set->noise_type);
+        if (g.rect_w > 0 && g.rect_h > 0 && (g.rect_w != x_res || g.rect_h != y_res))
             posteffects_resize_lanczos(scratch + (size_t)g.rect_row * x_res + g.rect_col, g.rect_w, g.rect_h,
                                        4 * x_res, static_cast<uint32_t *>(store), x_res, y_res, 4 * x_res);
     }

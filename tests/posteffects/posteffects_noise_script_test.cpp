@@ -5,6 +5,7 @@
 #include "core/frame_pool.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_look.h"
+#include "posteffects/posteffects_resize.h"
 #include "posteffects/stage_rig.h"
 #include "support/test_fixtures.h"
 
@@ -116,6 +117,19 @@ TEST(posteffects_noise, grain_geometry_at_full_hd)
     // The rectangle lies inside the area: the area is what gets noise.
     EXPECT_EQ(coarse.fill_col, 640);
     EXPECT_EQ(coarse.fill_w, 640);
+}
+
+TEST(posteffects_noise, grain_0_noise_is_what_a_one_to_one_resize_gives)
+{
+    // At grain 0 the stage skips the resize: a 1:1 Lanczos resize must give
+    // the very pixels back.
+    frame_size_guard size(48, 20);
+    std::vector<uint32_t> src((size_t)48 * 20), dst(src.size());
+    csrand(3);
+    for (auto &p : src)
+        p = (uint32_t)crand() << 17 ^ (uint32_t)crand() << 2 ^ (uint32_t)crand();
+    posteffects_resize_lanczos(src.data(), 48, 20, 48 * 4, dst.data(), 48, 20, 48 * 4);
+    EXPECT_EQ(dst, src);
 }
 
 TEST(posteffects_noise, narrow_frames_fill_the_whole_rectangle_that_is_scaled)

@@ -11,11 +11,12 @@
 #
 # What differs: RGB SPLIT moves red right and blue left by 8 and wraps the
 # uncovered columns round; rgbashift=rh=8:bh=-8 smears the edge column
-# instead (same bytes moved, same output size). NOISE at grain 0 copies a
+# instead (same bytes moved, same output size). Both ffmpeg filters work on
+# planes and would convert packed bgra first, so the same bytes go in as
+# gbrap. NOISE at grain 0 copies a
 # noise texture row by row, scales it to the frame with Lanczos (a 1:1
 # resize at grain 0) and cross-fades it in at 40 of 255, every frame;
-# noise=alls=40:allf=t draws a fresh random value per byte and adds it, on
-# the planes of gbrap (the same bytes as the engine's frame).
+# noise=alls=40:allf=t draws a fresh random value per byte and adds it.
 # Usage: bench/look_ratio.sh [build dir] [threads]   (default build-bench, 1)
 set -e
 cd "$(dirname "$0")/.."
@@ -38,5 +39,5 @@ LOOK_BENCH_FRAMES="$frames" LOOK_BENCH_THREADS="$threads" "$build/bench/look_ben
 echo "1920x1080, $threads thread(s) on each side, $repeats repeats"
 c=$(engine_stats bm_copy/real_time)
 echo "plain copy of the frame: min/median $c ms"
-compare "RGB SPLIT / rgbashift" bm_stage/0/real_time "[0:v]rgbashift=rh=8:bh=-8" bgra:frame.raw
+compare "RGB SPLIT / rgbashift" bm_stage/0/real_time "[0:v]rgbashift=rh=8:bh=-8" gbrap:frame.raw
 compare "NOISE / noise" bm_stage/1/real_time "[0:v]noise=alls=40:allf=t" gbrap:frame.raw

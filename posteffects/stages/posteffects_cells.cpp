@@ -15,7 +15,7 @@
 #include "posteffects/posteffects_rows.h"
 
 #include <algorithm>
-#include <functional>
+#include <utility>
 
 // ---- LUMA PIXEL ----
 
@@ -166,42 +166,63 @@ void posteffects_stage_pixelate_interpol(source_ctx *ctx)
 
 // ---- PIXEL SORT ----
 
+// Sorts n numbers ascending by v ^ flip (flip 0x80000000 reads them as
+// signed, the complement of a flip sorts descending): four byte-wise
+// counting passes through `tmp`, as stable as the comparison sort would
+// leave equal numbers (they are equal), without its log n factor.
+static void posteffects_radix_row(uint32_t *row, uint32_t *tmp, size_t n, uint32_t flip)
+{
+    uint32_t count[4][256] = {};
+    for (size_t i = 0; i < n; i++) {
+        const uint32_t k = row[i] ^ flip;
+        count[0][k & 255]++;
+        count[1][k >> 8 & 255]++;
+        count[2][k >> 16 & 255]++;
+        count[3][k >> 24]++;
+    }
+    uint32_t *src = row, *dst = tmp;
+    for (int pass = 0; pass < 4; pass++) {
+        const int sh = 8 * pass;
+        // Every number shares this byte: the pass would move nothing.
+        if (count[pass][(src[0] ^ flip) >> sh & 255] == n)
+            continue;
+        uint32_t at[256], sum = 0;
+        for (int b = 0; b < 256; b++) {
+            at[b] = sum;
+            sum += count[pass][b];
+        }
+        for (size_t i = 0; i < n; i++)
+            dst[at[(src[i] ^ flip) >> sh & 255]++] = src[i];
+        std::swap(src, dst);
+    }
+    if (src != row)
+        std::copy(src, src + n, row);
+}
+
 void posteffects_stage_pixel_sort(source_ctx *ctx)
 {
     const posteffect_set *set = static_cast<const posteffect_set *>(ctx->params);
     auto *frame = static_cast<uint32_t *>(*ctx->frame);
-    if (!frame)
-        return;
+    uint32_t *work = posteffects_work_frame(ctx);
     const uint8_t type = set->pixel_sort_type;
-    switch (type) {
-    case 0:
-    case 1:
-        // The pixel as a signed number: the fourth byte weighs most.
-        posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
-            auto *row = reinterpret_cast<int32_t *>(frame + begin);
-            auto *stop = reinterpret_cast<int32_t *>(frame + end);
-            if (type == 0)
-                std::sort(row, stop);
-            else
-                std::sort(row, stop, std::greater<int32_t>());
-        });
-        break;
-    case 2:
-    case 3:
-        // Brightness goes into the fourth byte and whole pixels are sorted
-        // by it (then by red, green, blue): sorting the row's bytes one by
-        // one would mix the bytes of different pixels.
-        posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
-            uint32_t *row = frame + begin, *stop = frame + end;
-            for (uint32_t *p = row; p < stop; p++)
-                *p = (*p & 0x00FFFFFFu) | posteffects_luma(*p) << 24;
-            if (type == 2)
-                std::sort(row, stop);
-            else
-                std::sort(row, stop, std::greater<uint32_t>());
-        });
-        break;
-    default:
-        break;
-    }
+    if (!frame || !work || type > 3)
+        return;
+    // "rgb": the pixel as a signed number, the fourth byte weighing most.
+    // "gray": brightness goes into the fourth byte and whole pixels are
+    // sorted by it (then by red, green, blue) as unsigned numbers: sorting
+    // the row's bytes one by one would mix the bytes of different pixels.
+    static constexpr uint32_t flips[4] = {0x80000000u, 0x7FFFFFFFu, 0, 0xFFFFFFFFu};
+    const uint32_t flip = flips[type];
+    const bool grey = type >= 2;
+    posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
+        uint32_t *row = frame + begin;
+        const size_t n = end - begin;
+        if (n == 0)
+            return;
+        if (grey)
+            for (size_t i = 0; i < n; i++)
+                row[i] = (row[i] & 0x00FFFFFFu) | posteffects_luma(row[i]) << 24;
+        // The slot's work frame row is the sort's scratch.
+        posteffects_radix_row(row, work + begin, n, flip);
+    });
 }

@@ -3,23 +3,13 @@
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_look.h"
 #include "posteffects/stage_rig.h"
+#include "posteffects/stage_run.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 constexpr uint32_t red = 0xFF0000u, green = 0x00FF00u, blue = 0x0000FFu;
-
-// Runs `stage` over the rig's slot 0 frame (set to `in`) and gives the
-// frame shown afterwards.
-std::vector<uint32_t> run(stage_rig &rig, posteffect_set &set, void (*stage)(source_ctx *),
-                          const std::vector<uint32_t> &in)
-{
-    rig.show(in);
-    source_ctx c = rig.ctx(set);
-    stage(&c);
-    return rig.shown();
-}
 
 TEST(posteffects_crt, bottom_counted_rows_and_memory_order_diagonals)
 {
@@ -28,7 +18,7 @@ TEST(posteffects_crt, bottom_counted_rows_and_memory_order_diagonals)
     set.crt = 1;
     set.crt_type = 1;
     set.crt_size = 3;
-    const auto rows = run(rig, set, posteffects_stage_crt, stage_rig::filled(0xFFFFFFFFu));
+    const auto rows = stage_run(rig, set, posteffects_stage_crt, stage_rig::filled(0xFFFFFFFFu));
     // Row 0 red, rows 1-3 green, 4-6 blue, 7-9 red; the fourth byte is
     // masked away too.
     const uint32_t want[10] = {red, green, green, green, blue, blue, blue, red, red, red};
@@ -41,7 +31,7 @@ TEST(posteffects_crt, bottom_counted_rows_and_memory_order_diagonals)
     stage_rig odd(4, 3, 1);
     set.crt_type = 0;
     set.crt_size = 1;
-    const auto diag = run(odd, set, posteffects_stage_crt, stage_rig::filled(0xFFFFFFFFu));
+    const auto diag = stage_run(odd, set, posteffects_stage_crt, stage_rig::filled(0xFFFFFFFFu));
     const uint32_t masks[3] = {red, green, blue};
     for (size_t i = 0; i < diag.size(); i++)
         EXPECT_EQ(diag[i], masks[i % 3]) << i;
@@ -50,7 +40,7 @@ TEST(posteffects_crt, bottom_counted_rows_and_memory_order_diagonals)
 
     set.crt_type = 2;
     set.crt_size = 2;
-    const auto cols = run(odd, set, posteffects_stage_crt, stage_rig::filled(0xFFFFFFFFu));
+    const auto cols = stage_run(odd, set, posteffects_stage_crt, stage_rig::filled(0xFFFFFFFFu));
     EXPECT_EQ(cols[0], red);
     EXPECT_EQ(cols[1], red);
     EXPECT_EQ(cols[2], green);
@@ -71,7 +61,7 @@ TEST(posteffects_rgb_split, zero_offsets_with_wraps_keep_the_colours)
     stage_rig rig(8, 6, 1);
     posteffect_set set = split_set();
     const auto in = stage_rig::pattern(3);
-    const auto out = run(rig, set, posteffects_stage_rgb_split, in);
+    const auto out = stage_run(rig, set, posteffects_stage_rgb_split, in);
     for (size_t i = 0; i < in.size(); i++)
         ASSERT_EQ(out[i] & 0xFFFFFFu, in[i] & 0xFFFFFFu) << i;
 }
@@ -102,7 +92,7 @@ TEST(posteffects_rgb_split, wrapped_moves_up_unwrapped_moves_down)
         set.rgb_split_gx = mc.ox;
         set.rgb_split_gy = mc.oy;
         set.rgb_split_g_wrap = mc.wrap;
-        const auto out = run(rig, set, posteffects_stage_rgb_split, in);
+        const auto out = stage_run(rig, set, posteffects_stage_rgb_split, in);
         for (int y = 0; y < h; y++)
             for (int x = 0; x < w; x++) {
                 // Red and blue stay where they were.
@@ -154,7 +144,7 @@ TEST(posteffects_copper, left_shade_blackens_the_edge_and_types_smear)
     set.copper = 1;
     set.copper_level = 128;
     set.copper_shade = 1;
-    auto out = run(rig, set, posteffects_stage_copper, in);
+    auto out = stage_run(rig, set, posteffects_stage_copper, in);
     const int n = 128 * 299 / 255;
     for (int y = 0; y < 4; y++) {
         EXPECT_EQ(out[(size_t)y * 300], 0u);
@@ -165,13 +155,13 @@ TEST(posteffects_copper, left_shade_blackens_the_edge_and_types_smear)
     }
     // Without shade every column left of n takes the sampled pixel.
     set.copper_shade = 0;
-    out = run(rig, set, posteffects_stage_copper, in);
+    out = stage_run(rig, set, posteffects_stage_copper, in);
     for (int x = 0; x < n; x++)
         ASSERT_EQ(out[(size_t)x], in[(size_t)n]);
     // "bottom" copies row y_res - n - 1 downward.
     set.copper_type = 3;
     set.copper_level = 255;
-    out = run(rig, set, posteffects_stage_copper, in);
+    out = stage_run(rig, set, posteffects_stage_copper, in);
     for (int x = 0; x < 300; x++)
         ASSERT_EQ(out[(size_t)3 * 300 + x], in[(size_t)x]);
 }
@@ -195,9 +185,9 @@ TEST(posteffects_geometric, clear_draws_into_a_cleared_work_frame)
     stage_rig rig(8, 6, 1);
     posteffect_set set{};
     set.gpf_on = 1;
-    EXPECT_EQ(run(rig, set, posteffects_stage_geometric, stage_rig::pattern(2)), stage_rig::pattern(2));
+    EXPECT_EQ(stage_run(rig, set, posteffects_stage_geometric, stage_rig::pattern(2)), stage_rig::pattern(2));
     set.gpf_clear = 1;
-    EXPECT_EQ(run(rig, set, posteffects_stage_geometric, stage_rig::pattern(2)), stage_rig::filled(0));
+    EXPECT_EQ(stage_run(rig, set, posteffects_stage_geometric, stage_rig::pattern(2)), stage_rig::filled(0));
 }
 
 } // namespace

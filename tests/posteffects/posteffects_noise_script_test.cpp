@@ -6,12 +6,12 @@
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_look.h"
 #include "posteffects/posteffects_resize.h"
+#include "posteffects/slot_history.h"
 #include "posteffects/stage_rig.h"
 #include "support/test_fixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 namespace {
 
@@ -302,43 +302,21 @@ std::array<posteffect_set, 4> look_sets()
     return sets;
 }
 
-using history = std::vector<std::vector<uint32_t>>;
-
-history render_looks(bool threads)
+slot_history render_looks(bool threads)
 {
     noise_rig nr(64, 48);
     auto sets = look_sets();
-    history shown;
-    auto render = [&](int k, int f) {
+    return slot_history_of(nr.rig, 4, threads, [&](int k, int f) {
         // Each render thread's generator seeded alike for both runs.
         csrand((uint32_t)(100 * f + k));
-        source_ctx ctx = nr.rig.ctx(sets[k], (uint8_t)k);
-        ctx.next_set = -1;
-        posteffects_handler(msg_render, &ctx);
-    };
-    for (int f = 0; f < 4; f++) {
-        for (int k = 0; k < 4; k++)
-            nr.rig.show(stage_rig::pattern(f * 4 + k), k);
-        if (threads) {
-            std::vector<std::thread> workers;
-            for (int k = 0; k < 4; k++)
-                workers.emplace_back(render, k, f);
-            for (auto &w : workers)
-                w.join();
-        } else {
-            for (int k = 0; k < 4; k++)
-                render(k, f);
-        }
-        for (int k = 0; k < 4; k++)
-            shown.push_back(nr.rig.shown(k));
-    }
-    return shown;
+        slot_render(nr.rig, sets[k], k);
+    });
 }
 
 TEST(posteffects_look_slots, four_sets_on_threads_match_one_after_another)
 {
-    const history one_by_one = render_looks(false);
-    const history together = render_looks(true);
+    const slot_history one_by_one = render_looks(false);
+    const slot_history together = render_looks(true);
     ASSERT_EQ(one_by_one.size(), together.size());
     for (size_t i = 0; i < one_by_one.size(); i++)
         EXPECT_EQ(one_by_one[i], together[i]) << "frame " << i / 4 << " slot " << i % 4;

@@ -6,6 +6,7 @@
 #include "posteffects/posteffects_look.h"
 #include "posteffects/posteffects_resources.h"
 #include "posteffects/stage_rig.h"
+#include "posteffects/stage_run.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,6 @@ namespace {
 uint32_t grey(uint32_t v, uint32_t a = 0)
 {
     return a << 24 | v * 0x010101u;
-}
-
-std::vector<uint32_t> run(stage_rig &rig, posteffect_set &set, void (*stage)(source_ctx *),
-                          const std::vector<uint32_t> &in)
-{
-    rig.show(in);
-    source_ctx c = rig.ctx(set);
-    stage(&c);
-    return rig.shown();
 }
 
 posteffect_set dither_set(uint8_t type, int32_t level)
@@ -45,7 +37,7 @@ TEST(posteffects_dither, level_128_is_a_plain_threshold)
     std::vector<uint32_t> in = {grey(128, 7), grey(129, 7), 0x00827E80u /* mean 128 */, 0x00FF0000u,
                                 0x00FFFF00u, grey(0), grey(255), 0x00818181u};
     in.resize(32, grey(200));
-    const auto out = run(rig, set, posteffects_stage_dither, in);
+    const auto out = stage_run(rig, set, posteffects_stage_dither, in);
     const uint32_t want[8] = {0, 0xFFFFFFu, 0, 0, 0xFFFFFFu, 0, 0xFFFFFFu, 0xFFFFFFu};
     for (int i = 0; i < 8; i++)
         EXPECT_EQ(out[(size_t)i], want[i]) << i;
@@ -55,7 +47,7 @@ TEST(posteffects_dither, level_0_on_mid_grey_is_the_bayer_checker)
 {
     stage_rig rig(8, 8, 1);
     posteffect_set set = dither_set(0, 0);
-    const auto out = run(rig, set, posteffects_stage_dither, stage_rig::filled(grey(128)));
+    const auto out = stage_run(rig, set, posteffects_stage_dither, stage_rig::filled(grey(128)));
     for (int y = 0; y < 8; y++)
         for (int x = 0; x < 8; x++)
             EXPECT_EQ(out[(size_t)y * 8 + x], posteffects_dither_bayer4[(y % 4) * 4 + x % 4] < 128 ? 0xFFFFFFu : 0u)
@@ -68,7 +60,7 @@ TEST(posteffects_dither, rgb_mix_works_per_byte_and_keeps_the_fourth)
     posteffect_set set = dither_set(0, 128);
     set.dither_mix = 1;
     set.low_red = 10, set.low_green = 20, set.low_blue = 30;
-    const auto out = run(rig, set, posteffects_stage_dither, stage_rig::filled(0x5A81807Fu));
+    const auto out = stage_run(rig, set, posteffects_stage_dither, stage_rig::filled(0x5A81807Fu));
     EXPECT_EQ(out[0], 0x5AFF141Eu);    // red 129 above, green 128 and blue 127 not
 }
 
@@ -130,9 +122,9 @@ TEST_F(font_fixture, cells_take_their_average_through_the_glyph)
     posteffect_set set{};
     set.font = 1;
     // Black stays black whatever glyph the brightness picks.
-    EXPECT_EQ(run(rig, set, posteffects_stage_font, stage_rig::filled(grey(0))), stage_rig::filled(0));
+    EXPECT_EQ(stage_run(rig, set, posteffects_stage_font, stage_rig::filled(grey(0))), stage_rig::filled(0));
 
-    const auto out = run(rig, set, posteffects_stage_font, stage_rig::filled(grey(100, 9)));
+    const auto out = stage_run(rig, set, posteffects_stage_font, stage_rig::filled(grey(100, 9)));
     for (int y = 0; y < 10; y++)
         for (int x = 0; x < 20; x++) {
             uint32_t want = x % 2 == 0 ? grey(100) : 0;
@@ -143,7 +135,7 @@ TEST_F(font_fixture, cells_take_their_average_through_the_glyph)
 
     // "rgb": each byte its own glyph; the fourth byte stays.
     set.font_mix = 1;
-    const auto rgb = run(rig, set, posteffects_stage_font, stage_rig::filled(0x09FF6400u));
+    const auto rgb = stage_run(rig, set, posteffects_stage_font, stage_rig::filled(0x09FF6400u));
     EXPECT_EQ(rgb[0], 0x09FF6400u);
     EXPECT_EQ(rgb[1], 0x09FF0000u);    // full glyph for red, ridged for green
 }
@@ -170,13 +162,13 @@ TEST(posteffects_luma_pixel, dark_keeps_black_and_light_takes_256_blocks)
     set.luma_pixel = 1;
     set.luma_pixel_type = 1;
     set.luma_pixel_size = 255;
-    auto out = run(rig, set, posteffects_stage_luma_pixel, in);
+    auto out = stage_run(rig, set, posteffects_stage_luma_pixel, in);
     for (size_t i = 0; i < in.size(); i++)
         if (i != 5)
             ASSERT_EQ(out[i], in[i]) << i;
 
     set.luma_pixel_type = 0;
-    out = run(rig, set, posteffects_stage_luma_pixel, in);
+    out = stage_run(rig, set, posteffects_stage_luma_pixel, in);
     for (int y = 0; y < 2; y++)
         for (int x = 0; x < 300; x++)
             if (x != 5)
@@ -190,7 +182,7 @@ TEST(posteffects_pixelate_interpol, level_255_gives_block_means)
     posteffect_set set{};
     set.pixelate_interpol = 1;
     set.pixelate_interpol_size = 255;
-    const auto out = run(rig, set, posteffects_stage_pixelate_interpol, in);
+    const auto out = stage_run(rig, set, posteffects_stage_pixelate_interpol, in);
     for (int by = 0; by < 4; by++)
         for (int bx = 0; bx < 4; bx++)
             for (int c = 0; c < 4; c++) {
@@ -217,9 +209,9 @@ TEST(posteffects_pixelate_interpol, wide_flat_frames_halve_to_empty_regions_safe
     set.pixelate_interpol = 1;
     set.pixelate_interpol_size = 1;
     const auto in = stage_rig::pattern(9);
-    EXPECT_EQ(run(rig, set, posteffects_stage_pixelate_interpol, in), in);
+    EXPECT_EQ(stage_run(rig, set, posteffects_stage_pixelate_interpol, in), in);
     // A flat frame fills its blocks at the first level.
-    EXPECT_EQ(run(rig, set, posteffects_stage_pixelate_interpol, stage_rig::filled(0x11223344u)),
+    EXPECT_EQ(stage_run(rig, set, posteffects_stage_pixelate_interpol, stage_rig::filled(0x11223344u)),
               stage_rig::filled(0x11223344u));
 }
 
@@ -231,24 +223,24 @@ TEST(posteffects_pixel_sort, rgb_orders_by_red_green_blue_and_gray_keeps_whole_p
     in.insert(in.end(), row.begin(), row.end());
     posteffect_set set{};
     set.pixel_sort = 1;
-    auto out = run(rig, set, posteffects_stage_pixel_sort, in);
+    auto out = stage_run(rig, set, posteffects_stage_pixel_sort, in);
     const std::vector<uint32_t> asc = {0x00000000u, 0x00000509u, 0x00010102u, 0x00010103u, 0x00010203u, 0x00020000u};
     EXPECT_EQ(std::vector<uint32_t>(out.begin(), out.begin() + 6), asc);
     EXPECT_EQ(std::vector<uint32_t>(out.begin() + 6, out.end()), asc);
     set.pixel_sort_type = 1;
-    out = run(rig, set, posteffects_stage_pixel_sort, in);
+    out = stage_run(rig, set, posteffects_stage_pixel_sort, in);
     EXPECT_EQ(out[0], 0x00020000u);
     // Signed: a fourth byte of 0x80 or more sorts first.
     in[1] = 0x80000000u;
     set.pixel_sort_type = 0;
-    out = run(rig, set, posteffects_stage_pixel_sort, in);
+    out = stage_run(rig, set, posteffects_stage_pixel_sort, in);
     EXPECT_EQ(out[0], 0x80000000u);
 
     set.pixel_sort_type = 2;
     const std::vector<uint32_t> colours = {grey(200), 0x00FF0000u, grey(10), 0x0000FF00u, 0x000000FFu, grey(90)};
     in = colours;
     in.insert(in.end(), colours.begin(), colours.end());
-    out = run(rig, set, posteffects_stage_pixel_sort, in);
+    out = stage_run(rig, set, posteffects_stage_pixel_sort, in);
     for (int i = 0; i < 6; i++) {
         EXPECT_EQ(out[(size_t)i] >> 24, posteffects_luma(out[(size_t)i])) << i;
         if (i > 0)
@@ -273,7 +265,7 @@ TEST(posteffects_pixel_sort, rows_come_out_as_a_comparison_sort_orders_them)
         posteffect_set set{};
         set.pixel_sort = 1;
         set.pixel_sort_type = type;
-        const auto out = run(rig, set, posteffects_stage_pixel_sort, in);
+        const auto out = stage_run(rig, set, posteffects_stage_pixel_sort, in);
         for (int y = 0; y < 4; y++) {
             std::vector<uint32_t> want(in.begin() + y * 64, in.begin() + (y + 1) * 64);
             if (type >= 2)

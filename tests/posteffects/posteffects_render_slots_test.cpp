@@ -2,11 +2,11 @@
 
 #include "core/source.h"
 #include "posteffects/posteffects_resources.h"
+#include "posteffects/slot_history.h"
 #include "posteffects/stage_rig.h"
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 namespace {
 
@@ -46,10 +46,7 @@ std::array<posteffect_set, 4> busy_sets()
     return sets;
 }
 
-// Frame f of slot k goes in; every frame each slot shows is kept.
-using history = std::vector<std::vector<uint32_t>>;
-
-history render_all(bool threads)
+slot_history render_all(bool threads)
 {
     stage_rig rig(64, 48);
     std::vector<std::vector<uint8_t>> masks(2, std::vector<uint8_t>(64 * 48));
@@ -63,28 +60,7 @@ history render_all(bool threads)
     const bool loaded = posteffects_masks_loaded;
     posteffects_masks_loaded = true;
     auto sets = busy_sets();
-    history shown;
-    auto render = [&](int k) {
-        source_ctx ctx = rig.ctx(sets[k], (uint8_t)k);
-        ctx.next_set = -1;
-        posteffects_handler(msg_render, &ctx);
-    };
-    for (int f = 0; f < 8; f++) {
-        for (int k = 0; k < 4; k++)
-            rig.show(stage_rig::pattern(f * 4 + k), k);
-        if (threads) {
-            std::vector<std::thread> workers;
-            for (int k = 0; k < 4; k++)
-                workers.emplace_back(render, k);
-            for (auto &w : workers)
-                w.join();
-        } else {
-            for (int k = 0; k < 4; k++)
-                render(k);
-        }
-        for (int k = 0; k < 4; k++)
-            shown.push_back(rig.shown(k));
-    }
+    const slot_history shown = slot_history_of(rig, 8, threads, [&](int k, int) { slot_render(rig, sets[k], k); });
     for (auto &m : posteffects_masks)
         m.pic = {};
     posteffects_mask_count = 0;
@@ -94,8 +70,8 @@ history render_all(bool threads)
 
 TEST(posteffects_render_slots, four_sets_on_threads_match_one_after_another)
 {
-    const history one_by_one = render_all(false);
-    const history together = render_all(true);
+    const slot_history one_by_one = render_all(false);
+    const slot_history together = render_all(true);
     ASSERT_EQ(one_by_one.size(), together.size());
     for (size_t i = 0; i < one_by_one.size(); i++)
         EXPECT_EQ(one_by_one[i], together[i]) << "frame " << i / 4 << " slot " << i % 4;

@@ -19,6 +19,25 @@
 
 // ---- LUMA PIXEL ----
 
+// A block size and its reciprocal: v - v mod b is ((v * m) >> 32) * b with
+// m = ceil(2^32 / b), exact while v * b stays below 2^32 (frames are at
+// most 16,384 pixels a side, blocks at most 256): a multiply per lookup
+// in place of a division.
+struct posteffects_block {
+    uint32_t b;
+    uint64_t m;
+};
+
+static inline posteffects_block posteffects_block_of(uint32_t b)
+{
+    return {b, ((1ull << 32) + b - 1) / b};
+}
+
+static inline size_t posteffects_block_start(size_t v, const posteffects_block &k)
+{
+    return (size_t)((v * k.m) >> 32) * k.b;
+}
+
 void posteffects_stage_luma_pixel(source_ctx *ctx)
 {
     posteffect_set *set = static_cast<posteffect_set *>(ctx->params);
@@ -33,22 +52,22 @@ void posteffects_stage_luma_pixel(source_ctx *ctx)
     const size_t w = (size_t)x_res;
     if (type < 2) {
         // Block size by the sum of the three colour bytes (0..765).
-        int32_t n[768];
+        posteffects_block n[768];
         for (int32_t s = 0; s < 768; s++)
-            n[s] = (type == 0 ? l * (767 - s) : l * s) / 767 + 1;
+            n[s] = posteffects_block_of((uint32_t)((type == 0 ? l * (767 - s) : l * s) / 767 + 1));
         posteffects_for_rows([=, &n](int32_t y, size_t begin, size_t end) {
             uint32_t *out = work + begin;
             const uint32_t *in = frame + begin;
             for (size_t x = 0; x < end - begin; x++) {
                 const uint32_t p = in[x];
-                const int32_t b = n[(p & 255) + (p >> 8 & 255) + (p >> 16 & 255)];
-                out[x] = frame[(size_t)(y - y % b) * w + (x - x % (size_t)b)];
+                const posteffects_block &k = n[(p & 255) + (p >> 8 & 255) + (p >> 16 & 255)];
+                out[x] = frame[posteffects_block_start((size_t)y, k) * w + posteffects_block_start(x, k)];
             }
         });
     } else {
-        int32_t n[256];
+        posteffects_block n[256];
         for (int32_t v = 0; v < 256; v++)
-            n[v] = (type == 2 ? l * (255 - v) : l * v) / 255 + 1;
+            n[v] = posteffects_block_of((uint32_t)((type == 2 ? l * (255 - v) : l * v) / 255 + 1));
         posteffects_for_rows([=, &n](int32_t y, size_t begin, size_t end) {
             uint32_t *out = work + begin;
             const uint32_t *in = frame + begin;
@@ -56,8 +75,9 @@ void posteffects_stage_luma_pixel(source_ctx *ctx)
                 const uint32_t p = in[x];
                 uint32_t o = out[x] & 0xFF000000u;
                 for (int sh = 0; sh < 24; sh += 8) {
-                    const int32_t b = n[p >> sh & 255];
-                    o |= frame[(size_t)(y - y % b) * w + (x - x % (size_t)b)] & (255u << sh);
+                    const posteffects_block &k = n[p >> sh & 255];
+                    o |= frame[posteffects_block_start((size_t)y, k) * w + posteffects_block_start(x, k)] &
+                         (255u << sh);
                 }
                 out[x] = o;
             }

@@ -175,6 +175,37 @@ TEST(posteffects_luma_pixel, dark_keeps_black_and_light_takes_256_blocks)
                 ASSERT_EQ(out[(size_t)y * 300 + x], in[x < 256 ? 0 : 256]) << x;
 }
 
+TEST(posteffects_luma_pixel, every_type_reads_the_top_left_of_its_block)
+{
+    const int w = 300, h = 40;
+    stage_rig rig(w, h, 1);
+    const auto in = stage_rig::pattern(6);
+    for (uint8_t type = 0; type < 4; type++) {
+        posteffect_set set{};
+        set.luma_pixel = 1;
+        set.luma_pixel_type = type;
+        set.luma_pixel_size = 200;
+        const auto out = stage_run(rig, set, posteffects_stage_luma_pixel, in);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                const uint32_t p = in[(size_t)y * w + x], got = out[(size_t)y * w + x];
+                auto from = [&](int n, int c) { return in[(size_t)(y - y % n) * w + (x - x % n)] >> (8 * c) & 255; };
+                if (type < 2) {
+                    const int s = (int)((p & 255) + (p >> 8 & 255) + (p >> 16 & 255));
+                    const int n = (type == 0 ? 200 * (767 - s) : 200 * s) / 767 + 1;
+                    for (int c = 0; c < 4; c++)
+                        ASSERT_EQ(got >> (8 * c) & 255, from(n, c)) << (int)type << " " << x << "," << y;
+                } else {
+                    for (int c = 0; c < 3; c++) {
+                        const int v = (int)(p >> (8 * c) & 255);
+                        const int n = (type == 2 ? 200 * (255 - v) : 200 * v) / 255 + 1;
+                        ASSERT_EQ(got >> (8 * c) & 255, from(n, c)) << (int)type << " " << x << "," << y;
+                    }
+                }
+            }
+    }
+}
+
 TEST(posteffects_pixelate_interpol, level_255_gives_block_means)
 {
     stage_rig rig(16, 8, 1);

@@ -267,13 +267,9 @@ TEST_F(jscode_stage_test, nothing_runs_before_loading_or_for_a_slot_past_the_scr
 
 std::array<posteffect_set, 4> look_sets()
 {
-    source_ctx reset;
-    posteffects_reset(&reset);
-    std::array<posteffect_set, 4> sets;
+    std::array<posteffect_set, 4> sets = slot_default_sets();
     for (int k = 0; k < 4; k++) {
         posteffect_set &s = sets[k];
-        s = posteffect_default_set;
-        s.allfx = 1;
         s.noise = 1;
         s.noise_level = 90 + 30 * k;
         s.noise_type = k & 1;

@@ -14,13 +14,9 @@ namespace {
 // each a little different.
 std::array<posteffect_set, 4> busy_sets()
 {
-    source_ctx reset;
-    posteffects_reset(&reset);
-    std::array<posteffect_set, 4> sets;
+    std::array<posteffect_set, 4> sets = slot_default_sets();
     for (int k = 0; k < 4; k++) {
         posteffect_set &s = sets[k];
-        s = posteffect_default_set;
-        s.allfx = 1;
         s.flip_hor = k & 1;
         s.mirror_ver = !(k & 1);
         s.pos_x = 3 + k;

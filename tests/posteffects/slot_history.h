@@ -7,10 +7,25 @@
 #include "posteffects/posteffects.h"
 #include "posteffects/stage_rig.h"
 
+#include <array>
 #include <thread>
 #include <vector>
 
 using slot_history = std::vector<std::vector<uint32_t>>;
+
+// Four copies of the unit's default set (after a reset), each switched on,
+// for the caller to make different.
+inline std::array<posteffect_set, 4> slot_default_sets()
+{
+    source_ctx reset;
+    posteffects_reset(&reset);
+    std::array<posteffect_set, 4> sets;
+    for (posteffect_set &s : sets) {
+        s = posteffect_default_set;
+        s.allfx = 1;
+    }
+    return sets;
+}
 
 // The set's chain over slot k's frame (msg_render).
 inline void slot_render(stage_rig &rig, posteffect_set &set, int k)

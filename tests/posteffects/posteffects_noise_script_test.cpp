@@ -155,6 +155,50 @@ TEST(posteffects_noise, narrow_frames_fill_the_whole_rectangle_that_is_scaled)
     }
 }
 
+// Every stage of this family at full strength on frames down to one row:
+// nothing may read or write outside the frames (the sanitizers watch).
+TEST(posteffects_look_family, tiny_frames_stay_inside_their_buffers)
+{
+    struct family_case {
+        const char *name;
+        void (*stage)(source_ctx *);
+        void (*setup)(posteffect_set &);
+    };
+    const family_case cases[] = {
+        {"crt v1", posteffects_stage_crt, [](posteffect_set &s) { s.crt_size = 2; }},
+        {"crt v2", posteffects_stage_crt, [](posteffect_set &s) { s.crt_type = 1, s.crt_size = 5; }},
+        {"crt v3", posteffects_stage_crt, [](posteffect_set &s) { s.crt_type = 2, s.crt_size = 255; }},
+        {"rgb_split", posteffects_stage_rgb_split,
+         [](posteffect_set &s) { s.rgb_split_rx = 9999, s.rgb_split_by = -9999, s.rgb_split_g_wrap = 0, s.rgb_split_gy = 3; }},
+        {"copper all", posteffects_stage_copper, [](posteffect_set &s) { s.copper_level = 255, s.copper_type = 4, s.copper_shade = 1; }},
+        {"copper bottom", posteffects_stage_copper, [](posteffect_set &s) { s.copper_level = 255, s.copper_type = 3; }},
+        {"geometric", posteffects_stage_geometric, [](posteffect_set &s) { s.gpf_clear = 1; }},
+        {"dither random", posteffects_stage_dither, [](posteffect_set &s) { s.dither_type = 4, s.dither_xfade_mode = 1; }},
+        {"font", posteffects_stage_font, [](posteffect_set &s) { s.font = 1; }},
+        {"luma_pixel", posteffects_stage_luma_pixel, [](posteffect_set &s) { s.luma_pixel_size = 255, s.luma_pixel_type = 2; }},
+        {"pixelate_interpol", posteffects_stage_pixelate_interpol, [](posteffect_set &s) { s.pixelate_interpol_size = 1; }},
+        {"pixel_sort", posteffects_stage_pixel_sort, [](posteffect_set &s) { s.pixel_sort_type = 3; }},
+        {"noise rgb", posteffects_stage_noise, [](posteffect_set &s) { s.noise_level = 200, s.noise_grain = 640; }},
+        {"noise b&w", posteffects_stage_noise,
+         [](posteffect_set &s) { s.noise_level = 200, s.noise_grain = 3, s.noise_type = 1, s.noise_fader = 7; }},
+    };
+    const int32_t sizes[][2] = {{2, 1}, {2, 2}, {4, 3}, {10, 1}, {12, 7}, {18, 40}};
+    for (const auto &wh : sizes) {
+        noise_rig nr(wh[0], wh[1]);
+        for (const family_case &fc : cases) {
+            posteffect_set set{};
+            set.rgb_split_level = 127;
+            set.rgb_split_r_wrap = set.rgb_split_g_wrap = set.rgb_split_b_wrap = 1;
+            set.high_red = 255;
+            fc.setup(set);
+            source_ctx c = nr.rig.ctx(set);
+            fc.stage(&c);
+            SCOPED_TRACE(fc.name);
+            EXPECT_EQ(nr.rig.shown().size(), (size_t)wh[0] * wh[1]);
+        }
+    }
+}
+
 // ---- JSCODE with a fake drawing source ----
 
 struct fake_call {

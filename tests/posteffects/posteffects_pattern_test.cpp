@@ -64,6 +64,19 @@ TEST(posteffects_dither, rgb_mix_works_per_byte_and_keeps_the_fourth)
     EXPECT_EQ(out[0], 0x5AFF141Eu);    // red 129 above, green 128 and blue 127 not
 }
 
+TEST(posteffects_dither, fade_back_blends_toward_the_frame_before)
+{
+    stage_rig rig(4, 4, 1);
+    posteffect_set set = dither_set(0, 128);
+    set.flag_xfade_level = 64;
+    // Grey 100 thresholds to black; the fade-back takes it back a quarter
+    // (mode 1) or three quarters (mode 2) of the way.
+    set.dither_xfade_mode = 1;
+    EXPECT_EQ(stage_run(rig, set, posteffects_stage_dither, stage_rig::filled(grey(100)))[0], grey(25));
+    set.dither_xfade_mode = 2;
+    EXPECT_EQ(stage_run(rig, set, posteffects_stage_dither, stage_rig::filled(grey(100)))[0], grey(74));
+}
+
 TEST(posteffects_dither, matrices_flatten_and_the_random_one_is_a_fresh_permutation)
 {
     uint8_t m[256];

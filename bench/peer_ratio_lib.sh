@@ -12,14 +12,17 @@ engine_times() {
 }
 
 # Wall time in milliseconds of ffmpeg running the filter graph $2 over $1
-# frames of the inputs $3.. (each "pix_fmt:file").
+# frames of the inputs $3.. (each "pix_fmt:file", or "pix_fmt:file:WxH" for
+# an input of another size than 1920 x 1080).
 ffmpeg_ms() {
     count=$1
     graph=$2
     shift 2
     inputs=""
     for spec in "$@"; do
-        inputs="$inputs -f rawvideo -pix_fmt ${spec%%:*} -s 1920x1080 -stream_loop $((count - 1)) -i $frames/${spec#*:}"
+        size=1920x1080
+        case $spec in *:*:*) size=${spec##*:} spec=${spec%:*} ;; esac
+        inputs="$inputs -f rawvideo -pix_fmt ${spec%%:*} -s $size -stream_loop $((count - 1)) -i $frames/${spec#*:}"
     done
     start=$(date +%s%N)
     # shellcheck disable=SC2086

@@ -55,6 +55,27 @@ int log_spinner_index()
     return spinner_index;
 }
 
+void log_list_drop()
+{
+    std::lock_guard<std::mutex> hold(log_lock);
+    log_node *n = log_tail_node->prev;
+    while (n && n != &log_head) {
+        log_node *earlier = n->prev;
+        free(n->text);
+        free(n);
+        n = earlier;
+    }
+    free(log_head.text);
+    log_head.text = nullptr;
+    log_head.next = nullptr;
+    log_tail_node->prev = nullptr;
+    log_tail_node->text = nullptr;
+    if (log_tail_node != &log_head) {
+        free(log_tail_node);
+        log_tail_node = &log_head;
+    }
+}
+
 log_node *log_tail()
 {
     std::lock_guard<std::mutex> hold(log_lock);

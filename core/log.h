@@ -24,6 +24,9 @@ void engine_log(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // The newest node is always the empty tail; walk back through prev.
 log_node *log_tail();
+// Frees every entry but the empty tail. For long runs whose list nobody
+// shows (the fuzz targets): no reader may hold a node across the call.
+void log_list_drop();
 // The texts of the newest entries (at most `max`), newest first, copied
 // under the log lock: for readers on other threads.
 std::vector<std::string> log_recent(int max);

@@ -55,3 +55,27 @@ std::string_view text_field(std::string_view s, int32_t n, char separator)
     size_t end = std::min(s.find(separator, pos), s.size());
     return s.substr(pos, end - pos);
 }
+
+void text_each_line(std::string_view text, size_t max, const std::function<void(std::string_view)> &each)
+{
+    std::string line;
+    auto flush = [&] {
+        each(line);
+        line.clear();
+    };
+    for (char c : text) {
+        if (c == 0x0F)
+            break;
+        if (c == '\r')
+            continue;
+        if (c == '\n') {
+            flush();
+            continue;
+        }
+        line += c;
+        if (line.size() == max)
+            flush();
+    }
+    if (!line.empty())
+        flush();
+}

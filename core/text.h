@@ -1,7 +1,9 @@
 // Small text helpers the engine relies on everywhere.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,3 +17,9 @@ int32_t text_atoi(std::string_view s);
 // Field n (0-based) of a text whose fields are split by `separator`;
 // empty when the text has fewer fields.
 std::string_view text_field(std::string_view s, int32_t n, char separator);
+// The lines of a list file as the engine's list readers split them: CR is
+// skipped, LF ends a line, a byte 0x0F ends the line and the text, and a
+// line ends by itself after `max` characters (the rest goes on as the next
+// line). Lines are handed over as read, untrimmed; a last line without LF
+// is handed over too.
+void text_each_line(std::string_view text, size_t max, const std::function<void(std::string_view)> &each);

@@ -115,27 +115,11 @@ static void fader_map_add(const char *line)
 // than 127 characters is cut and the rest read as the next line.
 static void fader_maps_read_list(std::string_view text)
 {
-    std::string line;
-    auto flush = [&] {
+    text_each_line(text, 127, [](std::string_view line) {
         std::string_view t = text_trim_blanks(line);
         if (!t.empty() && t[0] != '#' && t[0] != ';' && mixer_fader_map_count < fader_map_max)
             fader_map_add(std::string(t).c_str());
-        line.clear();
-    };
-    for (char c : text) {
-        if (c == 15)
-            break;
-        if (c == '\r')
-            continue;
-        if (c == '\n') {
-            flush();
-            continue;
-        }
-        line += c;
-        if (line.size() == 127)
-            flush();
-    }
-    flush();
+    });
 }
 
 void fader_maps_load()

@@ -7,10 +7,13 @@
 #include <pmmintrin.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <dirent.h>
 #include <sys/stat.h>
+#include <strings.h>
 #include <unistd.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <climits>
@@ -159,6 +162,54 @@ bool plat_write_file_atomic(const std::string &path, const void *data, size_t si
         return false;
     }
     return true;
+}
+
+bool plat_create_exclusive(const std::string &path)
+{
+    std::string real = plat_path(path);
+    for (size_t slash = real.find('/', 1); slash != std::string::npos; slash = real.find('/', slash + 1))
+        mkdir(real.substr(0, slash).c_str(), 0777);
+    int fd = open(real.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+std::vector<std::string> plat_list_files(const std::string &folder, const std::string &extension)
+{
+    std::vector<std::string> names;
+    std::string real = plat_path(folder);
+    DIR *dir = opendir(real.c_str());
+    if (!dir)
+        return names;
+    std::string tail = "." + extension;
+    while (dirent *e = readdir(dir)) {
+        std::string name = e->d_name;
+        if (name.size() <= tail.size() || strcasecmp(name.c_str() + name.size() - tail.size(), tail.c_str()) != 0)
+            continue;
+        struct stat st;
+        if (stat((real + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool plat_read_all(int fd, std::string &out)
+{
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        out.append(buffer, (size_t)n);
+    }
 }
 
 int64_t plat_ticks_ms()

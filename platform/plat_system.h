@@ -48,6 +48,17 @@ void plat_close(int fd);
 // Writes `data` to `path` through a temporary name and a rename, so a failed
 // write never loses the old file.
 bool plat_write_file_atomic(const std::string &path, const void *data, size_t size);
+// Creates an empty file at the data path only when nothing is there yet
+// (O_EXCL), making the missing folders first: the name is then ours, and a
+// later plat_write_file_atomic fills it. False when the name is taken or
+// the file cannot be made.
+bool plat_create_exclusive(const std::string &path);
+// The names (not paths) of the regular files in a data folder whose names
+// end in "." + extension (letter case ignored), sorted; empty when the
+// folder is missing.
+std::vector<std::string> plat_list_files(const std::string &folder, const std::string &extension);
+// Reads a descriptor to its end into `out`; false on a read error.
+bool plat_read_all(int fd, std::string &out);
 
 // SIGINT and SIGTERM only raise a flag that the full-screen road polls, so
 // the engine ends its turn and shuts down in order. Installing clears it.

@@ -9,6 +9,7 @@
 #include "core/core_state.h"
 #include "core/source.h"
 #include "mixer/mixer.h"
+#include "posteffects/posteffects_combos.h"
 
 #include <algorithm>
 #include <cstring>
@@ -85,7 +86,7 @@ void posteffects_render(source_ctx *ctx)
 // pos + speed * m * n / 256 (the division truncating) brought into
 // 0..size-1. The product is taken wide: a set read from a file may hold
 // any speed.
-static int32_t posteffects_scroll(int32_t pos, int32_t speed, int64_t m, int64_t n, int32_t size)
+int32_t posteffects_scroll(int32_t pos, int32_t speed, int64_t m, int64_t n, int32_t size)
 {
     if (size <= 0)
         return 0;
@@ -99,6 +100,9 @@ void posteffects_tick(source_ctx *ctx)
     posteffect_set *s = static_cast<posteffect_set *>(ctx->params);
     if (!s)
         return;
+    // A running combo fade owns the set: it moves the position itself.
+    if (posteffects_fade_tick(s, ctx->slot, ctx->step))
+        return;
     int64_t n = ctx->step;
     int64_t m = 256 - (int64_t)s->shift_delay;
     // The scroll wraps by modulo: one subtraction of the frame size is not
@@ -106,6 +110,7 @@ void posteffects_tick(source_ctx *ctx)
     // then drift away without end.
     s->pos_x = posteffects_scroll(s->pos_x, s->shift_x, m, n, x_res);
     s->pos_y = posteffects_scroll(s->pos_y, s->shift_y, m, n, y_res);
+    posteffects_autochange_tick(s, ctx->slot, ctx->step);
     for (lfo_gen &g : s->gen)
         lfo_gen_step(&g, ctx->step);
 }

@@ -368,13 +368,15 @@ void posteffects_reset(source_ctx *ctx);
 // Releases the VECTORIZE buffers (msg_free and the engine's shut-down);
 // every other buffer lives until the program ends.
 void posteffects_free();
-// Loads every combo file.
-void combo_load_all();
 
 // The set's stages in order over *ctx->frame (msg_render).
 void posteffects_render(source_ctx *ctx);
-// Shift scroll and the generators of the set in ctx->params (msg_tick).
+// The running combo fade, or the shift scroll, the combo autochange and
+// the generators of the set in ctx->params (msg_tick).
 void posteffects_tick(source_ctx *ctx);
+// pos + speed * m * n / 256 (the division truncating) wrapped into
+// 0..size-1; 0 for a size of 0.
+int32_t posteffects_scroll(int32_t pos, int32_t speed, int64_t m, int64_t n, int32_t size);
 // Writes -1 to the six rebuild markers, so ZOOM, EMBOSS and OFFSET build
 // their tables again.
 void posteffects_mark_rebuild(posteffect_set *set);
@@ -393,7 +395,8 @@ void posteffects_load_line(source_ctx *ctx);
 // Set once the start-up has loaded masks (with the switch
 // posteffects_masks_on): only then does a set's mask pass run.
 extern bool posteffects_masks_loaded;
-// The input keys (served by a later part of the unit).
+// The live controls of the set in ctx->params (msg_input): the right Ctrl
+// keys, the space bar and the MIDI encoders of ctx->slot.
 void posteffects_input(source_ctx *ctx);
 // After the stages: darkens *ctx->frame through the set's masks; nothing
 // while no mask is loaded.

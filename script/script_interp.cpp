@@ -31,6 +31,8 @@ CScriptInterpreter::CScriptInterpreter()
     : root(nullptr), scanner(nullptr), string_class(nullptr), object_class(nullptr), array_class(nullptr),
       nesting(0), token_cache(true), sources_bytes(0)
 {
+    js_value_registry *outer = js_tracking;
+    js_tracking = &values;
     root = new CScriptValue(std::string(), jsv_object);
     root->ref_count++;
     string_class = new CScriptValue(std::string(), jsv_object);
@@ -42,11 +44,12 @@ CScriptInterpreter::CScriptInterpreter()
     root->add_child("String", string_class);
     root->add_child("Array", array_class);
     root->add_child("Object", object_class);
+    js_tracking = outer;
 }
 
 // The engine keeps its instances for the whole process; tests and tools
-// that make their own give everything back here. Values that hold
-// themselves through their children are not collected.
+// that make their own give everything back here, values that hold
+// themselves through their children included.
 CScriptInterpreter::~CScriptInterpreter()
 {
     view_scanners.clear();
@@ -55,6 +58,7 @@ CScriptInterpreter::~CScriptInterpreter()
     array_class->unref();
     string_class->unref();
     root->unref();
+    js_registry_release(values);
 }
 
 // Bounds of the source cache: texts are kept up to this many or this many
@@ -177,6 +181,7 @@ js_nesting_guard::js_nesting_guard(CScriptInterpreter &owner) : interp(owner)
 // one inside another), so each keeps the state of the run around it.
 struct CScriptInterpreter::run_state {
     CScriptScanner *old_scanner = nullptr;
+    js_value_registry *old_tracking = nullptr;
     std::vector<CScriptValue *> old_scopes;
     size_t views_mark = 0;
     std::unique_ptr<CScriptScanner> run_scanner;
@@ -191,6 +196,8 @@ void CScriptInterpreter::run_begin(run_state &state, const std::string &text)
     scanner = state.run_scanner.get();
     callstack.clear();
     scopes.assign(1, root);
+    state.old_tracking = js_tracking;
+    js_tracking = &values;
     interp_runs_active++;
 }
 
@@ -200,8 +207,16 @@ void CScriptInterpreter::run_end(run_state &state)
         view_scanners.resize(state.views_mark);
     scanner = state.old_scanner;
     scopes = state.old_scopes;
-    if (--interp_runs_active == 0)
+    js_tracking = state.old_tracking;
+    if (--interp_runs_active == 0) {
         interp_free_parked();
+        // No parser frame of any instance is active on this thread: the
+        // only holders left are counted ones.
+        if (values.count > values.collect_at) {
+            js_collect_cycles(values);
+            values.collect_at = std::max<size_t>(4096, 2 * values.count);
+        }
+    }
 }
 
 // The wrapped text names the calls active when the error arose, innermost

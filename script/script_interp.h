@@ -26,6 +26,10 @@ public:
     CScriptValue *string_class;         // also root's "String"; one count held
     CScriptValue *object_class;         // also root's "Object"
     CScriptValue *array_class;          // also root's "Array"
+    // Every value made while this instance was built or ran; values that
+    // only hold each other are freed after a run once the registry has
+    // grown enough, and when the instance ends.
+    js_value_registry values;
 
     // View scanners that loop statements make over their condition, body and
     // iteration. A loop pushes its views here and pops them when it ends;

@@ -187,6 +187,74 @@ CScriptValue::~CScriptValue()
     // Most values die without children (operands and results).
     if (first_child)
         free_children();
+    if (gc_owner) {
+        if (gc_prev)
+            gc_prev->gc_next = gc_next;
+        else
+            gc_owner->first = gc_next;
+        if (gc_next)
+            gc_next->gc_prev = gc_prev;
+        gc_owner->count--;
+    }
+}
+
+thread_local js_value_registry *js_tracking = nullptr;
+
+// The cycle collection of reference-counted values: a value's count less the
+// counts that other values of the registry hold through their child lists
+// is what outside holders hold. Values with an outside holder, and every
+// value they reach, stay; the rest only hold each other and go. They are
+// counted once more while their lists are emptied, so that none dies in the
+// middle of the pass, then let go.
+void js_collect_cycles(js_value_registry &registry)
+{
+    constexpr int32_t live = -1;
+    for (CScriptValue *v = registry.first; v; v = v->gc_next)
+        v->gc_refs = v->ref_count;
+    for (CScriptValue *v = registry.first; v; v = v->gc_next)
+        for (CScriptValueRef *c = v->first_child; c; c = c->next)
+            if (c->value && c->value->gc_owner == &registry)
+                c->value->gc_refs--;
+    std::vector<CScriptValue *> stack;
+    for (CScriptValue *v = registry.first; v; v = v->gc_next)
+        if (v->gc_refs > 0 || v->ref_count == 0) {
+            v->gc_refs = live;
+            stack.push_back(v);
+        }
+    while (!stack.empty()) {
+        CScriptValue *v = stack.back();
+        stack.pop_back();
+        for (CScriptValueRef *c = v->first_child; c; c = c->next) {
+            CScriptValue *w = c->value;
+            if (w && w->gc_owner == &registry && w->gc_refs != live) {
+                w->gc_refs = live;
+                stack.push_back(w);
+            }
+        }
+    }
+    std::vector<CScriptValue *> garbage;
+    for (CScriptValue *v = registry.first; v; v = v->gc_next)
+        if (v->gc_refs != live)
+            garbage.push_back(v);
+    for (CScriptValue *g : garbage)
+        g->ref_count++;
+    for (CScriptValue *g : garbage)
+        g->remove_all_children();
+    for (CScriptValue *g : garbage)
+        g->unref();
+}
+
+void js_registry_release(js_value_registry &registry)
+{
+    js_collect_cycles(registry);
+    // Whatever is left has holders outside; it lives on untracked.
+    for (CScriptValue *v = registry.first, *next; v; v = next) {
+        next = v->gc_next;
+        v->gc_owner = nullptr;
+        v->gc_prev = v->gc_next = nullptr;
+    }
+    registry.first = nullptr;
+    registry.count = 0;
 }
 
 void CScriptValue::init()
@@ -200,6 +268,18 @@ void CScriptValue::init()
     flags = 0;
     native_callback = nullptr;
     native_user_data = nullptr;
+    gc_refs = 0;
+    gc_prev = nullptr;
+    gc_owner = js_tracking;
+    if (gc_owner) {
+        gc_next = gc_owner->first;
+        if (gc_next)
+            gc_next->gc_prev = this;
+        gc_owner->first = this;
+        gc_owner->count++;
+    } else {
+        gc_next = nullptr;
+    }
     // No stamp until the list first changes: a lookup that searched a value
     // with stamp 0 gives it one first (see find_in_scopes).
     list_stamp = 0;

@@ -17,6 +17,28 @@
 class CScriptValue;
 class CScriptValueRef;
 
+// The values an interpreter made while it ran (or was being built), so
+// that values which only hold each other through their children can be
+// found and freed (js_collect_cycles). Counting alone never frees them:
+// "o.self = o" keeps o's count above 0 after the last variable lets go.
+// Touched only by the thread running the owning interpreter.
+struct js_value_registry {
+    CScriptValue *first = nullptr;
+    size_t count = 0;
+    size_t collect_at = 4096;   // the next collection after a run, by count
+};
+
+// The registry new values join: the running interpreter's, or none.
+extern thread_local js_value_registry *js_tracking;
+
+// Frees every value of the registry that no holder outside the registry's
+// values reaches (a holder being a count not from a child list, or a value
+// with no count at all, which some code holds raw). Runs only where no
+// parser frame is active.
+void js_collect_cycles(js_value_registry &registry);
+// Collects, then lets go of the values left: the registry ends.
+void js_registry_release(js_value_registry &registry);
+
 // A native callback: the call scope (arguments by parameter name, "this" for
 // methods, "return" for the result) and the user data given at registration.
 using js_native_fn = void (*)(CScriptValue *scope, void *user_data);
@@ -69,6 +91,12 @@ public:
     // the (non-zero) stamps of the values it searched is still right while
     // those stamps are. 0 on construction.
     uint64_t list_stamp;
+    // Membership of the registry of the interpreter that made it (null when
+    // made outside any run); gc_refs is the collector's scratch.
+    js_value_registry *gc_owner;
+    CScriptValue *gc_prev;
+    CScriptValue *gc_next;
+    int32_t gc_refs;
 
     CScriptValue();                                   // undefined
     CScriptValue(const std::string &source, uint32_t kind);  // literal text of a kind

@@ -8,7 +8,6 @@
 //                                    down)
 //   DIR/picliner/streak_narrow.tga   1280 x 720, 32-bit with alpha (narrower:
 //                                    it wobbles across and wraps)
-//   DIR/pictures/demo/list.txt       a bank line for the schemes
 //   DIR/pictures/demo/schemes/list.txt
 //   DIR/pictures/demo/schemes/scheme_tall.tga
 //                                    1920 x 4320, four frames tall, for the
@@ -130,7 +129,6 @@ int main(int argc, char **argv)
     ok = ok && write(out / "picliner/list.txt", text("# the streak pictures\nstreak_wide.tga\nstreak_narrow.tga\n"));
     ok = ok && write(out / "picliner/streak_wide.tga", tga(1920, 1080, 32, streak_wide));
     ok = ok && write(out / "picliner/streak_narrow.tga", tga(1280, 720, 32, streak_narrow));
-    ok = ok && write(out / "pictures/demo/list.txt", text("bank,1,schemes\n"));
     ok = ok && write(out / "pictures/demo/schemes/list.txt", text("s scheme_tall.tga\n"));
     ok = ok && write(out / "pictures/demo/schemes/scheme_tall.tga", tga(1920, 4320, 32, scheme_tall));
     return ok ? 0 : 1;

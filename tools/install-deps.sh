@@ -6,15 +6,17 @@
 #          libgif for the GIF reader comparison,
 #          the mujs and duktape interpreters for the script comparison and
 #          ffmpeg and libavfilter for the fader, scene fade, source and GIF
-#          comparisons and aubio-tools for the tempo comparison in bench/
-#   fuzz   adds clang and its libFuzzer runtime for tools/fuzz/gif_fuzz.sh
+#          comparisons, frei0r-plugins for the plasma comparison and
+#          aubio-tools for the tempo comparison in bench/
+#   fuzz   adds clang, its libFuzzer runtime and OpenMP, and ImageMagick for the
+#          seeds, for tools/fuzz.sh
 set -e
 
 packages="g++ cmake ninja-build pkg-config zlib1g-dev libstb-dev libfreetype-dev libsdl2-dev libsndfile1-dev libasound2-dev libfftw3-dev libturbojpeg0-dev fonts-dejavu-core libgl-dev libgl1-mesa-dri libegl-mesa0"
 case "$1" in
     test) packages="$packages libgtest-dev xvfb xauth imagemagick xdotool" ;;
-    bench) packages="$packages libgtest-dev libbenchmark-dev libcairo2-dev libegl-dev libgles-dev mujs duktape ffmpeg libavfilter-dev aubio-tools libgif-dev" ;;
-    fuzz) packages="$packages clang libclang-rt-dev" ;;
+    bench) packages="$packages libgtest-dev libbenchmark-dev libcairo2-dev libegl-dev libgles-dev mujs duktape ffmpeg frei0r-plugins libavfilter-dev aubio-tools libgif-dev" ;;
+    fuzz) packages="$packages clang libclang-rt-dev libomp-dev imagemagick" ;;
 esac
 
 missing=""

@@ -23,6 +23,7 @@
 #include "platform/plat_system.h"
 #include "platform/plat_video.h"
 #include "posteffects/posteffects.h"
+#include "posteffects/posteffects_combos.h"
 #include "show/audio.h"
 #include "show/midi.h"
 #include "show/records.h"

@@ -20,11 +20,14 @@ cmd(0, "$define,bar," + int(bar));
 // parameter. spark, emblem, glow and dusk only start overlays over the
 // scene that plays. The presets between the scenes (stripes to offset) mix
 // the up channel in through a fader mode for a bar or two and hand fader 1
-// back to cross at 0; fold and veil run the down channel's posteffects for
+// back to cross at 0; combos puts the stored posteffect combos on the
+// blocks, at once, cross-faded and by autochange; fold and veil run the down channel's posteffects for
 // four bars (tint for two) and end with "init"; layers puts alfapic on the
-// down channel over the sparks for three bars. jsbars and jscollage hand the
+// down channel over the sparks for three bars. picblur plays its
+// pictures in both channels for bar 21. jsbars and jscollage hand the
 // down channel to drawing scripts (the spectrum bars, the tile collage of the
-// up channel).
+// up channel). walks runs the picture walks on the down channel through
+// the drive's last three bars and leaves the drive's amber behind.
 timeline(at_bar(0), "intro.crs");
 timeline(at_bar(2), "jsbars.crs");
 timelineXF(at_bar(4), "pulse.crs", 1000, 0, 0);
@@ -32,6 +35,7 @@ timeline(at_bar(6), "stripes.crs");
 timelineXF(at_bar(8), "spark.crs", 1500, 4, 300);
 timeline(at_bar(9), "layers.crs");
 timelineXF(at_bar(12), "drive.crs", 2000, 5, 0);
+timeline(at_bar(13), "walks.crs");
 // tube and glyphs run the screen-look and cell stages on the down channel
 // for two bars each, in half-bar steps.
 timeline(at_bar(14), "tube.crs");
@@ -40,8 +44,10 @@ timeline(at_bar(16), "ringmap.crs");
 timelineXF(at_bar(18), "trails.crs", 1000, 0, 0);
 timeline(at_bar(19), "fold.crs");
 timelineXF(at_bar(20), "echo.crs", 1500, 2, 0);
+timeline(at_bar(21), "picblur.crs");
 timeline(at_bar(22), "lumakey.crs");
 timelineXF(at_bar(24), "blocks.crs", 1500, 0, 0);
+timeline(at_bar(24) + int(beat), "combos.crs");
 timelineXF(at_bar(26), "streaks.crs", 1000, 0, 0);
 timeline(at_bar(26), "lumacut.crs");
 timelineXF(at_bar(28), "mirror.crs", 1500, 1, 0);

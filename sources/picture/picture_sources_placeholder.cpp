@@ -9,11 +9,6 @@ void aviplay_handler(uint8_t, source_ctx *ctx)
     source_answer_blank<480>(ctx);
 }
 
-void picblur_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<132>(ctx);
-}
-
 void slider_handler(uint8_t, source_ctx *ctx)
 {
     source_answer_blank<144>(ctx);
@@ -24,26 +19,6 @@ void painter_handler(uint8_t, source_ctx *ctx)
     source_answer_blank<64>(ctx);
 }
 
-void genetron_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<16520>(ctx);
-}
-
-void picwave_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<8264>(ctx);
-}
-
-void picmaze_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<9344>(ctx);
-}
-
-void picplasma_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<56>(ctx);
-}
-
 void banner_handler(uint8_t, source_ctx *ctx)
 {
     source_answer_blank<56>(ctx);
@@ -52,11 +27,6 @@ void banner_handler(uint8_t, source_ctx *ctx)
 void typer_handler(uint8_t, source_ctx *ctx)
 {
     source_answer_blank<16>(ctx);
-}
-
-void lumatron_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<8300>(ctx);
 }
 
 void mapping_handler(uint8_t, source_ctx *ctx)

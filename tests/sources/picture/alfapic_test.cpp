@@ -295,7 +295,7 @@ TEST_F(alfapic_test, four_channels_at_once_give_the_frames_of_one_at_a_time)
         {"smooth,1", "xx1s,20", "time1_dur,900", "alfa2,128", "int1_lin,0", "clear_bg,1"},
         {"blend_mode,1", "level,60", "blend,4", "roto2,1", "roto2_time,700", "roto2_time_angle,200"},
     };
-    std::array<std::array<uint8_t, 1040>, 4> blocks{};
+    alignas(16) std::array<decltype(block), 4> blocks{};
     for (int c = 0; c < 4; c++) {
         reset(alfapic_handler);
         for (const char *l : sets[c])

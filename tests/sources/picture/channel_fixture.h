@@ -47,7 +47,7 @@ protected:
     {
         std::vector<uint32_t> results[2][4];
         for (int run = 0; run < 2; run++) {
-            std::array<std::array<uint8_t, 1040>, 4> blocks{};
+            alignas(16) std::array<decltype(block), 4> blocks{};
             std::vector<uint32_t> frames[4];
             void *pointers[4];
             for (int k = 0; k < 4; k++) {

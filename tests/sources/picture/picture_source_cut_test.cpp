@@ -38,7 +38,7 @@ TEST_F(picture_source_cut_test, four_channels_at_once_draw_what_each_draws_alone
     const char *names[4] = {"picblock", "picliner", "picslicer", "mk-schm"};
     const char *extra[4] = {"shad,1", "ver,1", "shade,1", "type,1"};
     send(picblock_handler, msg_load);
-    std::array<std::array<uint8_t, 1040>, 4> blocks{};
+    alignas(16) std::array<decltype(block), 4> blocks{};
     std::array<std::vector<uint32_t>, 4> frames;
     auto run = [&](int k) {
         source_ctx ctx;

@@ -1,48 +1,20 @@
-// libFuzzer target: any bytes through the GIF reader (from memory, and
-// through the file stream) and the frame composition. The limits are
-// lowered so that one input costs little; the target checks that nothing
-// passes them, and libFuzzer's -malloc_limit_mb catches a single large
-// allocation.
-//
-// The engine's log and path layer are replaced by the least the reader
-// needs: lines are formatted (so their arguments are checked) and dropped.
+// Any bytes through the GIF reader (from memory, and through the file
+// stream) and the frame composition. The limits are lowered so that one
+// input costs little; the target checks that nothing passes them.
+#include "fuzz_support.h"
+
+#include "core/log.h"
 #include "gfxlib/gfx_gif.h"
 #include "gfxlib/gfx_gif_stream.h"
 
-#include "core/log.h"
-#include "platform/plat_system.h"
-
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-
-std::atomic<int64_t> alloc_mem_total{0};
-std::atomic<uint8_t> alloc_mem_error{0};
-
-void engine_log(const char *format, ...)
-{
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-}
-
-std::string plat_path(const std::string &data_name)
-{
-    return data_name;
-}
 
 // A 256 x 256 screen, 256 K index bytes, 4 MB of frames: every limit is
 // still reached by small inputs, and none costs much time.
 static const gfx_gif_limits_record fuzz_limits = {1 << 16, 1 << 18, 1 << 22};
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    gfx_gif_limits = fuzz_limits;
-    return 0;
-}
 
 static void check(bool ok, const char *what)
 {
@@ -67,6 +39,8 @@ static gfx_gif_file *read_through_file(const uint8_t *data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    fuzz_setup();
+    gfx_gif_limits = fuzz_limits;
     // One input in eight goes through the file stream (fmemopen has no
     // empty buffer, so empty inputs stay in memory).
     gfx_gif_file *model = size && (data[size - 1] & 7) == 0 ? read_through_file(data, size)
@@ -84,5 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     gfx_gif_frames_free(frames, count);
     check(alloc_mem_total == before, "frame bytes not given back");
     gfx_gif_file_free(model);
+    fuzz_done();
     return 0;
 }

@@ -1,0 +1,45 @@
+#!/bin/sh
+# Times the picblur paint against ffmpeg on the same frames, in one run,
+# and prints min and median of each side and the ratio engine / ffmpeg
+# (above 1: the engine is slower):
+#   the blend of a 1920 x 1080 picture into the trail at blur 64
+#       ffmpeg blend=all_mode=normal:all_opacity=0.5 of the same two frames
+#   a new choice of a 1024 x 768 picture: widened to 1920 x 1440 and blended
+#       ffmpeg scale=1920:1440:flags=bilinear of the same picture
+# Both sides get the same thread count (argument 2, default 1: the engine's
+# OpenMP team, ffmpeg's -threads and -filter_threads) and it is printed.
+# The engine reads its inputs from memory; ffmpeg reads the same bytes as
+# raw frames, and its per-frame time comes from two runs of different
+# lengths, so start-up and the first read drop out.
+#
+# What differs: ffmpeg's blend works on gbrap planes, the engine's on packed
+# BGRA, and the engine's paint also copies the trail into the frame through
+# the colour cut (a plain copy's time is printed as the floor); the engine's
+# widening is a 4-tap bilinear of 16 x 16 weight steps followed by the
+# blend, ffmpeg's scale is swscale's bilinear alone.
+# Usage: bench/picblur_ratio.sh [build dir] [threads]   (default build-bench, 1)
+set -e
+cd "$(dirname "$0")/.."
+tools/install-deps.sh bench
+build=${1:-build-bench}
+threads=${2:-1}
+repeats=5
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
+cmake --build "$build" --target picblur_bench >/dev/null
+
+. bench/peer_ratio_lib.sh
+
+frames=$(mktemp -d)
+trap 'rm -rf "$frames"' EXIT
+
+PICBLUR_BENCH_FILES="$frames" "$build/bench/picblur_bench" \
+    --benchmark_filter="bm_(copy|picblur_blend|picblur_widen)/$threads\$" --benchmark_repetitions=$repeats \
+    --benchmark_format=csv 2>/dev/null | engine_times
+
+echo "1920x1080, $threads thread(s) on each side, $repeats repeats"
+c=$(engine_stats bm_copy/$threads)
+echo "plain copy of the frame: min/median $c ms"
+compare "blend / blend normal 0.5" bm_picblur_blend/$threads \
+    "[0:v][1:v]blend=all_mode=normal:all_opacity=0.5" gbrap:frame.raw gbrap:trail.raw
+compare "widen / scale 1920x1440" bm_picblur_widen/$threads \
+    "[0:v]scale=1920:1440:flags=bilinear" bgra:small.raw:1024x768

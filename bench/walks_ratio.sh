@@ -1,0 +1,52 @@
+#!/bin/sh
+# Times picplasma (a 1920 x 1080 picture walked row by row, rows in
+# parallel) against the frei0r plasma generator run through ffmpeg
+# (frei0r_src=size=1920x1080:framerate=60:filter_name=plasma, 600 frames to
+# the null muxer) in one run, and prints the ratio (above 1: the engine is
+# slower). Both sides run THREADS threads (default 1, then 2): the engine's
+# OpenMP team, ffmpeg's -threads and -filter_threads (the frei0r plugin
+# itself draws on one thread). Each side runs REPEATS times; min and median
+# are printed.
+# What differs: the plugin computes its plasma from sines and palettes, the
+# engine walks a picture through a step table; both write 1920 x 1080
+# 32-bit frames. ffmpeg's time per frame is taken from runs of 600 and 60
+# frames, so its start-up drops out. ffmpeg's frei0r_src refuses an empty
+# parameter list, so the plugin's parameters are given explicitly.
+# Usage: bench/walks_ratio.sh [build dir]   (default build-bench)
+set -e
+cd "$(dirname "$0")/.."
+tools/install-deps.sh bench
+build=${1:-build-bench}
+repeats=${REPEATS:-5}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
+cmake --build "$build" --target walks_bench >/dev/null
+
+# min and median of the numbers on stdin
+stats() {
+    sort -n | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.3f %.3f", v[1], m }'
+}
+
+# Wall time in milliseconds of ffmpeg generating $1 plasma frames with $2 threads.
+plasma_ms() {
+    start=$(date +%s%N)
+    ffmpeg -hide_banner -loglevel error -nostdin -threads "$2" -filter_threads "$2" -f lavfi \
+        -i "frei0r_src=size=1920x1080:framerate=60:filter_name=plasma:filter_params=0.5|0.5" \
+        -frames:v "$1" -f null -
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000000))
+}
+
+for threads in ${THREADS:-1 2}; do
+    engine=$("$build/bench/walks_bench" --benchmark_filter="bm_picplasma/$threads/" \
+                 --benchmark_repetitions="$repeats" --benchmark_format=csv 2>/dev/null |
+             awk -F, '/^"bm_picplasma.*real_time"?,/ && !/_mean|_median|_stddev|_cv/ { print $3 }' | stats)
+    peer=$(for r in $(seq "$repeats"); do
+               short=$(plasma_ms 60 "$threads")
+               long=$(plasma_ms 600 "$threads")
+               awk -v s="$short" -v l="$long" 'BEGIN { print (l - s) / 540 }'
+           done | stats)
+    echo "$engine $peer" | awk -v t="$threads" -v n="$repeats" '{
+        if ($4 <= 0) { print "ffmpeg run too short to time"; exit 1 }
+        printf "picplasma vs frei0r plasma, 1920x1080, %d thread(s), %d repeats: engine min %.2f median %.2f ms, frei0r min %.2f median %.2f ms, ratio (median) %.2f\n", t, n, $1, $2, $3, $4, $2 / $4
+    }'
+done

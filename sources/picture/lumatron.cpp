@@ -1,0 +1,143 @@
+// The lumatron source: two pictures keyed by the brightness of the first.
+// Every frame the first picture's pixels whose luma lies in a first range,
+// and the second picture's pixels whose (first-picture) luma lies in a
+// second range, are laid down as two layers, each at a place that drifts
+// with the ticks.
+//
+// Globals: lumatron_pictures is written on the engine thread (msg_loaded);
+// renders only read it. The luma and the keyed layer live in the caller's
+// own slot buffers, so channels never share them.
+#include "sources/picture/picture_sources.h"
+
+#include "core/core_state.h"
+#include "core/source.h"
+#include "gfxlib/gfx_blit.h"
+#include "mixer/mixer.h"
+#include "sources/picture/picture_source.h"
+#include "sources/picture/picture_source_pair.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+struct lumatron_params {
+    int32_t pic1, pic2;
+    int32_t layer1_x, layer1_y;
+    int32_t layer2_x, layer2_y;
+    int32_t layer1_dx, layer1_dy;
+    uint32_t key1_min, key1_max;
+    int32_t layer2_dx, layer2_dy;
+    uint32_t key2_min, key2_max;
+    uint8_t keep_bg, overlay;
+    uint8_t col_r, col_g, col_b;
+    uint8_t reserved[8239];     // the record is 8,300 bytes, as channel blocks expect
+};
+static_assert(sizeof(lumatron_params) == 8300);
+
+lumatron_params lumatron_default_block;
+// Only pictures of exactly the frame's size: the layers key pixel i of
+// both pictures by luma i.
+collected_pictures lumatron_pictures{{}, 1024, picture_source_frame_sized};
+
+#define LT(f, hi) {#f, offsetof(lumatron_params, f), 1, 0, hi}
+const picture_source_number lumatron_numbers[] = {
+    LT(keep_bg, 1), LT(overlay, 1), LT(col_r, 255), LT(col_g, 255), LT(col_b, 255), {nullptr, 0, 0, 0, 0},
+};
+#undef LT
+
+const picture_source_pair_lines lumatron_lines{
+    lumatron_pictures, "lumatron: image %s not found", offsetof(lumatron_params, pic1),
+    offsetof(lumatron_params, pic2), lumatron_numbers};
+
+lumatron_params &block_of(source_ctx *ctx)
+{
+    return *static_cast<lumatron_params *>(ctx->params);
+}
+
+void lumatron_defaults()
+{
+    lumatron_params &p = lumatron_default_block;
+    memset(&p, 0, sizeof p);
+    p.keep_bg = 1;
+    p.col_r = p.col_g = p.col_b = 255;
+}
+
+void lumatron_tick(lumatron_params &p, uint8_t steps)
+{
+    auto drift = [steps](int32_t &at, int32_t d, int32_t size) {
+        at = (int32_t)((int64_t)at + (int64_t)steps * d);
+        if (at < 0)
+            at += size;
+        else if (at >= size)
+            at -= size;
+    };
+    drift(p.layer1_x, p.layer1_dx, x_res);
+    drift(p.layer1_y, p.layer1_dy, y_res);
+    drift(p.layer2_x, p.layer2_dx, x_res);
+    drift(p.layer2_y, p.layer2_dy, y_res);
+}
+
+// One layer: the pixels of `pixels` whose luma lies in lo..hi (the low
+// bytes), opaque, the rest clear, laid whole at (x, y).
+void lumatron_layer(uint32_t *frame, uint32_t *layer, const uint8_t *luma, const uint32_t *pixels, uint32_t lo,
+                    uint32_t hi, int32_t x, int32_t y)
+{
+    const uint8_t min = (uint8_t)lo, max = (uint8_t)hi;
+    const int64_t n = (int64_t)x_res * y_res;
+    for (int64_t i = 0; i < n; i++)
+        layer[i] = luma[i] >= min && luma[i] <= max ? pixels[i] | 0xFF000000u : 0;
+    picture pic{};
+    pic.kind = gfx_kind_32bit, pic.width = x_res, pic.height = y_res;
+    pic.pixels = reinterpret_cast<uint8_t *>(layer);
+    gfx_blit(frame, x, y, x_res, y_res, &pic, 0, 0, 1, 0, 255);
+}
+
+void lumatron_render(source_ctx *ctx)
+{
+    lumatron_params &p = block_of(ctx);
+    uint32_t *frame = picture_source_frame(ctx);
+    if (!frame)
+        return;
+    void *keep = picture_source_keep_frame(ctx);
+    if (p.keep_bg)
+        picture_source_copy(frame, keep);
+    uint8_t *luma = ctx->slot < 5 ? static_cast<uint8_t *>(frame_pool[ctx->slot]) : nullptr;
+    uint32_t *layer = ctx->slot < 5 ? static_cast<uint32_t *>(slot_work_b[ctx->slot]) : nullptr;
+    picture first, second;
+    if (luma && layer && picture_source_resolve_pair(ctx, lumatron_pictures, p.pic1, p.pic2, first, second) &&
+        picture_source_frame_sized(first) && picture_source_frame_sized(second)) {
+        frame_clear(frame);
+        gfx_luma(luma, reinterpret_cast<const uint32_t *>(first.pixels));
+        lumatron_layer(frame, layer, luma, reinterpret_cast<const uint32_t *>(first.pixels), p.key1_min, p.key1_max,
+                       p.layer1_x, p.layer1_y);
+        lumatron_layer(frame, layer, luma, reinterpret_cast<const uint32_t *>(second.pixels), p.key2_min,
+                       p.key2_max, p.layer2_x, p.layer2_y);
+    }
+    if (p.keep_bg && keep)
+        frame_copy(keep, frame);
+}
+
+}  // namespace
+
+void lumatron_handler(uint8_t code, source_ctx *ctx)
+{
+    const bool channel = ctx->params != nullptr;
+    switch (code) {
+    case msg_reset: lumatron_defaults(); break;
+    case msg_tick: if (channel) lumatron_tick(block_of(ctx), ctx->step); break;
+    case msg_input:
+        if (channel)
+            picture_source_step_keys(ctx, lumatron_pictures.count(), block_of(ctx).pic1, block_of(ctx).pic2);
+        break;
+    case msg_render: if (channel) lumatron_render(ctx); break;
+    case msg_save: if (channel) picture_source_pair_save(ctx, lumatron_lines); break;
+    case msg_load_line: if (channel) picture_source_pair_load_line(ctx, lumatron_lines); break;
+    case msg_loaded:
+        lumatron_pictures.pictures.clear();
+        picture_source_collect(lumatron_pictures, "lumatron");
+        break;
+    default: break;
+    }
+    source_answer(ctx, &lumatron_default_block, sizeof lumatron_default_block);
+}

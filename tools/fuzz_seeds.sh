@@ -1,0 +1,49 @@
+#!/bin/sh
+# Makes the fuzz targets' seeds: small packs (sound and broken), tiny
+# pictures of every decoder (the picture target's first byte picks the
+# extension), the engine's own GIFs, the sample production's presets,
+# timeline and scripts, and the benchmark scripts.
+# Usage: tools/fuzz_seeds.sh SOURCE_DIR OUT_DIR PACK_TOOL GIFGEN
+set -e
+src=$1 out=$2 pack=$3 gifgen=$4
+rm -rf "$out"
+mkdir -p "$out/pack" "$out/picture" "$out/gif" "$out/records" "$out/script" "$out/lines"
+
+members=$(mktemp -d)
+trap 'rm -rf "$members"' EXIT
+mkdir -p "$members/state.x" "$members/pictures"
+cp "$src/data/pack/state.fenwater/intro.crs" "$members/state.x/"
+printf 'a small member\r\n' > "$members/note.txt"
+head -c 3000 /dev/zero > "$members/pictures/zeros.raw"
+"$pack" --out "$out/pack/sound.dat" "$members" >/dev/null
+for fault in crc version2 no-trailer truncated-directory; do
+    "$pack" --fault "$fault" --out "$out/pack/$fault.dat" "$members" >/dev/null
+done
+
+# Extension index: tga bmp png jpg gif psd pic hdr.
+if command -v convert >/dev/null 2>&1; then
+    i=0
+    for ext in tga bmp png jpg gif; do
+        for spec in "gradient:red-blue" "xc:gray50"; do
+            f="$members/p.$ext"
+            convert -size 7x5 "$spec" "$f"
+            { printf "\\$(printf '%03o' $i)"; cat "$f"; } > "$out/picture/$ext-$(echo "$spec" | tr -c 'a-z0-9' _).bin"
+        done
+        i=$((i + 1))
+    done
+    convert -size 6x4 gradient: -type Grayscale "$members/g.png"
+    { printf '\002'; cat "$members/g.png"; } > "$out/picture/png-grey.bin"
+    convert -size 6x4 gradient: -type Palette "$members/c.tga"
+    { printf '\000'; cat "$members/c.tga"; } > "$out/picture/tga-palette.bin"
+else
+    echo "fuzz_seeds: ImageMagick's convert is missing; the picture target starts from nothing" >&2
+fi
+
+"$gifgen" --seeds "$out/gif" >/dev/null
+
+cp "$src"/data/pack/state.fenwater/*.crs "$out/records/"
+cp "$src"/data/pack/state.fenwater/*.crs "$out/lines/"
+cp "$src"/data/pack/*.js "$out/script/" 2>/dev/null || true
+find "$src/data/pack" -name '*.js' -size -8k -exec cp {} "$out/script/" \;
+cp "$src"/bench/script_*.js "$out/script/"
+touch "$out/stamp"

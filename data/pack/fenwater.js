@@ -27,7 +27,10 @@ cmd(0, "$define,bar," + int(bar));
 // pictures in both channels for bar 21. jsbars and jscollage hand the
 // down channel to drawing scripts (the spectrum bars, the tile collage of the
 // up channel). walks runs the picture walks on the down channel through
-// the drive's last three bars and leaves the drive's amber behind.
+// the drive's last three bars and leaves the drive's amber behind. lens,
+// plane and cells bend the down channel's picture for two bars each: a lens
+// at the mouse and a sphere, a turning plane and a kaleidoscope, smooth
+// cells and swapped blocks.
 timeline(at_bar(0), "intro.crs");
 timeline(at_bar(2), "jsbars.crs");
 timelineXF(at_bar(4), "pulse.crs", 1000, 0, 0);
@@ -36,11 +39,12 @@ timelineXF(at_bar(8), "spark.crs", 1500, 4, 300);
 timeline(at_bar(9), "layers.crs");
 timelineXF(at_bar(12), "drive.crs", 2000, 5, 0);
 timeline(at_bar(13), "walks.crs");
-// tube and glyphs run the screen-look and cell stages on the down channel
-// for two bars each, in half-bar steps.
+// tube (bar 14) and glyphs (bar 17) run the screen-look and cell stages on
+// the down channel for a bar and a half each, in half-bar steps.
 timeline(at_bar(14), "tube.crs");
 timelineXF(at_bar(16), "emblem.crs", 1500, 3, 1);
 timeline(at_bar(16), "ringmap.crs");
+timeline(at_bar(17), "glyphs.crs");
 timelineXF(at_bar(18), "trails.crs", 1000, 0, 0);
 timeline(at_bar(19), "fold.crs");
 timelineXF(at_bar(20), "echo.crs", 1500, 2, 0);
@@ -51,11 +55,13 @@ timeline(at_bar(24) + int(beat), "combos.crs");
 timelineXF(at_bar(26), "streaks.crs", 1000, 0, 0);
 timeline(at_bar(26), "lumacut.crs");
 timelineXF(at_bar(28), "mirror.crs", 1500, 1, 0);
+timeline(at_bar(29), "lens.crs");
 timeline(at_bar(30), "jscollage.crs");
-timeline(at_bar(31), "glyphs.crs");
+timeline(at_bar(31), "plane.crs");
 timelineXF(at_bar(32), "glow.crs", 2000, 7, 4);
 timeline(at_bar(34), "tint.crs");
 timelineXF(at_bar(36), "peak.crs", 2000, 0, 0);
+timeline(at_bar(37), "cells.crs");
 timeline(at_bar(38), "addsatur.crs");
 timelineXF(at_bar(40), "tape.crs", 1500, 0, 0);
 timeline(at_bar(41), "veil.crs");

@@ -6,7 +6,7 @@
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_look.h"
 #include "posteffects/posteffects_resize.h"
-#include "posteffects/slot_history.h"
+#include "posteffects/slot_sets.h"
 #include "posteffects/stage_rig.h"
 #include "support/test_fixtures.h"
 
@@ -342,21 +342,25 @@ std::array<posteffect_set, 4> look_sets()
     return sets;
 }
 
-slot_history render_looks(bool threads)
+using history = std::vector<std::vector<uint32_t>>;
+
+history render_looks(bool threads)
 {
     noise_rig nr(64, 48);
     auto sets = look_sets();
-    return slot_history_of(nr.rig, 4, threads, [&](int k, int f) {
-        // Each render thread's generator seeded alike for both runs.
-        csrand((uint32_t)(100 * f + k));
+    // Each slot's render seeds its thread's generator by its own round, so
+    // both runs draw alike.
+    int round[4] = {};
+    return nr.rig.rounds(4, threads, [&](int k) {
+        csrand((uint32_t)(100 * round[k]++ + k));
         slot_render(nr.rig, sets[k], k);
     });
 }
 
 TEST(posteffects_look_slots, four_sets_on_threads_match_one_after_another)
 {
-    const slot_history one_by_one = render_looks(false);
-    const slot_history together = render_looks(true);
+    const history one_by_one = render_looks(false);
+    const history together = render_looks(true);
     ASSERT_EQ(one_by_one.size(), together.size());
     for (size_t i = 0; i < one_by_one.size(); i++)
         EXPECT_EQ(one_by_one[i], together[i]) << "frame " << i / 4 << " slot " << i % 4;

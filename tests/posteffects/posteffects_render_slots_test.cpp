@@ -2,11 +2,10 @@
 
 #include "core/source.h"
 #include "posteffects/posteffects_resources.h"
-#include "posteffects/slot_history.h"
+#include "posteffects/slot_sets.h"
 #include "posteffects/stage_rig.h"
 
 #include <gtest/gtest.h>
-
 
 namespace {
 
@@ -42,7 +41,10 @@ std::array<posteffect_set, 4> busy_sets()
     return sets;
 }
 
-slot_history render_all(bool threads)
+// Frame f of slot k goes in; every frame each slot shows is kept.
+using history = std::vector<std::vector<uint32_t>>;
+
+history render_all(bool threads)
 {
     stage_rig rig(64, 48);
     std::vector<std::vector<uint8_t>> masks(2, std::vector<uint8_t>(64 * 48));
@@ -56,7 +58,7 @@ slot_history render_all(bool threads)
     const bool loaded = posteffects_masks_loaded;
     posteffects_masks_loaded = true;
     auto sets = busy_sets();
-    const slot_history shown = slot_history_of(rig, 8, threads, [&](int k, int) { slot_render(rig, sets[k], k); });
+    const history shown = rig.rounds(8, threads, [&](int k) { slot_render(rig, sets[k], k); });
     for (auto &m : posteffects_masks)
         m.pic = {};
     posteffects_mask_count = 0;
@@ -66,8 +68,8 @@ slot_history render_all(bool threads)
 
 TEST(posteffects_render_slots, four_sets_on_threads_match_one_after_another)
 {
-    const slot_history one_by_one = render_all(false);
-    const slot_history together = render_all(true);
+    const history one_by_one = render_all(false);
+    const history together = render_all(true);
     ASSERT_EQ(one_by_one.size(), together.size());
     for (size_t i = 0; i < one_by_one.size(); i++)
         EXPECT_EQ(one_by_one[i], together[i]) << "frame " << i / 4 << " slot " << i % 4;

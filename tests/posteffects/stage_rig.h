@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 class stage_rig {
@@ -82,6 +83,31 @@ public:
     {
         const auto *p = static_cast<const uint32_t *>(frame);
         return std::vector<uint32_t>(p, p + (size_t)x_res * y_res);
+    }
+
+    // `count` rounds over slots 0..3: each round shows pattern f * 4 + k
+    // in slot k, runs render(k) for every slot (on a thread each when asked,
+    // as the render workers do) and keeps what each slot then shows.
+    template <class F> std::vector<std::vector<uint32_t>> rounds(int count, bool threads, F render)
+    {
+        std::vector<std::vector<uint32_t>> kept;
+        for (int f = 0; f < count; f++) {
+            for (int k = 0; k < 4; k++)
+                show(pattern(f * 4 + k), k);
+            if (threads) {
+                std::vector<std::thread> workers;
+                for (int k = 0; k < 4; k++)
+                    workers.emplace_back(render, k);
+                for (auto &w : workers)
+                    w.join();
+            } else {
+                for (int k = 0; k < 4; k++)
+                    render(k);
+            }
+            for (int k = 0; k < 4; k++)
+                kept.push_back(shown(k));
+        }
+        return kept;
     }
 
     frame_size_guard size;

@@ -30,20 +30,24 @@ cmd(0, "$define,bar," + int(bar));
 // the drive's last three bars and leaves the drive's amber behind. lens,
 // plane and cells bend the down channel's picture for two bars each: a lens
 // at the mouse and a sphere, a turning plane and a kaleidoscope, smooth
-// cells and swapped blocks.
+// cells and swapped blocks. mesh, gradient and flock run the down channel's
+// posteffects for two bars each: triangles, gradients over the walks and an
+// animated sprite over the finale.
 timeline(at_bar(0), "intro.crs");
 timeline(at_bar(2), "jsbars.crs");
 timelineXF(at_bar(4), "pulse.crs", 1000, 0, 0);
 timeline(at_bar(6), "stripes.crs");
 timelineXF(at_bar(8), "spark.crs", 1500, 4, 300);
 timeline(at_bar(9), "layers.crs");
+timeline(at_bar(10), "mesh.crs");
 timelineXF(at_bar(12), "drive.crs", 2000, 5, 0);
 timeline(at_bar(13), "walks.crs");
-// tube (bar 14) and glyphs (bar 17) run the screen-look and cell stages on
-// the down channel for a bar and a half each, in half-bar steps.
-timeline(at_bar(14), "tube.crs");
+timeline(at_bar(14), "gradient.crs");
 timelineXF(at_bar(16), "emblem.crs", 1500, 3, 1);
 timeline(at_bar(16), "ringmap.crs");
+// glyphs (bar 17) and tube (a beat into bar 39) run the cell and
+// screen-look stages on the down channel for a bar and a half each, in
+// half-bar steps.
 timeline(at_bar(17), "glyphs.crs");
 timelineXF(at_bar(18), "trails.crs", 1000, 0, 0);
 timeline(at_bar(19), "fold.crs");
@@ -63,11 +67,13 @@ timeline(at_bar(34), "tint.crs");
 timelineXF(at_bar(36), "peak.crs", 2000, 0, 0);
 timeline(at_bar(37), "cells.crs");
 timeline(at_bar(38), "addsatur.crs");
+timeline(at_bar(39) + int(beat), "tube.crs");
 timelineXF(at_bar(40), "tape.crs", 1500, 0, 0);
 timeline(at_bar(41), "veil.crs");
 timeline(at_bar(42), "offset.crs");
 timelineXF(at_bar(43), "schemes.crs", 1000, 0, 0);
 timeline(at_bar(44), "finale.crs");
+timeline(at_bar(45) + int(beat), "flock.crs");
 timeline(at_bar(46), "dusk.crs");
 cmd(at_bar(48) + 500, "end");
 

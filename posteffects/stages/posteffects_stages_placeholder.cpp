@@ -4,11 +4,7 @@
 
 void posteffects_stage_median(source_ctx *) {}
 void posteffects_stage_zoom(source_ctx *) {}
-void posteffects_stage_vectorize(source_ctx *) {}
 void posteffects_stage_emboss(source_ctx *) {}
 void posteffects_stage_zoom_out(source_ctx *) {}
 void posteffects_stage_countour(source_ctx *) {}
 void posteffects_stage_sharpen(source_ctx *) {}
-void posteffects_stage_grad_map(source_ctx *) {}
-void posteffects_stage_vect_grad(source_ctx *) {}
-void posteffects_stage_overlay(source_ctx *) {}

@@ -8,11 +8,12 @@
 //
 // GEOMETRIC is timed with the painter the build has; JSCODE's cost is its
 // script's, which jscode_bench measures.
+#include "bench_frames.h"
+
 #include "core/core_state.h"
 #include "core/crand.h"
 #include "core/frame_pool.h"
 #include "core/source.h"
-#include "gfxlib/gfx_tables.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_resources.h"
 #include "posteffects/stages/posteffects_stages.h"
@@ -54,19 +55,8 @@ struct look_setup {
         x_res = FW;
         y_res = FH;
         omp_set_num_threads(threads);
-        // A smooth picture with some grain: gradients and noise, as video.
-        uint32_t s = 777;
-        for (int y = 0; y < FH; y++)
-            for (int x = 0; x < FW; x++) {
-                s = s * 214013 + 2531011;
-                const uint32_t n = s >> 16 & 31;
-                pristine[(size_t)y * FW + x] = (uint32_t)((x * 255 / FW + n) & 255) << 16 |
-                                               (uint32_t)((y * 255 / FH + n) & 255) << 8 |
-                                               (uint32_t)(((x + y) / 12 + n) & 255);
-            }
-        for (int k = 0; k < 384; k++)
-            for (int v = 0; v < 256; v++)
-                coltab_rows[k * 256 + v] = gfx_coltab_value(k < 256 ? k : 383 - k, v);
+        bench_video_frame(pristine, FW, FH);
+        bench_coltab(coltab_rows);
         for (auto &b : noise_texture)
             b = (uint8_t)(crand() % 255);
         frame_pool[pool_coltab] = coltab_rows.data();
@@ -81,10 +71,7 @@ struct look_setup {
         if (posteffects_font_build(posteffects_fonts[0], glyphs, "8x8"))
             posteffects_font_count = 1;
         if (const char *dir = getenv("LOOK_BENCH_FRAMES"))
-            if (FILE *f = fopen((std::string(dir) + "/frame.raw").c_str(), "wb")) {
-                fwrite(pristine.data(), 4, pixels, f);
-                fclose(f);
-            }
+            bench_write_raw(std::string(dir) + "/frame.raw", pristine);
     }
 };
 

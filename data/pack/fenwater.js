@@ -41,9 +41,14 @@ cmd(0, "$define,bar," + int(bar));
 timeline(at_bar(0), "intro.crs");
 timeline(at_bar(1), "contour.crs");
 timeline(at_bar(2), "jsbars.crs");
+// tube (bar 3) and glyphs (bar 7) run the screen-look and cell stages on
+// the down channel for a bar and a half each, in half-bar steps, between
+// contour and relief and after relief.
+timeline(at_bar(3), "tube.crs");
 timelineXF(at_bar(4), "pulse.crs", 1000, 0, 0);
 timeline(at_bar(5), "relief.crs");
 timeline(at_bar(6), "stripes.crs");
+timeline(at_bar(7), "glyphs.crs");
 timelineXF(at_bar(8), "spark.crs", 1500, 4, 300);
 timeline(at_bar(9), "layers.crs");
 timeline(at_bar(10), "mesh.crs");

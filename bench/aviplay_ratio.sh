@@ -20,17 +20,11 @@
 # Usage: bench/aviplay_ratio.sh [build dir] [threads]   (default build-bench, 1)
 set -e
 cd "$(dirname "$0")/.."
-tools/install-deps.sh bench
 build=${1:-build-bench}
 threads=${2:-1}
-repeats=3
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
-cmake --build "$build" --target aviplay_bench >/dev/null
-
+repeats=${REPEATS:-3}
 . bench/peer_ratio_lib.sh
-
-frames=$(mktemp -d)
-trap 'rm -rf "$frames"' EXIT
+peer_prepare aviplay_bench
 bench=$(cd "$build/bench" && pwd)/aviplay_bench
 
 (cd "$frames" && AVIPLAY_BENCH_FILES="$frames" "$bench" \
@@ -47,27 +41,12 @@ clip_ms() {
     end=$(date +%s%N)
     echo $(((end - start) / 1000000))
 }
-clip_frame() {
-    i=0
-    while [ $i -lt $repeats ]; do
-        s=$(clip_ms 1 "$1")
-        l=$(clip_ms 11 "$1")
-        echo "$s $l" | awk '{ print ($2 - $1) / 1000 }'
-        i=$((i + 1))
-    done | sort -n | awk '{ v[NR] = $1 } END { print v[1], v[int((NR + 1) / 2)] }'
-}
 clip_compare() {
-    e=$(engine_stats "$2")
-    f=$(clip_frame "$3")
-    echo "$e $f" | awk -v l="$1" '{
-        if ($3 <= 0 || $4 <= 0) { printf "%-30s ffmpeg run too short to time\n", l; next }
-        printf "%-30s engine min %6.2f med %6.2f ms | ffmpeg min %6.2f med %6.2f ms | ratio (median) %.2f\n",
-            l, $1, $2, $3, $4, $2 / $4 }'
+    peer_line "$1" "$(engine_stats "$2")" "$(peer_frame clip_ms 1 11 1000 "$3")"
 }
 
-echo "1280x720 MJPEG clip to 1920x1080, $threads thread(s) on each side, $repeats repeats"
-c=$(engine_stats bm_copy/$threads)
-echo "plain copy of the frame: min/median $c ms"
+label_width=30
+peer_heading "1280x720 MJPEG clip to 1920x1080" bm_copy/$threads
 clip_compare "fetch+map / scale neighbor" bm_aviplay_fetch_map/$threads \
     "[0:v]scale=1920:1080:flags=neighbor"
 clip_compare "paint+xfd / scale+blend 0.5" bm_aviplay_paint_xfd/$threads \

@@ -26,17 +26,11 @@
 # Usage: bench/colour_ratio.sh [build dir] [threads]   (default build-bench, 1)
 set -e
 cd "$(dirname "$0")/.."
-tools/install-deps.sh bench
 build=${1:-build-bench}
 threads=${2:-1}
-repeats=5
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
-cmake --build "$build" --target colour_bench >/dev/null
-
+repeats=${REPEATS:-5}
 . bench/peer_ratio_lib.sh
-
-frames=$(mktemp -d)
-trap 'rm -rf "$frames"' EXIT
+peer_prepare colour_bench
 
 # Engine: every repetition's time in milliseconds, one line per benchmark
 # and repetition ("name time").
@@ -44,9 +38,7 @@ COLOUR_BENCH_FRAMES="$frames" COLOUR_BENCH_THREADS="$threads" "$build/bench/colo
     --benchmark_filter='bm_(copy|resize|stage/(0|2|3|6|10|11|18)/)' --benchmark_repetitions=$repeats \
     --benchmark_format=csv 2>/dev/null | engine_times
 
-echo "1920x1080, $threads thread(s) on each side, $repeats repeats"
-c=$(engine_stats bm_copy/real_time)
-echo "plain copy of the frame: min/median $c ms"
+peer_heading 1920x1080 bm_copy/real_time
 compare "NEGA / negate" bm_stage/0/real_time "[0:v]negate" bgra:frame.raw
 compare "HUE 96 / hue=h=90" bm_stage/2/real_time "[0:v]hue=h=90" bgra:frame.raw
 compare "GAMMA 160 / eq=gamma=1.5" bm_stage/3/real_time "[0:v]eq=gamma=1.5" bgra:frame.raw

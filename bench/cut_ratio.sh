@@ -13,21 +13,10 @@
 # Usage: bench/cut_ratio.sh [build dir]   (default build-bench)
 set -e
 cd "$(dirname "$0")/.."
-tools/install-deps.sh bench
 build=${1:-build-bench}
 repeats=${REPEATS:-5}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
-cmake --build "$build" --target cut_sources_bench >/dev/null
-
-base=/tmp
-[ -d /dev/shm ] && base=/dev/shm
-frames=$(mktemp -d "$base/cutbench.XXXXXX")
-trap 'rm -rf "$frames"' EXIT
-
-# min and median of the numbers on stdin
-stats() {
-    sort -n | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.3f %.3f", v[1], m }'
-}
+. bench/peer_ratio_lib.sh
+peer_prepare cut_sources_bench
 
 # Wall time in milliseconds of ffmpeg scaling the picture $1 times with $2 threads.
 ffmpeg_ms() {
@@ -45,12 +34,12 @@ for threads in ${THREADS:-1 2}; do
     engine=$(CUT_BENCH_FRAMES="$frames" "$build/bench/cut_sources_bench" \
                  --benchmark_filter="bm_mkschm_type1_crop_scale/$threads/" \
                  --benchmark_repetitions="$repeats" --benchmark_format=csv 2>/dev/null |
-             awk -F, '/^"bm_mkschm_type1_crop_scale.*real_time"?,/ && !/_mean|_median|_stddev|_cv/ { print $3 }' | stats)
+             engine_min_median bm_mkschm_type1_crop_scale)
     peer=$(for r in $(seq "$repeats"); do
                short=$(ffmpeg_ms 2 "$threads")
                long=$(ffmpeg_ms 52 "$threads")
                awk -v s="$short" -v l="$long" 'BEGIN { print (l - s) / 50 }'
-           done | stats)
+           done | min_median)
     echo "$engine $peer" | awk -v t="$threads" -v n="$repeats" '{
         if ($4 <= 0) { print "ffmpeg run too short to time"; exit 1 }
         printf "crop 960x540 + bilinear scale to 1920x1080, %d thread(s), %d repeats: engine min %.2f median %.2f ms, ffmpeg min %.2f median %.2f ms, ratio (median) %.2f\n", t, n, $1, $2, $3, $4, $2 / $4

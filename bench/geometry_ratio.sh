@@ -23,25 +23,17 @@
 # Usage: bench/geometry_ratio.sh [build dir] [threads]   (default build-bench, 1)
 set -e
 cd "$(dirname "$0")/.."
-tools/install-deps.sh bench
 build=${1:-build-bench}
 threads=${2:-1}
-repeats=5
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
-cmake --build "$build" --target geometry_bench >/dev/null
-
+repeats=${REPEATS:-5}
 . bench/peer_ratio_lib.sh
-
-frames=$(mktemp -d)
-trap 'rm -rf "$frames"' EXIT
+peer_prepare geometry_bench
 
 GEOM_BENCH_FRAMES="$frames" GEOM_BENCH_THREADS="$threads" "$build/bench/geometry_bench" \
     --benchmark_filter='bm_(copy|stage/(6|8|10|11)/)' --benchmark_repetitions=$repeats \
     --benchmark_format=csv 2>/dev/null | engine_times
 
-echo "1920x1080, $threads thread(s) on each side, $repeats repeats"
-c=$(engine_stats bm_copy/real_time)
-echo "plain copy of the frame: min/median $c ms"
+peer_heading 1920x1080 bm_copy/real_time
 compare "MOSAIC 8/16 16 / pixelize" bm_stage/11/real_time "[0:v]pixelize=width=16:height=16" gbrap:frame.raw
 compare "MOSAIC sqr 16 / pixelize" bm_stage/10/real_time "[0:v]pixelize=width=16:height=16" gbrap:frame.raw
 # The corners of the engine's bench plane (angles 220, 280, 256).

@@ -20,24 +20,16 @@
 # Usage: bench/look_ratio.sh [build dir] [threads]   (default build-bench, 1)
 set -e
 cd "$(dirname "$0")/.."
-tools/install-deps.sh bench
 build=${1:-build-bench}
 threads=${2:-1}
-repeats=5
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
-cmake --build "$build" --target look_bench >/dev/null
-
+repeats=${REPEATS:-5}
 . bench/peer_ratio_lib.sh
-
-frames=$(mktemp -d)
-trap 'rm -rf "$frames"' EXIT
+peer_prepare look_bench
 
 LOOK_BENCH_FRAMES="$frames" LOOK_BENCH_THREADS="$threads" "$build/bench/look_bench" \
     --benchmark_filter='bm_(copy|stage/(0|1)/)' --benchmark_repetitions=$repeats \
     --benchmark_format=csv 2>/dev/null | engine_times
 
-echo "1920x1080, $threads thread(s) on each side, $repeats repeats"
-c=$(engine_stats bm_copy/real_time)
-echo "plain copy of the frame: min/median $c ms"
+peer_heading 1920x1080 bm_copy/real_time
 compare "RGB SPLIT / rgbashift" bm_stage/0/real_time "[0:v]rgbashift=rh=8:bh=-8" gbrap:frame.raw
 compare "NOISE / noise" bm_stage/1/real_time "[0:v]noise=alls=40:allf=t" gbrap:frame.raw

@@ -21,24 +21,16 @@
 # Usage: bench/mesh_gradient_ratio.sh [build dir] [threads]   (default build-bench, 1)
 set -e
 cd "$(dirname "$0")/.."
-tools/install-deps.sh bench
 build=${1:-build-bench}
 threads=${2:-1}
-repeats=5
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
-cmake --build "$build" --target mesh_gradient_bench >/dev/null
-
+repeats=${REPEATS:-5}
 . bench/peer_ratio_lib.sh
-
-frames=$(mktemp -d)
-trap 'rm -rf "$frames"' EXIT
+peer_prepare mesh_gradient_bench
 
 MESH_BENCH_FRAMES="$frames" MESH_BENCH_THREADS="$threads" "$build/bench/mesh_gradient_bench" \
     --benchmark_repetitions=$repeats --benchmark_format=csv 2>/dev/null | engine_times
 
-echo "1920x1080, $threads thread(s) on each side, $repeats repeats"
-c=$(engine_stats bm_copy/real_time)
-echo "plain copy of the frame: min/median $c ms"
+peer_heading 1920x1080 bm_copy/real_time
 for case in "0 VECTORIZE flat 1000" "1 VECTORIZE wire 1000" "4 VECT GRAD cached" "5 VECT GRAD radial moving" \
     "6 VECT GRAD angle moving" "3 GRAD MAP colorize 150" "8 OVERLAY add"; do
     echo "$case: min/median $(engine_stats "bm_stage/${case%% *}/real_time") ms (no peer)"

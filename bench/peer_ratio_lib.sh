@@ -32,15 +32,28 @@ ffmpeg_ms() {
     echo $(((end - start) / 1000000))
 }
 
-# min and median of the per-frame times of $repeats pairs of runs.
-ffmpeg_frame() {
+# min and median of the per-frame times of $repeats pairs of runs of the
+# timer $1 (called as "$1 COUNT ARGS..." and printing milliseconds): a
+# short run of $2 and a long one of $3, $4 frames apart, so start-up and the
+# first read drop out. ARGS are $5...
+peer_frame() {
+    timer=$1
+    short=$2
+    long=$3
+    apart=$4
+    shift 4
     i=0
     while [ $i -lt $repeats ]; do
-        s=$(ffmpeg_ms 1 "$@")
-        l=$(ffmpeg_ms 51 "$@")
-        echo "$s $l" | awk '{ print ($2 - $1) / 50 }'
+        s=$($timer "$short" "$@")
+        l=$($timer "$long" "$@")
+        echo "$s $l" | awk -v n="$apart" '{ print ($2 - $1) / n }'
         i=$((i + 1))
     done | sort -n | awk '{ v[NR] = $1 } END { print v[1], v[int((NR + 1) / 2)] }'
+}
+
+# ffmpeg_ms's per-frame time over 1 and 51 frames of the same graph.
+ffmpeg_frame() {
+    peer_frame ffmpeg_ms 1 51 50 "$@"
 }
 
 engine_stats() {
@@ -48,26 +61,52 @@ engine_stats() {
         awk '{ v[NR] = $1 } END { print v[1], v[int((NR + 1) / 2)] }'
 }
 
+# One result line: label $1, the engine's min and median $2 and the peer's
+# $3 (each "min median"); labels are padded to $label_width (default 28).
+peer_line() {
+    echo "$2 $3" | awk -v l="$1" -v w="${label_width:-28}" '{
+        f = "%-" w "s"
+        if ($3 <= 0 || $4 <= 0) { printf f " ffmpeg run too short to time\n", l; next }
+        printf f " engine min %6.2f med %6.2f ms | ffmpeg min %6.2f med %6.2f ms | ratio (median) %.2f\n",
+            l, $1, $2, $3, $4, $2 / $4 }'
+}
+
+# Compares the engine benchmark $2 with the ffmpeg graph and inputs $3...
 compare() {
     label=$1
     bench=$2
     shift 2
-    e=$(engine_stats "$bench")
-    f=$(ffmpeg_frame "$@")
-    echo "$e $f" | awk -v l="$label" '{
-        if ($3 <= 0 || $4 <= 0) { printf "%-28s ffmpeg run too short to time\n", l; next }
-        printf "%-28s engine min %6.2f med %6.2f ms | ffmpeg min %6.2f med %6.2f ms | ratio (median) %.2f\n",
-            l, $1, $2, $3, $4, $2 / $4 }'
+    peer_line "$label" "$(engine_stats "$bench")" "$(ffmpeg_frame "$@")"
 }
 
+# The heading of a comparison over frames of size $1: the thread count, the
+# repeats and the plain copy's time (the engine benchmark $2) as the floor.
+peer_heading() {
+    echo "$1, $threads thread(s) on each side, $repeats repeats"
+    echo "plain copy of the frame: min/median $(engine_stats "$2") ms"
+}
+
+# min and (true) median of the numbers on standard input, "%.3f %.3f".
+min_median() {
+    sort -n | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.3f %.3f", v[1], m }'
+}
+
+# The real times of every repetition of the engine benchmarks whose names
+# start with $1, from the benchmark's csv on standard input, as min_median.
+engine_min_median() {
+    awk -F, -v b="\"$1" 'index($1, b) == 1 && $1 ~ /real_time"?$/ && !/_mean|_median|_stddev|_cv/ { print $3 }' | min_median
+}
 
 # The usual start of a comparison: the bench packages, the Release build of
-# the bench target $1 in $build, and a folder $frames for the raw frames,
-# removed at exit.
+# the bench target $1 in $build, and a folder $frames for the raw frames
+# (in tmpfs when /dev/shm is there, so ffmpeg reads them from memory as the
+# engine does), removed at exit.
 peer_prepare() {
     tools/install-deps.sh bench
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
     cmake --build "$build" --target "$1" >/dev/null
-    frames=$(mktemp -d)
+    base=/tmp
+    [ -d /dev/shm ] && base=/dev/shm
+    frames=$(mktemp -d "$base/peer_ratio.XXXXXX")
     trap 'rm -rf "$frames"' EXIT
 }

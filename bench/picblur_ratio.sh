@@ -20,25 +20,17 @@
 # Usage: bench/picblur_ratio.sh [build dir] [threads]   (default build-bench, 1)
 set -e
 cd "$(dirname "$0")/.."
-tools/install-deps.sh bench
 build=${1:-build-bench}
 threads=${2:-1}
-repeats=5
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
-cmake --build "$build" --target picblur_bench >/dev/null
-
+repeats=${REPEATS:-5}
 . bench/peer_ratio_lib.sh
-
-frames=$(mktemp -d)
-trap 'rm -rf "$frames"' EXIT
+peer_prepare picblur_bench
 
 PICBLUR_BENCH_FILES="$frames" "$build/bench/picblur_bench" \
     --benchmark_filter="bm_(copy|picblur_blend|picblur_widen)/$threads\$" --benchmark_repetitions=$repeats \
     --benchmark_format=csv 2>/dev/null | engine_times
 
-echo "1920x1080, $threads thread(s) on each side, $repeats repeats"
-c=$(engine_stats bm_copy/$threads)
-echo "plain copy of the frame: min/median $c ms"
+peer_heading 1920x1080 bm_copy/$threads
 compare "blend / blend normal 0.5" bm_picblur_blend/$threads \
     "[0:v][1:v]blend=all_mode=normal:all_opacity=0.5" gbrap:frame.raw gbrap:trail.raw
 compare "widen / scale 1920x1440" bm_picblur_widen/$threads \

@@ -21,17 +21,11 @@
 # Usage: bench/remap_ratio.sh [build dir] [threads]   (default build-bench, 1)
 set -e
 cd "$(dirname "$0")/.."
-tools/install-deps.sh bench
 build=${1:-build-bench}
 threads=${2:-1}
-repeats=5
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
-cmake --build "$build" --target remap_bench >/dev/null
-
+repeats=${REPEATS:-5}
 . bench/peer_ratio_lib.sh
-
-frames=$(mktemp -d)
-trap 'rm -rf "$frames"' EXIT
+peer_prepare remap_bench
 
 # Engine: every repetition's time in milliseconds, one line per benchmark
 # and repetition ("name time").
@@ -39,9 +33,7 @@ REMAP_BENCH_FRAMES="$frames" REMAP_BENCH_THREADS="$threads" "$build/bench/remap_
     --benchmark_filter='bm_(copy|flip|offset/255|blend/0/)' --benchmark_repetitions=$repeats \
     --benchmark_format=csv 2>/dev/null | engine_times
 
-echo "1920x1080, $threads thread(s) on each side, $repeats repeats"
-c=$(engine_stats bm_copy/real_time)
-echo "plain copy of the frame: min/median $c ms"
+peer_heading 1920x1080 bm_copy/real_time
 compare "FLIP hor / hflip" bm_flip/0/real_time "[0:v]hflip" bgra:frame.raw
 compare "FLIP ver / vflip" bm_flip/1/real_time "[0:v]vflip" bgra:frame.raw
 compare "OFFSET 255 / displace" bm_offset/255/real_time "[0:v][1:v][2:v]displace" bgra:frame.raw gray:xmap.raw gray:ymap.raw

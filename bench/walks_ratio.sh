@@ -15,16 +15,10 @@
 # Usage: bench/walks_ratio.sh [build dir]   (default build-bench)
 set -e
 cd "$(dirname "$0")/.."
-tools/install-deps.sh bench
 build=${1:-build-bench}
 repeats=${REPEATS:-5}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
-cmake --build "$build" --target walks_bench >/dev/null
-
-# min and median of the numbers on stdin
-stats() {
-    sort -n | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.3f %.3f", v[1], m }'
-}
+. bench/peer_ratio_lib.sh
+peer_prepare walks_bench
 
 # Wall time in milliseconds of ffmpeg generating $1 plasma frames with $2 threads.
 plasma_ms() {
@@ -38,13 +32,12 @@ plasma_ms() {
 
 for threads in ${THREADS:-1 2}; do
     engine=$("$build/bench/walks_bench" --benchmark_filter="bm_picplasma/$threads/" \
-                 --benchmark_repetitions="$repeats" --benchmark_format=csv 2>/dev/null |
-             awk -F, '/^"bm_picplasma.*real_time"?,/ && !/_mean|_median|_stddev|_cv/ { print $3 }' | stats)
+                 --benchmark_repetitions="$repeats" --benchmark_format=csv 2>/dev/null | engine_min_median bm_picplasma)
     peer=$(for r in $(seq "$repeats"); do
                short=$(plasma_ms 60 "$threads")
                long=$(plasma_ms 600 "$threads")
                awk -v s="$short" -v l="$long" 'BEGIN { print (l - s) / 540 }'
-           done | stats)
+           done | min_median)
     echo "$engine $peer" | awk -v t="$threads" -v n="$repeats" '{
         if ($4 <= 0) { print "ffmpeg run too short to time"; exit 1 }
         printf "picplasma vs frei0r plasma, 1920x1080, %d thread(s), %d repeats: engine min %.2f median %.2f ms, frei0r min %.2f median %.2f ms, ratio (median) %.2f\n", t, n, $1, $2, $3, $4, $2 / $4

@@ -6,6 +6,7 @@
 // Every run starts from the same input: the stages work in place or swap,
 // so the frame is restored from a pristine copy outside the timing.
 #include "bench_frames.h"
+#include "bench_loop.h"
 
 #include "core/core_state.h"
 #include "core/frame_pool.h"
@@ -32,12 +33,6 @@ namespace {
 constexpr int FW = 1920, FH = 1080;
 constexpr size_t pixels = (size_t)FW * FH;
 
-int bench_threads()
-{
-    const char *t = getenv("COLOUR_BENCH_THREADS");
-    return t ? std::max(1, atoi(t)) : 1;
-}
-
 struct colour_setup {
     std::vector<uint32_t> pristine = std::vector<uint32_t>(pixels), frame = std::vector<uint32_t>(pixels);
     std::vector<uint32_t> work = std::vector<uint32_t>(pixels);
@@ -47,7 +42,7 @@ struct colour_setup {
     picture light{};
     void *frame_ptr = frame.data();
     posteffect_set set{};
-    int threads = bench_threads();
+    int threads = bench_threads_from("COLOUR_BENCH_THREADS");
 
     colour_setup()
     {
@@ -69,10 +64,7 @@ struct colour_setup {
         light.pixels = light_pixels.data();
         frame_pool[pool_emboss_light] = &light;
         if (const char *dir = getenv("COLOUR_BENCH_FRAMES"))
-            if (FILE *f = fopen((std::string(dir) + "/frame.raw").c_str(), "wb")) {
-                fwrite(pristine.data(), 4, pixels, f);
-                fclose(f);
-            }
+            bench_write_raw(std::string(dir) + "/frame.raw", pristine);
     }
 };
 
@@ -84,17 +76,13 @@ colour_setup &setup()
 
 void report(benchmark::State &state)
 {
-    state.counters["threads"] = setup().threads;
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)pixels * 4);
+    bench_report(state, setup().threads, pixels * 4);
 }
 
 void bm_copy(benchmark::State &state)
 {
     colour_setup &s = setup();
-    for (auto _ : state) {
-        memcpy(s.work.data(), s.pristine.data(), pixels * 4);
-        benchmark::ClobberMemory();
-    }
+    bench_copy_loop(state, s.work.data(), s.pristine.data(), pixels * 4);
     report(state);
 }
 
@@ -144,13 +132,7 @@ void bm_stage(benchmark::State &state)
     source_ctx c;
     c.params = &s.set;
     c.frame = &s.frame_ptr;
-    for (auto _ : state) {
-        state.PauseTiming();
-        memcpy(s.frame_ptr, s.pristine.data(), pixels * 4);
-        state.ResumeTiming();
-        sc.stage(&c);
-        benchmark::ClobberMemory();
-    }
+    bench_restored_loop(state, s.frame_ptr, s.pristine.data(), pixels * 4, [] {}, [&] { sc.stage(&c); });
     state.SetLabel(sc.name);
     report(state);
 }
@@ -159,10 +141,8 @@ void bm_stage(benchmark::State &state)
 void bm_resize(benchmark::State &state)
 {
     colour_setup &s = setup();
-    for (auto _ : state) {
-        posteffects_resize_lanczos(s.pristine.data(), FW, FH, FW * 4, s.work.data(), 1720, 968, 1720 * 4);
-        benchmark::ClobberMemory();
-    }
+    bench_loop(state,
+               [&] { posteffects_resize_lanczos(s.pristine.data(), FW, FH, FW * 4, s.work.data(), 1720, 968, 1720 * 4); });
     report(state);
 }
 

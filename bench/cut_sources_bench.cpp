@@ -8,6 +8,8 @@
 // CUT_BENCH_FRAMES set to a folder, the picture is written there raw (bgra)
 // for the script.
 #include "bench_frames.h"
+#include "bench_loop.h"
+#include "bench_source.h"
 
 #include "core/core_state.h"
 #include "core/engine_clock.h"
@@ -27,45 +29,20 @@
 
 namespace {
 
-struct bench_setup {
+struct bench_setup : bench_source {
     picture pic{};
-    std::vector<uint32_t> frame;
-    std::vector<uint8_t> block = std::vector<uint8_t>(1040);
 
-    bench_setup()
+    bench_setup() : bench_source(1920, 1080, 1040)
     {
         x_res = 1920;
         y_res = 1080;
         gfxlib_init(false);
-        gfx_picture_alloc32(&pic, 1920, 1080);
-        bench_fill(pic.pixels, (size_t)1920 * 1080 * 4, 7);
-        for (size_t i = 3; i < (size_t)1920 * 1080 * 4; i += 4)
-            pic.pixels[i] = 255;
+        bench_opaque_picture(&pic, 1920, 1080, 7);
         gfx_cache_add(&pic, "bench", "picblur");
-        frame.assign((size_t)1920 * 1080, 0);
         if (const char *dir = getenv("CUT_BENCH_FRAMES"))
             bench_write_raw(std::string(dir) + "/picture.raw",
                             std::vector<uint32_t>(reinterpret_cast<uint32_t *>(pic.pixels),
                                                   reinterpret_cast<uint32_t *>(pic.pixels) + 1920 * 1080));
-    }
-
-    void start(source_handler handler, const char *name)
-    {
-        source_ctx loaded;
-        loaded.name = name;
-        handler(msg_loaded, &loaded);
-        source_ctx reset;
-        handler(msg_reset, &reset);
-        memcpy(block.data(), reset.default_block, (size_t)reset.default_size);
-    }
-
-    void render(source_handler handler)
-    {
-        source_ctx ctx;
-        ctx.params = block.data();
-        void *f = frame.data();
-        ctx.frame = &f;
-        handler(msg_render, &ctx);
     }
 };
 
@@ -78,31 +55,21 @@ bench_setup &setup()
 void bm_mkschm_type1_crop_scale(benchmark::State &state)
 {
     bench_setup &s = setup();
-    omp_set_num_threads((int)state.range(0));
     s.start(mkschm_handler, "mk-schm");
     // type, then the window: zoom_x, zoom_y, win_w, win_h of the record.
     int32_t *fields = reinterpret_cast<int32_t *>(s.block.data());
     fields[4] = 1;
     fields[14] = 480, fields[15] = 270, fields[16] = 960, fields[17] = 540;
-    for (auto _ : state) {
-        s.render(mkschm_handler);
-        benchmark::DoNotOptimize(s.frame.data());
-    }
-    state.counters["threads"] = (double)state.range(0);
+    bench_team_loop(state, 0, [&] { s.render(mkschm_handler); });
 }
 BENCHMARK(bm_mkschm_type1_crop_scale)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void bm_picslicer_defaults(benchmark::State &state)
 {
     bench_setup &s = setup();
-    omp_set_num_threads((int)state.range(0));
     s.start(picslicer_handler, "picslicer");
     engine_time = 1234;
-    for (auto _ : state) {
-        s.render(picslicer_handler);
-        benchmark::DoNotOptimize(s.frame.data());
-    }
-    state.counters["threads"] = (double)state.range(0);
+    bench_team_loop(state, 0, [&] { s.render(picslicer_handler); });
 }
 BENCHMARK(bm_picslicer_defaults)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -110,10 +77,7 @@ BENCHMARK(bm_picslicer_defaults)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)-
 void bm_plain_copy(benchmark::State &state)
 {
     bench_setup &s = setup();
-    for (auto _ : state) {
-        memcpy(s.frame.data(), s.pic.pixels, s.frame.size() * 4);
-        benchmark::DoNotOptimize(s.frame.data());
-    }
+    bench_copy_loop(state, s.frame.data(), s.pic.pixels, s.frame.size() * 4);
 }
 BENCHMARK(bm_plain_copy)->Unit(benchmark::kMillisecond)->UseRealTime();
 

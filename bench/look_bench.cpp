@@ -9,6 +9,7 @@
 // GEOMETRIC is timed with the painter the build has; JSCODE's cost is its
 // script's, which jscode_bench measures.
 #include "bench_frames.h"
+#include "bench_loop.h"
 
 #include "core/core_state.h"
 #include "core/crand.h"
@@ -34,12 +35,6 @@ namespace {
 constexpr int FW = 1920, FH = 1080;
 constexpr size_t pixels = (size_t)FW * FH;
 
-int bench_threads()
-{
-    const char *t = getenv("LOOK_BENCH_THREADS");
-    return t ? std::max(1, atoi(t)) : 1;
-}
-
 struct look_setup {
     std::vector<uint32_t> pristine = std::vector<uint32_t>(pixels), frame = std::vector<uint32_t>(pixels);
     std::vector<uint32_t> work = std::vector<uint32_t>(pixels), second = std::vector<uint32_t>(pixels);
@@ -48,7 +43,7 @@ struct look_setup {
     std::vector<uint8_t> coltab_rows = std::vector<uint8_t>(coltab_bytes);
     void *frame_ptr = frame.data();
     posteffect_set set{};
-    int threads = bench_threads();
+    int threads = bench_threads_from("LOOK_BENCH_THREADS");
 
     look_setup()
     {
@@ -83,17 +78,13 @@ look_setup &setup()
 
 void report(benchmark::State &state)
 {
-    state.counters["threads"] = setup().threads;
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)pixels * 4);
+    bench_report(state, setup().threads, pixels * 4);
 }
 
 void bm_copy(benchmark::State &state)
 {
     look_setup &s = setup();
-    for (auto _ : state) {
-        memcpy(s.work.data(), s.pristine.data(), pixels * 4);
-        benchmark::ClobberMemory();
-    }
+    bench_copy_loop(state, s.work.data(), s.pristine.data(), pixels * 4);
     report(state);
 }
 
@@ -151,13 +142,7 @@ void bm_stage(benchmark::State &state)
     source_ctx c;
     c.params = &s.set;
     c.frame = &s.frame_ptr;
-    for (auto _ : state) {
-        state.PauseTiming();
-        memcpy(s.frame_ptr, s.pristine.data(), pixels * 4);
-        state.ResumeTiming();
-        sc.stage(&c);
-        benchmark::ClobberMemory();
-    }
+    bench_restored_loop(state, s.frame_ptr, s.pristine.data(), pixels * 4, [] {}, [&] { sc.stage(&c); });
     state.SetLabel(sc.name);
     report(state);
 }

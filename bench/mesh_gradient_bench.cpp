@@ -7,6 +7,7 @@
 // Every run starts from the same channel frame, restored outside the
 // timing.
 #include "bench_frames.h"
+#include "bench_loop.h"
 
 #include "core/core_state.h"
 #include "core/frame_pool.h"
@@ -37,12 +38,6 @@ constexpr int FW = 1920, FH = 1080;
 constexpr int PW = 100, PH = 50;
 constexpr size_t pixels = (size_t)FW * FH;
 
-int bench_threads()
-{
-    const char *t = getenv("MESH_BENCH_THREADS");
-    return t ? std::max(1, atoi(t)) : 1;
-}
-
 void write_raw(const char *dir, const char *name, const void *bytes, size_t n)
 {
     if (FILE *f = fopen((std::string(dir) + "/" + name).c_str(), "wb")) {
@@ -59,7 +54,7 @@ struct mesh_setup {
     picture pic{};
     void *frame_ptr = frame.data();
     posteffect_set set{};
-    int threads = bench_threads();
+    int threads = bench_threads_from("MESH_BENCH_THREADS");
 
     mesh_setup()
     {
@@ -116,17 +111,13 @@ mesh_setup &setup()
 
 void report(benchmark::State &state)
 {
-    state.counters["threads"] = setup().threads;
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)pixels * 4);
+    bench_report(state, setup().threads, pixels * 4);
 }
 
 void bm_copy(benchmark::State &state)
 {
     mesh_setup &s = setup();
-    for (auto _ : state) {
-        memcpy(s.work.data(), s.pristine.data(), pixels * 4);
-        benchmark::ClobberMemory();
-    }
+    bench_copy_loop(state, s.work.data(), s.pristine.data(), pixels * 4);
     report(state);
 }
 
@@ -184,14 +175,7 @@ void bm_stage(benchmark::State &state)
     source_ctx c;
     c.params = &s.set;
     c.frame = &s.frame_ptr;
-    for (auto _ : state) {
-        state.PauseTiming();
-        memcpy(s.frame_ptr, s.pristine.data(), pixels * 4);
-        sc.each(s.set);
-        state.ResumeTiming();
-        sc.stage(&c);
-        benchmark::ClobberMemory();
-    }
+    bench_restored_loop(state, s.frame_ptr, s.pristine.data(), pixels * 4, [&] { sc.each(s.set); }, [&] { sc.stage(&c); });
     state.SetLabel(sc.name);
     report(state);
 }

@@ -8,6 +8,8 @@
 // With PICBLUR_BENCH_FILES set to a folder, the inputs are written there
 // for bench/picblur_ratio.sh: frame.raw and trail.raw (1920 x 1080 BGRA)
 // and small.raw (1024 x 768 BGRA).
+#include "bench_loop.h"
+
 #include "core/core_state.h"
 #include "core/engine/engine_frames.h"
 #include "core/source.h"
@@ -102,21 +104,12 @@ picblur_setup &setup()
     return s;
 }
 
-void threads(benchmark::State &state)
-{
-    state.counters["threads"] = (double)state.range(0);
-    state.SetBytesProcessed(state.iterations() * (int64_t)FW * FH * 4);
-}
+constexpr size_t frame_bytes = (size_t)FW * FH * 4;
 
 void bm_copy(benchmark::State &state)
 {
     picblur_setup &s = setup();
-    omp_set_num_threads((int)state.range(0));
-    for (auto _ : state) {
-        frame_copy(s.frame, s.trail.data());
-        benchmark::ClobberMemory();
-    }
-    threads(state);
+    bench_team_loop(state, frame_bytes, [&] { frame_copy(s.frame, s.trail.data()); });
 }
 
 // The paint of a frame-size picture: the 32-bit blend into the trail at
@@ -125,12 +118,7 @@ void bm_picblur_blend(benchmark::State &state)
 {
     picblur_setup &s = setup();
     s.choose(0);
-    omp_set_num_threads((int)state.range(0));
-    for (auto _ : state) {
-        s.render();
-        benchmark::ClobberMemory();
-    }
-    threads(state);
+    bench_team_loop(state, frame_bytes, [&] { s.render(); });
 }
 
 // A new choice of the small picture: widened to 1920 x 1440, then blended.
@@ -138,13 +126,10 @@ void bm_picblur_widen(benchmark::State &state)
 {
     picblur_setup &s = setup();
     s.choose(1);
-    omp_set_num_threads((int)state.range(0));
-    for (auto _ : state) {
+    bench_team_loop(state, frame_bytes, [&] {
         s.block.changed = 1;
         s.render();
-        benchmark::ClobberMemory();
-    }
-    threads(state);
+    });
 }
 
 }  // namespace

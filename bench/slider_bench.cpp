@@ -6,6 +6,7 @@
 // With SLIDER_BENCH_FILES set to a folder, the two slides are written there
 // for bench/slider_ratio.sh: a.raw and b.raw (1920 x 1080 BGRA).
 #include "bench_frames.h"
+#include "bench_loop.h"
 #include "core/core_state.h"
 #include "core/engine/engine_frames.h"
 #include "core/source.h"
@@ -77,43 +78,24 @@ slider_setup &setup()
     return s;
 }
 
-void threads(benchmark::State &state)
-{
-    state.counters["threads"] = (double)state.range(0);
-    state.SetBytesProcessed(state.iterations() * (int64_t)FW * FH * 4);
-}
+constexpr size_t frame_bytes = (size_t)FW * FH * 4;
 
 void bm_copy(benchmark::State &state)
 {
     slider_setup &s = setup();
-    omp_set_num_threads((int)state.range(0));
-    for (auto _ : state) {
-        frame_copy(s.frame, s.block.slide_a.pixels);
-        benchmark::ClobberMemory();
-    }
-    threads(state);
+    bench_team_loop(state, frame_bytes, [&] { frame_copy(s.frame, s.block.slide_a.pixels); });
 }
 
 void bm_slider_crossfade(benchmark::State &state)
 {
     slider_setup &s = setup();
-    omp_set_num_threads((int)state.range(0));
-    for (auto _ : state) {
-        s.render(0);
-        benchmark::ClobberMemory();
-    }
-    threads(state);
+    bench_team_loop(state, frame_bytes, [&] { s.render(0); });
 }
 
 void bm_slider_luma_wipe(benchmark::State &state)
 {
     slider_setup &s = setup();
-    omp_set_num_threads((int)state.range(0));
-    for (auto _ : state) {
-        s.render(2);
-        benchmark::ClobberMemory();
-    }
-    threads(state);
+    bench_team_loop(state, frame_bytes, [&] { s.render(2); });
 }
 
 }  // namespace

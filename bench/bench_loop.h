@@ -1,0 +1,64 @@
+// The timed loops the frame benchmarks share: every kernel is timed one
+// frame per iteration, reports the OpenMP team it ran with and the bytes
+// of a frame, and sits beside a plain copy of the same bytes.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <cstdint>
+#include <cstring>
+
+// The counters every frame benchmark reports: the team it ran with and
+// `bytes` of output per iteration (none when 0).
+inline void bench_report(benchmark::State &state, int threads, size_t bytes)
+{
+    state.counters["threads"] = (double)threads;
+    if (bytes)
+        state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)bytes);
+}
+
+// Times `body` once per iteration; the memory it wrote is clobbered after
+// each, so the compiler keeps the work.
+template <class F>
+inline void bench_loop(benchmark::State &state, F &&body)
+{
+    for (auto _ : state) {
+        body();
+        benchmark::ClobberMemory();
+    }
+}
+
+// The floor a kernel is set beside: a plain copy of `bytes` bytes.
+inline void bench_copy_loop(benchmark::State &state, void *to, const void *from, size_t bytes)
+{
+    bench_loop(state, [&] { memcpy(to, from, bytes); });
+}
+
+// Times `body` on a team of state.range(0) threads and reports the team
+// with `bytes` per iteration.
+template <class F>
+inline void bench_team_loop(benchmark::State &state, size_t bytes, F &&body)
+{
+    const int team = (int)state.range(0);
+    omp_set_num_threads(team);
+    bench_loop(state, body);
+    bench_report(state, team, bytes);
+}
+
+// Times `body` on a frame restored from `pristine` before every run,
+// outside the timing (in-place kernels would otherwise work on their own
+// output); `before` runs outside the timing too, after the restore.
+template <class B, class F>
+inline void bench_restored_loop(benchmark::State &state, void *frame, const void *pristine, size_t bytes, B &&before,
+                                F &&body)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        memcpy(frame, pristine, bytes);
+        before();
+        state.ResumeTiming();
+        body();
+        benchmark::ClobberMemory();
+    }
+}

@@ -88,27 +88,20 @@ void genetron_tick(genetron_params &p, uint8_t steps)
 void genetron_render(source_ctx *ctx)
 {
     genetron_params &p = block_of(ctx);
-    uint32_t *frame = picture_source_frame(ctx);
-    if (!frame)
-        return;
-    void *keep = picture_source_keep_frame(ctx);
-    if (p.keep_bg)
-        picture_source_copy(frame, keep);
-    if (p.clear_bg)
-        std::fill_n(frame, (size_t)x_res * y_res, (uint32_t)(p.col_r & 255) << 16 | (uint32_t)(p.col_g & 255) << 8 |
-                                                      (uint32_t)(p.col_b & 255));
-    picture first, second;
-    if (picture_source_resolve_pair(ctx, genetron_pictures, p.pic1, p.pic2, first, second) &&
-        picture_source_frame_sized(first) && picture_source_frame_sized(second)) {
+    picture_source_render_kept(ctx, p.keep_bg, [&](uint32_t *frame) {
+        if (p.clear_bg)
+            std::fill_n(frame, (size_t)x_res * y_res,
+                        (uint32_t)(p.col_r & 255) << 16 | (uint32_t)(p.col_g & 255) << 8 | (uint32_t)(p.col_b & 255));
+        picture first, second;
+        if (!picture_source_resolve_frame_pair(ctx, genetron_pictures, p.pic1, p.pic2, first, second))
+            return;
         if (p.type == 0)
             genetron_paint_type0(frame, first.pixels, second, p);
         else if (p.type == 1)
             genetron_paint_type1(frame, first.pixels, second, p);
         else if (p.type == 2)
             genetron_paint_type2(frame, first.pixels, second, p);
-    }
-    if (p.keep_bg && keep)
-        frame_copy(keep, frame);
+    });
 }
 
 void genetron_input(source_ctx *ctx)

@@ -96,26 +96,20 @@ void lumatron_layer(uint32_t *frame, uint32_t *layer, const uint8_t *luma, const
 void lumatron_render(source_ctx *ctx)
 {
     lumatron_params &p = block_of(ctx);
-    uint32_t *frame = picture_source_frame(ctx);
-    if (!frame)
-        return;
-    void *keep = picture_source_keep_frame(ctx);
-    if (p.keep_bg)
-        picture_source_copy(frame, keep);
-    uint8_t *luma = ctx->slot < 5 ? static_cast<uint8_t *>(frame_pool[ctx->slot]) : nullptr;
-    uint32_t *layer = ctx->slot < 5 ? static_cast<uint32_t *>(slot_work_b[ctx->slot]) : nullptr;
-    picture first, second;
-    if (luma && layer && picture_source_resolve_pair(ctx, lumatron_pictures, p.pic1, p.pic2, first, second) &&
-        picture_source_frame_sized(first) && picture_source_frame_sized(second)) {
+    picture_source_render_kept(ctx, p.keep_bg, [&](uint32_t *frame) {
+        uint8_t *luma = ctx->slot < 5 ? static_cast<uint8_t *>(frame_pool[ctx->slot]) : nullptr;
+        uint32_t *layer = ctx->slot < 5 ? static_cast<uint32_t *>(slot_work_b[ctx->slot]) : nullptr;
+        picture first, second;
+        if (!luma || !layer ||
+            !picture_source_resolve_frame_pair(ctx, lumatron_pictures, p.pic1, p.pic2, first, second))
+            return;
         frame_clear(frame);
         gfx_luma(luma, reinterpret_cast<const uint32_t *>(first.pixels));
         lumatron_layer(frame, layer, luma, reinterpret_cast<const uint32_t *>(first.pixels), p.key1_min, p.key1_max,
                        p.layer1_x, p.layer1_y);
         lumatron_layer(frame, layer, luma, reinterpret_cast<const uint32_t *>(second.pixels), p.key2_min,
                        p.key2_max, p.layer2_x, p.layer2_y);
-    }
-    if (p.keep_bg && keep)
-        frame_copy(keep, frame);
+    });
 }
 
 }  // namespace

@@ -305,25 +305,19 @@ void picmaze_levels(uint32_t *frame, int32_t levels)
 void picmaze_render(source_ctx *ctx)
 {
     picmaze_params &p = block_of(ctx);
-    uint32_t *frame = picture_source_frame(ctx);
-    if (!frame)
-        return;
-    void *keep = picture_source_keep_frame(ctx);
-    if (p.keep_bg)
-        picture_source_copy(frame, keep);
-    picture first, second;
-    if (picture_source_resolve_pair(ctx, picmaze_pictures, p.pic1, p.pic2, first, second)) {
-        if (p.type == 0)
-            picmaze_paint_slides(frame, first, second, p);
-        else if (p.type == 1)
-            picmaze_paint_lines(frame, first, second, p);
-    }
-    if (p.levels < 255)
-        picmaze_levels(frame, std::max(p.levels, 0));
-    if (p.keep_bg && keep)
-        frame_copy(keep, frame);
-    if (p.overlay && p.type == 0)
-        picmaze_draw_circles(p, frame);
+    uint32_t *painted = picture_source_render_kept(ctx, p.keep_bg, [&](uint32_t *frame) {
+        picture first, second;
+        if (picture_source_resolve_pair(ctx, picmaze_pictures, p.pic1, p.pic2, first, second)) {
+            if (p.type == 0)
+                picmaze_paint_slides(frame, first, second, p);
+            else if (p.type == 1)
+                picmaze_paint_lines(frame, first, second, p);
+        }
+        if (p.levels < 255)
+            picmaze_levels(frame, std::max(p.levels, 0));
+    });
+    if (painted && p.overlay && p.type == 0)
+        picmaze_draw_circles(p, painted);
 }
 
 }  // namespace

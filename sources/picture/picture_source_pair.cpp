@@ -27,6 +27,13 @@ bool picture_source_resolve_pair(const source_ctx *ctx, const collected_pictures
     return picture_source_resolve(ctx, c, first_choice, first) && picture_source_resolve(ctx, c, second_choice, second);
 }
 
+bool picture_source_resolve_frame_pair(const source_ctx *ctx, const collected_pictures &c, picture_choice first_choice,
+                                       picture_choice second_choice, picture &first, picture &second)
+{
+    return picture_source_resolve_pair(ctx, c, first_choice, second_choice, first, second) &&
+           picture_source_frame_sized(first) && picture_source_frame_sized(second);
+}
+
 void *picture_source_keep_frame(const source_ctx *ctx)
 {
     return ctx->slot < 5 ? slot_work_a[ctx->slot] : nullptr;

@@ -9,6 +9,8 @@
 // which renders never write), so renders on every thread use them.
 #pragma once
 
+#include "core/frame_pool.h"
+#include "sources/picture/picture_source.h"
 #include "sources/picture/picture_source_pictures.h"
 
 #include <cstddef>
@@ -37,6 +39,31 @@ void *picture_source_keep_frame(const source_ctx *ctx);
 // ("unknown" when no cache row holds it).
 void picture_source_write_choice(const source_ctx *ctx, const char *key, const collected_pictures &c,
                                  picture_choice choice);
+
+// Both choices resolved, and both pictures of exactly the frame's size (the
+// sources that read them pixel for pixel).
+bool picture_source_resolve_frame_pair(const source_ctx *ctx, const collected_pictures &c, picture_choice first_choice,
+                                       picture_choice second_choice, picture &first, picture &second);
+
+// A render of a source that can keep its own last output: with keep_bg on,
+// the slot's kept frame is copied in first, `paint(frame)` draws over it and
+// the result is kept for the next frame. keep_bg is read before and after
+// the paint, as the block holds it. The frame, or null when the context has
+// none (nothing is painted then).
+template <class Paint>
+uint32_t *picture_source_render_kept(source_ctx *ctx, const uint8_t &keep_bg, Paint &&paint)
+{
+    uint32_t *frame = picture_source_frame(ctx);
+    if (!frame)
+        return nullptr;
+    void *keep = picture_source_keep_frame(ctx);
+    if (keep_bg)
+        picture_source_copy(frame, keep);
+    paint(frame);
+    if (keep_bg && keep)
+        frame_copy(keep, frame);
+    return frame;
+}
 
 // The lines "pic1" and "pic2" of a two-picture source (picture_source_pick,
 // with the source's own "image %s not found" line): true when the line was

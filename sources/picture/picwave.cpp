@@ -144,19 +144,13 @@ void picwave_draw_overlay(const picwave_params &p, uint32_t *frame)
 void picwave_render(source_ctx *ctx)
 {
     picwave_params &p = block_of(ctx);
-    uint32_t *frame = picture_source_frame(ctx);
-    if (!frame)
-        return;
-    void *keep = picture_source_keep_frame(ctx);
-    if (p.keep_bg)
-        picture_source_copy(frame, keep);
-    picture first, second;
-    if (picture_source_resolve_pair(ctx, picwave_pictures, p.pic1, p.pic2, first, second))
-        picwave_paint(frame, first, second, p);
-    if (p.keep_bg && keep)
-        frame_copy(keep, frame);
-    if (p.overlay)
-        picwave_draw_overlay(p, frame);
+    uint32_t *painted = picture_source_render_kept(ctx, p.keep_bg, [&](uint32_t *frame) {
+        picture first, second;
+        if (picture_source_resolve_pair(ctx, picwave_pictures, p.pic1, p.pic2, first, second))
+            picwave_paint(frame, first, second, p);
+    });
+    if (painted && p.overlay)
+        picwave_draw_overlay(p, painted);
 }
 
 }  // namespace

@@ -26,17 +26,13 @@
 # Usage: bench/colour_ratio.sh [build dir] [threads]   (default build-bench, 1)
 set -e
 cd "$(dirname "$0")/.."
-build=${1:-build-bench}
-threads=${2:-1}
-repeats=${REPEATS:-5}
 . bench/peer_ratio_lib.sh
-peer_prepare colour_bench
+peer_start colour_bench 5 "$@"
 
 # Engine: every repetition's time in milliseconds, one line per benchmark
 # and repetition ("name time").
-COLOUR_BENCH_FRAMES="$frames" COLOUR_BENCH_THREADS="$threads" "$build/bench/colour_bench" \
-    --benchmark_filter='bm_(copy|resize|stage/(0|2|3|6|10|11|18)/)' --benchmark_repetitions=$repeats \
-    --benchmark_format=csv 2>/dev/null | engine_times
+COLOUR_BENCH_FRAMES="$frames" COLOUR_BENCH_THREADS="$threads" peer_engine colour_bench \
+    --benchmark_filter='bm_(copy|resize|stage/(0|2|3|6|10|11|18)/)'
 
 peer_heading 1920x1080 bm_copy/real_time
 compare "NEGA / negate" bm_stage/0/real_time "[0:v]negate" bgra:frame.raw

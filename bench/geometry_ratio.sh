@@ -23,15 +23,11 @@
 # Usage: bench/geometry_ratio.sh [build dir] [threads]   (default build-bench, 1)
 set -e
 cd "$(dirname "$0")/.."
-build=${1:-build-bench}
-threads=${2:-1}
-repeats=${REPEATS:-5}
 . bench/peer_ratio_lib.sh
-peer_prepare geometry_bench
+peer_start geometry_bench 5 "$@"
 
-GEOM_BENCH_FRAMES="$frames" GEOM_BENCH_THREADS="$threads" "$build/bench/geometry_bench" \
-    --benchmark_filter='bm_(copy|stage/(6|8|10|11)/)' --benchmark_repetitions=$repeats \
-    --benchmark_format=csv 2>/dev/null | engine_times
+GEOM_BENCH_FRAMES="$frames" GEOM_BENCH_THREADS="$threads" peer_engine geometry_bench \
+    --benchmark_filter='bm_(copy|stage/(6|8|10|11)/)'
 
 peer_heading 1920x1080 bm_copy/real_time
 compare "MOSAIC 8/16 16 / pixelize" bm_stage/11/real_time "[0:v]pixelize=width=16:height=16" gbrap:frame.raw

@@ -20,15 +20,11 @@
 # Usage: bench/look_ratio.sh [build dir] [threads]   (default build-bench, 1)
 set -e
 cd "$(dirname "$0")/.."
-build=${1:-build-bench}
-threads=${2:-1}
-repeats=${REPEATS:-5}
 . bench/peer_ratio_lib.sh
-peer_prepare look_bench
+peer_start look_bench 5 "$@"
 
-LOOK_BENCH_FRAMES="$frames" LOOK_BENCH_THREADS="$threads" "$build/bench/look_bench" \
-    --benchmark_filter='bm_(copy|stage/(0|1)/)' --benchmark_repetitions=$repeats \
-    --benchmark_format=csv 2>/dev/null | engine_times
+LOOK_BENCH_FRAMES="$frames" LOOK_BENCH_THREADS="$threads" peer_engine look_bench \
+    --benchmark_filter='bm_(copy|stage/(0|1)/)'
 
 peer_heading 1920x1080 bm_copy/real_time
 compare "RGB SPLIT / rgbashift" bm_stage/0/real_time "[0:v]rgbashift=rh=8:bh=-8" gbrap:frame.raw

@@ -21,14 +21,10 @@
 # Usage: bench/mesh_gradient_ratio.sh [build dir] [threads]   (default build-bench, 1)
 set -e
 cd "$(dirname "$0")/.."
-build=${1:-build-bench}
-threads=${2:-1}
-repeats=${REPEATS:-5}
 . bench/peer_ratio_lib.sh
-peer_prepare mesh_gradient_bench
+peer_start mesh_gradient_bench 5 "$@"
 
-MESH_BENCH_FRAMES="$frames" MESH_BENCH_THREADS="$threads" "$build/bench/mesh_gradient_bench" \
-    --benchmark_repetitions=$repeats --benchmark_format=csv 2>/dev/null | engine_times
+MESH_BENCH_FRAMES="$frames" MESH_BENCH_THREADS="$threads" peer_engine mesh_gradient_bench
 
 peer_heading 1920x1080 bm_copy/real_time
 for case in "0 VECTORIZE flat 1000" "1 VECTORIZE wire 1000" "4 VECT GRAD cached" "5 VECT GRAD radial moving" \

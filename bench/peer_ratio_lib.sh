@@ -110,3 +110,21 @@ peer_prepare() {
     frames=$(mktemp -d "$base/peer_ratio.XXXXXX")
     trap 'rm -rf "$frames"' EXIT
 }
+
+# The usual arguments of a comparison, [build dir] [threads] (default
+# build-bench and 1) after the bench target $1 and the default repeat count
+# $2 (REPEATS in the environment overrides it), then peer_prepare.
+peer_start() {
+    build=${3:-build-bench}
+    threads=${4:-1}
+    repeats=${REPEATS:-$2}
+    peer_prepare "$1"
+}
+
+# Runs the engine bench $1 with the options $2..., every repetition in
+# csv through engine_times.
+peer_engine() {
+    engine_bench=$1
+    shift
+    "$build/bench/$engine_bench" "$@" --benchmark_repetitions=$repeats --benchmark_format=csv 2>/dev/null | engine_times
+}

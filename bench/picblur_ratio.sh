@@ -20,15 +20,11 @@
 # Usage: bench/picblur_ratio.sh [build dir] [threads]   (default build-bench, 1)
 set -e
 cd "$(dirname "$0")/.."
-build=${1:-build-bench}
-threads=${2:-1}
-repeats=${REPEATS:-5}
 . bench/peer_ratio_lib.sh
-peer_prepare picblur_bench
+peer_start picblur_bench 5 "$@"
 
-PICBLUR_BENCH_FILES="$frames" "$build/bench/picblur_bench" \
-    --benchmark_filter="bm_(copy|picblur_blend|picblur_widen)/$threads\$" --benchmark_repetitions=$repeats \
-    --benchmark_format=csv 2>/dev/null | engine_times
+PICBLUR_BENCH_FILES="$frames" peer_engine picblur_bench \
+    --benchmark_filter="bm_(copy|picblur_blend|picblur_widen)/$threads\$"
 
 peer_heading 1920x1080 bm_copy/$threads
 compare "blend / blend normal 0.5" bm_picblur_blend/$threads \

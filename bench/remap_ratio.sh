@@ -21,17 +21,13 @@
 # Usage: bench/remap_ratio.sh [build dir] [threads]   (default build-bench, 1)
 set -e
 cd "$(dirname "$0")/.."
-build=${1:-build-bench}
-threads=${2:-1}
-repeats=${REPEATS:-5}
 . bench/peer_ratio_lib.sh
-peer_prepare remap_bench
+peer_start remap_bench 5 "$@"
 
 # Engine: every repetition's time in milliseconds, one line per benchmark
 # and repetition ("name time").
-REMAP_BENCH_FRAMES="$frames" REMAP_BENCH_THREADS="$threads" "$build/bench/remap_bench" \
-    --benchmark_filter='bm_(copy|flip|offset/255|blend/0/)' --benchmark_repetitions=$repeats \
-    --benchmark_format=csv 2>/dev/null | engine_times
+REMAP_BENCH_FRAMES="$frames" REMAP_BENCH_THREADS="$threads" peer_engine remap_bench \
+    --benchmark_filter='bm_(copy|flip|offset/255|blend/0/)'
 
 peer_heading 1920x1080 bm_copy/real_time
 compare "FLIP hor / hflip" bm_flip/0/real_time "[0:v]hflip" bgra:frame.raw

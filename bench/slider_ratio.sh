@@ -17,15 +17,11 @@
 # Usage: bench/slider_ratio.sh [build dir] [threads]   (default build-bench, 1)
 set -e
 cd "$(dirname "$0")/.."
-build=${1:-build-bench}
-threads=${2:-1}
-repeats=${REPEATS:-5}
 . bench/peer_ratio_lib.sh
-peer_prepare slider_bench
+peer_start slider_bench 5 "$@"
 
-SLIDER_BENCH_FILES="$frames" "$build/bench/slider_bench" \
-    --benchmark_filter="bm_(copy|slider_crossfade|slider_luma_wipe)/$threads\$" --benchmark_repetitions=$repeats \
-    --benchmark_format=csv 2>/dev/null | engine_times
+SLIDER_BENCH_FILES="$frames" peer_engine slider_bench \
+    --benchmark_filter="bm_(copy|slider_crossfade|slider_luma_wipe)/$threads\$"
 
 peer_heading 1920x1080 bm_copy/$threads
 compare "cross-fade / blend normal 0.5" bm_slider_crossfade/$threads \

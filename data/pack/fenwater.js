@@ -30,15 +30,19 @@ cmd(0, "$define,bar," + int(bar));
 // the drive's last three bars and leaves the drive's amber behind. lens,
 // plane and cells bend the down channel's picture for two bars each: a lens
 // at the mouse and a sphere, a turning plane and a kaleidoscope, smooth
-// cells and swapped blocks.
+// cells and swapped blocks. mesh, gradient and flock run the down channel's
+// posteffects for two bars each: triangles, gradients over the walks and an
+// animated sprite over the finale.
 timeline(at_bar(0), "intro.crs");
 timeline(at_bar(2), "jsbars.crs");
 timelineXF(at_bar(4), "pulse.crs", 1000, 0, 0);
 timeline(at_bar(6), "stripes.crs");
 timelineXF(at_bar(8), "spark.crs", 1500, 4, 300);
 timeline(at_bar(9), "layers.crs");
+timeline(at_bar(10), "mesh.crs");
 timelineXF(at_bar(12), "drive.crs", 2000, 5, 0);
 timeline(at_bar(13), "walks.crs");
+timeline(at_bar(14), "gradient.crs");
 timelineXF(at_bar(16), "emblem.crs", 1500, 3, 1);
 timeline(at_bar(16), "ringmap.crs");
 timelineXF(at_bar(18), "trails.crs", 1000, 0, 0);
@@ -64,6 +68,7 @@ timeline(at_bar(41), "veil.crs");
 timeline(at_bar(42), "offset.crs");
 timelineXF(at_bar(43), "schemes.crs", 1000, 0, 0);
 timeline(at_bar(44), "finale.crs");
+timeline(at_bar(45) + int(beat), "flock.crs");
 timeline(at_bar(46), "dusk.crs");
 cmd(at_bar(48) + 500, "end");
 

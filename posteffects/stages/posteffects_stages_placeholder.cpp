@@ -5,7 +5,6 @@
 void posteffects_stage_geometric(source_ctx *) {}
 void posteffects_stage_median(source_ctx *) {}
 void posteffects_stage_zoom(source_ctx *) {}
-void posteffects_stage_vectorize(source_ctx *) {}
 void posteffects_stage_emboss(source_ctx *) {}
 void posteffects_stage_dither(source_ctx *) {}
 void posteffects_stage_font(source_ctx *) {}
@@ -18,8 +17,5 @@ void posteffects_stage_crt(source_ctx *) {}
 void posteffects_stage_rgb_split(source_ctx *) {}
 void posteffects_stage_pixel_sort(source_ctx *) {}
 void posteffects_stage_sharpen(source_ctx *) {}
-void posteffects_stage_grad_map(source_ctx *) {}
-void posteffects_stage_vect_grad(source_ctx *) {}
-void posteffects_stage_overlay(source_ctx *) {}
 void posteffects_stage_noise(source_ctx *) {}
 void posteffects_stage_jscode(source_ctx *) {}

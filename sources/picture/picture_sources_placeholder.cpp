@@ -8,28 +8,3 @@ void aviplay_handler(uint8_t, source_ctx *ctx)
 {
     source_answer_blank<480>(ctx);
 }
-
-void slider_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<144>(ctx);
-}
-
-void painter_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<64>(ctx);
-}
-
-void banner_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<56>(ctx);
-}
-
-void typer_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<16>(ctx);
-}
-
-void mapping_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<6872>(ctx);
-}

@@ -3,6 +3,8 @@
 // hand the very same bytes to the peer.
 #pragma once
 
+#include "gfxlib/gfx_tables.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -23,4 +25,28 @@ inline void bench_write_raw(const std::string &path, const std::vector<uint32_t>
         fwrite(frame.data(), 4, frame.size(), f);
         fclose(f);
     }
+}
+
+// A smooth picture with some grain, as video: gradients across and down
+// plus 5 bits of noise (the classic generator from seed 777).
+inline void bench_video_frame(std::vector<uint32_t> &frame, int w, int h)
+{
+    frame.assign((size_t)w * h, 0);
+    uint32_t s = 777;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            s = s * 214013 + 2531011;
+            const uint32_t n = s >> 16 & 31;
+            frame[(size_t)y * w + x] = (uint32_t)((x * 255 / w + n) & 255) << 16 |
+                                       (uint32_t)((y * 255 / h + n) & 255) << 8 | (uint32_t)(((x + y) / 12 + n) & 255);
+        }
+}
+
+// The blend table's 384 rows by its rule (rows 256.. mirror 127..0).
+inline void bench_coltab(std::vector<uint8_t> &rows)
+{
+    rows.assign(coltab_bytes, 0);
+    for (int k = 0; k < 384; k++)
+        for (int v = 0; v < 256; v++)
+            rows[k * 256 + v] = gfx_coltab_value(k < 256 ? k : 383 - k, v);
 }

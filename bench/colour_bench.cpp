@@ -5,6 +5,8 @@
 // bench/colour_ratio.sh can run ffmpeg's filters on the very same input.
 // Every run starts from the same input: the stages work in place or swap,
 // so the frame is restored from a pristine copy outside the timing.
+#include "bench_frames.h"
+
 #include "core/core_state.h"
 #include "core/frame_pool.h"
 #include "core/source.h"
@@ -47,19 +49,8 @@ struct colour_setup {
         x_res = FW;
         y_res = FH;
         omp_set_num_threads(threads);
-        // A smooth picture with some grain: gradients and noise, as video.
-        uint32_t s = 777;
-        for (int y = 0; y < FH; y++)
-            for (int x = 0; x < FW; x++) {
-                s = s * 214013 + 2531011;
-                const uint32_t n = s >> 16 & 31;
-                pristine[(size_t)y * FW + x] = (uint32_t)((x * 255 / FW + n) & 255) << 16 |
-                                               (uint32_t)((y * 255 / FH + n) & 255) << 8 |
-                                               (uint32_t)(((x + y) / 12 + n) & 255);
-            }
-        for (int k = 0; k < 384; k++)
-            for (int v = 0; v < 256; v++)
-                coltab_rows[k * 256 + v] = gfx_coltab_value(k < 256 ? k : 383 - k, v);
+        bench_video_frame(pristine, FW, FH);
+        bench_coltab(coltab_rows);
         frame_pool[pool_coltab] = coltab_rows.data();
         frame_pool[pool_scratch] = work.data();
         if (const char *dir = getenv("COLOUR_BENCH_FRAMES"))

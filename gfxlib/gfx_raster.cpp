@@ -12,8 +12,15 @@
 
 // Per render slot, the address of every texture row of the slot's last
 // triangle: a row index becomes one load instead of a multiplication. Sized
-// to the texture, rewritten by every call; only the slot's thread uses it.
+// to the texture, refilled when a call brings another texture; only the
+// slot's thread uses it.
 static std::vector<const uint32_t *> raster_rows[gfx_render_slots];
+// The texture each slot's table was filled for.
+struct raster_rows_texture {
+    const uint32_t *texels;
+    int32_t w;
+};
+static raster_rows_texture raster_rows_of[gfx_render_slots];
 
 // The values interpolated down an edge and across a span.
 struct raster_values {
@@ -111,9 +118,15 @@ void gfx_textured_triangle_texels(uint32_t *frame, int slot, const gfx_triangle 
             return;
 
     std::vector<const uint32_t *> &rows = raster_rows[slot];
-    rows.resize((size_t)h);
-    for (int32_t y = 0; y < h; y++)
-        rows[(size_t)y] = texels + (size_t)y * (size_t)w;
+    raster_rows_texture &last = raster_rows_of[slot];
+    // Meshes and tilings draw many triangles of one texture in a row: the
+    // table is refilled only when the texture changes.
+    if (last.texels != texels || last.w != w || rows.size() != (size_t)h) {
+        rows.resize((size_t)h);
+        for (int32_t y = 0; y < h; y++)
+            rows[(size_t)y] = texels + (size_t)y * (size_t)w;
+        last = {texels, w};
+    }
     const raster_texture tex{rows, w, h};
 
     raster_values val[3];

@@ -40,6 +40,10 @@ void posteffects_mark_rebuild(posteffect_set *set)
     set->emboss_cache_y = -1;
     set->offset_cache_level = -1;
     set->offset_cache_map = -1;
+    // VECT GRAD's index map stays with the render slot while the set moves:
+    // a set arriving on another slot must not take that slot's map for its
+    // own.
+    set->grad_vect_map_type = 255;
 }
 
 // A set read from a combo file or written by hand may hold any order: an id
@@ -150,6 +154,10 @@ void posteffects_swap_stores(source_ctx *ctx)
         return;
     for (int base : {pool_snapshot, pool_feedback, pool_merge, pool_zoom_map, pool_emboss_map, pool_offset_map})
         std::swap(frame_pool[base + a], frame_pool[base + b]);
+    // The sets change slots but VECT GRAD's index maps do not.
+    for (int32_t slot : {a, b})
+        if (posteffect_set *set = posteffects_set_of(slot))
+            set->grad_vect_map_type = 255;
     std::swap(posteffect_gapper_stores[a], posteffect_gapper_stores[b]);
 }
 

@@ -378,7 +378,7 @@ void posteffects_tick(source_ctx *ctx);
 // 0..size-1; 0 for a size of 0.
 int32_t posteffects_scroll(int32_t pos, int32_t speed, int64_t m, int64_t n, int32_t size);
 // Writes -1 to the six rebuild markers, so ZOOM, EMBOSS and OFFSET build
-// their tables again.
+// their tables again, and 255 to VECT GRAD's map shape (its map too).
 void posteffects_mark_rebuild(posteffect_set *set);
 void posteffects_copy_stores(source_ctx *ctx);
 void posteffects_swap_stores(source_ctx *ctx);

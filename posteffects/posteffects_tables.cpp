@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_resources.h"
+#include "posteffects/posteffects_vectorize.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -23,7 +24,7 @@ int32_t posteffects_grid_ray_lengths[posteffects_grid_ray_count];
 bool posteffects_grid_tables_usable;
 uint8_t posteffects_cell_weights[4][256];
 int32_t vectorize_point_count;
-int32_t vectorize_point_start;
+std::atomic<int32_t> vectorize_point_start;
 int32_t vectorize_clip[4];
 float vectorize_triangle[6];
 void *(*posteffects_vectorize_alloc)(size_t, size_t) = calloc;
@@ -197,9 +198,16 @@ struct vectorize_buffer {
     size_t bytes;
 };
 // In allocation order; the point set (slot 55) stays for the whole run.
+// The work areas repeat per render slot: channels render VECTORIZE on
+// different threads at once, and one shared mesh would mix their frames.
+constexpr size_t vectorize_per_slot = vectorize_render_slots;
 const vectorize_buffer vectorize_buffers[] = {
-    {pool_vectorize + 1, 584024}, {pool_vectorize, 24576}, {pool_vectorize + 4, 24000},
-    {pool_vectorize + 3, 18000}, {pool_vectorize + 2, 504000}, {0, 0},
+    {pool_vectorize + 1, 8 * vectorize_work_points * vectorize_per_slot},
+    {pool_vectorize, 8 * vectorize_set_points},
+    {pool_vectorize + 4, 8 * vectorize_edges * vectorize_per_slot},
+    {pool_vectorize + 3, vectorize_triangles * vectorize_per_slot},
+    {pool_vectorize + 2, sizeof(vectorize_triangle_record) * vectorize_triangles * vectorize_per_slot},
+    {0, 0},
 };
 }  // namespace
 

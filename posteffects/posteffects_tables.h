@@ -30,6 +30,7 @@
 // arrives on the engine thread between the slot's renders.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -59,9 +60,10 @@ extern uint8_t posteffects_cell_weights[4][256];
 
 // VECTORIZE: the number of points in use (0 while its buffers are missing,
 // and after msg_free), the running start into the point set, the clip
-// window and the enclosing triangle's corners (x, y pairs).
+// window and the enclosing triangle's corners (x, y pairs). The start is
+// moved by every render thread running the stage, hence atomic.
 extern int32_t vectorize_point_count;
-extern int32_t vectorize_point_start;
+extern std::atomic<int32_t> vectorize_point_start;
 extern int32_t vectorize_clip[4];
 extern float vectorize_triangle[6];
 inline constexpr int32_t vectorize_point_max = 2048;
@@ -85,8 +87,9 @@ void posteffects_alloc_buffers();
 // Two tables of 1280 x 960 int32 (pool_lens_unused) that no stage reads.
 void posteffects_build_lens_tables();
 void posteffects_build_cell_weights();
-// The VECTORIZE buffers (not counted in alloc_mem_total) and its point set
-// inside 0..max_x, 0..max_y. Stops at the first failed allocation,
+// The VECTORIZE buffers (not counted in alloc_mem_total; the work areas
+// hold one region per render slot, posteffects_vectorize.h) and its point
+// set inside 0..max_x, 0..max_y. Stops at the first failed allocation,
 // releases what it took and leaves vectorize_point_count 0 (posteffects_free
 // then has nothing to release twice).
 void posteffects_setup_3d(int32_t max_x, int32_t max_y);

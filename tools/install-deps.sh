@@ -6,7 +6,7 @@
 #          libgif for the GIF reader comparison,
 #          the mujs and duktape interpreters for the script comparison and
 #          ffmpeg and libavfilter for the fader, scene fade, source and GIF
-#          comparisons, frei0r-plugins for the plasma comparison and
+#          comparisons, frei0r-plugins for the plasma and geometry comparisons and
 #          aubio-tools for the tempo comparison in bench/
 #   fuzz   adds clang, its libFuzzer runtime and OpenMP, and ImageMagick for the
 #          seeds, for tools/fuzz.sh

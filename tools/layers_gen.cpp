@@ -1,5 +1,6 @@
 // morphotrack-layers: writes the pictures of the two-layer sources:
-//   DIR/alfapic/list.txt      logo.png, shapes.png, halo.png
+//   DIR/alfapic/list.txt      logo.png, shapes.png, halo.png and the six
+//                             overlay sprites of morphotrack-flockgen
 //   DIR/alfapic/logo.png      480 x 240, the Pallux mark: a ring and a bar
 //                             with soft edges on a transparent field
 //   DIR/alfapic/shapes.png    1920 x 1080, soft discs of many colours
@@ -159,7 +160,9 @@ int main(int argc, char **argv)
     std::filesystem::create_directories(dir + "/rotozoom");
     // The list readers take every line as a picture: no blank line, no
     // comment, and the last line ends the file.
-    const bool ok = write_text(dir + "/alfapic/list.txt", "logo.png\r\nshapes.png\r\nhalo.png") &&
+    const bool ok = write_text(dir + "/alfapic/list.txt",
+                               "logo.png\r\nshapes.png\r\nhalo.png\r\nflock_0.png\r\nflock_1.png\r\n"
+                               "flock_2.png\r\nflock_3.png\r\nflock_4.png\r\nflock_5.png") &&
                     write_png(dir + "/alfapic/logo.png", logo()) && write_png(dir + "/alfapic/shapes.png", shapes()) &&
                     write_png(dir + "/alfapic/halo.png", halo()) &&
                     write_text(dir + "/rotozoom/list.txt", "weave.png\r\ntiles.png") &&

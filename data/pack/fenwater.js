@@ -27,15 +27,22 @@ cmd(0, "$define,bar," + int(bar));
 // pictures in both channels for bar 21. jsbars and jscollage hand the
 // down channel to drawing scripts (the spectrum bars, the tile collage of the
 // up channel). walks runs the picture walks on the down channel through
-// the drive's last three bars and leaves the drive's amber behind.
+// the drive's last three bars and leaves the drive's amber behind. lens,
+// plane and cells bend the down channel's picture for two bars each: a lens
+// at the mouse and a sphere, a turning plane and a kaleidoscope, smooth
+// cells and swapped blocks. mesh, gradient and flock run the down channel's
+// posteffects for two bars each: triangles, gradients over the walks and an
+// animated sprite over the finale.
 timeline(at_bar(0), "intro.crs");
 timeline(at_bar(2), "jsbars.crs");
 timelineXF(at_bar(4), "pulse.crs", 1000, 0, 0);
 timeline(at_bar(6), "stripes.crs");
 timelineXF(at_bar(8), "spark.crs", 1500, 4, 300);
 timeline(at_bar(9), "layers.crs");
+timeline(at_bar(10), "mesh.crs");
 timelineXF(at_bar(12), "drive.crs", 2000, 5, 0);
 timeline(at_bar(13), "walks.crs");
+timeline(at_bar(14), "gradient.crs");
 timelineXF(at_bar(16), "emblem.crs", 1500, 3, 1);
 timeline(at_bar(16), "ringmap.crs");
 timelineXF(at_bar(18), "trails.crs", 1000, 0, 0);
@@ -48,16 +55,20 @@ timeline(at_bar(24) + int(beat), "combos.crs");
 timelineXF(at_bar(26), "streaks.crs", 1000, 0, 0);
 timeline(at_bar(26), "lumacut.crs");
 timelineXF(at_bar(28), "mirror.crs", 1500, 1, 0);
+timeline(at_bar(29), "lens.crs");
 timeline(at_bar(30), "jscollage.crs");
+timeline(at_bar(31), "plane.crs");
 timelineXF(at_bar(32), "glow.crs", 2000, 7, 4);
 timeline(at_bar(34), "tint.crs");
 timelineXF(at_bar(36), "peak.crs", 2000, 0, 0);
+timeline(at_bar(37), "cells.crs");
 timeline(at_bar(38), "addsatur.crs");
 timelineXF(at_bar(40), "tape.crs", 1500, 0, 0);
 timeline(at_bar(41), "veil.crs");
 timeline(at_bar(42), "offset.crs");
 timelineXF(at_bar(43), "schemes.crs", 1000, 0, 0);
 timeline(at_bar(44), "finale.crs");
+timeline(at_bar(45) + int(beat), "flock.crs");
 timeline(at_bar(46), "dusk.crs");
 cmd(at_bar(48) + 500, "end");
 

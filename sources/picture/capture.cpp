@@ -257,8 +257,18 @@ static void capture_build_maps()
     }
 }
 
+// The work frame and the ring slots are counted in alloc_mem_total for as
+// long as they hold pixels: every size they have is in the count, so a
+// second load takes the old size out before it counts the new one.
+static void capture_release(std::vector<uint32_t> &v)
+{
+    alloc_mem_total -= (int64_t)v.size() * 4;
+    std::vector<uint32_t>().swap(v);
+}
+
 static bool capture_alloc(std::vector<uint32_t> &v, size_t pixels)
 {
+    capture_release(v);
     try {
         v.assign(pixels, 0);
     } catch (const std::bad_alloc &) {
@@ -266,6 +276,7 @@ static bool capture_alloc(std::vector<uint32_t> &v, size_t pixels)
         alloc_mem_error = 1;
         return false;
     }
+    alloc_mem_total += (int64_t)pixels * 4;
     return true;
 }
 
@@ -322,7 +333,7 @@ static void capture_init(source_ctx *ctx)
         if (k < s.ring_count)
             all = capture_alloc(s.ring[k], (size_t)s.pixels) && all;
         else
-            std::vector<uint32_t>().swap(s.ring[k]);
+            capture_release(s.ring[k]);
     }
     gfx_picture_alloc32(&capture_live_picture, x_res, y_res);
     capture_live_picture.alpha = 1;

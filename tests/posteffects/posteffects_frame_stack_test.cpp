@@ -139,26 +139,6 @@ TEST(posteffects_frame_stack, merge_in_swap_out)
     EXPECT_EQ(rig.shown(), dry);        // the processed frame waited in the store
 }
 
-// A fader map of the frame's size in row 0, the map count 1; put back.
-struct fader_map_fixture {
-    int32_t count = mixer_fader_map_count;
-    uint8_t gui = gui_active;
-    fader_map_fixture()
-    {
-        gfx_picture_alloc8(&fader_maps[0].map, x_res, y_res);
-        mixer_fader_map_count = 1;
-    }
-    ~fader_map_fixture()
-    {
-        gfx_picture_release(&fader_maps[0].map);
-        gfx_picture_release(&fader_maps[0].thumbnail);
-        mixer_fader_map_count = count;
-        gui_active = gui;
-        for (auto &i : gui_fadermap_preview_index)
-            i = -1;
-    }
-};
-
 TEST(posteffects_frame_stack, fader_snap_live_changes_the_map)
 {
     stage_rig rig(64, 48, 1);

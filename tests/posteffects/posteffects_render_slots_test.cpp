@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 namespace {
 
 // Four sets that use most of the remap, blend, frame-stack and mask paths,
@@ -63,28 +61,12 @@ history render_all(bool threads)
     const bool loaded = posteffects_masks_loaded;
     posteffects_masks_loaded = true;
     auto sets = busy_sets();
-    history shown;
     auto render = [&](int k) {
         source_ctx ctx = rig.ctx(sets[k], (uint8_t)k);
         ctx.next_set = -1;
         posteffects_handler(msg_render, &ctx);
     };
-    for (int f = 0; f < 8; f++) {
-        for (int k = 0; k < 4; k++)
-            rig.show(stage_rig::pattern(f * 4 + k), k);
-        if (threads) {
-            std::vector<std::thread> workers;
-            for (int k = 0; k < 4; k++)
-                workers.emplace_back(render, k);
-            for (auto &w : workers)
-                w.join();
-        } else {
-            for (int k = 0; k < 4; k++)
-                render(k);
-        }
-        for (int k = 0; k < 4; k++)
-            shown.push_back(rig.shown(k));
-    }
+    const history shown = rig.rounds(8, threads, render);
     for (auto &m : posteffects_masks)
         m.pic = {};
     posteffects_mask_count = 0;

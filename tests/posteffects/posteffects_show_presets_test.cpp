@@ -101,4 +101,46 @@ TEST(posteffects_show_presets, tint_turns_the_hue_and_strobes_softly)
     EXPECT_EQ(set.strobo, 0);
 }
 
+TEST(posteffects_show_presets, mesh_gradient_and_flock_switch_on_their_stages)
+{
+    frame_size_guard size(1920, 1080);
+    posteffect_set set{};
+    play("mesh.crs", set, 3);
+    EXPECT_EQ(set.vectorize, 1);
+    EXPECT_EQ(set.vectorize_level, 400);
+    EXPECT_EQ(set.vectorize_type, 1);
+    play("mesh.crs", set, 5);
+    EXPECT_EQ(set.vectorize_type, 0);
+    EXPECT_EQ(set.vectorize_level, 900);
+
+    set = {};
+    play("gradient.crs", set, 8);
+    EXPECT_EQ(set.grad_map, 1);
+    EXPECT_EQ(set.grad_map_level, 150);
+    EXPECT_EQ(set.grad_map_fader, 3);
+    EXPECT_EQ(set.grad_low_blue, 120);
+    EXPECT_EQ(set.grad_high_green, 200);
+    EXPECT_EQ(set.grad_interval, 64);
+    EXPECT_EQ(set.grad_interval_type, 1);
+    play("gradient.crs", set, 22);
+    EXPECT_EQ(set.grad_map, 0);
+    EXPECT_EQ(set.grad_vect, 1);
+    EXPECT_EQ(set.grad_vect_type, 0);
+    EXPECT_EQ(set.grad_vect_pos1_gen, 12);
+    EXPECT_EQ(set.grad_vect_fader, 4);
+    EXPECT_EQ(set.grad_vect_level, 110);
+    EXPECT_EQ(set.grad_vect_pos2_x, 1400);
+
+    set = {};
+    play("flock.crs", set, 8);
+    EXPECT_EQ(set.overlay, 1);
+    EXPECT_EQ(set.overlay_level, 255);
+    EXPECT_EQ(set.overlay_fader, 10);
+    EXPECT_EQ(set.overlay_pic_len, 5);
+    EXPECT_EQ(set.overlay_pic_len_gen, 1);
+    play("flock.crs", set, 16);
+    EXPECT_EQ(set.overlay_fader, 4);
+    EXPECT_EQ(set.overlay_pos_gen, 34);
+}
+
 } // namespace

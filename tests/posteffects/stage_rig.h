@@ -1,18 +1,22 @@
 // One fixture for the stage tests: a frame size, the frames and stores of
 // render slots 0..3 (scratch, stage frame, snapshot, feedback, merge,
-// offset table, gapper stores; all four unless fewer are asked for) and coltab by its rule, all owned here and
-// put back as they were afterwards.
+// offset table, VECT GRAD's index map, gapper stores; all four unless fewer are asked for) and coltab by its rule, all owned here and
+// put back as they were afterwards; and a fader map for the stages that
+// read one.
 #pragma once
 
+#include "core/core_state.h"
 #include "core/frame_pool.h"
 #include "core/source.h"
 #include "gfxlib/gfx_tables.h"
+#include "mixer/fader_maps.h"
 #include "posteffects/posteffects.h"
 #include "support/frame_size.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 class stage_rig {
@@ -25,10 +29,13 @@ public:
             for (int v = 0; v < 256; v++)
                 coltab_rows[k * 256 + v] = gfx_coltab_value(k < 256 ? k : 383 - k, v);
         hold(&frame_pool[pool_coltab], coltab_rows.data());
+        // The graphics library's blits read the table by its own name.
+        saved_coltab = coltab;
+        coltab = coltab_rows.data();
         for (int s = 0; s < slots; s++) {
             hold(&frame_pool[pool_scratch + s], own(big));
             hold(&stage_frames[s], own(big));
-            for (int base : {pool_snapshot, pool_feedback, pool_merge, pool_offset_map})
+            for (int base : {pool_snapshot, pool_feedback, pool_merge, pool_offset_map, pool_grad_vect_map})
                 hold(&frame_pool[base + s], own(big));
             for (int i = 0; i < 2; i++)
                 hold(&posteffect_gapper_stores[s][i], own(big));
@@ -38,6 +45,7 @@ public:
     }
     ~stage_rig()
     {
+        coltab = saved_coltab;
         for (auto it = saved.rbegin(); it != saved.rend(); ++it)
             *it->first = it->second;
     }
@@ -84,6 +92,31 @@ public:
         return std::vector<uint32_t>(p, p + (size_t)x_res * y_res);
     }
 
+    // `count` rounds over slots 0..3: each round shows pattern f * 4 + k
+    // in slot k, runs render(k) for every slot (on a thread each when asked,
+    // as the render workers do) and keeps what each slot then shows.
+    template <class F> std::vector<std::vector<uint32_t>> rounds(int count, bool threads, F render)
+    {
+        std::vector<std::vector<uint32_t>> kept;
+        for (int f = 0; f < count; f++) {
+            for (int k = 0; k < 4; k++)
+                show(pattern(f * 4 + k), k);
+            if (threads) {
+                std::vector<std::thread> workers;
+                for (int k = 0; k < 4; k++)
+                    workers.emplace_back(render, k);
+                for (auto &w : workers)
+                    w.join();
+            } else {
+                for (int k = 0; k < 4; k++)
+                    render(k);
+            }
+            for (int k = 0; k < 4; k++)
+                kept.push_back(shown(k));
+        }
+        return kept;
+    }
+
     frame_size_guard size;
     std::vector<uint32_t> frames[4];
     void *frame_ptr[4] = {};
@@ -101,6 +134,7 @@ private:
         *where = value;
     }
     std::vector<uint8_t> coltab_rows;
+    uint8_t *saved_coltab = nullptr;
     std::vector<std::vector<uint32_t>> buffers;
     std::vector<std::pair<void **, void *>> saved;
 };
@@ -115,3 +149,23 @@ inline bool stage_leaves_frame(int32_t w, int32_t h, posteffect_set set, void (*
     stage(&c);
     return rig.shown() == before;
 }
+
+// A fader map of the frame's size in row 0, the map count 1; put back.
+struct fader_map_fixture {
+    int32_t count = mixer_fader_map_count;
+    uint8_t gui = gui_active;
+    fader_map_fixture()
+    {
+        gfx_picture_alloc8(&fader_maps[0].map, x_res, y_res);
+        mixer_fader_map_count = 1;
+    }
+    ~fader_map_fixture()
+    {
+        gfx_picture_release(&fader_maps[0].map);
+        gfx_picture_release(&fader_maps[0].thumbnail);
+        mixer_fader_map_count = count;
+        gui_active = gui;
+        for (auto &i : gui_fadermap_preview_index)
+            i = -1;
+    }
+};

@@ -349,6 +349,9 @@ TEST_F(alfapic_test, the_sample_production_lists_load_and_the_preset_finds_them)
 {
     const auto generated = std::filesystem::path(MORPHOTRACK_GFXDATA_DIR).parent_path() / "pack-layers";
     auto members = members_of_dir(generated.string());
+    // alfapic's list also names the overlay sprites of their own generator.
+    const auto sprites = members_of_dir((generated.parent_path() / "pack-flock").string());
+    members.insert(members.end(), sprites.begin(), sprites.end());
     const auto data = members_of_dir(MORPHOTRACK_SOURCE_DIR "/data/pack");
     members.insert(members.end(), data.begin(), data.end());
     pack_fixture pack(members);
@@ -359,15 +362,15 @@ TEST_F(alfapic_test, the_sample_production_lists_load_and_the_preset_finds_them)
     config_add_line("source_alfapic");
     source_load_all();
     // Each source shows its own list first, then the other's pictures.
-    ASSERT_EQ(alfapic_pictures.count(), 5);
-    for (int i = 0; i < 3; i++) {
+    ASSERT_EQ(alfapic_pictures.count(), 11);
+    for (int i = 0; i < 9; i++) {
         EXPECT_EQ(alfapic_pictures.pictures[(size_t)i]->kind, gfx_kind_32bit);
         EXPECT_EQ(alfapic_pictures.pictures[(size_t)i]->alpha, 2);
     }
-    EXPECT_EQ(gfx_cache_count, 5);
+    EXPECT_EQ(gfx_cache_count, 11);
     EXPECT_EQ(gfx_cache[0]->name, "rotozoom\\weave.png");
     EXPECT_EQ(gfx_cache[0]->owner, "rotozoom");
-    EXPECT_EQ(alfapic_pictures.pictures[3], gfx_cache[0]->pic);
+    EXPECT_EQ(alfapic_pictures.pictures[9], gfx_cache[0]->pic);
     source_unload_all();
     source_free_channel_blocks();
     config_clear();

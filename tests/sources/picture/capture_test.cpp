@@ -225,6 +225,26 @@ TEST_F(capture_test, ring_count_from_the_configuration)
     }
 }
 
+// The ring and the work frame are counted while they exist (beside the live
+// picture and its cache entry, counted where they are made); loading again
+// with another ring count leaves the count exact.
+TEST_F(capture_test, memory_count_follows_the_ring_through_reloads)
+{
+    const int64_t frame = 8 * 4 * 4;
+    ASSERT_TRUE(load());
+    const int64_t sixteen = alloc_mem_total;
+    config_add_line("capture_buffer_size=5");
+    ASSERT_TRUE(load());
+    EXPECT_EQ(sixteen - alloc_mem_total, 11 * frame);
+    config_clear();
+    config_add_line("capture_buffer_size=128");
+    ASSERT_TRUE(load());
+    EXPECT_EQ(alloc_mem_total - sixteen, 112 * frame);
+    config_clear();
+    ASSERT_TRUE(load());
+    EXPECT_EQ(alloc_mem_total, sixteen);
+}
+
 // Frame n of the 32-bit pattern has blue n * 3 at (0, 0).
 static uint32_t frame_number_of(uint32_t px) { return (px & 255) * 171 & 255; }
 

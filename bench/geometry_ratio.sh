@@ -1,0 +1,60 @@
+#!/bin/sh
+# Times MOSAIC 8/16 "16" and MOSAIC sqr 16, 3D PLANE and KALEIDO against
+# ffmpeg's pixelize=width=16:height=16, perspective and the frei0r plugin
+# kaleid0sc0pe (through ffmpeg's frei0r filter) on the same 1920 x 1080
+# frame in one run, and prints min and median of each side and the ratio
+# engine / ffmpeg (above 1: the engine is slower).
+#
+# Both sides get the same thread count (argument 2, default 1: the engine's
+# OpenMP team, ffmpeg's -threads and -filter_threads) and it is printed.
+# The engine's input is in memory; ffmpeg reads the very same bytes as raw
+# frames, and its per-frame time comes from two runs of different lengths,
+# so start-up and the first read drop out.
+#
+# What differs: pixelize fills each 16 x 16 block with its mean, MOSAIC
+# 8/16 "16" with its top-left pixel and MOSAIC sqr repeats the first pixel
+# of each block (the same bytes go to pixelize as gbrap planes).
+# perspective resamples the whole frame through a bilinear warp of four
+# corners (here those of the engine's turned plane), 3D PLANE clears the
+# frame and draws two perspective-correct textured triangles with nearest
+# texels. kaleid0sc0pe mirrors segments around the centre per pixel,
+# KALEIDO draws hundreds of small textured triangles. Debian's frei0r
+# plugins before 2.0 have no kaleid0sc0pe: the line then says so.
+# Usage: bench/geometry_ratio.sh [build dir] [threads]   (default build-bench, 1)
+set -e
+cd "$(dirname "$0")/.."
+tools/install-deps.sh bench
+build=${1:-build-bench}
+threads=${2:-1}
+repeats=5
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
+cmake --build "$build" --target geometry_bench >/dev/null
+
+. bench/peer_ratio_lib.sh
+
+frames=$(mktemp -d)
+trap 'rm -rf "$frames"' EXIT
+
+GEOM_BENCH_FRAMES="$frames" GEOM_BENCH_THREADS="$threads" "$build/bench/geometry_bench" \
+    --benchmark_filter='bm_(copy|stage/(6|8|10|11)/)' --benchmark_repetitions=$repeats \
+    --benchmark_format=csv 2>/dev/null | engine_times
+
+echo "1920x1080, $threads thread(s) on each side, $repeats repeats"
+c=$(engine_stats bm_copy/real_time)
+echo "plain copy of the frame: min/median $c ms"
+compare "MOSAIC 8/16 16 / pixelize" bm_stage/11/real_time "[0:v]pixelize=width=16:height=16" gbrap:frame.raw
+compare "MOSAIC sqr 16 / pixelize" bm_stage/10/real_time "[0:v]pixelize=width=16:height=16" gbrap:frame.raw
+# The corners of the engine's bench plane (angles 220, 280, 256).
+compare "3D PLANE / perspective" bm_stage/6/real_time \
+    "[0:v]perspective=x0=150:y0=170:x1=1770:y1=40:x2=100:y2=1010:x3=1820:y3=1120:sense=destination" gbrap:frame.raw
+plugin=""
+for dir in /usr/lib/frei0r-1 /usr/lib/*/frei0r-1 /usr/local/lib/frei0r-1; do
+    [ -f "$dir/kaleid0sc0pe.so" ] && plugin=$dir/kaleid0sc0pe.so
+done
+if [ -n "$plugin" ]; then
+    compare "KALEIDO / kaleid0sc0pe" bm_stage/8/real_time "[0:v]frei0r=filter_name=$plugin" bgra:frame.raw
+else
+    echo "KALEIDO / kaleid0sc0pe       not timed: this system's frei0r plugins have no kaleid0sc0pe"
+    e=$(engine_stats bm_stage/8/real_time)
+    echo "KALEIDO alone: min/median $e ms"
+fi

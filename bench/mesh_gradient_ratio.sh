@@ -1,0 +1,49 @@
+#!/bin/sh
+# Times OVERLAY and GRAD MAP's painting against ffmpeg's overlay and
+# pseudocolor on the same 1920 x 1080 inputs in one run, and prints min and
+# median of each side and the ratio engine / ffmpeg (above 1: the engine is
+# slower). The bench also prints VECTORIZE and VECT GRAD, which have no
+# filter to compare with, beside a plain copy of the frame.
+#
+# Both sides get the same thread count (argument 2, default 1: the engine's
+# OpenMP team, ffmpeg's -threads and -filter_threads) and it is printed.
+# The engine's inputs are in memory; ffmpeg reads the very same bytes as
+# raw frames, and its per-frame time comes from two runs of different
+# lengths, so start-up and the first read drop out.
+#
+# What differs: OVERLAY "alfa" at level 255 blends the 100 x 50 picture
+# (with alpha) into the frame at (910, 515) in place, as overlay=x=910:y=515
+# does with the same bgra bytes; ffmpeg also hands the whole frame through
+# its graph. GRAD MAP at level 0 paints the 256-entry gradient of the ring
+# map into a bgra frame (one lookup and one 32-bit store a pixel);
+# pseudocolor looks up three component tables from the map (given as gbrp,
+# the map in every plane) and writes three planes.
+# Usage: bench/mesh_gradient_ratio.sh [build dir] [threads]   (default build-bench, 1)
+set -e
+cd "$(dirname "$0")/.."
+tools/install-deps.sh bench
+build=${1:-build-bench}
+threads=${2:-1}
+repeats=5
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
+cmake --build "$build" --target mesh_gradient_bench >/dev/null
+
+. bench/peer_ratio_lib.sh
+
+frames=$(mktemp -d)
+trap 'rm -rf "$frames"' EXIT
+
+MESH_BENCH_FRAMES="$frames" MESH_BENCH_THREADS="$threads" "$build/bench/mesh_gradient_bench" \
+    --benchmark_repetitions=$repeats --benchmark_format=csv 2>/dev/null | engine_times
+
+echo "1920x1080, $threads thread(s) on each side, $repeats repeats"
+c=$(engine_stats bm_copy/real_time)
+echo "plain copy of the frame: min/median $c ms"
+for case in "0 VECTORIZE flat 1000" "1 VECTORIZE wire 1000" "4 VECT GRAD cached" "5 VECT GRAD radial moving" \
+    "6 VECT GRAD angle moving" "3 GRAD MAP colorize 150" "8 OVERLAY add"; do
+    echo "$case: min/median $(engine_stats "bm_stage/${case%% *}/real_time") ms (no peer)"
+done
+compare "OVERLAY alfa / overlay" bm_stage/7/real_time "[0:v][1:v]overlay=x=910:y=515" \
+    bgra:frame.raw bgra:pic.raw:100x50
+compare "GRAD MAP paint / pseudocolor" bm_stage/2/real_time \
+    "[0:v]pseudocolor=c0='60+val*195/255':c1='val*200/255':c2='120-val*80/255':i=0" gbrp:map.raw

@@ -20,6 +20,7 @@
 #include "core/engine/startup.h"
 #include "core/engine_clock.h"
 #include "core/log.h"
+#include "core/pack.h"
 #include "show/records.h"
 #include "show/records_commands.h"
 #include "show/timeline.h"
@@ -221,8 +222,8 @@ void soak_hook()
         return;
     d.loops++;
     d.log_dropped += log_entries_drop();
-    std::fprintf(d.samples, "%d %ld %lld %lld\n", d.loops, resident_kb(), (long long)alloc_mem_total.load(),
-                 (long long)records_count());
+    std::fprintf(d.samples, "%d %ld %lld %lld %lld\n", d.loops, resident_kb(), (long long)alloc_mem_total.load(),
+                 (long long)pack_read_counted.load(), (long long)records_count());
     std::fflush(d.samples);
     if (steady::now() >= d.soak_until) {
         engine_state_request(engine_quitting);

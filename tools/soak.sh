@@ -17,24 +17,28 @@ cmake --build build-bench --target show_bench
 samples=build-bench/soak.txt
 echo "soak: $seconds s; samples in $samples, the engine's log in build-bench/soak.log"
 OMP_WAIT_POLICY=passive build-bench/bench/show_bench --soak "$seconds" > "$samples" 2> build-bench/soak.log
-# Lines: loop, resident kB, alloc_mem_total bytes, record events.
+# Lines: loop, resident kB, alloc_mem_total, the part of it that pack reads
+# added (they count and are never subtracted, by design: every preset read
+# again adds its size), record events.
 # The second loop's sample is the reference: the first loop loads what the
 # show keeps (pictures, caches). Allowed: 16 MB more resident memory (the
-# allocator's own fragmentation) and 1 MB more allocated by the engine.
+# allocator's own fragmentation) and 256 kB more allocated by the engine
+# outside pack reads.
 awk '
 /^log / { logs = $2; next }
-NF == 4 {
+NF == 5 {
     n++
-    if (n == 2) { rss0 = $2; mem0 = $3 }
-    printf "loop %3d  resident %8d kB  allocated %12d B  events %6d\n", $1, $2, $3, $4
-    rss = $2; mem = $3
+    kept = $3 - $4
+    if (n == 2) { rss0 = $2; mem0 = kept }
+    printf "loop %3d  resident %8d kB  allocated %12d B (pack reads %10d B)  events %6d\n", $1, $2, $3, $4, $5
+    rss = $2; mem = kept
 }
 END {
     printf "log lines dropped while sampling: %d\n", logs
     if (n < 3) { print "soak: FAILED, fewer than three loops played"; exit 1 }
     bad = 0
     if (rss > rss0 + 16384) { printf "soak: resident memory grew from %d to %d kB\n", rss0, rss; bad = 1 }
-    if (mem > mem0 + 1048576) { printf "soak: alloc_mem_total grew from %d to %d\n", mem0, mem; bad = 1 }
+    if (mem > mem0 + 262144) { printf "soak: alloc_mem_total less pack reads grew from %d to %d\n", mem0, mem; bad = 1 }
     if (bad) { print "soak: FAILED"; exit 1 }
     printf "soak: passed, %d loops\n", n
 }' "$samples"

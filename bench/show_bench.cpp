@@ -25,6 +25,7 @@
 #include "show/records_commands.h"
 #include "show/timeline.h"
 
+#include <malloc.h>
 #include <omp.h>
 #include <sched.h>
 #include <sys/wait.h>
@@ -222,6 +223,9 @@ void soak_hook()
         return;
     d.loops++;
     d.log_dropped += log_entries_drop();
+    // Free memory the allocator still holds goes back first: the sample is
+    // then what the process keeps, not the arenas' high-water marks.
+    malloc_trim(0);
     std::fprintf(d.samples, "%d %ld %lld %lld %lld\n", d.loops, resident_kb(), (long long)alloc_mem_total.load(),
                  (long long)pack_read_counted.load(), (long long)records_count());
     std::fflush(d.samples);

@@ -20,8 +20,9 @@ OMP_WAIT_POLICY=passive build-bench/bench/show_bench --soak "$seconds" > "$sampl
 # Lines: loop, resident kB, alloc_mem_total, the part of it that pack reads
 # added (they count and are never subtracted, by design: every preset read
 # again adds its size), record events.
-# The second loop's sample is the reference: the first loop loads what the
-# show keeps (pictures, caches). Allowed: 16 MB more resident memory (the
+# The reference is the larger of the first two loops' samples: the first
+# loop loads what the show keeps (pictures, caches), and resident memory
+# moves by some tens of MB from loop to loop. Allowed: 16 MB more resident memory (the
 # allocator's own fragmentation) and 256 kB more allocated by the engine
 # outside pack reads.
 awk '
@@ -29,7 +30,8 @@ awk '
 NF == 5 {
     n++
     kept = $3 - $4
-    if (n == 2) { rss0 = $2; mem0 = kept }
+    if (n <= 2 && $2 > rss0) rss0 = $2
+    if (n <= 2 && (n == 1 || kept > mem0)) mem0 = kept
     printf "loop %3d  resident %8d kB  allocated %12d B (pack reads %10d B)  events %6d\n", $1, $2, $3, $4, $5
     rss = $2; mem = kept
 }

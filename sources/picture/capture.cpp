@@ -106,6 +106,37 @@ static inline void capture_yuv_pixel(uint8_t *to, int32_t y, int32_t u, int32_t 
     to[2] = t.clamp[((yy + t.v_red[v]) >> 16) + 384];
 }
 
+// The table formulas as arithmetic, so a row of packed YUV vectorises: the
+// tables hold exactly these products and the clamp table exactly this clamp
+// (every sum stays inside -384..639 after the shift).
+static inline uint32_t capture_yuv_bgr(int32_t yy, int32_t bu, int32_t g, int32_t rv)
+{
+    const uint32_t b = (uint32_t)std::clamp((yy + bu) >> 16, 0, 255);
+    const uint32_t gr = (uint32_t)std::clamp((yy - g) >> 16, 0, 255);
+    const uint32_t r = (uint32_t)std::clamp((yy + rv) >> 16, 0, 255);
+    return b | gr << 8 | r << 16;
+}
+
+// One row of YUY2 (Y0 U Y1 V) or UYVY (U Y0 V Y1): pairs pixels sharing
+// one U and V; the pixels' fourth bytes stay as they were.
+// AVX2 where the processor has it: eight 32-bit lanes with their own
+// multiplies and clamps, which SSE2 has to emulate.
+__attribute__((target_clones("avx2", "default")))
+static void capture_convert_packed_row(uint32_t *out, const uint8_t *in, int32_t pairs, bool yuy2)
+{
+    const int ys = yuy2 ? 0 : 8, us = yuy2 ? 8 : 0;
+#pragma omp simd
+    for (int32_t i = 0; i < pairs; i++) {
+        uint32_t q;
+        memcpy(&q, in + (size_t)i * 4, 4);
+        const int32_t y0 = (int32_t)(q >> ys & 255) - 16, y1 = (int32_t)(q >> (ys + 16) & 255) - 16;
+        const int32_t u = (int32_t)(q >> us & 255) - 128, v = (int32_t)(q >> (us + 16) & 255) - 128;
+        const int32_t bu = u * 132201, g = u * 25675 + v * 53279, rv = v * 104597;
+        out[2 * i] = (out[2 * i] & 0xFF000000u) | capture_yuv_bgr(y0 * 76309, bu, g, rv);
+        out[2 * i + 1] = (out[2 * i + 1] & 0xFF000000u) | capture_yuv_bgr(y1 * 76309, bu, g, rv);
+    }
+}
+
 // Every class lands bottom-up in its slot (the devices deliver top-down),
 // so every path reads slots the same way.
 static void capture_convert(uint8_t *slot, const uint8_t *data)
@@ -131,14 +162,9 @@ static void capture_convert(uint8_t *slot, const uint8_t *data)
     for (int32_t y = 0; y < h; y++) {
         const uint8_t *in = data + (size_t)y * stride;
         uint8_t *out = slot + (size_t)(h - 1 - y) * w * 4;
-        if (s.format_class == 1 || s.format_class == 3) {
-            const int yo = s.format_class == 1 ? 0 : 1, uo = s.format_class == 1 ? 1 : 0;
-            for (int32_t x = 0; x + 1 < w; x += 2) {
-                const uint8_t *q = in + (size_t)x * 2;
-                capture_yuv_pixel(out + (size_t)x * 4, q[yo], q[uo], q[uo + 2]);
-                capture_yuv_pixel(out + (size_t)x * 4 + 4, q[yo + 2], q[uo], q[uo + 2]);
-            }
-        } else if (s.bits == 16) {
+        if (s.format_class == 1 || s.format_class == 3)
+            capture_convert_packed_row(reinterpret_cast<uint32_t *>(out), in, w / 2, s.format_class == 1);
+        else if (s.bits == 16) {
             for (int32_t x = 0; x < w; x++) {
                 const uint8_t lo = in[x * 2], hi = in[x * 2 + 1];
                 out[x * 4] = (uint8_t)(lo << 3);

@@ -421,6 +421,15 @@ static void capture_draw_320(uint32_t *frame, const uint32_t *slot, int32_t disp
     }
 }
 
+// One frame row through a map of byte offsets (gathers where AVX2 has them).
+__attribute__((target_clones("avx2", "default")))
+static void capture_gather_row(uint32_t *out, const uint32_t *from, const int32_t *map, int32_t n)
+{
+#pragma omp simd
+    for (int32_t u = 0; u < n; u++)
+        out[u] = from[map[u] >> 2];
+}
+
 // Path 3: deinterlace, then unscaled, panned or scaled. Reads only inside
 // the slot: the maps hold offsets inside it and the pan is clamped.
 static void capture_draw_mapped(uint32_t *frame, const uint32_t *slot, const capture_params &p)
@@ -429,16 +438,22 @@ static void capture_draw_mapped(uint32_t *frame, const uint32_t *slot, const cap
     const int32_t w = s.width, h = s.height;
     if (s.deinterlace) {
         uint32_t *work = s.work_frame.data();
-        for (int32_t k = 0; k <= h / 2 - 2; k++) {
+        // Even rows kept, odd rows the mean of their neighbours; each pair
+        // of rows belongs to one iteration, so rows split over threads.
+        const int32_t pairs = h / 2 - 1;
+#pragma omp parallel for schedule(static) if ((int64_t)w * h >= 65536)
+        for (int32_t k = 0; k < pairs; k++) {
             const uint32_t *a = slot + (size_t)(2 * k) * w, *b = a + 2 * (size_t)w;
             memcpy(work + (size_t)(2 * k) * w, a, (size_t)w * 4);
-            memcpy(work + (size_t)(2 * k + 2) * w, b, (size_t)w * 4);
+            uint32_t *mid = work + (size_t)(2 * k + 1) * w;
+#pragma omp simd
             for (int32_t x = 0; x < w; x++)
-                work[(size_t)(2 * k + 1) * w + x] = capture_mean(a[x], b[x]);
+                mid[x] = capture_mean(a[x], b[x]);
         }
+        if (pairs > 0)
+            memcpy(work + (size_t)(2 * pairs) * w, slot + (size_t)(2 * pairs) * w, (size_t)w * 4);
         slot = work;
     }
-    const auto *bytes = reinterpret_cast<const uint8_t *>(slot);
     const size_t n = (size_t)x_res * y_res;
     if (s.no_scale) {
         // Centred and upright: frame row t shows image row t - oy.
@@ -449,20 +464,20 @@ static void capture_draw_mapped(uint32_t *frame, const uint32_t *slot, const cap
             if (x1 > x0)
                 memcpy(frame + (size_t)t * x_res + x0, slot + (size_t)(h - 1 - (t - oy)) * w + (x0 - ox),
                        (size_t)(x1 - x0) * 4);
-    } else if (p.pan && !s.crop_map.empty()) {
-        const int64_t mx = std::clamp(p.mouse_x, 0, x_res - 1), my = std::clamp(p.mouse_y, 0, y_res - 1);
-        const int64_t xd = std::max(x_res - 1, 1), yd = std::max(y_res - 1, 1);
-        const int64_t shift = 4 * (((int64_t)(w - x_res) * mx) / xd + (int64_t)w * ((h - y_res) - (my * (h - y_res)) / yd));
-        for (size_t i = 0; i < n; i++)
-            memcpy(frame + i, bytes + s.crop_map[i] + shift, 4);
     } else {
+        // Both maps hold byte offsets of whole pixels; the pan moves the
+        // crop map's window by a clamped, non-negative whole-pixel shift.
         const int32_t *map = s.scale_map.data();
+        const uint32_t *from = slot;
+        if (p.pan && !s.crop_map.empty()) {
+            const int64_t mx = std::clamp(p.mouse_x, 0, x_res - 1), my = std::clamp(p.mouse_y, 0, y_res - 1);
+            const int64_t xd = std::max(x_res - 1, 1), yd = std::max(y_res - 1, 1);
+            map = s.crop_map.data();
+            from = slot + ((int64_t)(w - x_res) * mx) / xd + (int64_t)w * ((h - y_res) - (my * (h - y_res)) / yd);
+        }
 #pragma omp parallel for schedule(static) if (n >= 65536)
         for (int32_t t = 0; t < y_res; t++)
-            for (int32_t u = 0; u < x_res; u++) {
-                const size_t i = (size_t)t * x_res + u;
-                memcpy(frame + i, bytes + map[i], 4);
-            }
+            capture_gather_row(frame + (size_t)t * x_res, from, map + (size_t)t * x_res, x_res);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "picture_source_fixture.h"
 
 #include "core/config.h"
+#include "core/engine/source_registry.h"
 #include "core/log.h"
 #include "gfxlib/gfx_cache.h"
 #include "platform/plat_capture.h"
@@ -554,4 +555,25 @@ TEST_F(capture_test, flip_flips_and_the_widescreen_steps_leave_other_frame_sizes
             ASSERT_EQ(pixel(x, y) & 0xFFFFFF, expect_pixel(plat_capture_synthetic.format, x, 3 - y, 0));
     key('V');
     send(capture_handler, msg_input);
+}
+
+// What a production or a benchmark adds to run capture with no camera: the
+// row's switch and capture_nodialogs, with the platform layer's synthetic
+// device enabled. Without the switch the row stays off.
+TEST_F(capture_test, the_rows_switch_loads_capture_on_the_synthetic_device)
+{
+    config_clear();
+    source_load_all();
+    EXPECT_EQ(capture_device(), nullptr);
+    source_unload_all();
+    source_free_channel_blocks();
+    config_add_line("source_capture");
+    config_add_line("capture_nodialogs");
+    source_load_all();
+    EXPECT_NE(capture_device(), nullptr);
+    EXPECT_NE(gfx_cache_find("<live-capture>"), nullptr);
+    EXPECT_TRUE(logged("capture format RGB (32 bits)"));
+    source_unload_all();
+    source_free_channel_blocks();
+    EXPECT_EQ(capture_device(), nullptr);
 }

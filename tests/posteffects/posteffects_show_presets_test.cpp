@@ -101,6 +101,103 @@ TEST(posteffects_show_presets, tint_turns_the_hue_and_strobes_softly)
     EXPECT_EQ(set.strobo, 0);
 }
 
+TEST(posteffects_show_presets, relief_and_contour_switch_on_their_filters)
+{
+    frame_size_guard size(640, 480);
+    posteffect_set set{};
+    play("relief.crs", set, 5);
+    EXPECT_EQ(set.emboss, 1);
+    EXPECT_EQ(set.emboss_type, 0);
+    EXPECT_EQ(set.emboss_level, 100);
+    EXPECT_EQ(set.emboss_x, -12);
+    EXPECT_EQ(set.emboss_y, -8);
+    play("relief.crs", set, 7);
+    EXPECT_EQ(set.emboss_x, 16);
+    EXPECT_EQ(set.emboss_type, 1);
+
+    set = {};
+    play("contour.crs", set, 3);
+    EXPECT_EQ(set.countour, 1);
+    EXPECT_EQ(set.countour_type, 0);
+    EXPECT_EQ(set.countour_step, 48);
+    play("contour.crs", set, 6);
+    EXPECT_EQ(set.countour_type, 4);
+    EXPECT_EQ(set.countour_step, 80);
+    EXPECT_EQ(set.sharpen, 1);
+}
+
+TEST(posteffects_show_presets, closeup_and_tiles_zoom_in_and_out)
+{
+    frame_size_guard size(640, 480);
+    posteffect_set set{};
+    play("closeup.crs", set, 3);
+    EXPECT_EQ(set.zoom, 1);
+    EXPECT_EQ(set.zoom_aa, 1);
+    EXPECT_EQ(set.zoom_size, 160);
+    play("closeup.crs", set, 5);
+    EXPECT_EQ(set.zoom_size, 320);
+    EXPECT_EQ(set.median, 1);
+    EXPECT_EQ(set.median_level, 3);
+
+    set = {};
+    play("tiles.crs", set, 7);
+    EXPECT_EQ(set.zoom_out, 1);
+    EXPECT_EQ(set.zoom_out_size, 240);
+    EXPECT_EQ(set.zoom_out_pos_x, 60);
+    EXPECT_EQ(set.zoom_out_pos_y, -30);
+    EXPECT_EQ(set.zoom_out_tile, 1);
+    EXPECT_EQ(set.zoom_out_tile_type, 0);
+    play("tiles.crs", set, 11);
+    EXPECT_EQ(set.zoom_out_tile_type, 1);
+    EXPECT_EQ(set.zoom_out_bgcol, 1);
+    EXPECT_EQ(set.zoom_out_bgcol_type, 1);
+    EXPECT_EQ(set.low_red, 20);
+    EXPECT_EQ(set.low_blue, 40);
+}
+
+TEST(posteffects_show_presets, tube_and_glyphs_switch_on_the_look_and_cell_stages)
+{
+    frame_size_guard size(640, 480);
+    const int32_t fonts = posteffects_font_count;
+    posteffects_font_count = 3;
+    posteffect_set set{};
+    play("tube.crs", set, 14);
+    EXPECT_EQ(set.gen[0].sin, 60);
+    EXPECT_EQ(set.rgb_split, 1);
+    EXPECT_EQ(set.rgb_split_rx, 10);
+    EXPECT_EQ(set.rgb_split_bx, -10);
+    EXPECT_EQ(set.rgb_split_r_gen, 12);
+    EXPECT_EQ(set.crt, 1);
+    EXPECT_EQ(set.crt_type, 1);
+    EXPECT_EQ(set.crt_size, 3);
+    EXPECT_EQ(set.noise, 1);
+    EXPECT_EQ(set.noise_level, 60);
+    EXPECT_EQ(set.noise_grain, 200);
+    EXPECT_EQ(set.noise_delay, 1);
+    play("tube.crs", set, 18);
+    EXPECT_EQ(set.copper, 1);
+    EXPECT_EQ(set.copper_level, 90);
+    EXPECT_EQ(set.copper_shade, 1);
+    EXPECT_EQ(set.copper_type, 5);
+    EXPECT_EQ(set.crt, 0);
+
+    set = {};
+    play("glyphs.crs", set, 3);
+    EXPECT_EQ(set.dither, 1);
+    EXPECT_EQ(set.dither_level, 40);
+    EXPECT_EQ(set.dither_mix, 1);
+    play("glyphs.crs", set, 8);
+    EXPECT_EQ(set.dither, 0);
+    EXPECT_EQ(set.font, 0);
+    EXPECT_EQ(set.pixel_sort, 1);
+    EXPECT_EQ(set.pixel_sort_type, 2);
+    set = {};
+    play("glyphs.crs", set, 6);
+    EXPECT_EQ(set.font, 1);
+    EXPECT_EQ(set.font_mix, 0);
+    posteffects_font_count = fonts;
+}
+
 TEST(posteffects_show_presets, mesh_gradient_and_flock_switch_on_their_stages)
 {
     frame_size_guard size(1920, 1080);

@@ -35,6 +35,9 @@ cmd(0, "$define,bar," + int(bar));
 // animated sprite over the finale.
 timeline(at_bar(0), "intro.crs");
 timeline(at_bar(2), "jsbars.crs");
+// The bars' code editor opens over them (left Ctrl + C) and closes again.
+cmd(at_bar(2) + int(beat), "key_down,down,lctrl-c");
+cmd(at_bar(4) - int(beat), "key_down,down,lctrl-c");
 timelineXF(at_bar(4), "pulse.crs", 1000, 0, 0);
 timeline(at_bar(6), "stripes.crs");
 timelineXF(at_bar(8), "spark.crs", 1500, 4, 300);

@@ -345,8 +345,9 @@ void input_keys()
         } else if (engine_state == engine_running) {
             bool interactive = engine_settings.interactive && !caps_lock_mode;
             // A typed character reaches whoever holds the key hook (a code
-            // editor) before the key takes its usual way.
-            if (key_hook && !setup_screen_running && input_key_is_character(ev))
+            // editor) before the key takes its usual way, unless a GUI text
+            // entry has the keyboard.
+            if (key_hook && !setup_screen_running && !gui_keyboard_grab && input_key_is_character(ev))
                 key_hook(ev.ch, ev.scan, key_hook_context);
             if (setup_screen_running) {
                 // The setup screen's keys (Enter, Space, Alt+F-keys, the

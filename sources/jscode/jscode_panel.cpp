@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 gui_panel jscode_panels[2];
 picture jscode_fft_preview[jscode_channel_count];
@@ -233,8 +234,13 @@ void save_slot(int32_t j)
         return;
     std::string name = slot_file(j);
     std::string text = jscode_slot_text(j);
-    if (!pack_name_is_safe(name.c_str()) ||
-        !plat_write_file_atomic(plat_path("dat\\" + name), text.data(), text.size()))
+    bool safe = pack_name_is_safe(name.c_str());
+    if (safe) {
+        // The pack's "js" folder has no twin on disk until the first save.
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(plat_path("dat\\" + name)).parent_path(), ec);
+    }
+    if (!safe || !plat_write_file_atomic(plat_path("dat\\" + name), text.data(), text.size()))
         engine_log("jscode error saving slot %d to %s", j, name.c_str());
 }
 
@@ -290,6 +296,8 @@ void jscode_build_panel(int32_t index)
             gui_item_dispatch(gui_msg_free, item);
         gui_panel_release(&panel);
     }
+    if (!preview.pic)
+        preview.pic = &jscode_fft_preview[0];
     panel.name = "JSCODE";
     panel.x = panel.y = panel.width = panel.height = 0;
     panel.visible = 0;

@@ -1,5 +1,5 @@
-// The colour and blur stages at 1920 x 1080, each beside a plain copy of
-// the same bytes. The OpenMP team is set by COLOUR_BENCH_THREADS (default
+// The colour, blur, neighbourhood and zoom stages and the Lanczos resize
+// at 1920 x 1080, each beside a plain copy of the same bytes. The OpenMP team is set by COLOUR_BENCH_THREADS (default
 // 1) and reported as a counter. With COLOUR_BENCH_FRAMES set to a folder,
 // the input frame goes there as raw bytes (frame.raw, 32-bit pixels) so
 // bench/colour_ratio.sh can run ffmpeg's filters on the very same input.
@@ -10,8 +10,10 @@
 #include "core/core_state.h"
 #include "core/frame_pool.h"
 #include "core/source.h"
+#include "gfxlib/gfx_picture.h"
 #include "gfxlib/gfx_tables.h"
 #include "posteffects/posteffects.h"
+#include "posteffects/posteffects_resize.h"
 #include "posteffects/stages/posteffects_stages.h"
 
 #include <benchmark/benchmark.h>
@@ -40,6 +42,9 @@ struct colour_setup {
     std::vector<uint32_t> pristine = std::vector<uint32_t>(pixels), frame = std::vector<uint32_t>(pixels);
     std::vector<uint32_t> work = std::vector<uint32_t>(pixels);
     std::vector<uint8_t> coltab_rows = std::vector<uint8_t>(coltab_bytes);
+    std::vector<uint32_t> zoom_map = std::vector<uint32_t>(pixels);
+    std::vector<uint8_t> light_map = std::vector<uint8_t>(512 * 512), light_pixels = std::vector<uint8_t>(256 * 256);
+    picture light{};
     void *frame_ptr = frame.data();
     posteffect_set set{};
     int threads = bench_threads();
@@ -53,6 +58,16 @@ struct colour_setup {
         bench_coltab(coltab_rows);
         frame_pool[pool_coltab] = coltab_rows.data();
         frame_pool[pool_scratch] = work.data();
+        frame_pool[pool_zoom_map] = zoom_map.data();
+        frame_pool[pool_emboss_map] = light_map.data();
+        // A round light, brightest at its centre.
+        for (int r = 0; r < 256; r++)
+            for (int j = 0; j < 256; j++)
+                light_pixels[(size_t)r * 256 + j] = (uint8_t)std::max(0, 255 - ((r - 128) * (r - 128) + (j - 128) * (j - 128)) / 64);
+        light.kind = gfx_kind_8bit;
+        light.width = light.height = 256;
+        light.pixels = light_pixels.data();
+        frame_pool[pool_emboss_light] = &light;
         if (const char *dir = getenv("COLOUR_BENCH_FRAMES"))
             if (FILE *f = fopen((std::string(dir) + "/frame.raw").c_str(), "wb")) {
                 fwrite(pristine.data(), 4, pixels, f);
@@ -102,6 +117,19 @@ const stage_case stage_cases[] = {
     {"blur 6", posteffects_stage_blur, [](posteffect_set &s) { s.blur_size = 6; }},
     {"luma_blur 32", posteffects_stage_luma_blur, [](posteffect_set &s) { s.luma_blur_size = 32; }},
     {"emboss_blur 32", posteffects_stage_emboss_blur, [](posteffect_set &s) { s.emboss_blur_size = 32; }},
+    {"sharpen", posteffects_stage_sharpen, [](posteffect_set &s) { s.sharpen = 1; }},
+    {"median hor 4", posteffects_stage_median, [](posteffect_set &s) { s.median_level = 4; }},
+    {"median ver 4", posteffects_stage_median, [](posteffect_set &s) { s.median_level = 4, s.median_type = 1; }},
+    {"emboss normal 100", posteffects_stage_emboss, [](posteffect_set &s) { s.emboss_level = 100; }},
+    {"countour luma 64", posteffects_stage_countour, [](posteffect_set &s) { s.countour_step = 64; }},
+    {"countour rgb 64", posteffects_stage_countour,
+     [](posteffect_set &s) { s.countour_step = 64, s.countour_type = 3; }},
+    {"zoom 200", posteffects_stage_zoom, [](posteffect_set &s) { s.zoom_size = 200; }},
+    {"zoom_aa 200", posteffects_stage_zoom, [](posteffect_set &s) { s.zoom_size = 200, s.zoom_aa = 1; }},
+    {"zoom_out 100", posteffects_stage_zoom_out, [](posteffect_set &s) { s.zoom_out_size = 100; }},
+    {"zoom_out 100 grid", posteffects_stage_zoom_out,
+     [](posteffect_set &s) { s.zoom_out_size = 100, s.zoom_out_tile = 1; }},
+    {"median hor 40", posteffects_stage_median, [](posteffect_set &s) { s.median_level = 40; }},
 };
 
 void bm_stage(benchmark::State &state)
@@ -111,6 +139,7 @@ void bm_stage(benchmark::State &state)
     s.set = {};
     s.set.red_level = s.set.green_level = s.set.blue_level = 255;
     s.set.saturation_level = 64;
+    s.set.zoom_cache = s.set.emboss_cache_level = s.set.emboss_cache_x = s.set.emboss_cache_y = -1;
     sc.setup(s.set);
     source_ctx c;
     c.params = &s.set;
@@ -126,7 +155,22 @@ void bm_stage(benchmark::State &state)
     report(state);
 }
 
+// The resize ZOOM OUT 100 makes: the whole frame to 1720 x 968.
+void bm_resize(benchmark::State &state)
+{
+    colour_setup &s = setup();
+    for (auto _ : state) {
+        posteffects_resize_lanczos(s.pristine.data(), FW, FH, FW * 4, s.work.data(), 1720, 968, 1720 * 4);
+        benchmark::ClobberMemory();
+    }
+    report(state);
+}
+
 BENCHMARK(bm_copy)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(bm_stage)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bm_stage)
+    ->DenseRange(0, (int)(sizeof stage_cases / sizeof stage_cases[0]) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(bm_resize)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

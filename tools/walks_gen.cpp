@@ -9,6 +9,7 @@
 // The frame-sized pictures are the ones the sources that read two pictures
 // pixel for pixel collect; the tall one feeds a vertical wave.
 #include "platform/plat_system.h"
+#include "tools/gen_jpg.h"
 
 #include <stb/stb_image_write.h>
 
@@ -22,31 +23,6 @@
 #include <vector>
 
 namespace {
-
-// red, green, blue of pixel (x, y), each 0..1
-using colour_fn = std::function<void(int x, int y, double rgb[3])>;
-
-void append(void *context, void *data, int size)
-{
-    auto *out = static_cast<std::vector<uint8_t> *>(context);
-    out->insert(out->end(), static_cast<uint8_t *>(data), static_cast<uint8_t *>(data) + size);
-}
-
-bool write_jpg(const std::string &path, int w, int h, const colour_fn &colour)
-{
-    std::vector<uint8_t> rgb((size_t)w * h * 3);
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            double c[3];
-            colour(x, y, c);
-            for (int k = 0; k < 3; k++)
-                rgb[((size_t)y * w + x) * 3 + k] = (uint8_t)std::lround(std::clamp(c[k], 0.0, 1.0) * 255);
-        }
-    std::vector<uint8_t> bytes;
-    if (!stbi_write_jpg_to_func(append, &bytes, w, h, 3, rgb.data(), 90))
-        return false;
-    return plat_write_file_atomic(path, bytes.data(), bytes.size());
-}
 
 void dunes(int x, int y, double c[3])
 {
@@ -91,9 +67,9 @@ int main(int argc, char **argv)
     std::filesystem::create_directories(dir);
     const std::string list = "# the picture walks' pictures\nd dunes.jpg\nr reef.jpg\nc cliff.jpg\n";
     const bool ok = plat_write_file_atomic(dir + "/list.txt", list.data(), list.size()) &&
-                    write_jpg(dir + "/dunes.jpg", 1920, 1080, dunes) &&
-                    write_jpg(dir + "/reef.jpg", 1920, 1080, reef) &&
-                    write_jpg(dir + "/cliff.jpg", 1920, 1600, cliff);
+                    gen_write_jpg(dir + "/dunes.jpg", 1920, 1080, dunes) &&
+                    gen_write_jpg(dir + "/reef.jpg", 1920, 1080, reef) &&
+                    gen_write_jpg(dir + "/cliff.jpg", 1920, 1600, cliff);
     if (!ok) {
         fprintf(stderr, "morphotrack-walks: cannot write under %s\n", dir.c_str());
         return 1;

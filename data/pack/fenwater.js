@@ -32,13 +32,18 @@ cmd(0, "$define,bar," + int(bar));
 // at the mouse and a sphere, a turning plane and a kaleidoscope, smooth
 // cells and swapped blocks. mesh, gradient and flock run the down channel's
 // posteffects for two bars each: triangles, gradients over the walks and an
-// animated sprite over the finale.
+// animated sprite over the finale. contour, relief, closeup and tiles run
+// the down channel's neighbourhood filters and zooms (contour and relief
+// for two bars, closeup and tiles for six beats) where no other preset
+// holds its posteffects, and end with "init".
 timeline(at_bar(0), "intro.crs");
+timeline(at_bar(1), "contour.crs");
 timeline(at_bar(2), "jsbars.crs");
 // The bars' code editor opens over them (left Ctrl + C) and closes again.
 cmd(at_bar(2) + int(beat), "key_down,down,lctrl-c");
 cmd(at_bar(4) - int(beat), "key_down,down,lctrl-c");
 timelineXF(at_bar(4), "pulse.crs", 1000, 0, 0);
+timeline(at_bar(5), "relief.crs");
 timeline(at_bar(6), "stripes.crs");
 timelineXF(at_bar(8), "spark.crs", 1500, 4, 300);
 timeline(at_bar(9), "layers.crs");
@@ -48,6 +53,7 @@ timeline(at_bar(13), "walks.crs");
 timeline(at_bar(14), "gradient.crs");
 timelineXF(at_bar(16), "emblem.crs", 1500, 3, 1);
 timeline(at_bar(16), "ringmap.crs");
+timeline(at_bar(17), "tiles.crs");
 timelineXF(at_bar(18), "trails.crs", 1000, 0, 0);
 timeline(at_bar(19), "fold.crs");
 timelineXF(at_bar(20), "echo.crs", 1500, 2, 0);
@@ -66,6 +72,7 @@ timeline(at_bar(34), "tint.crs");
 timelineXF(at_bar(36), "peak.crs", 2000, 0, 0);
 timeline(at_bar(37), "cells.crs");
 timeline(at_bar(38), "addsatur.crs");
+timeline(at_bar(39) + int(beat), "closeup.crs");
 timelineXF(at_bar(40), "tape.crs", 1500, 0, 0);
 timeline(at_bar(41), "veil.crs");
 timeline(at_bar(42), "offset.crs");

@@ -357,18 +357,6 @@ static void picblur_key(picblur_params &p, const input_event &ev)
 }
 
 // A touch-pad controller: its row mapped and moved in this event.
-static bool picblur_touchpad(const input_event &ev, const char *name, int32_t &value)
-{
-    for (const midi_name *row = midi_names; row->name; row++)
-        if (strcmp(row->name, name) == 0) {
-            if (!row->mapped || !ev.controller_changed[row->controller])
-                return false;
-            value = ev.controller_value[row->controller];
-            return true;
-        }
-    return false;
-}
-
 static void picblur_midi(source_ctx *ctx, picblur_params &p, const input_event &ev)
 {
     int32_t step = 0;
@@ -382,9 +370,9 @@ static void picblur_midi(source_ctx *ctx, picblur_params &p, const input_event &
         p.scale = std::clamp(p.scale + step * factor, 0, 255);
     if (!midi_touchpad_active || midi_touchpad_channel != ctx->slot)
         return;
-    if (int32_t v; picblur_touchpad(ev, "midi_touchpad_x", v))
+    if (int32_t v; picture_source_touchpad(ev, "midi_touchpad_x", v))
         p.pos_x = (float)v / 127.0f;
-    if (int32_t v; picblur_touchpad(ev, "midi_touchpad_y", v))
+    if (int32_t v; picture_source_touchpad(ev, "midi_touchpad_y", v))
         p.pos_y = 1.0f - (float)v / 127.0f;
 }
 

@@ -5,6 +5,7 @@
 #include "core/source.h"
 #include "core/text.h"
 #include "mixer/mixer.h"
+#include "show/midi.h"
 #include "show/records.h"
 
 #include <algorithm>
@@ -54,6 +55,34 @@ bool picture_source_encoder(const source_ctx *ctx, int n, int32_t &step)
         return false;
     step = ev->encoder_step[index];
     return true;
+}
+
+bool picture_source_touchpad(const input_event &ev, const char *name, int32_t &value)
+{
+    for (const midi_name *row = midi_names; row->name; row++)
+        if (strcmp(row->name, name) == 0) {
+            if (!row->mapped || !ev.controller_changed[row->controller])
+                return false;
+            value = ev.controller_value[row->controller];
+            return true;
+        }
+    return false;
+}
+
+std::vector<std::string> picture_source_words(const std::string &line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : line + ' ') {
+        if (c == ' ' || c == '\t') {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+        } else {
+            word += (char)(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+    }
+    return words;
 }
 
 picture_source_line picture_source_split(const source_ctx *ctx)

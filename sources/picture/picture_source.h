@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+struct input_event;
 struct source_ctx;
 
 // The frame of a render message: the pointer ctx->frame points at, or
@@ -25,6 +27,13 @@ uint8_t picture_source_key(const source_ctx *ctx);
 // Encoder n (0..7) of the channel's bank: true with its step when a MIDI
 // controller event changed it. The tool slot has no bank.
 bool picture_source_encoder(const source_ctx *ctx, int n, int32_t &step);
+
+// The value of the MIDI row of that name ("midi_touchpad_x") when the row
+// is mapped and its controller changed in this event.
+bool picture_source_touchpad(const input_event &ev, const char *name, int32_t &value);
+
+// The blank-separated words of a list line, lower-cased.
+std::vector<std::string> picture_source_words(const std::string &line);
 
 // A parameter line's keyword and value (trimmed, lower-cased).
 struct picture_source_line {

@@ -15,15 +15,6 @@ uint32_t at(const std::vector<uint32_t> &f, int32_t x, int32_t y)
     return f[(size_t)y * x_res + x];
 }
 
-std::vector<uint32_t> random_frame(uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::vector<uint32_t> f((size_t)x_res * y_res);
-    for (auto &p : f)
-        p = rng();
-    return f;
-}
-
 TEST(posteffects_blur, blur_size_1_leans_downward)
 {
     stage_rig rig(24, 20, 1);
@@ -102,7 +93,7 @@ TEST(posteffects_blur, gausian_window_2_on_stripes_gives_mid_grey)
 TEST(posteffects_blur, box_passes_match_plain_means_inside)
 {
     stage_rig rig(40, 30, 1);
-    const auto in = random_frame(7);
+    const auto in = stage_rig::random(7);
     for (int32_t window : {3, 8, 25}) {
         rig.show(in);
         posteffects_blur_horizontal(&rig.frame_ptr[0], window, 0);

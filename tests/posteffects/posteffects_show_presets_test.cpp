@@ -101,6 +101,60 @@ TEST(posteffects_show_presets, tint_turns_the_hue_and_strobes_softly)
     EXPECT_EQ(set.strobo, 0);
 }
 
+TEST(posteffects_show_presets, relief_and_contour_switch_on_their_filters)
+{
+    frame_size_guard size(640, 480);
+    posteffect_set set{};
+    play("relief.crs", set, 5);
+    EXPECT_EQ(set.emboss, 1);
+    EXPECT_EQ(set.emboss_type, 0);
+    EXPECT_EQ(set.emboss_level, 100);
+    EXPECT_EQ(set.emboss_x, -12);
+    EXPECT_EQ(set.emboss_y, -8);
+    play("relief.crs", set, 7);
+    EXPECT_EQ(set.emboss_x, 16);
+    EXPECT_EQ(set.emboss_type, 1);
+
+    set = {};
+    play("contour.crs", set, 3);
+    EXPECT_EQ(set.countour, 1);
+    EXPECT_EQ(set.countour_type, 0);
+    EXPECT_EQ(set.countour_step, 48);
+    play("contour.crs", set, 6);
+    EXPECT_EQ(set.countour_type, 4);
+    EXPECT_EQ(set.countour_step, 80);
+    EXPECT_EQ(set.sharpen, 1);
+}
+
+TEST(posteffects_show_presets, closeup_and_tiles_zoom_in_and_out)
+{
+    frame_size_guard size(640, 480);
+    posteffect_set set{};
+    play("closeup.crs", set, 3);
+    EXPECT_EQ(set.zoom, 1);
+    EXPECT_EQ(set.zoom_aa, 1);
+    EXPECT_EQ(set.zoom_size, 160);
+    play("closeup.crs", set, 5);
+    EXPECT_EQ(set.zoom_size, 320);
+    EXPECT_EQ(set.median, 1);
+    EXPECT_EQ(set.median_level, 3);
+
+    set = {};
+    play("tiles.crs", set, 7);
+    EXPECT_EQ(set.zoom_out, 1);
+    EXPECT_EQ(set.zoom_out_size, 240);
+    EXPECT_EQ(set.zoom_out_pos_x, 60);
+    EXPECT_EQ(set.zoom_out_pos_y, -30);
+    EXPECT_EQ(set.zoom_out_tile, 1);
+    EXPECT_EQ(set.zoom_out_tile_type, 0);
+    play("tiles.crs", set, 11);
+    EXPECT_EQ(set.zoom_out_tile_type, 1);
+    EXPECT_EQ(set.zoom_out_bgcol, 1);
+    EXPECT_EQ(set.zoom_out_bgcol_type, 1);
+    EXPECT_EQ(set.low_red, 20);
+    EXPECT_EQ(set.low_blue, 40);
+}
+
 TEST(posteffects_show_presets, mesh_gradient_and_flock_switch_on_their_stages)
 {
     frame_size_guard size(1920, 1080);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -66,6 +67,22 @@ public:
         return px;
     }
     static std::vector<uint32_t> filled(uint32_t value) { return std::vector<uint32_t>((size_t)x_res * y_res, value); }
+    // A frame of random pixels, the same for the same seed.
+    static std::vector<uint32_t> random(uint32_t seed)
+    {
+        std::mt19937 rng(seed);
+        std::vector<uint32_t> px((size_t)x_res * y_res);
+        for (auto &p : px)
+            p = rng();
+        return px;
+    }
+    // Runs `stage` once over slot 0 with `set`; what the frame shows then.
+    std::vector<uint32_t> run(posteffect_set &set, void (*stage)(source_ctx *))
+    {
+        source_ctx c = ctx(set);
+        stage(&c);
+        return shown();
+    }
 
     // The context of render slot s over the slot's frame pointer.
     source_ctx ctx(posteffect_set &set, uint8_t s = 0)
@@ -86,6 +103,11 @@ public:
     {
         memcpy(frame_ptr[s], pixels.data(), pixels.size() * 4);
     }
+    // A zeroed buffer of `bytes` (owned here) put in *where for the test.
+    void give(void **where, size_t bytes) { hold(where, own((bytes + 3) / 4)); }
+    // *where pointed elsewhere for the test.
+    void point(void **where, void *value) { hold(where, value); }
+
     static std::vector<uint32_t> read(const void *frame)
     {
         const auto *p = static_cast<const uint32_t *>(frame);

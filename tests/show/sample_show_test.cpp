@@ -75,7 +75,8 @@ TEST(sample_show_program, plays_to_the_end_and_exits_0)
     std::string err = slurp(dir.file("err.txt"));
     // The presets in the order of the timeline script.
     size_t at = 0;
-    for (const char *name : {"intro", "pulse", "drive", "fold", "echo", "mirror", "tint", "peak", "veil", "finale"}) {
+    for (const char *name : {"intro", "contour", "pulse", "relief", "drive", "tiles", "fold", "echo", "mirror", "tint",
+                             "peak", "closeup", "veil", "finale"}) {
         at = err.find(std::string("fenwater > ") + name, at);
         ASSERT_NE(at, std::string::npos) << name << "\n" << err;
     }

@@ -1,0 +1,286 @@
+// SHARPEN (3 x 3: sixteen times the centre less the eight neighbours, in
+// eighths) and MEDIAN (one-dimensional, across or down), both into the
+// slot's work frame, then swapped in.
+//
+// Threads: the thread rendering the set; rows (or columns) run in
+// parallel, each thread writing only its own lines.
+#include "posteffects/stages/posteffects_stages.h"
+
+#include "core/core_state.h"
+#include "core/frame_pool.h"
+#include "core/source.h"
+#include "posteffects/posteffects.h"
+#include "posteffects/posteffects_gen.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// v / 8 to the nearest integer, ties to even, saturated to a byte.
+inline uint8_t sharpen_eighths(int32_t v)
+{
+    int32_t k = v >> 3;
+    const int32_t r = v & 7;
+    k += (r > 4) | ((r == 4) & (k & 1));
+    return (uint8_t)std::clamp(k, 0, 255);
+}
+
+// Sixteen bytes of sharpen_eighths(16 c - neighbours) in 16-bit lanes:
+// 16 c - s stays within -2040..4080; the eighth rounds half to even by
+// adding one above a remainder of 4, and at 4 when the quotient is odd.
+inline __m128i sharpen_half(__m128i c, __m128i s)
+{
+    const __m128i v = _mm_sub_epi16(_mm_slli_epi16(c, 4), s);
+    const __m128i k = _mm_srai_epi16(v, 3), r = _mm_and_si128(v, _mm_set1_epi16(7));
+    const __m128i four = _mm_set1_epi16(4), one = _mm_set1_epi16(1);
+    const __m128i up = _mm_or_si128(_mm_cmpgt_epi16(r, four),
+                                    _mm_and_si128(_mm_cmpeq_epi16(r, four), _mm_cmpeq_epi16(_mm_and_si128(k, one), one)));
+    return _mm_sub_epi16(k, up);
+}
+
+void sharpen_16(const uint8_t *up, const uint8_t *mid, const uint8_t *down, uint8_t *out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    auto load = [](const uint8_t *p) { return _mm_loadu_si128((const __m128i *)p); };
+    const __m128i around[8] = {load(up - 4),  load(up),       load(up + 4),   load(mid - 4),
+                               load(mid + 4), load(down - 4), load(down), load(down + 4)};
+    __m128i lo = zero, hi = zero;
+    for (const __m128i &a : around) {
+        lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(a, zero));
+        hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(a, zero));
+    }
+    const __m128i c = load(mid);
+    const __m128i r = _mm_packus_epi16(sharpen_half(_mm_unpacklo_epi8(c, zero), lo),
+                                       sharpen_half(_mm_unpackhi_epi8(c, zero), hi));
+    _mm_storeu_si128((__m128i *)out, r);
+}
+
+// One output row: up, mid and down are the rows above, at and below (the
+// frame's edge rows stand in beyond it). Inner bytes in one vectorisable
+// pass; the two edge pixels take their own column as the missing side.
+void sharpen_row(const uint8_t *up, const uint8_t *mid, const uint8_t *down, uint8_t *out, int32_t w)
+{
+    auto at = [w](int32_t x) { return std::clamp(x, 0, w - 1) * 4; };
+    for (int32_t x : {0, w - 1})
+        for (int32_t b = 0; b < 4; b++) {
+            const int32_t l = at(x - 1) + b, c = at(x) + b, r = at(x + 1) + b;
+            const int32_t s = up[l] + up[c] + up[r] + mid[l] + mid[r] + down[l] + down[c] + down[r];
+            out[c] = sharpen_eighths(16 * mid[c] - s);
+        }
+    const int32_t end = (w - 1) * 4;
+    int32_t i = 4;
+    for (; i + 16 <= end; i += 16)
+        sharpen_16(up + i, mid + i, down + i, out + i);
+    for (; i < end; i++) {
+        const int32_t s = up[i - 4] + up[i] + up[i + 4] + mid[i - 4] + mid[i + 4] + down[i - 4] + down[i] + down[i + 4];
+        out[i] = sharpen_eighths(16 * mid[i] - s);
+    }
+}
+
+// The running median of one channel along one line of n positions (byte
+// `step` apart): outputs at positions L .. n - L - 2 (the region), each the
+// median of the 2L + 1 positions around it, region positions only; the
+// rest of the window counts as 0. A histogram slides with the window and
+// the median moves by the few values that cross it.
+void median_line(const uint8_t *in, uint8_t *out, int32_t n, ptrdiff_t step, int32_t L)
+{
+    const int32_t last = n - L - 2;
+    auto value = [&](int32_t j) -> int32_t { return j >= L && j <= last ? in[j * step] : 0; };
+    uint16_t hist[256] = {};
+    for (int32_t j = 0; j <= 2 * L; j++)
+        hist[value(j)]++;
+    int32_t med = 0, below = 0;
+    while (below + hist[med] <= L)
+        below += hist[med++];
+    for (int32_t i = L;; i++) {
+        out[i * step] = (uint8_t)med;
+        if (i == last)
+            break;
+        const int32_t gone = value(i - L), come = value(i + L + 1);
+        hist[gone]--, hist[come]++;
+        below += (come < med) - (gone < med);
+        while (below > L)
+            below -= hist[--med];
+        while (below + hist[med] <= L)
+            below += hist[med++];
+    }
+}
+
+// A median network for windows of up to 15: Batcher's odd-even merge sort
+// of 16 wires, the wires past the window held at 255 (comparators with
+// them drop out or become renamings), then only the comparators that lead
+// to wire L kept. Registers are what the comparators run on. (32 wires for
+// windows up to 31 measured slower than the sliding histogram.)
+constexpr int32_t network_wires = 16;
+constexpr int32_t network_max_level = 7;
+
+struct median_network {
+    int32_t count = 0, out = 0, inputs = 0;
+    uint8_t a[network_wires * network_wires], b[network_wires * network_wires];
+};
+
+median_network median_network_for(int32_t L)
+{
+    const int32_t m = 2 * L + 1;
+    int32_t reg[network_wires];
+    bool data[network_wires];
+    for (int32_t w = 0; w < network_wires; w++)
+        reg[w] = w, data[w] = w < m;
+    median_network all, kept;
+    for (int32_t p = 1; p < network_wires; p <<= 1)
+        for (int32_t k = p; k >= 1; k >>= 1)
+            for (int32_t j = k % p; j + k < network_wires; j += 2 * k)
+                for (int32_t i = 0; i < std::min(k, network_wires - j - k); i++) {
+                    const int32_t x = i + j, y = i + j + k;
+                    if ((x / (2 * p)) != (y / (2 * p)))
+                        continue;
+                    if (data[x] && data[y])
+                        all.a[all.count] = (uint8_t)reg[x], all.b[all.count++] = (uint8_t)reg[y];
+                    else if (!data[x] && data[y])
+                        std::swap(reg[x], reg[y]), std::swap(data[x], data[y]);
+                }
+    bool needed[network_wires] = {};
+    needed[reg[L]] = true;
+    int32_t keep[network_wires * network_wires], n = 0;
+    for (int32_t c = all.count - 1; c >= 0; c--)
+        if (needed[all.a[c]] || needed[all.b[c]]) {
+            needed[all.a[c]] = needed[all.b[c]] = true;
+            keep[n++] = c;
+        }
+    while (n > 0) {
+        const int32_t c = keep[--n];
+        kept.a[kept.count] = all.a[c], kept.b[kept.count++] = all.b[c];
+    }
+    kept.out = reg[L];
+    kept.inputs = m;
+    return kept;
+}
+
+// n bytes of out: byte i the median of the bytes i of the window's lines.
+void median_through_network(const median_network &net, const uint8_t *const *lines, uint8_t *out, int32_t n)
+{
+    int32_t i = 0;
+    __m128i r[network_wires];
+    for (; i + 16 <= n; i += 16) {
+        for (int32_t k = 0; k < net.inputs; k++)
+            r[k] = _mm_loadu_si128((const __m128i *)(lines[k] + i));
+        for (int32_t c = 0; c < net.count; c++) {
+            const __m128i x = r[net.a[c]], y = r[net.b[c]];
+            r[net.a[c]] = _mm_min_epu8(x, y);
+            r[net.b[c]] = _mm_max_epu8(x, y);
+        }
+        _mm_storeu_si128((__m128i *)(out + i), r[net.out]);
+    }
+    for (; i < n; i++) {
+        uint8_t v[network_wires];
+        for (int32_t k = 0; k < net.inputs; k++)
+            v[k] = lines[k][i];
+        std::nth_element(v, v + (net.inputs - 1) / 2, v + net.inputs);
+        out[i] = v[(net.inputs - 1) / 2];
+    }
+}
+
+// Short windows through the network, whole lines at a time: across, a
+// copy of the row with the columns outside the region cleared, read at
+// 4-byte steps; down, the window's rows (a cleared row outside the
+// region), every byte of a row at once.
+void median_short(const uint8_t *frame, uint8_t *out, int32_t L, bool across)
+{
+    const median_network net = median_network_for(L);
+    const size_t row = (size_t)x_res * 4;
+#pragma omp parallel
+    {
+        thread_local std::vector<uint8_t> line;
+        if (line.size() < row)
+            line.resize(row);
+        const uint8_t *lines[network_wires];
+        if (across) {
+#pragma omp for schedule(static)
+            for (int32_t y = 0; y < y_res; y++) {
+                std::memcpy(line.data(), frame + y * row, row);
+                std::memset(line.data(), 0, (size_t)L * 4);
+                std::memset(line.data() + (size_t)(x_res - L - 1) * 4, 0, (size_t)(L + 1) * 4);
+                for (int32_t k = 0; k <= 2 * L; k++)
+                    lines[k] = line.data() + k * 4;
+                median_through_network(net, lines, out + y * row + (size_t)L * 4, (x_res - 2 * L - 1) * 4);
+            }
+        } else {
+            std::memset(line.data(), 0, row);
+#pragma omp for schedule(static)
+            for (int32_t y = L; y <= y_res - L - 2; y++) {
+                for (int32_t k = 0; k <= 2 * L; k++) {
+                    const int32_t r = y - L + k;
+                    lines[k] = r >= L && r <= y_res - L - 2 ? frame + r * row : line.data();
+                }
+                median_through_network(net, lines, out + y * row, (int32_t)row);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void posteffects_stage_sharpen(source_ctx *ctx)
+{
+    uint32_t *work = posteffects_work_frame(ctx);
+    const int32_t w = x_res, h = y_res;
+    if (!work || w < 1 || h < 1)
+        return;
+    const uint8_t *frame = static_cast<const uint8_t *>(*ctx->frame);
+    const size_t row = (size_t)w * 4;
+#pragma omp parallel for schedule(static)
+    for (int32_t y = 0; y < h; y++)
+        sharpen_row(frame + (size_t)std::max(y - 1, 0) * row, frame + (size_t)y * row,
+                    frame + (size_t)std::min(y + 1, h - 1) * row, reinterpret_cast<uint8_t *>(work) + (size_t)y * row, w);
+    posteffects_swap_work(ctx);
+}
+
+void posteffects_stage_median(source_ctx *ctx)
+{
+    posteffect_set *set = static_cast<posteffect_set *>(ctx->params);
+    const int32_t L = posteffects_gen_level(set, set->median_level, set->median_level_gen, 0, 127, ctx->slot);
+    uint32_t *work = posteffects_work_frame(ctx);
+    const bool across = set->median_type == 0;
+    const int32_t n = across ? x_res : y_res, lines = across ? y_res : x_res;
+    // A window not shorter than its region has no median to give: the
+    // frame stays (the fills would show a stale work frame, and read past
+    // a short frame).
+    if (L == 0 || !work || lines < 1 || n - (2 * L + 1) <= 2 * L + 1)
+        return;
+    const uint8_t *frame = static_cast<const uint8_t *>(*ctx->frame);
+    uint8_t *out = reinterpret_cast<uint8_t *>(work);
+    const ptrdiff_t step = across ? 4 : (ptrdiff_t)x_res * 4, line_step = across ? (ptrdiff_t)x_res * 4 : 4;
+    if (L <= network_max_level) {
+        median_short(frame, out, L, across);
+    } else {
+#pragma omp parallel for schedule(static)
+        for (int32_t k = 0; k < lines; k++)
+            for (int32_t b = 0; b < 4; b++)
+                median_line(frame + k * line_step + b, out + k * line_step + b, n, step, L);
+    }
+    // The region's ends mirrored outward: across, column L - 1 - k from
+    // L + k; down, row k from 2L - k; at the far end position n - 1 - i
+    // from n - L - 2 ... n - 2L - 2.
+    const size_t px = 4;
+    if (across) {
+#pragma omp parallel for schedule(static)
+        for (int32_t y = 0; y < y_res; y++) {
+            uint32_t *r = work + (size_t)y * x_res;
+            for (int32_t k = 0; k < L; k++)
+                r[L - 1 - k] = r[L + k];
+            for (int32_t k = 0; k <= L; k++)
+                r[x_res - L - 1 + k] = r[x_res - L - 2 - k];
+        }
+    } else {
+        const size_t row = (size_t)x_res * px;
+        for (int32_t k = 0; k < L; k++)
+            std::memcpy(out + (size_t)k * row, out + (size_t)(2 * L - k) * row, row);
+        for (int32_t i = 0; i <= L; i++)
+            std::memcpy(out + (size_t)(y_res - 1 - i) * row, out + (size_t)(y_res - 2 * L - 2 + i) * row, row);
+    }
+    posteffects_swap_work(ctx);
+}

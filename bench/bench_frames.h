@@ -5,8 +5,13 @@
 
 #include "gfxlib/gfx_tables.h"
 
+<<<<<<< HEAD
+#include <algorithm>
+=======
+>>>>>>> main
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,16 +32,47 @@ inline void bench_write_raw(const std::string &path, const std::vector<uint32_t>
     }
 }
 
+<<<<<<< HEAD
+// The OpenMP team a benchmark runs with: the number in the environment
+// variable `name`, 1 when it is unset.
+inline int bench_threads_from(const char *name)
+{
+    const char *t = getenv(name);
+    return t ? std::max(1, atoi(t)) : 1;
+}
+
+// A smooth picture with some grain, as video: gradients in red and green,
+// diagonal bands in blue, noise on all three.
+inline void bench_video_frame(uint32_t *p, int w, int h, uint32_t seed)
+{
+    uint32_t s = seed;
+=======
 // A smooth picture with some grain, as video: gradients across and down
 // plus 5 bits of noise (the classic generator from seed 777).
 inline void bench_video_frame(std::vector<uint32_t> &frame, int w, int h)
 {
     frame.assign((size_t)w * h, 0);
     uint32_t s = 777;
+>>>>>>> main
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
             s = s * 214013 + 2531011;
             const uint32_t n = s >> 16 & 31;
+<<<<<<< HEAD
+            p[(size_t)y * w + x] = (uint32_t)((x * 255 / w + n) & 255) << 16 |
+                                   (uint32_t)((y * 255 / h + n) & 255) << 8 | (uint32_t)(((x + y) / 12 + n) & 255);
+        }
+}
+
+// The engine's blend table, rows 0..383 by the data file's rule.
+inline std::vector<uint8_t> bench_coltab_rows()
+{
+    std::vector<uint8_t> rows(384 * 256);
+    for (int k = 0; k < 384; k++)
+        for (int v = 0; v < 256; v++)
+            rows[(size_t)k * 256 + v] = gfx_coltab_value(k < 256 ? k : 383 - k, v);
+    return rows;
+=======
             frame[(size_t)y * w + x] = (uint32_t)((x * 255 / w + n) & 255) << 16 |
                                        (uint32_t)((y * 255 / h + n) & 255) << 8 | (uint32_t)(((x + y) / 12 + n) & 255);
         }
@@ -49,4 +85,5 @@ inline void bench_coltab(std::vector<uint8_t> &rows)
     for (int k = 0; k < 384; k++)
         for (int v = 0; v < 256; v++)
             rows[k * 256 + v] = gfx_coltab_value(k < 256 ? k : 383 - k, v);
+>>>>>>> main
 }

@@ -60,3 +60,14 @@ compare() {
             l, $1, $2, $3, $4, $2 / $4 }'
 }
 
+
+# The usual start of a comparison: the bench packages, the Release build of
+# the bench target $1 in $build, and a folder $frames for the raw frames,
+# removed at exit.
+peer_prepare() {
+    tools/install-deps.sh bench
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
+    cmake --build "$build" --target "$1" >/dev/null
+    frames=$(mktemp -d)
+    trap 'rm -rf "$frames"' EXIT
+}

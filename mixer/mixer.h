@@ -133,6 +133,8 @@ extern mixer_state_record mixer_state;
 extern uint8_t mixer_clamp_table[512];
 // Entries 3k, 3k + 1, 3k + 2 are k until colorize rebuilds them.
 extern uint8_t mixer_gray_table[768];
+// Colorize's blue, green and red tables, rebuilt by every colorize run.
+extern uint8_t colorize_tables[3][256];
 // The motion-blur mask, scaled to the frame (no pixels when the file is
 // missing).
 struct picture;
@@ -235,12 +237,14 @@ void mixer_rotate_rows(int32_t count);
 extern char state_name_entry[65];
 void state_name_entry_key(uint8_t key);
 
-// The blur-mode rows as the operator's keys look them up: the key
-// character that selects a mode and its name. Ends with a row whose name
-// is null. (The fader modes are in mixer/fader_modes.h.)
+// The master blur modes: the routine that blurs mix_frame at a strength
+// of 1..127, the mode's name and its hot key (the low byte the virtual-key
+// code, the second byte the row number). Ends with a row whose apply is
+// null. (The fader modes are in mixer/fader_modes.h.)
 struct mixer_blur_mode_row {
-    char key;
+    void (*apply)(int32_t strength);
     const char *name;
+    int32_t key;
 };
 extern const mixer_blur_mode_row mixer_blur_modes[];
 // The fader maps are in mixer/fader_maps.h.

@@ -53,7 +53,10 @@ void mixer_init()
     gfx_picture_release(&mixer_motion_mask);
     gfx_picture_load("morphotrack\\motionblur\\mask.tga", &mixer_motion_mask, x_res, y_res);
     size_t pixels = (size_t)x_res * (size_t)y_res;
-    frame_pool_take(&frame_pool[pool_master_blur], pixels * 4);
+    // The master blur exchanges its accumulation with mix_frame and the
+    // scratch frame, so it is at least as large as they are (a row taller
+    // than wide: the rotating stages read past the frame).
+    frame_pool_take(&frame_pool[pool_master_blur], (size_t)x_res * (size_t)(std::max(x_res, y_res) + 1) * 4);
     frame_pool_take(&frame_pool[pool_time_distort], pixels * 68);
     frame_pool_take(&frame_pool[pool_time_distort_map], pixels);
     for (int i = 0; i < 512; i++)

@@ -13,6 +13,11 @@
 // reaching the frame width is cut to x_res - 2; frames under 3 pixels
 // wide are left. The fourth bytes are those the work frame held.
 void posteffects_blur_horizontal(void **frame, int32_t window, int32_t slot);
+// The running-sum box of `window` rows down every column of *frame (the
+// columns split over the threads), then the end rows copied from inside:
+// the top d / 2 rows mirrored, the bottom d / 2 + 1 rows from the rows
+// just above them. A window outside 1..y_res - 1 returns at once.
+void posteffects_blur_columns(void **frame, int32_t window, int32_t slot);
 // LUMA BLUR "light_luma" at level 0..255 (used modulo 256): dark pixels
 // blur most; eight truncated eighths per byte.
 void posteffects_luma_blur(void **frame, int32_t slot, int32_t level);

@@ -208,8 +208,9 @@ static void fader_keys(const input_event &ev, int fader)
     if (ev.key == 'M') {
         mixer_state.blur_seq_play = !mixer_state.blur_seq_play;
     } else if (!ev.ctrl && !ev.alt && !ev.shift) {
-        for (const mixer_blur_mode_row *mode = mixer_blur_modes; mode->name; mode++)
-            if (mode->key == (char)ev.ch) {
+        // Like the fader modes, the key code whatever character it types.
+        for (const mixer_blur_mode_row *mode = mixer_blur_modes; mode->apply; mode++)
+            if ((mode->key & 255) == ev.key) {
                 snprintf(mixer_state.blur_mode_name, sizeof mixer_state.blur_mode_name, "%s", mode->name);
                 memmove(mixer_state.blur_seq[1], mixer_state.blur_seq[0],
                         sizeof mixer_state.blur_seq - sizeof mixer_state.blur_seq[0]);

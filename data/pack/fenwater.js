@@ -35,13 +35,20 @@ cmd(0, "$define,bar," + int(bar));
 // animated sprite over the finale. contour, relief, closeup and tiles run
 // the down channel's neighbourhood filters and zooms (contour and relief
 // for two bars, closeup and tiles for six beats) where no other preset
-// holds its posteffects, and end with "init".
+// holds its posteffects, and end with "init". smear, hues and warp play the
+// master effects over the scene for a bar: the motion and gausian blurs,
+// colorize with a key band, and time distortion through the ring fader map.
 timeline(at_bar(0), "intro.crs");
 timeline(at_bar(1), "contour.crs");
 timeline(at_bar(2), "jsbars.crs");
+// tube (bar 3) and glyphs (bar 7) run the screen-look and cell stages on
+// the down channel for a bar and a half each, in half-bar steps, between
+// contour and relief and after relief.
+timeline(at_bar(3), "tube.crs");
 timelineXF(at_bar(4), "pulse.crs", 1000, 0, 0);
 timeline(at_bar(5), "relief.crs");
 timeline(at_bar(6), "stripes.crs");
+timeline(at_bar(7), "glyphs.crs");
 timelineXF(at_bar(8), "spark.crs", 1500, 4, 300);
 timeline(at_bar(9), "layers.crs");
 timeline(at_bar(10), "mesh.crs");
@@ -56,15 +63,18 @@ timeline(at_bar(19), "fold.crs");
 timelineXF(at_bar(20), "echo.crs", 1500, 2, 0);
 timeline(at_bar(21), "picblur.crs");
 timeline(at_bar(22), "lumakey.crs");
+timeline(at_bar(23), "smear.crs");
 timelineXF(at_bar(24), "blocks.crs", 1500, 0, 0);
 timeline(at_bar(24) + int(beat), "combos.crs");
 timelineXF(at_bar(26), "streaks.crs", 1000, 0, 0);
 timeline(at_bar(26), "lumacut.crs");
+timeline(at_bar(27), "hues.crs");
 timelineXF(at_bar(28), "mirror.crs", 1500, 1, 0);
 timeline(at_bar(29), "lens.crs");
 timeline(at_bar(30), "jscollage.crs");
 timeline(at_bar(31), "plane.crs");
 timelineXF(at_bar(32), "glow.crs", 2000, 7, 4);
+timeline(at_bar(33), "warp.crs");
 timeline(at_bar(34), "tint.crs");
 timelineXF(at_bar(36), "peak.crs", 2000, 0, 0);
 timeline(at_bar(37), "cells.crs");

@@ -143,12 +143,18 @@ void blur_vertical(const uint32_t *in, uint32_t *out, int32_t d, int32_t slot)
     }
 }
 
-// GAUSIAN's vertical pass with its swap and mirrored ends.
+// GAUSIAN's vertical pass: the window cut below the frame height.
 void posteffects_blur_vertical(void **frame, int32_t window, int32_t slot)
 {
+    posteffects_blur_columns(frame, std::min(window % 256, y_res - 2), slot);
+}
+
+} // namespace
+
+void posteffects_blur_columns(void **frame, int32_t d, int32_t slot)
+{
     uint32_t *work = work_of(slot);
-    const int32_t d = std::min(window % 256, y_res - 2);
-    if (!work || !*frame || d < 1)
+    if (!work || !*frame || d < 1 || d >= y_res)
         return;
     blur_vertical(static_cast<const uint32_t *>(*frame), work, d, slot);
     std::swap(frame_pool[pool_scratch + slot], *frame);
@@ -161,6 +167,8 @@ void posteffects_blur_vertical(void **frame, int32_t window, int32_t slot)
         if (y_res - 1 - i != y_res - d - 1 + i)
             memcpy(row_of(f, y_res - 1 - i), row_of(f, y_res - d - 1 + i), bytes);
 }
+
+namespace {
 
 // The sum of eight eighths of byte `c` at distance r around (i, j) with the
 // samples of the per-colour types: left, right, up, up-left twice, up-right,

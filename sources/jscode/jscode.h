@@ -116,7 +116,10 @@ void jscode_register_natives(CScriptInterpreter *interp, int32_t instance);
 // instance with `frame` as its target. A script error is logged once per
 // channel and slot ("jscode fx error: %s") and the frame keeps what was
 // drawn. Does nothing before jscode_load or for channels outside 0..3.
-void jscode_run_stage(int32_t channel, int32_t slot, uint32_t *frame, bool init, const std::string &prefix);
+// With `error` given, the script's error text goes there instead ("" when
+// the run was clean) and the caller reports it in its own words.
+void jscode_run_stage(int32_t channel, int32_t slot, uint32_t *frame, bool init, const std::string &prefix,
+                      std::string *error = nullptr);
 
 // Runs `text` on an instance and gives the error text ("" when none); the
 // exception never leaves.

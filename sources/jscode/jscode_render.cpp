@@ -201,8 +201,11 @@ void jscode_input(source_ctx *ctx)
     }
 }
 
-void jscode_run_stage(int32_t channel, int32_t slot, uint32_t *frame, bool init, const std::string &prefix)
+void jscode_run_stage(int32_t channel, int32_t slot, uint32_t *frame, bool init, const std::string &prefix,
+                      std::string *error_out)
 {
+    if (error_out)
+        error_out->clear();
     if (!jscode_ready || channel < 0 || channel >= jscode_channel_count || !frame)
         return;
     int b = 4 + channel;
@@ -215,6 +218,10 @@ void jscode_run_stage(int32_t channel, int32_t slot, uint32_t *frame, bool init,
         jscode_run_guarded(b, prefix, true);
     jscode_instances[b] = frame;
     std::string error = jscode_run_guarded(b, jscode_slot_text(slot), false);
+    if (error_out) {
+        *error_out = error;
+        return;
+    }
     // One log line per channel and slot until the slot changes or runs clean
     // (each entry belongs to the thread running that channel's set).
     static int32_t logged[jscode_channel_count] = {-1, -1, -1, -1};

@@ -2,6 +2,7 @@
 
 #include "core/source.h"
 #include "posteffects/posteffects_resources.h"
+#include "posteffects/slot_sets.h"
 #include "posteffects/stage_rig.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,9 @@ namespace {
 // each a little different.
 std::array<posteffect_set, 4> busy_sets()
 {
-    source_ctx reset;
-    posteffects_reset(&reset);
-    std::array<posteffect_set, 4> sets;
+    std::array<posteffect_set, 4> sets = slot_default_sets();
     for (int k = 0; k < 4; k++) {
         posteffect_set &s = sets[k];
-        s = posteffect_default_set;
-        s.allfx = 1;
         s.flip_hor = k & 1;
         s.mirror_ver = !(k & 1);
         s.pos_x = 3 + k;
@@ -61,12 +58,7 @@ history render_all(bool threads)
     const bool loaded = posteffects_masks_loaded;
     posteffects_masks_loaded = true;
     auto sets = busy_sets();
-    auto render = [&](int k) {
-        source_ctx ctx = rig.ctx(sets[k], (uint8_t)k);
-        ctx.next_set = -1;
-        posteffects_handler(msg_render, &ctx);
-    };
-    const history shown = rig.rounds(8, threads, render);
+    const history shown = rig.rounds(8, threads, [&](int k) { slot_render(rig, sets[k], k); });
     for (auto &m : posteffects_masks)
         m.pic = {};
     posteffects_mask_count = 0;

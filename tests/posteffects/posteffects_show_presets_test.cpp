@@ -155,6 +155,49 @@ TEST(posteffects_show_presets, closeup_and_tiles_zoom_in_and_out)
     EXPECT_EQ(set.low_blue, 40);
 }
 
+TEST(posteffects_show_presets, tube_and_glyphs_switch_on_the_look_and_cell_stages)
+{
+    frame_size_guard size(640, 480);
+    const int32_t fonts = posteffects_font_count;
+    posteffects_font_count = 3;
+    posteffect_set set{};
+    play("tube.crs", set, 14);
+    EXPECT_EQ(set.gen[0].sin, 60);
+    EXPECT_EQ(set.rgb_split, 1);
+    EXPECT_EQ(set.rgb_split_rx, 10);
+    EXPECT_EQ(set.rgb_split_bx, -10);
+    EXPECT_EQ(set.rgb_split_r_gen, 12);
+    EXPECT_EQ(set.crt, 1);
+    EXPECT_EQ(set.crt_type, 1);
+    EXPECT_EQ(set.crt_size, 3);
+    EXPECT_EQ(set.noise, 1);
+    EXPECT_EQ(set.noise_level, 60);
+    EXPECT_EQ(set.noise_grain, 200);
+    EXPECT_EQ(set.noise_delay, 1);
+    play("tube.crs", set, 18);
+    EXPECT_EQ(set.copper, 1);
+    EXPECT_EQ(set.copper_level, 90);
+    EXPECT_EQ(set.copper_shade, 1);
+    EXPECT_EQ(set.copper_type, 5);
+    EXPECT_EQ(set.crt, 0);
+
+    set = {};
+    play("glyphs.crs", set, 3);
+    EXPECT_EQ(set.dither, 1);
+    EXPECT_EQ(set.dither_level, 40);
+    EXPECT_EQ(set.dither_mix, 1);
+    play("glyphs.crs", set, 8);
+    EXPECT_EQ(set.dither, 0);
+    EXPECT_EQ(set.font, 0);
+    EXPECT_EQ(set.pixel_sort, 1);
+    EXPECT_EQ(set.pixel_sort_type, 2);
+    set = {};
+    play("glyphs.crs", set, 6);
+    EXPECT_EQ(set.font, 1);
+    EXPECT_EQ(set.font_mix, 0);
+    posteffects_font_count = fonts;
+}
+
 TEST(posteffects_show_presets, mesh_gradient_and_flock_switch_on_their_stages)
 {
     frame_size_guard size(1920, 1080);

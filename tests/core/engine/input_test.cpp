@@ -299,6 +299,12 @@ TEST_F(input_queue_test, hot_keys_of_a_fader_selection)
     input_keys();
     EXPECT_STREQ(mixer_state.fader[1].mode_name, "lumakey");
     EXPECT_STREQ(mixer_state.fader[1].param, "luma");
+
+    // A plain blur key selects that master blur by its key code too.
+    press('N', 0x31);
+    input_keys();
+    EXPECT_STREQ(mixer_state.blur_mode_name, "gausian");
+    EXPECT_STREQ(mixer_state.blur_seq[0], "gausian");
     mixer_state = {};
 }
 

@@ -1,0 +1,171 @@
+// Colorize: the colour stage of the master chain. Once per frame the tint,
+// brightness, contrast and colour-key settings become three byte tables
+// (blue, green, red), and the mix frame goes through them into the output
+// frame; all arithmetic is in the 768 table entries, none per pixel.
+//
+// Threads: engine thread, inside mixer_do. The tables are rebuilt by the
+// engine thread before the pixel bands read them in parallel.
+#include "mixer/mixer.h"
+
+#include "core/core_state.h"
+#include "gfxlib/gfx_hue.h"
+#include "mixer/effects/mixer_effects.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+uint8_t colorize_tables[3][256];
+
+namespace {
+
+struct curve_row {
+    int index;
+    uint8_t value;
+};
+
+// The brightness curves through their fixed rows, straight between them:
+// the up curve lifts the middle, the down curve sinks it (black up to 52).
+constexpr curve_row up_rows[] = {
+    {0, 0},     {16, 23},   {32, 46},   {48, 71},   {64, 98},   {96, 157},
+    {128, 206}, {160, 236}, {192, 249}, {224, 254}, {255, 255},
+};
+constexpr curve_row down_rows[] = {
+    {0, 0}, {52, 0}, {64, 2}, {96, 16}, {128, 45}, {160, 93}, {192, 153}, {224, 212}, {255, 255},
+};
+
+template <size_t n> constexpr std::array<uint8_t, 256> make_curve(const curve_row (&rows)[n])
+{
+    std::array<uint8_t, 256> c{};
+    for (size_t k = 0; k + 1 < n; k++) {
+        const curve_row &a = rows[k], &b = rows[k + 1];
+        const int span = b.index - a.index;
+        for (int i = a.index; i <= b.index; i++)
+            c[(size_t)i] = (uint8_t)(a.value + ((b.value - a.value) * (i - a.index) + span / 2) / span);
+    }
+    return c;
+}
+
+constexpr std::array<uint8_t, 256> brightness_up_curve = make_curve(up_rows);
+constexpr std::array<uint8_t, 256> brightness_down_curve = make_curve(down_rows);
+
+// A setting with the global generator's output added when its switch is on.
+int32_t colorize_setting(int32_t value, int32_t gen_switch)
+{
+    return value + (gen_switch ? mixer_state.gen.out_x : 0);
+}
+
+// The palette index wraps by 255 (not 256) at both ends.
+int32_t colorize_colour_index()
+{
+    const mixer_state_record &m = mixer_state;
+    int32_t q = colorize_setting(m.colorize_color, m.colorize_color_gen);
+    if (q < 0)
+        q = std::max(0, q + 255);
+    if (q > 255)
+        q = std::min(255, q - 255);
+    return q;
+}
+
+// The brightness curve around the neutral 64, then the contrast lift that
+// cuts everything below `contrast` and stretches the rest over the curve.
+std::array<uint8_t, 256> colorize_level_table(int32_t brightness, int32_t contrast)
+{
+    std::array<int32_t, 256> curve{};
+    for (int32_t k = 0; k < 256; k++)
+        curve[(size_t)k] = brightness >= 64 ? k + (brightness_up_curve[(size_t)k] - k) * (brightness - 64) / 63
+                                            : k + (brightness_down_curve[(size_t)k] - k) * (63 - brightness) / 63;
+    std::array<uint8_t, 256> level{};
+    for (int32_t i = contrast; i < 256; i++)
+        level[(size_t)i] = (uint8_t)curve[(size_t)((i - contrast) * 255 / (255 - contrast))];
+    return level;
+}
+
+// The key band in the key colour, with 15 entries of soft edge on each
+// side that stop short of 0 and 255.
+void colorize_key_band(int32_t down, int32_t up, const gfx_rgb &key)
+{
+    const uint8_t colour[3] = {key.b, key.g, key.r};
+    for (int t = 0; t < 3; t++) {
+        uint8_t *table = colorize_tables[t];
+        for (int32_t k = down; k <= up; k++)
+            table[k] = colour[t];
+        auto soften = [&](int32_t e, int32_t j) {
+            table[e] = (uint8_t)(table[e] + (colour[t] - table[e]) * (17 - j) / 17);
+        };
+        for (int32_t j = 1; j <= 15; j++) {
+            if (down - j >= 1)
+                soften(down - j, j);
+            if (up + j <= 254)
+                soften(up + j, j);
+        }
+    }
+}
+
+void colorize_build_tables()
+{
+    const mixer_state_record &m = mixer_state;
+    const int32_t tint = std::clamp(colorize_setting(m.colorize, m.colorize_gen), 0, 127);
+    const int32_t brightness = std::clamp(colorize_setting(m.brightness, m.brightness_gen), 0, 127);
+    const int32_t contrast = std::clamp(colorize_setting(m.contrast, m.contrast_gen), 0, 127);
+    const gfx_rgb &p = hue_palette[(size_t)colorize_colour_index()];
+    const std::array<uint8_t, 256> level = colorize_level_table(brightness, contrast);
+    const int32_t palette[3] = {p.b, p.g, p.r};
+    for (int t = 0; t < 3; t++)
+        for (int32_t k = 0; k < 256; k++)
+            colorize_tables[t][k] = level[(size_t)(k - tint * (k - k * palette[t] / 255) / 127)];
+    // The grey path runs the level table a second time, over the blue tint.
+    for (int32_t k = 0; k < 256; k++)
+        mixer_gray_table[3 * k] = mixer_gray_table[3 * k + 1] = mixer_gray_table[3 * k + 2] =
+            level[colorize_tables[0][k]];
+    if (m.key_level_clear)
+        std::fill(&colorize_tables[0][0], &colorize_tables[0][0] + sizeof colorize_tables, 0);
+    if (m.key_down < m.key_up)
+        colorize_key_band(std::clamp(m.key_down, 0, 255), std::clamp(m.key_up, 0, 255),
+                          hue_palette[(size_t)std::clamp(m.key_color, 0, 255)]);
+}
+
+// Pixels begin..end-1 through the colour tables, the output's fourth byte
+// kept.
+void colorize_map(const uint32_t *in, uint32_t *out, size_t begin, size_t end)
+{
+    const uint8_t *tb = colorize_tables[0], *tg = colorize_tables[1], *tr = colorize_tables[2];
+    for (size_t i = begin; i < end; i++) {
+        const uint32_t p = in[i];
+        out[i] = (out[i] & 0xFF000000u) | (uint32_t)tr[p >> 16 & 255] << 16 | (uint32_t)tg[p >> 8 & 255] << 8 |
+                 tb[p & 255];
+    }
+}
+
+// The grey path: the sum of the colour bytes picks the grey, the fourth
+// byte becomes 0.
+void colorize_map_gray(const uint32_t *in, uint32_t *out, size_t begin, size_t end)
+{
+    const uint8_t *g = mixer_gray_table;
+    for (size_t i = begin; i < end; i++) {
+        const uint32_t p = in[i];
+        out[i] = (uint32_t)g[(p & 255) + (p >> 8 & 255) + (p >> 16 & 255)] * 0x010101u;
+    }
+}
+
+}  // namespace
+
+void mixer_do_colorize()
+{
+    colorize_build_tables();
+    const auto *in = static_cast<const uint32_t *>(mix_frame);
+    auto *out = static_cast<uint32_t *>(out_frame);
+    if (!in || !out)
+        return;
+    const size_t pixels = (size_t)x_res * (size_t)y_res, band = pixels / 4;
+    const bool gray = mixer_state.gray != 0;
+    // Four bands; the last one also takes what the quarters leave over.
+#pragma omp parallel for schedule(static)
+    for (int b = 0; b < 4; b++) {
+        const size_t begin = band * (size_t)b, end = b == 3 ? pixels : begin + band;
+        if (gray)
+            colorize_map_gray(in, out, begin, end);
+        else
+            colorize_map(in, out, begin, end);
+    }
+}

@@ -1,0 +1,183 @@
+// NOISE lays a scaled noise picture over the frame through the stage fader
+// blend; JSCODE runs a slot script of the scripted drawing source over the
+// frame.
+//
+// Threads: the thread rendering the set. Each render slot has its own
+// noise store, scratch frame and drawing instance; the noise texture is
+// only read. The row offsets of a new noise picture are drawn from the
+// rendering thread's generator before the rows are copied in parallel.
+#include "posteffects/stages/posteffects_stages.h"
+
+#include "core/core_state.h"
+#include "core/crand.h"
+#include "core/engine_clock.h"
+#include "core/frame_pool.h"
+#include "core/log.h"
+#include "core/source.h"
+#include "posteffects/posteffects.h"
+#include "posteffects/posteffects_blend.h"
+#include "posteffects/posteffects_gen.h"
+#include "posteffects/posteffects_look.h"
+#include "posteffects/posteffects_resize.h"
+#include "sources/jscode/jscode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+// ---- NOISE ----
+
+// ceil(y * u / x) in single precision, as the rows of an area u wide keep
+// the frame's shape.
+static int32_t posteffects_noise_rows(int32_t x, int32_t y, int32_t u)
+{
+    return (int32_t)std::ceil((float)y * (float)u / (float)x);
+}
+
+posteffects_noise_geometry posteffects_noise_geometry_of(int32_t x, int32_t y, int32_t grain)
+{
+    posteffects_noise_geometry g{};
+    if (x <= 0 || y <= 0)
+        return g;
+    const int32_t half = x / 2, edge = std::max(half - 5, 0);
+    grain = std::clamp(grain, 0, 640);
+    const int32_t b = grain + 5 >= half ? edge : grain;
+    int32_t d = b * half / 640;
+    if (d + 5 >= half)
+        d = edge;
+    g.area_col = b;
+    g.area_w = x - 2 * b;
+    g.area_h = posteffects_noise_rows(x, y, g.area_w);
+    g.area_row = (int32_t)((int64_t)y * b / x);
+    g.rect_col = d;
+    g.rect_w = x - 2 * d;
+    g.rect_h = posteffects_noise_rows(x, y, g.rect_w);
+    g.rect_row = (int32_t)((int64_t)y * d / x);
+    // The rectangle that is scaled lies inside the area on frames of 1,280
+    // pixels and wider; on narrower ones it reaches past the area, and
+    // what lay around the area would be stale scratch pixels: the noise
+    // then fills the whole rectangle.
+    const bool rect_outside = d < b;
+    g.fill_col = rect_outside ? g.rect_col : g.area_col;
+    g.fill_row = rect_outside ? g.rect_row : g.area_row;
+    g.fill_w = rect_outside ? g.rect_w : g.area_w;
+    g.fill_h = rect_outside ? g.rect_h : g.area_h;
+    // Rounding up may reach one row past the frame's foot.
+    g.fill_h = std::min(g.fill_h, y - g.fill_row);
+    g.rect_h = std::min(g.rect_h, y - g.rect_row);
+    return g;
+}
+
+// Rows of noise from the texture: each row starts at a byte offset drawn
+// from the generator. "rgb" copies whole pixels, "b&w" spreads each byte
+// over the three colours.
+static void posteffects_noise_fill(uint32_t *scratch, const uint8_t *texture, const posteffects_noise_geometry &g,
+                                   uint8_t type)
+{
+    if (type > 1 || g.fill_w <= 0 || g.fill_h <= 0)
+        return;
+    const size_t w = (size_t)x_res;
+    const int64_t span = 4 * (int64_t)x_res * (y_res - 1);
+    const int64_t texture_bytes = 4 * (int64_t)x_res * y_res;
+    const int64_t row_bytes = type == 0 ? 4 * (int64_t)g.fill_w : g.fill_w;
+    int32_t offsets[16384];
+    const int32_t rows = std::min(g.fill_h, 16384);
+    for (int32_t r = 0; r < rows; r++) {
+        // A one-row frame has no span to move in: every row starts at 0.
+        int64_t at = span > 0 ? crand() % span : 0;
+        at = std::min(at, texture_bytes - row_bytes);
+        offsets[r] = (int32_t)std::max<int64_t>(at, 0);
+    }
+#pragma omp parallel for schedule(static)
+    for (int32_t r = 0; r < rows; r++) {
+        uint32_t *out = scratch + (size_t)(g.fill_row + r) * w + g.fill_col;
+        const uint8_t *in = texture + offsets[r];
+        if (type == 0) {
+            memcpy(out, in, (size_t)g.fill_w * 4);
+        } else {
+            for (int32_t i = 0; i < g.fill_w; i++)
+                out[i] = in[i] * 0x010101u;
+        }
+    }
+}
+
+void posteffects_stage_noise(source_ctx *ctx)
+{
+    posteffect_set *set = static_cast<posteffect_set *>(ctx->params);
+    const int32_t s = ctx->slot;
+    if (s > 3 || !*ctx->frame)
+        return;
+    // The level the blend will use, read without letting a pad selector
+    // store into it twice.
+    int32_t probe = set->noise_level;
+    if (posteffects_gen_level(set, probe, set->noise_level_gen, 0, 255, s) <= 0)
+        return;
+    void *&store = frame_pool[pool_noise + s];
+    auto *scratch = static_cast<uint32_t *>(frame_pool[pool_scratch + s]);
+    const auto *texture = static_cast<const uint8_t *>(frame_pool[pool_noise_work]);
+    if (set->noise_count == 0 && set->noise_delay != 255 && store && scratch && texture) {
+        const int32_t grain = posteffects_gen_level(set, set->noise_grain, set->noise_grain_gen, 0, 640, s);
+        const posteffects_noise_geometry g = posteffects_noise_geometry_of(x_res, y_res, grain);
+        // A rectangle of the frame's own size scales 1:1, where the Lanczos
+        // weights are 1 at the centre tap and 0 at every other: the noise
+        // goes straight into the store.
+        if (g.rect_w == x_res && g.rect_h == y_res && g.fill_w == x_res && g.fill_h == y_res)
+            posteffects_noise_fill(static_cast<uint32_t *>(store), texture, g, set->noise_type);
+        else
+            posteffects_noise_fill(scratch, texture, g, set->noise_type);
+        if (g.rect_w > 0 && g.rect_h > 0 && (g.rect_w != x_res || g.rect_h != y_res))
+            posteffects_resize_lanczos(scratch + (size_t)g.rect_row * x_res + g.rect_col, g.rect_w, g.rect_h,
+                                       4 * x_res, static_cast<uint32_t *>(store), x_res, y_res, 4 * x_res);
+    }
+    set->noise_count = set->noise_count + 1 > set->noise_delay ? 0 : set->noise_count + 1;
+    posteffects_blend(ctx, &store, set->noise_level, set->noise_level_gen, set->noise_level_dir,
+                      set->noise_level_key, set->noise_fader);
+}
+
+// ---- JSCODE ----
+
+std::string posteffects_jscode_prologue(const posteffect_set *set, int32_t clock_ms)
+{
+    char text[512];
+    snprintf(text, sizeof text,
+             "x_res=%d; y_res=%d; time=%f; init=%d; slider1=%f; slider2=%f; slider3=%f; btn1=%d; btn2=%d; "
+             "btn3=%d; val1=%d; val2=%d; mouse_x=%d; mouse_y=%d; PI=3.1415926;\n",
+             x_res, y_res, (double)((int64_t)clock_ms - set->jscode_stamp) / 1000.0, set->jscode_reload,
+             set->jscode_slider1 / 1024.0, set->jscode_slider2 / 1024.0, set->jscode_slider3 / 1024.0,
+             set->jscode_button1, set->jscode_button2, set->jscode_button3, set->jscode_value1, set->jscode_value2,
+             set->jscode_mouse_x, set->jscode_mouse_y);
+    return text;
+}
+
+static bool posteffects_jscode_ready()
+{
+    return jscode_ready != 0;
+}
+
+static std::string posteffects_jscode_run(int32_t channel, int32_t slot, uint32_t *frame, bool init,
+                                          const std::string &prologue)
+{
+    std::string error;
+    jscode_run_stage(channel, slot, frame, init, prologue, &error);
+    return error;
+}
+
+posteffects_jscode_host posteffects_jscode_runner = {posteffects_jscode_ready, posteffects_jscode_run};
+
+void posteffects_stage_jscode(source_ctx *ctx)
+{
+    posteffect_set *set = static_cast<posteffect_set *>(ctx->params);
+    auto *frame = static_cast<uint32_t *>(*ctx->frame);
+    // Not loaded yet: the reload stays pending for the first real run.
+    if (!frame || ctx->slot > 3 || !posteffects_jscode_runner.ready())
+        return;
+    // A slot outside the 26 scripts names nothing to run.
+    if (set->jscode_slot >= 0 && set->jscode_slot < jscode_slot_count) {
+        const std::string error = posteffects_jscode_runner.run(
+            ctx->slot, set->jscode_slot, frame, set->jscode_reload != 0, posteffects_jscode_prologue(set, engine_time));
+        if (!error.empty())
+            engine_log("JSCode (PFX): %s\n", error.c_str());
+    }
+    set->jscode_reload = 0;
+}

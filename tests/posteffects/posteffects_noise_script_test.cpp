@@ -1,0 +1,370 @@
+#include "posteffects/stages/posteffects_stages.h"
+
+#include "core/crand.h"
+#include "core/engine_clock.h"
+#include "core/frame_pool.h"
+#include "posteffects/posteffects.h"
+#include "posteffects/posteffects_look.h"
+#include "posteffects/posteffects_resize.h"
+#include "posteffects/slot_sets.h"
+#include "posteffects/stage_rig.h"
+#include "support/test_fixtures.h"
+
+#include <gtest/gtest.h>
+
+
+namespace {
+
+// The rig plus what NOISE reads: a noise store per slot and the noise
+// texture (bytes 0..254 from the generator, as the start-up makes it).
+class noise_rig {
+public:
+    noise_rig(int32_t w, int32_t h) : rig(w, h)
+    {
+        const size_t n = (size_t)w * h;
+        csrand(1);
+        texture.resize(n * 4);
+        for (auto &b : texture)
+            b = (uint8_t)(crand() % 255);
+        hold(pool_noise_work, texture.data());
+        for (int s = 0; s < 4; s++) {
+            stores[s].assign(n, 0);
+            hold(pool_noise + s, stores[s].data());
+        }
+    }
+    ~noise_rig()
+    {
+        for (auto &[slot, was] : saved)
+            frame_pool[slot] = was;
+    }
+    uint32_t *store(int s) { return static_cast<uint32_t *>(frame_pool[pool_noise + s]); }
+
+    stage_rig rig;
+    std::vector<uint8_t> texture;
+    std::vector<uint32_t> stores[4];
+
+private:
+    void hold(int slot, void *p)
+    {
+        saved.emplace_back(slot, frame_pool[slot]);
+        frame_pool[slot] = p;
+    }
+    std::vector<std::pair<int, void *>> saved;
+};
+
+posteffect_set noise_set(int32_t delay)
+{
+    posteffect_set s{};
+    s.noise = 1;
+    s.noise_delay = delay;
+    s.noise_level = 128;
+    return s;
+}
+
+TEST(posteffects_noise, delays_count_in_renewals)
+{
+    struct delay_case {
+        int32_t delay;
+        int renewals;      // over nine frames
+    };
+    for (const delay_case dc : {delay_case{0, 9}, delay_case{2, 3}, delay_case{255, 0}}) {
+        noise_rig nr(32, 16);
+        posteffect_set set = noise_set(dc.delay);
+        const size_t n = (size_t)32 * 16;
+        int renewals = 0;
+        for (int f = 0; f < 9; f++) {
+            // A marker the resize overwrites whenever a new picture comes.
+            std::fill(nr.store(0), nr.store(0) + n, 0xFFFFFFFFu);
+            source_ctx c = nr.rig.ctx(set);
+            posteffects_stage_noise(&c);
+            renewals += nr.store(0)[0] != 0xFFFFFFFFu;
+        }
+        EXPECT_EQ(renewals, dc.renewals) << "delay " << dc.delay;
+    }
+}
+
+TEST(posteffects_noise, level_0_is_off_and_leaves_the_store)
+{
+    noise_rig nr(32, 16);
+    posteffect_set set = noise_set(0);
+    set.noise_level = 0;
+    EXPECT_FALSE(posteffect_stages_builtin()[posteffects_stage_find("noise")].enabled(&set));
+    const auto before = nr.rig.shown();
+    source_ctx c = nr.rig.ctx(set);
+    posteffects_stage_noise(&c);
+    EXPECT_EQ(nr.rig.shown(), before);
+    EXPECT_EQ(nr.store(0)[0], 0u);
+    EXPECT_EQ(set.noise_count, 0);
+}
+
+TEST(posteffects_noise, grain_geometry_at_full_hd)
+{
+    const auto fine = posteffects_noise_geometry_of(1920, 1080, 0);
+    EXPECT_EQ(fine.area_w, 1920);
+    EXPECT_EQ(fine.area_h, 1080);
+    EXPECT_EQ(fine.rect_w, 1920);
+    EXPECT_EQ(fine.rect_h, 1080);
+    EXPECT_EQ(fine.rect_col, 0);
+    const auto coarse = posteffects_noise_geometry_of(1920, 1080, 640);
+    EXPECT_EQ(coarse.area_col, 640);
+    EXPECT_EQ(coarse.area_row, 360);
+    EXPECT_EQ(coarse.area_w, 640);
+    EXPECT_EQ(coarse.area_h, 360);
+    EXPECT_EQ(coarse.rect_col, 955);
+    EXPECT_EQ(coarse.rect_row, 537);
+    EXPECT_EQ(coarse.rect_w, 10);
+    EXPECT_EQ(coarse.rect_h, 6);
+    // The rectangle lies inside the area: the area is what gets noise.
+    EXPECT_EQ(coarse.fill_col, 640);
+    EXPECT_EQ(coarse.fill_w, 640);
+}
+
+TEST(posteffects_noise, grain_0_noise_is_what_a_one_to_one_resize_gives)
+{
+    // At grain 0 the stage skips the resize: a 1:1 Lanczos resize must give
+    // the very pixels back.
+    frame_size_guard size(48, 20);
+    std::vector<uint32_t> src((size_t)48 * 20), dst(src.size());
+    csrand(3);
+    for (auto &p : src)
+        p = (uint32_t)crand() << 17 ^ (uint32_t)crand() << 2 ^ (uint32_t)crand();
+    posteffects_resize_lanczos(src.data(), 48, 20, 48 * 4, dst.data(), 48, 20, 48 * 4);
+    EXPECT_EQ(dst, src);
+}
+
+TEST(posteffects_noise, narrow_frames_fill_the_whole_rectangle_that_is_scaled)
+{
+    noise_rig nr(64, 48);
+    const auto g = posteffects_noise_geometry_of(64, 48, 640);
+    ASSERT_LT(g.rect_col, g.area_col);
+    posteffect_set set = noise_set(0);
+    set.noise_grain = 640;
+    for (uint8_t type : {0, 1}) {
+        set.noise_type = type;
+        auto *scratch = static_cast<uint32_t *>(frame_pool[pool_scratch]);
+        std::fill(scratch, scratch + 64 * 48, 0xFFFFFFFFu);    // the texture never holds byte 255
+        source_ctx c = nr.rig.ctx(set);
+        posteffects_stage_noise(&c);
+        for (int y = g.rect_row; y < g.rect_row + g.rect_h; y++)
+            for (int x = g.rect_col; x < g.rect_col + g.rect_w; x++)
+                ASSERT_NE(scratch[(size_t)y * 64 + x], 0xFFFFFFFFu) << x << "," << y;
+        if (type == 1) {
+            const uint32_t p = scratch[(size_t)g.rect_row * 64 + g.rect_col];
+            EXPECT_EQ(p, (p & 255) * 0x010101u);    // grey
+        }
+    }
+}
+
+// Every stage of this family at full strength on frames down to one row:
+// nothing may read or write outside the frames (the sanitizers watch).
+TEST(posteffects_look_family, tiny_frames_stay_inside_their_buffers)
+{
+    struct family_case {
+        const char *name;
+        void (*stage)(source_ctx *);
+        void (*setup)(posteffect_set &);
+    };
+    const family_case cases[] = {
+        {"crt v1", posteffects_stage_crt, [](posteffect_set &s) { s.crt_size = 2; }},
+        {"crt v2", posteffects_stage_crt, [](posteffect_set &s) { s.crt_type = 1, s.crt_size = 5; }},
+        {"crt v3", posteffects_stage_crt, [](posteffect_set &s) { s.crt_type = 2, s.crt_size = 255; }},
+        {"rgb_split", posteffects_stage_rgb_split,
+         [](posteffect_set &s) { s.rgb_split_rx = 9999, s.rgb_split_by = -9999, s.rgb_split_g_wrap = 0, s.rgb_split_gy = 3; }},
+        {"copper all", posteffects_stage_copper, [](posteffect_set &s) { s.copper_level = 255, s.copper_type = 4, s.copper_shade = 1; }},
+        {"copper bottom", posteffects_stage_copper, [](posteffect_set &s) { s.copper_level = 255, s.copper_type = 3; }},
+        {"geometric", posteffects_stage_geometric, [](posteffect_set &s) { s.gpf_clear = 1; }},
+        {"dither random", posteffects_stage_dither, [](posteffect_set &s) { s.dither_type = 4, s.dither_xfade_mode = 1; }},
+        {"font", posteffects_stage_font, [](posteffect_set &s) { s.font = 1; }},
+        {"luma_pixel", posteffects_stage_luma_pixel, [](posteffect_set &s) { s.luma_pixel_size = 255, s.luma_pixel_type = 2; }},
+        {"pixelate_interpol", posteffects_stage_pixelate_interpol, [](posteffect_set &s) { s.pixelate_interpol_size = 1; }},
+        {"pixel_sort", posteffects_stage_pixel_sort, [](posteffect_set &s) { s.pixel_sort_type = 3; }},
+        {"noise rgb", posteffects_stage_noise, [](posteffect_set &s) { s.noise_level = 200, s.noise_grain = 640; }},
+        {"noise b&w", posteffects_stage_noise,
+         [](posteffect_set &s) { s.noise_level = 200, s.noise_grain = 3, s.noise_type = 1, s.noise_fader = 7; }},
+    };
+    const int32_t sizes[][2] = {{2, 1}, {2, 2}, {4, 3}, {10, 1}, {12, 7}, {18, 40}};
+    for (const auto &wh : sizes) {
+        noise_rig nr(wh[0], wh[1]);
+        for (const family_case &fc : cases) {
+            posteffect_set set{};
+            set.rgb_split_level = 127;
+            set.rgb_split_r_wrap = set.rgb_split_g_wrap = set.rgb_split_b_wrap = 1;
+            set.high_red = 255;
+            fc.setup(set);
+            source_ctx c = nr.rig.ctx(set);
+            fc.stage(&c);
+            SCOPED_TRACE(fc.name);
+            EXPECT_EQ(nr.rig.shown().size(), (size_t)wh[0] * wh[1]);
+        }
+    }
+}
+
+// ---- JSCODE with a fake drawing source ----
+
+struct fake_call {
+    int32_t channel, slot;
+    uint32_t *frame;
+    bool init;
+    std::string prologue;
+};
+std::vector<fake_call> fake_calls;
+bool fake_loaded = true;
+std::string fake_error;
+
+class jscode_stage_test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = posteffects_jscode_runner;
+        fake_calls.clear();
+        fake_loaded = true;
+        fake_error.clear();
+        posteffects_jscode_runner = {[] { return fake_loaded; },
+                                     [](int32_t channel, int32_t slot, uint32_t *frame, bool init,
+                                        const std::string &prologue) {
+                                         fake_calls.push_back({channel, slot, frame, init, prologue});
+                                         return fake_error;
+                                     }};
+        saved_time = engine_time;
+    }
+    void TearDown() override
+    {
+        posteffects_jscode_runner = saved;
+        engine_time = saved_time;
+    }
+    posteffects_jscode_host saved{};
+    int32_t saved_time = 0;
+};
+
+posteffect_set script_set()
+{
+    posteffect_set s{};
+    s.jscode = 1;
+    s.jscode_slot = 7;
+    s.jscode_reload = 1;
+    s.jscode_stamp = 1000;
+    s.jscode_slider1 = 512, s.jscode_slider2 = 1024, s.jscode_slider3 = -256;
+    s.jscode_button1 = 1, s.jscode_button3 = 1;
+    s.jscode_value1 = 42, s.jscode_value2 = -3;
+    s.jscode_mouse_x = 10, s.jscode_mouse_y = 20;
+    return s;
+}
+
+TEST_F(jscode_stage_test, prologue_carries_the_fields_in_its_format)
+{
+    stage_rig rig(16, 8, 1);
+    posteffect_set set = script_set();
+    EXPECT_EQ(posteffects_jscode_prologue(&set, 3500),
+              "x_res=16; y_res=8; time=2.500000; init=1; slider1=0.500000; slider2=1.000000; "
+              "slider3=-0.250000; btn1=1; btn2=0; btn3=1; val1=42; val2=-3; mouse_x=10; mouse_y=20; "
+              "PI=3.1415926;\n");
+    engine_time = 3500;
+    source_ctx c = rig.ctx(set, 0);
+    posteffects_stage_jscode(&c);
+    ASSERT_EQ(fake_calls.size(), 1u);
+    const posteffect_set fresh = script_set();
+    EXPECT_EQ(fake_calls[0].prologue, posteffects_jscode_prologue(&fresh, 3500));
+    EXPECT_EQ(fake_calls[0].slot, 7);
+    EXPECT_TRUE(fake_calls[0].init);
+    EXPECT_EQ(fake_calls[0].frame, static_cast<uint32_t *>(rig.frame_ptr[0]));
+    EXPECT_EQ(set.jscode_reload, 0);
+    posteffects_stage_jscode(&c);
+    EXPECT_FALSE(fake_calls[1].init);
+    EXPECT_NE(fake_calls[1].prologue.find("init=0;"), std::string::npos);
+}
+
+TEST_F(jscode_stage_test, an_error_is_logged_every_frame_and_the_frame_stays)
+{
+    stage_rig rig(16, 8, 2);
+    posteffect_set set = script_set();
+    fake_error = "unexpected token";
+    const auto before = rig.shown(1);
+    log_capture log;
+    for (int f = 0; f < 3; f++) {
+        source_ctx c = rig.ctx(set, 1);
+        posteffects_stage_jscode(&c);
+    }
+    EXPECT_EQ(rig.shown(1), before);
+    ASSERT_EQ(log.lines().size(), 3u);
+    EXPECT_TRUE(log.contains_text("JSCode (PFX): unexpected token"));
+    EXPECT_EQ(fake_calls.back().channel, 1);
+}
+
+TEST_F(jscode_stage_test, nothing_runs_before_loading_or_for_a_slot_past_the_scripts)
+{
+    stage_rig rig(16, 8, 1);
+    posteffect_set set = script_set();
+    fake_loaded = false;
+    source_ctx c = rig.ctx(set);
+    posteffects_stage_jscode(&c);
+    EXPECT_TRUE(fake_calls.empty());
+    EXPECT_EQ(set.jscode_reload, 1);    // still pending for the first real run
+    fake_loaded = true;
+    for (int32_t slot : {26, -1, 9999}) {
+        set.jscode_slot = slot;
+        posteffects_stage_jscode(&c);
+    }
+    EXPECT_TRUE(fake_calls.empty());
+}
+
+// ---- four sets at once ----
+
+std::array<posteffect_set, 4> look_sets()
+{
+    std::array<posteffect_set, 4> sets = slot_default_sets();
+    for (int k = 0; k < 4; k++) {
+        posteffect_set &s = sets[k];
+        s.noise = 1;
+        s.noise_level = 90 + 30 * k;
+        s.noise_type = k & 1;
+        s.noise_grain = 100 * k;
+        s.noise_delay = k;
+        s.dither = k != 1;
+        s.dither_type = (uint8_t)(k == 0 ? 4 : k);
+        s.dither_level = 40;
+        s.dither_mix = k & 1;
+        s.rgb_split = 1;
+        s.rgb_split_rx = 3 + k, s.rgb_split_by = -2 - k;
+        s.rgb_split_g_wrap = k & 1;
+        s.crt = k == 2;
+        s.copper = 1;
+        s.copper_level = 40 * k;
+        s.copper_type = (uint8_t)(k + 2);
+        s.copper_shade = 1;
+        s.luma_pixel = 1;
+        s.luma_pixel_size = 20 + k;
+        s.luma_pixel_type = (uint8_t)k;
+        s.pixelate_interpol = k == 3;
+        s.pixelate_interpol_size = 30;
+        s.pixel_sort = k == 1;
+        s.pixel_sort_type = 2;
+    }
+    return sets;
+}
+
+using history = std::vector<std::vector<uint32_t>>;
+
+history render_looks(bool threads)
+{
+    noise_rig nr(64, 48);
+    auto sets = look_sets();
+    // Each slot's render seeds its thread's generator by its own round, so
+    // both runs draw alike.
+    int round[4] = {};
+    return nr.rig.rounds(4, threads, [&](int k) {
+        csrand((uint32_t)(100 * round[k]++ + k));
+        slot_render(nr.rig, sets[k], k);
+    });
+}
+
+TEST(posteffects_look_slots, four_sets_on_threads_match_one_after_another)
+{
+    const history one_by_one = render_looks(false);
+    const history together = render_looks(true);
+    ASSERT_EQ(one_by_one.size(), together.size());
+    for (size_t i = 0; i < one_by_one.size(); i++)
+        EXPECT_EQ(one_by_one[i], together[i]) << "frame " << i / 4 << " slot " << i % 4;
+    EXPECT_NE(one_by_one[12], stage_rig::pattern(12));
+}
+
+} // namespace

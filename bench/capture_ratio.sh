@@ -1,41 +1,51 @@
 #!/bin/sh
 # Times the capture source's YUYV conversion of a 1920 x 1080 frame and its
-# scale-map path to 1280 x 720 against ffmpeg on the same frame, in one
-# run, one thread on each side (OMP_NUM_THREADS=1; ffmpeg -threads 1
-# -filter_threads 1), five repeats each, and prints min, median and the
-# engine/ffmpeg ratio (above 1: the engine is slower).
-# What differs: ffmpeg's times include reading the raw frame from the page
-# cache and its per-frame pipeline; ours convert from memory. ffmpeg's scale
-# also converts to bgra in the same pass; ours reads the converted slot.
+# scale-map path to 1280 x 720 against ffmpeg on the same bytes in one run,
+# and prints min and median of each side and the ratio engine / ffmpeg
+# (above 1: the engine is slower); a plain copy of the same bytes is printed
+# beside each engine row.
+#
+# Both sides run with each thread count of THREADS (default "1 2": the
+# engine's OpenMP team, ffmpeg's -threads and -filter_threads), REPEATS
+# times (default 5). The engine converts the very frame ffmpeg reads (the
+# bench loads it from CAPTURE_BENCH_FRAME); ffmpeg's per-frame time comes
+# from two runs of different lengths, so start-up and the first read drop
+# out (its raw input still costs it about one copy per frame).
+#
+# What differs: the conversion is yuyv422 to bgra on both sides (ffmpeg's
+# -pix_fmt bgra). The engine's scale-map path reads the converted 32-bit
+# slot, so its like is ffmpeg scaling the same frame as bgra to 1280 x 720
+# bgra with flags=neighbor; ffmpeg's scale of the yuyv422 frame itself
+# (-vf scale=1280:720:flags=neighbor, yuyv422 out) is printed too.
 # Usage: bench/capture_ratio.sh [build dir]   (default build-bench)
 set -e
 cd "$(dirname "$0")/.."
 tools/install-deps.sh bench
 build=${1:-build-bench}
+repeats=${REPEATS:-5}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
 cmake --build "$build" --target capture_bench >/dev/null
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-head -c $((1920 * 1080 * 2)) /dev/urandom >"$tmp/frame.yuv"
-frames=100
-peer() {    # ms per frame of one ffmpeg run
-    ffmpeg -hide_banner -nostdin -benchmark -threads 1 -filter_threads 1 -stream_loop $((frames - 1)) \
-        -f rawvideo -pix_fmt yuyv422 -s 1920x1080 -i "$tmp/frame.yuv" "$@" -f null - 2>&1 |
-        sed -n 's/.*rtime=\([0-9.]*\)s.*/\1/p' | awk -v n=$frames '{ printf "%.3f\n", $1 * 1000 / n }'
-}
-stats() { sort -n | awk '{ v[NR] = $1 } END { printf "%s %s\n", v[1], v[int((NR + 1) / 2)] }'; }
-for i in 1 2 3 4 5; do peer -pix_fmt bgra; done | stats >"$tmp/peer_convert"
-for i in 1 2 3 4 5; do peer -vf scale=1280:720:flags=neighbor -pix_fmt bgra; done | stats >"$tmp/peer_scale"
-OMP_NUM_THREADS=1 "$build/bench/capture_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=false \
-    --benchmark_format=csv 2>/dev/null | awk -F, '/^"bm_capture_yuyv_1080"/ { print $3 }' | stats >"$tmp/ours_convert"
-OMP_NUM_THREADS=1 "$build/bench/capture_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=false \
-    --benchmark_format=csv 2>/dev/null | awk -F, '/^"bm_capture_scale_720"/ { print $3 }' | stats >"$tmp/ours_scale"
-report() {
-    read -r omin omed <"$tmp/ours_$1"
-    read -r pmin pmed <"$tmp/peer_$1"
-    awk -v w="$2" -v a="$omin" -v b="$omed" -v c="$pmin" -v d="$pmed" 'BEGIN {
-        printf "%s (1 thread): engine min %.3f median %.3f ms, ffmpeg min %.3f median %.3f ms, ratio (min) %.2f\n",
-               w, a, b, c, d, a / c }'
-}
-report convert "YUYV 1920x1080 to 32-bit"
-report scale "1920x1080 to 1280x720 nearest"
+
+. bench/peer_ratio_lib.sh
+
+frames=$(mktemp -d)
+trap 'rm -rf "$frames"' EXIT
+head -c $((1920 * 1080 * 2)) /dev/urandom >"$frames/frame.yuv"
+ffmpeg -hide_banner -loglevel error -nostdin -f rawvideo -pix_fmt yuyv422 -s 1920x1080 -i "$frames/frame.yuv" \
+    -pix_fmt bgra -f rawvideo "$frames/frame.bgra"
+
+for threads in ${THREADS:-1 2}; do
+    CAPTURE_BENCH_FRAME="$frames/frame.yuv" "$build/bench/capture_bench" \
+        --benchmark_filter="/$threads/real_time" --benchmark_repetitions="$repeats" \
+        --benchmark_format=csv 2>/dev/null | engine_times
+    echo "$threads thread(s), $repeats repeats:"
+    for row in "bm_copy_yuyv_1080 plain copy (4 MB in, 8 MB out)" "bm_copy_720 plain copy (3.7 MB)"; do
+        e=$(engine_stats "${row%% *}/$threads/real_time")
+        echo "$e" | awk -v l="${row#* }" '{ printf "%-28s engine min %6.2f med %6.2f ms\n", l, $1, $2 }'
+    done
+    compare "YUYV 1920x1080 to bgra" "bm_capture_yuyv_1080/$threads/real_time" "format=bgra" "yuyv422:frame.yuv"
+    compare "scale map bgra to 1280x720" "bm_capture_scale_720/$threads/real_time" \
+        "scale=1280:720:flags=neighbor,format=bgra" "bgra:frame.bgra"
+    compare "(vs yuyv422 scale)" "bm_capture_scale_720/$threads/real_time" \
+        "scale=1280:720:flags=neighbor" "yuyv422:frame.yuv"
+done

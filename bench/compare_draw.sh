@@ -2,22 +2,26 @@
 # Times our drawing primitives and the same shapes drawn by public libraries
 # (cairo for anti-aliased lines and flat triangles, Mesa llvmpipe through a
 # surfaceless EGL context for textured triangles) in one run, and prints the
-# ratios of wall time (above 1: ours is slower).
+# ratios of wall time (above 1: ours is slower). Ours and llvmpipe run with
+# the same number of threads (OMP_NUM_THREADS and LP_NUM_THREADS, THREADS,
+# default 4); cairo's image backend draws on one thread.
 #
-# Usage: bench/compare_draw.sh [BUILD_DIR]   (default build-bench, configured
-# with -DMORPHOTRACK_BENCH=ON and built in Release when missing)
+# Usage: bench/compare_draw.sh [BUILD_DIR [THREADS]]   (default build-bench,
+# configured with -DMORPHOTRACK_BENCH=ON and built in Release when missing)
 set -e
 cd "$(dirname "$0")/.."
 tools/install-deps.sh bench
 build=${1:-build-bench}
+threads=${2:-4}
 if [ ! -f "$build/build.ninja" ]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON
 fi
 cmake --build "$build" --target draw_bench draw_ref_bench
 ours=$(mktemp) ref=$(mktemp)
 trap 'rm -f "$ours" "$ref"' EXIT
-"$build/bench/draw_bench" --benchmark_format=json >"$ours"
-"$build/bench/draw_ref_bench" --benchmark_format=json >"$ref"
+echo "threads: ours $threads (OpenMP, passive waits), llvmpipe $threads (LP_NUM_THREADS), cairo 1"
+OMP_NUM_THREADS=$threads OMP_WAIT_POLICY=passive "$build/bench/draw_bench" --benchmark_format=json >"$ours"
+LP_NUM_THREADS=$threads "$build/bench/draw_ref_bench" --benchmark_format=json >"$ref"
 python3 - "$ours" "$ref" <<'PY'
 import json, sys
 

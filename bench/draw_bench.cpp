@@ -72,6 +72,40 @@ void triangles_fill(benchmark::State &state)
 }
 BENCHMARK(triangles_fill);
 
+// The vectorize stage's load: a thousand triangles of a few pixels each,
+// scattered over the frame, where the cost per triangle is the rows it
+// covers rather than the frame's height.
+void triangles_fill_small(benchmark::State &state)
+{
+    bench_frame f;
+    constexpr int count = 1000;
+    std::vector<gfx_vertex> v((size_t)count * 3);
+    std::vector<gfx_triangle> tris((size_t)count);
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (int32_t)((seed >> 8) % n);
+    };
+    for (int i = 0; i < count; i++) {
+        const int32_t x = next(frame_w - 8), y = next(frame_h - 8);
+        for (int k = 0; k < 3; k++) {
+            gfx_vertex &p = v[(size_t)i * 3 + (size_t)k];
+            p = {};
+            p.sx = x + next(8);
+            p.sy = y + next(8);
+            tris[(size_t)i].v[k] = &p;
+        }
+    }
+    const uint8_t colour[3] = {200, 90, 10};
+    for (auto _ : state) {
+        for (const gfx_triangle &tri : tris)
+            gfx_fill_triangle(f.pixels.data(), 0, &tri, colour);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(triangles_fill_small)->Unit(benchmark::kMicrosecond);
+
 void triangles_textured(benchmark::State &state)
 {
     bench_frame f;

@@ -17,7 +17,8 @@
 // their fader formulas (addsatur at 128 is R + L / 2, dif shows -d - 1,
 // colorize at 128 is the product).
 //
-// Usage: fader_peer_bench [threads] [repeats]
+// Usage: fader_peer_bench [threads] [repeats] [mode,mode...]   (default
+// every mode but cross; bench/fader_ratio.sh asks for cross)
 #include "fader_workload.h"
 
 extern "C" {
@@ -186,7 +187,9 @@ int main(int argc, char **argv)
     for (int p = 0; p < 4; p++)
         memcpy(map4.data() + p * plane, w.map.data(), plane);
 
+    const std::string only = argc > 3 ? std::string(",") + argv[3] + "," : "";
     const peer_pair pairs[] = {
+        {"cross", "blend=all_mode=normal:all_opacity=0.5", "[in0][in1]blend=all_mode=normal:all_opacity=0.5[out]", AV_PIX_FMT_GBRAP, AV_PIX_FMT_GBRAP, false},
         {"addsatur", "blend=all_mode=addition", "[in0][in1]blend=all_mode=addition[out]", AV_PIX_FMT_GBRAP, AV_PIX_FMT_GBRAP, false},
         {"add", "blend=all_mode=addition", "[in0][in1]blend=all_mode=addition[out]", AV_PIX_FMT_GBRAP, AV_PIX_FMT_GBRAP, false},
         {"dif", "blend=all_mode=difference", "[in0][in1]blend=all_mode=difference[out]", AV_PIX_FMT_GBRAP, AV_PIX_FMT_GBRAP, false},
@@ -202,6 +205,8 @@ int main(int argc, char **argv)
     printf("%-10s %-40s %8s %8s %8s %8s %9s %9s\n", "mode", "ffmpeg", "eng min", "eng med", "ff min", "ff med",
            "ratio min", "ratio med");
     for (const peer_pair &p : pairs) {
+        if (only.empty() ? strcmp(p.mode, "cross") == 0 : only.find(std::string(",") + p.mode + ",") == std::string::npos)
+            continue;
         std::vector<peer_input> inputs = {{p.left_format, reinterpret_cast<const uint8_t *>(w.pristine.data())},
                                           {p.right_format, reinterpret_cast<const uint8_t *>(w.right.data())}};
         if (p.map_input)

@@ -9,6 +9,12 @@
 #include <benchmark/benchmark.h>
 #include <stb/stb_image_resize.h>
 
+#ifdef BENCH_SWSCALE
+extern "C" {
+#include <libswscale/swscale.h>
+}
+#endif
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -131,5 +137,33 @@ void bm_scale_stb(benchmark::State &state)
     }
 }
 BENCHMARK(bm_scale_stb)->Args({1280, 720})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+
+#ifdef BENCH_SWSCALE
+// The same scaling by swscale's fast bilinear filter, the closest to ours
+// (one thread, four bytes a pixel both ways; the context is made once).
+void bm_scale_swscale(benchmark::State &state)
+{
+    bench_setup &s = setup();
+    const int w = (int)state.range(0), h = (int)state.range(1);
+    SwsContext *sws = sws_getContext(FW, FH, AV_PIX_FMT_BGRA, w, h, AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr,
+                                     nullptr, nullptr);
+    if (!sws) {
+        state.SkipWithError("no swscale context");
+        return;
+    }
+    const uint8_t *src[4] = {static_cast<const uint8_t *>(s.pic.pixels), nullptr, nullptr, nullptr};
+    const int src_stride[4] = {FW * 4, 0, 0, 0};
+    for (auto _ : state) {
+        uint8_t *out = static_cast<uint8_t *>(malloc((size_t)w * h * 4));
+        uint8_t *dst[4] = {out, nullptr, nullptr, nullptr};
+        const int dst_stride[4] = {w * 4, 0, 0, 0};
+        sws_scale(sws, src, src_stride, 0, FH, dst, dst_stride);
+        benchmark::DoNotOptimize(out);
+        free(out);
+    }
+    sws_freeContext(sws);
+}
+BENCHMARK(bm_scale_swscale)->Args({1280, 720})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace

@@ -1,7 +1,12 @@
 #!/bin/sh
-# Times the engine's bilinear picture scaling against stb_image_resize's
-# triangle filter on the same 1920 x 1080 input, in one run, and prints the
-# ratio for each output size (above 1: the engine is slower).
+# Times the engine's bilinear picture scaling against swscale's fast
+# bilinear filter (the same kind of filter: two taps each way) and
+# stb_image_resize's triangle filter on the same 1920 x 1080 input in
+# memory, in one run, and prints the ratios for each output size (above 1:
+# the engine is slower). All three scale on one thread (ours is not split
+# over rows; swscale's context and stb run single-threaded). Each side
+# allocates its output inside the timing; swscale's context is made once
+# outside it. Minimum and median of five repetitions.
 # Usage: bench/scale_ratio.sh [build dir]   (default build-bench)
 set -e
 cd "$(dirname "$0")/.."
@@ -9,14 +14,32 @@ tools/install-deps.sh bench
 build=${1:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
 cmake --build "$build" --target gfx_bench >/dev/null
-"$build/bench/gfx_bench" --benchmark_filter='bm_scale_' --benchmark_format=csv 2>/dev/null |
+echo "threads: engine 1, swscale 1, stb_image_resize 1"
+OMP_NUM_THREADS=1 "$build/bench/gfx_bench" --benchmark_filter='bm_scale_' --benchmark_repetitions=5 \
+    --benchmark_format=csv 2>/dev/null |
 awk -F, '
     # Times are in milliseconds (the benchmarks set that unit).
-    /^"bm_scale_engine\// { split($1, n, "/"); size = n[2] "x" n[3]; sub(/"$/, "", size); engine[size] = $3 }
-    /^"bm_scale_stb\//    { split($1, n, "/"); size = n[2] "x" n[3]; sub(/"$/, "", size); stb[size] = $3 }
+    /^"bm_scale_/ && !/_(mean|median|stddev|cv)"/ {
+        split($1, n, "/"); who = n[1]; sub(/^"bm_scale_/, "", who); size = n[2] "x" n[3]; sub(/"$/, "", size)
+        k = who SUBSEP size; c[k]++; t[k, c[k]] = $3; sizes[size] = 1
+    }
+    function stat(k,   i, j, v, m, tmp) {
+        m = c[k]; for (i = 1; i <= m; i++) v[i] = t[k, i]
+        for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (v[j] < v[i]) { tmp = v[i]; v[i] = v[j]; v[j] = tmp }
+        smin = v[1]; smed = v[int((m + 1) / 2)]
+    }
     END {
-        for (s in engine)
-            if (s in stb)
-                printf "scale 1920x1080 -> %s: engine %.2f ms, stb_image_resize %.2f ms, ratio %.2f\n",
-                       s, engine[s], stb[s], engine[s] / stb[s]
+        for (s in sizes) {
+            if (!(("engine" SUBSEP s) in c)) continue
+            stat("engine" SUBSEP s); emin = smin; emed = smed
+            printf "scale 1920x1080 -> %s: engine min %.2f med %.2f ms\n", s, emin, emed
+            if (("swscale" SUBSEP s) in c) {
+                stat("swscale" SUBSEP s)
+                printf "    swscale fast bilinear min %.2f med %.2f ms, ratio (median) %.2f\n", smin, smed, emed / smed
+            }
+            if (("stb" SUBSEP s) in c) {
+                stat("stb" SUBSEP s)
+                printf "    stb_image_resize triangle min %.2f med %.2f ms, ratio (median) %.2f\n", smin, smed, emed / smed
+            }
+        }
     }'

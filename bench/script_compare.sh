@@ -6,16 +6,19 @@
 # same result and prints the times (min and median of several repeats) and
 # the ratios ours / peer on the minimum. Everything runs on one thread.
 # What differs: ours is timed in-process (a fresh instance with its natives,
-# then the text), the peers as whole processes from which the time of an
-# empty script (start-up) is taken off; the peers compile to bytecode, ours
-# interprets the tokens as it reads them.
+# then the text); a peer runs $copies copies of the text one after the other
+# in one process, and its time is that process's time divided by the
+# copies, so its start-up weighs 1/$copies of a copy (no empty run is taken
+# off). The peers compile to bytecode, ours interprets the tokens as it
+# reads them.
 # Usage: bench/script_compare.sh [build-dir]   (a build with MORPHOTRACK_BENCH=ON;
 #        default build-bench, configured and built here when missing)
 # Needs: tools/install-deps.sh bench (mujs, duktape). Results must hold no comma (CSV).
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build-bench}
-runs=21
+runs=5
+copies=20
 workloads="drawing numeric strings calls members"
 
 if [ ! -x "$build/bench/script_bench" ]; then
@@ -28,7 +31,6 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-echo 'print(1);' >"$work/empty.js"
 
 # "min median" wall time in microseconds of a command over $runs runs.
 times_us() {
@@ -53,9 +55,13 @@ ours() {
 }
 
 status=0
+echo "threads: ours 1, mujs 1, duktape 1; peers: $copies copies of the text per process, $runs runs"
 printf '%-8s %-9s %12s %12s %8s\n' workload engine "min ms" "median ms" "ours/x"
 for w in $workloads; do
     { cat "$here/script_$w.js"; echo; echo 'print(result);'; } >"$work/$w.js"
+    i=0
+    while [ $i -lt $copies ]; do cat "$here/script_$w.js"; echo; i=$((i + 1)); done >"$work/${w}_copies.js"
+    echo 'print(result);' >>"$work/${w}_copies.js"
     set -- $(ours BM_script "$w")
     ours_min=$1 ours_med=$2 ours_result=$3
     set -- $(ours BM_script_one_pass "$w")
@@ -65,14 +71,13 @@ for w in $workloads; do
         "$(echo "$pass_med / 1000" | bc -l)" "$(echo "$ours_min / $pass_min" | bc -l)"
     for tool in mujs duk; do
         result=$($tool "$work/$w.js")
-        if [ "$result" != "$ours_result" ]; then
-            echo "$w: $tool gives $result, ours $ours_result" >&2
+        copies_result=$($tool "$work/${w}_copies.js")
+        if [ "$result" != "$ours_result" ] || [ "$copies_result" != "$ours_result" ]; then
+            echo "$w: $tool gives $result ($copies_result over $copies copies), ours $ours_result" >&2
             status=1
         fi
-        set -- $(times_us $tool "$work/$w.js")
-        run_min=$1 run_med=$2
-        set -- $(times_us $tool "$work/empty.js")
-        min=$((run_min - $1)) med=$((run_med - $2))
+        set -- $(times_us $tool "$work/${w}_copies.js")
+        min=$(($1 / copies)) med=$(($2 / copies))
         [ $min -lt 1 ] && min=1
         [ $med -lt 1 ] && med=1
         printf '%-8s %-9s %12.3f %12.3f %8.2f\n' "$w" $tool "$(echo "$min / 1000" | bc -l)" \

@@ -262,6 +262,8 @@ const pack_dir_entry *pack_find(const char *name)
     return lookup(wanted);
 }
 
+std::atomic<int64_t> pack_read_counted;
+
 int32_t pack_read_file(const char *name, char **buffer)
 {
     alloc_mem_error = 0;
@@ -280,6 +282,9 @@ int32_t pack_read_file(const char *name, char **buffer)
     }
     // The member's length counts twice, as the original accounting did.
     alloc_mem_total += length;
+    // The compressed block, the returned one (length + 1) and the length
+    // again.
+    pack_read_counted += (int64_t)(e->size - 4) + 2 * (int64_t)length + 1;
     *buffer = reinterpret_cast<char *>(data);
     return length;
 }

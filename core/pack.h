@@ -8,6 +8,7 @@
 // alloc_mem_error other threads see.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ const pack_dir_entry *pack_find(const char *name);
 // releases with pack_buffer_free. -1 when missing or unreadable.
 int32_t pack_read_file(const char *name, char **buffer);
 void pack_buffer_free(void *buffer);
+// What pack_read_file has added to alloc_mem_total in all (its temporary
+// and returned blocks count and are never subtracted, as the original
+// accounting did): long runs tell growth from reading presets again apart
+// from memory kept. A statistic, shared without a lock.
+extern std::atomic<int64_t> pack_read_counted;
 
 // Reads the member `distance` bytes before the end of `path`; exactly
 // `length` bytes, released with pack_buffer_free; null on any failure.

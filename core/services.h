@@ -12,6 +12,7 @@
 //   engine_clock.h                      the show and beat clocks
 //   frame_pool.h                        the frame pool and its named slots
 //   source.h, input_event.h             the source protocol, the input record
+//   key_hook.h                          the receiver of typed characters
 //   gpu_pass.h                          the shader pass as the mix calls it
 //
 // A service includes only services and platform/. Where one must reach a

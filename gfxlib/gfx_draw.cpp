@@ -263,18 +263,6 @@ void gfx_line_wide(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t 
     const float r = width - 0.5f;
     const int32_t f = wide_span_reach(dx, dy, r);
 
-    // One entry per frame row: the leftmost centre-line pixel of that row.
-    thread_local std::vector<int32_t> row_left;
-    row_left.assign((size_t)y_res, gfx_span_empty_min);
-    if (f > 0) {
-        int64_t tx0 = x0, ty0 = y0, tx1 = x1, ty1 = y1;
-        wide_trace_bounds(&tx0, &ty0, &tx1, &ty1, f);
-        trace_edge(tx0, ty0, tx1, ty1, [&](int64_t x, int64_t y) {
-            if (y >= 0 && y < y_res && x < row_left[(size_t)y])
-                row_left[(size_t)y] = (int32_t)x;
-        });
-    }
-
     auto clamp_to = [](float v, int32_t max) -> int32_t {
         if (!(v > 0.0f))
             return 0;
@@ -286,6 +274,22 @@ void gfx_line_wide(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t 
     const int32_t bottom = clamp_to(std::ceil(std::max((float)y0, (float)y1) + r), y_res - 1);
     if (left > right || top > bottom)
         return;
+
+    // One entry per frame row: the leftmost centre-line pixel of that row.
+    // Only the box's rows are read, so only they are reset and recorded:
+    // a short line costs its own rows, not the frame's height.
+    thread_local std::vector<int32_t> row_left;
+    if (row_left.size() < (size_t)y_res)
+        row_left.resize((size_t)y_res);
+    std::fill(row_left.begin() + top, row_left.begin() + bottom + 1, gfx_span_empty_min);
+    if (f > 0) {
+        int64_t tx0 = x0, ty0 = y0, tx1 = x1, ty1 = y1;
+        wide_trace_bounds(&tx0, &ty0, &tx1, &ty1, f);
+        trace_edge(tx0, ty0, tx1, ty1, [&](int64_t x, int64_t y) {
+            if (y >= top && y <= bottom && x < row_left[(size_t)y])
+                row_left[(size_t)y] = (int32_t)x;
+        });
+    }
 
     const uint32_t colour = gfx_pack_rgb(rgb);
     for (int32_t y = top; y <= bottom; y++) {
@@ -367,19 +371,37 @@ void gfx_ring(uint32_t *frame, int32_t cx, int32_t cy, int32_t radius, const uin
 
 // ---- flat triangle ------------------------------------------------------------
 
+// Brings the slot's tables to the empty state for every row: a new frame
+// height refills them whole, otherwise only the rows the last triangle
+// wrote are put back.
+static void span_reset(gfx_span_table &span)
+{
+    if (span.min_x.size() != (size_t)y_res || span.max_x.size() != (size_t)y_res) {
+        span.min_x.assign((size_t)y_res, gfx_span_empty_min);
+        span.max_x.assign((size_t)y_res, gfx_span_empty_max);
+    } else if (span.first_row <= span.last_row) {
+        const size_t from = (size_t)std::max(span.first_row, 0);
+        const size_t to = std::min((size_t)span.last_row + 1, (size_t)y_res);
+        std::fill(span.min_x.begin() + (ptrdiff_t)from, span.min_x.begin() + (ptrdiff_t)to, gfx_span_empty_min);
+        std::fill(span.max_x.begin() + (ptrdiff_t)from, span.max_x.begin() + (ptrdiff_t)to, gfx_span_empty_max);
+    }
+    span.first_row = 0;
+    span.last_row = -1;
+}
+
 void gfx_fill_triangle(uint32_t *frame, int slot, const gfx_triangle *tri, const uint8_t *rgb)
 {
     if (!frame || !tri || slot < 0 || slot >= gfx_render_slots || x_res <= 0 || y_res <= 0)
         return;
     gfx_span_table &span = gfx_span_tables[slot];
-    span.min_x.assign((size_t)y_res, gfx_span_empty_min);
-    span.max_x.assign((size_t)y_res, gfx_span_empty_max);
+    span_reset(span);
     for (int k = 0; k < 3; k++) {
         const gfx_vertex *v = tri->v[k];
         if (!v || v->sx < -4LL * x_res || v->sx >= 4LL * x_res || v->sy < -4LL * y_res ||
             v->sy >= 4LL * y_res)
             return;
     }
+    int32_t first = y_res, last = -1;
     auto plot = [&](int64_t x, int64_t y) {
         if (y < 0 || y >= y_res)
             return;
@@ -388,13 +410,17 @@ void gfx_fill_triangle(uint32_t *frame, int slot, const gfx_triangle *tri, const
             lo = (int32_t)x;
         if (x > hi)
             hi = (int32_t)x;
+        first = std::min(first, (int32_t)y);
+        last = std::max(last, (int32_t)y);
     };
     static const int edges[3][2] = {{0, 1}, {0, 2}, {1, 2}};
     for (const auto &e : edges)
         trace_edge(tri->v[e[0]]->sx, tri->v[e[0]]->sy, tri->v[e[1]]->sx, tri->v[e[1]]->sy, plot);
+    span.first_row = first;
+    span.last_row = last;
 
     const uint32_t colour = gfx_pack_rgb(rgb);
-    for (int32_t y = 0; y < y_res; y++) {
+    for (int32_t y = first; y <= last; y++) {
         int32_t lo = span.min_x[(size_t)y], hi = span.max_x[(size_t)y];
         if (lo == gfx_span_empty_min || hi == gfx_span_empty_max || hi < lo || hi < 0 || lo >= x_res)
             continue;

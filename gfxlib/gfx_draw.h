@@ -25,10 +25,16 @@ inline constexpr int32_t gfx_span_empty_min = 777777;
 inline constexpr int32_t gfx_span_empty_max = -777777;
 
 // Per render slot, the leftmost and rightmost x of every frame row that the
-// last triangle of the slot touched. Sized to the frame's rows on use.
+// last triangle of the slot touched; every other row holds the empty marks.
+// Sized to the frame's rows on use. Only gfx_fill_triangle writes them: it
+// keeps the rows its last triangle touched (first_row .. last_row, empty
+// when last_row < first_row) so that the next triangle resets just those
+// instead of the whole frame height.
 struct gfx_span_table {
     std::vector<int32_t> min_x;
     std::vector<int32_t> max_x;
+    int32_t first_row = 0;
+    int32_t last_row = -1;
 };
 extern gfx_span_table gfx_span_tables[gfx_render_slots];
 

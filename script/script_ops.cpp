@@ -86,6 +86,10 @@ static CScriptValue *ops_string(const std::string &x, const std::string &y, int 
 CScriptValue *CScriptValue::binary_op(CScriptValue *a, CScriptValue *b, int op)
 {
     uint32_t ka = a->kind(), kb = b->kind();
+    // The common case first: two integers and an operator other than the
+    // type-exact comparisons (which give the same answer there anyway).
+    if (ka == jsv_integer && kb == jsv_integer && op != tok_type_eq && op != tok_type_neq)
+        return ops_int(a->int_value, b->int_value, op);
     if (op == tok_type_eq || op == tok_type_neq) {
         bool same = false;
         if (ka == kb) {

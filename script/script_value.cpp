@@ -25,6 +25,12 @@ static thread_local bool value_dying_busy = false;
 
 static void value_destroy(CScriptValue *v)
 {
+    // A value without children frees nothing else, so it needs no list:
+    // most values that die are operands and results.
+    if (!v->first_child) {
+        delete v;
+        return;
+    }
     if (value_dying_busy) {
         value_dying.push_back(v);
         return;
@@ -172,7 +178,13 @@ CScriptValue::CScriptValue(const std::string &source, uint32_t kind)
     }
 }
 
-CScriptValue::CScriptValue(int32_t v) { init(); set_int(v); }
+// Operator results: the fields set once, as init() then set_int() would.
+CScriptValue::CScriptValue(int32_t v)
+{
+    init();
+    flags = jsv_integer;
+    int_value = v;
+}
 CScriptValue::CScriptValue(double v) { init(); set_double(v); }
 
 CScriptValue::CScriptValue(const std::string &s)

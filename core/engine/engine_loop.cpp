@@ -20,6 +20,7 @@ float fps_sum;
 std::atomic<int32_t> turn_count;
 std::atomic<bool> engine_loop_started{false};
 std::atomic<int32_t> engine_turn_limit{0};
+void (*engine_turn_hook)();
 
 void engine_loop_reset()
 {
@@ -41,6 +42,16 @@ static bool engine_channel2_needed()
     return need != 0 || (fader != 0 && fader != 255) || page == 3 || page == 7 || (fader == 255 && page == 1);
 }
 
+// Channel 3 is read by fader 3, by another channel's source and by the
+// GUI's page 4; otherwise the mixer renders it on demand when it is.
+static bool engine_channel3_needed()
+{
+    int need = 0;
+    for (int r = 0; r < 4; r++)
+        need += mixer_input_used[r][3];
+    return need != 0 || mixer_state.cross_fade[2] != 0 || engine_settings.gui_page == 4;
+}
+
 static void engine_render_stage(uint8_t mode)
 {
     // Sources that read another channel see its previous frame.
@@ -48,7 +59,18 @@ static void engine_render_stage(uint8_t mode)
     std::swap(frame_pool[pool_prev_channel1], frame_pool[pool_channel1]);
     std::swap(frame_pool[pool_prev_channel2], frame_pool[pool_channel2]);
     std::swap(frame_pool[pool_prev_channel3], frame_pool[pool_channel3]);
-    render_workers_release();
+    // A worker renders channels 2 and 3 only when the mix will read them: a
+    // channel nobody shows would cost a whole render (or a whole clear) a
+    // turn for nothing.
+    uint8_t wanted = 0x03;
+    if (engine_channel2_needed())
+        wanted |= 0x04;
+    if (engine_channel3_needed())
+        wanted |= 0x08;
+    int32_t gpu_channel = engine_settings.glgpu ? gpu_pass_input_channel() : -1;
+    if (gpu_channel >= 1 && gpu_channel <= 3)
+        wanted |= (uint8_t)(1u << gpu_channel);
+    render_workers_release(wanted);
 
     mixer_render_channel(0, &mix_frame);
     if (engine_settings.glgpu && gpu_pass_input_channel() == 0)
@@ -95,6 +117,8 @@ void engine_loop_run()
 {
     while (engine_state != engine_quitting) {
         engine_loop_turn();
+        if (engine_turn_hook)
+            engine_turn_hook();
         int32_t limit = engine_turn_limit;
         if (limit > 0 && turn_count >= limit && engine_state != engine_quitting) {
             engine_log("> core < turn limit %d reached", limit);

@@ -18,6 +18,10 @@ extern std::atomic<bool> engine_loop_started;
 // Ends the loop after this many turns (0: no limit): headless runs and
 // tests; the run command takes it from MORPHOTRACK_TURNS.
 extern std::atomic<int32_t> engine_turn_limit;
+// Called on the engine thread after every turn of engine_loop_run when set
+// (null in the normal run): the show benchmark and the soak drive the show
+// through it, moving the clock or restarting the timeline between turns.
+extern void (*engine_turn_hook)();
 
 // Statistics and stamps back to their start values.
 void engine_loop_reset();

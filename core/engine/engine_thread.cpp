@@ -29,6 +29,8 @@
 #include "show/records.h"
 #include "show/timeline.h"
 
+#include <omp.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,7 +99,7 @@ void engine_core_init()
         engine_log("> core < memory short at start-up");
     engine_init();
     engine_settings.render_threads =
-        engine_render_threads_resolve(engine_settings.render_threads, std::thread::hardware_concurrency());
+        engine_render_threads_resolve(engine_settings.render_threads, (unsigned)omp_get_num_procs());
     if (engine_settings.render_threads != 0)
         engine_log("> core < using %d render threats", engine_settings.render_threads);
     if (!config_has("nosound"))
@@ -227,8 +229,10 @@ static void engine_shutdown()
     if (config_has("log_unused"))
         gfx_cache_log_unused();
     system_mouse_close();
-    if (!config_has("nosound"))
-        audio_sound_slots_close_all();
+    // The timeline's music opens the sound device even under "nosound": it
+    // is closed whoever opened it, or its thread would still be mixing the
+    // slots while the process takes them down at exit.
+    audio_sound_slots_close_all();
     records_save_on_exit();
     midi_inputs_close();
     midi_launchpad_lights_off();

@@ -6,6 +6,7 @@
 // by key_queue_lock, so a key pushed while the handler runs is kept for the
 // next turn.
 #include "core/engine/input.h"
+#include "core/key_hook.h"
 
 #include "core/config.h"
 #include "core/core_state.h"
@@ -343,6 +344,11 @@ void input_keys()
             }
         } else if (engine_state == engine_running) {
             bool interactive = engine_settings.interactive && !caps_lock_mode;
+            // A typed character reaches whoever holds the key hook (a code
+            // editor) before the key takes its usual way, unless a GUI text
+            // entry has the keyboard.
+            if (key_hook && !setup_screen_running && !gui_keyboard_grab && input_key_is_character(ev))
+                key_hook(ev.ch, ev.scan, key_hook_context);
             if (setup_screen_running) {
                 // The setup screen's keys (Enter, Space, Alt+F-keys, the
                 // questions) are its panel's: the GUI gets them first, and

@@ -27,7 +27,14 @@ struct render_worker {
 // Written by the engine thread before a worker starts and after it ended;
 // the counters are the only state shared while it runs.
 static render_worker render_worker_table[3];
+// The channels the workers render this turn (bit per channel); written by
+// the engine thread before the release, read by the workers after it.
+static uint8_t render_channels_wanted = 0x0F;
 static int render_worker_count;
+// The OpenMP team of each renderer while the workers run, and the engine
+// thread's own team outside that stretch.
+static int render_worker_team = 1;
+static int render_engine_team = 1;
 static std::atomic<bool> render_workers_quit{false};
 
 // Each channel's frame slot this turn.
@@ -46,6 +53,8 @@ static void render_worker_main(render_worker *w, int team)
             return;
         for (int i = 0; i < w->channel_count; i++) {
             int ch = w->channels[i];
+            if (!(render_channels_wanted & (1u << ch)))
+                continue;
             mixer_render_channel(ch, &frame_pool[render_channel_slot[ch]]);
             channel_rendered[ch] = 1;
         }
@@ -61,9 +70,14 @@ void render_workers_start(uint8_t mode)
     render_workers_count_set(render_worker_count);
     if (render_worker_count == 0)
         return;
-    unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    // The processors this process may run on (its affinity mask), not all
+    // the machine has: a run held to two cores gets teams for two.
+    unsigned processors = (unsigned)std::max(1, omp_get_num_procs());
     int team = std::max(1, (int)processors / (render_worker_count + 1));
-    omp_set_num_threads(team);
+    // The engine thread shares the processors with the workers only while
+    // it renders channel 0 beside them (release to collect); the mix after
+    // the collect has them all again.
+    render_worker_team = team;
     for (int k = 0; k < render_worker_count; k++) {
         render_worker &w = render_worker_table[k];
         if (mode == 4) {
@@ -80,8 +94,13 @@ void render_workers_start(uint8_t mode)
     }
 }
 
-void render_workers_release()
+void render_workers_release(uint8_t wanted)
 {
+    render_channels_wanted = wanted;
+    if (render_worker_count > 0) {
+        render_engine_team = omp_get_max_threads();
+        omp_set_num_threads(render_worker_team);
+    }
     for (int k = 0; k < render_worker_count; k++) {
         render_worker &w = render_worker_table[k];
         w.released++;
@@ -97,6 +116,8 @@ void render_workers_collect()
         for (uint32_t seen = w.finished; seen != turn; seen = w.finished)
             w.finished.wait(seen);
     }
+    if (render_worker_count > 0)
+        omp_set_num_threads(render_engine_team);
 }
 
 void render_workers_stop()

@@ -41,6 +41,9 @@ cmd(0, "$define,bar," + int(bar));
 timeline(at_bar(0), "intro.crs");
 timeline(at_bar(1), "contour.crs");
 timeline(at_bar(2), "jsbars.crs");
+// The bars' code editor opens over them (left Ctrl + C) and closes again.
+cmd(at_bar(2) + int(beat), "key_down,down,lctrl-c");
+cmd(at_bar(4) - int(beat), "key_down,down,lctrl-c");
 // tube (bar 3) and glyphs (bar 7) run the screen-look and cell stages on
 // the down channel for a bar and a half each, in half-bar steps, between
 // contour and relief and after relief.

@@ -1,6 +1,8 @@
 // The jscode source's static side: the 26 slots, the eight instances, the
 // parameter block with its lines and the message handler.
 #include "sources/jscode/jscode.h"
+#include "sources/jscode/jscode_editor.h"
+#include "sources/jscode/jscode_panel.h"
 
 #include "core/config.h"
 #include "core/core_state.h"
@@ -63,6 +65,15 @@ void jscode_slot_set(int32_t slot, const std::string &text, const std::string &n
     std::lock_guard<std::mutex> hold(jscode_slot_lock);
     jscode_slot_texts[slot].swap(cut);
     jscode_slot_names[slot].swap(cut_name);
+}
+
+void jscode_slot_set_text(int32_t slot, const std::string &text)
+{
+    if (slot < 0 || slot >= jscode_slot_count)
+        return;
+    std::string cut = jscode_cut(text, jscode_slot_bytes);
+    std::lock_guard<std::mutex> hold(jscode_slot_lock);
+    jscode_slot_texts[slot].swap(cut);
 }
 
 int32_t jscode_slot_by_name(const std::string &name)
@@ -201,6 +212,7 @@ void jscode_load()
         std::fill(std::begin(jscode_smooth_spectrum[b]), std::end(jscode_smooth_spectrum[b]), 0.0f);
         std::fill(std::begin(jscode_smooth_wave[b]), std::end(jscode_smooth_wave[b]), 0.0f);
     }
+    jscode_alloc_editor_grids();
     jscode_ready = 1;
 }
 
@@ -379,7 +391,23 @@ void jscode_handler(uint8_t code, source_ctx *ctx)
         break;
     case msg_save: jscode_save(ctx); break;
     case msg_load_line: jscode_load_line(ctx); break;
-    default: break;     // the editor and panel come with the panels
+    case msg_deactivate:
+        // Typed characters stop reaching this channel's editor; code_edit
+        // keeps its value. Another channel's open editor keeps its keys.
+        jscode_editor_hook_remove(ctx->slot);
+        break;
+    case msg_build_panels:
+        jscode_panel_make_previews();
+        jscode_build_panel(0);
+        ctx->panel_a = &jscode_panels[0];
+        jscode_build_panel(1);
+        ctx->panel_b = &jscode_panels[1];
+        break;
+    case msg_overlay:
+        if (has_block && ctx->frame && !static_cast<jscode_params *>(ctx->params)->overlay_through_fx)
+            jscode_draw_overlay(*static_cast<jscode_params *>(ctx->params), picture_source_frame(ctx), ctx->slot);
+        break;
+    default: break;
     }
     source_answer(ctx, &jscode_default_params, (int32_t)sizeof(jscode_params));
 }

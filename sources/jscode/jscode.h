@@ -97,6 +97,8 @@ void jscode_input(source_ctx *ctx);
 std::string jscode_slot_text(int32_t slot);
 std::string jscode_slot_name(int32_t slot);
 void jscode_slot_set(int32_t slot, const std::string &text, const std::string &name = std::string());
+// A write of the text alone (the file name stays), cut to 1,999 bytes.
+void jscode_slot_set_text(int32_t slot, const std::string &text);
 // The slot whose file name equals `name`, else -1.
 int32_t jscode_slot_by_name(const std::string &name);
 

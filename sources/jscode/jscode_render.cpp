@@ -1,6 +1,7 @@
 // The jscode source's turn: the state prefix, the channel's run text on its
 // instance, and the keys, pointer and encoders that steer it.
 #include "sources/jscode/jscode.h"
+#include "sources/jscode/jscode_editor.h"
 
 #include "core/core_state.h"
 #include "core/engine_clock.h"
@@ -113,14 +114,37 @@ void jscode_render(source_ctx *ctx)
     jscode_run_guarded(n, jscode_state_prefix(p, n), true);
     p.init = 0;
     p.mouse_in = 0;
-    // The editor grid is not built yet: the shown slot follows the slot.
-    p.shown_slot = std::clamp(p.slot, 0, jscode_slot_count - 1);
+    // The grid follows the slot; the running script does not: the grid is
+    // what Ctrl+R runs. A slot text holds 1,999 characters, so a full grid
+    // written back is cut to fit.
+    if (p.slot != p.shown_slot) {
+        if (p.shown_slot >= 0)
+            jscode_slot_set_text(p.shown_slot, jscode_editor_text(n));
+        jscode_editor_set_text(n, jscode_slot_text(p.slot).c_str());
+        p.shown_slot = p.slot;
+    }
     p.error_text[0] = 0;
     jscode_instances[n] = frame;
     std::string error = jscode_run_guarded(n, jscode_run_text[n], false);
     if (!error.empty()) {
         jscode_copy_message(p.error_text, error);
         engine_log("%s", p.error_text);
+    }
+    if (p.overlay_through_fx)
+        jscode_draw_overlay(p, frame, n);
+}
+
+// Ctrl+C: the editor opens on the current slot and takes the typed keys, or
+// closes and writes its text back into the slot.
+static void jscode_toggle_editor(jscode_params &p, int n)
+{
+    p.code_edit ^= 1;
+    if (p.code_edit) {
+        jscode_editor_set_text(n, jscode_slot_text(p.slot).c_str());
+        jscode_editor_hook_install(n);
+    } else {
+        jscode_slot_set_text(p.slot, jscode_editor_text(n));
+        jscode_editor_hook_remove(n);
     }
 }
 
@@ -134,8 +158,15 @@ static void jscode_key(jscode_params &p, int n, uint8_t key)
     case 'L': p.mouse_samples = 0; break;
     case 'M': p.slot = (p.slot + 1) % jscode_slot_count; break;
     case 'N': p.slot = p.slot - 1 < 0 ? jscode_slot_count - 1 : p.slot - 1; break;
+    case 'A': jscode_editor_cursor_move(n, -1, 0); break;
+    case 'D': jscode_editor_cursor_move(n, 1, 0); break;
+    case 'W': jscode_editor_cursor_move(n, 0, -1); break;
+    case 'S': jscode_editor_cursor_move(n, 0, 1); break;
+    case 'C': jscode_toggle_editor(p, n); break;
+    case 'I': jscode_editor_toggle_overwrite(n); break;
+    case 'Y': jscode_editor_delete_row(n); break;
     case 'R':
-        jscode_run_text[n] = jscode_slot_text(p.slot).substr(0, jscode_run_text_bytes - 1);
+        jscode_run_text[n] = jscode_editor_text(n).substr(0, jscode_run_text_bytes - 1);
         jscode_pen_reset(n);
         p.init = 1;
         break;
@@ -169,8 +200,13 @@ void jscode_input(source_ctx *ctx)
     }
     if (ev->type == input_mouse_event) {
         int t = 3 + n;
-        if (t >= input_target_count || ev->target_button2[t])
+        if (t >= input_target_count)
             return;
+        if (ev->target_button2[t]) {
+            // The editor's cells are 16 x 28 pixels.
+            jscode_editor_cursor_set(n, ev->target_x[t] / jscode_editor_cell_w, ev->target_y[t] / jscode_editor_cell_h);
+            return;
+        }
         if (!ev->target_button1[t])
             return;
         p.mouse_in = 1;

@@ -106,6 +106,37 @@ static inline void capture_yuv_pixel(uint8_t *to, int32_t y, int32_t u, int32_t 
     to[2] = t.clamp[((yy + t.v_red[v]) >> 16) + 384];
 }
 
+// The table formulas as arithmetic, so a row of packed YUV vectorises: the
+// tables hold exactly these products and the clamp table exactly this clamp
+// (every sum stays inside -384..639 after the shift).
+static inline uint32_t capture_yuv_bgr(int32_t yy, int32_t bu, int32_t g, int32_t rv)
+{
+    const uint32_t b = (uint32_t)std::clamp((yy + bu) >> 16, 0, 255);
+    const uint32_t gr = (uint32_t)std::clamp((yy - g) >> 16, 0, 255);
+    const uint32_t r = (uint32_t)std::clamp((yy + rv) >> 16, 0, 255);
+    return b | gr << 8 | r << 16;
+}
+
+// One row of YUY2 (Y0 U Y1 V) or UYVY (U Y0 V Y1): pairs pixels sharing
+// one U and V; the pixels' fourth bytes stay as they were.
+// AVX2 where the processor has it: eight 32-bit lanes with their own
+// multiplies and clamps, which SSE2 has to emulate.
+__attribute__((target_clones("avx2", "default")))
+static void capture_convert_packed_row(uint32_t *out, const uint8_t *in, int32_t pairs, bool yuy2)
+{
+    const int ys = yuy2 ? 0 : 8, us = yuy2 ? 8 : 0;
+#pragma omp simd
+    for (int32_t i = 0; i < pairs; i++) {
+        uint32_t q;
+        memcpy(&q, in + (size_t)i * 4, 4);
+        const int32_t y0 = (int32_t)(q >> ys & 255) - 16, y1 = (int32_t)(q >> (ys + 16) & 255) - 16;
+        const int32_t u = (int32_t)(q >> us & 255) - 128, v = (int32_t)(q >> (us + 16) & 255) - 128;
+        const int32_t bu = u * 132201, g = u * 25675 + v * 53279, rv = v * 104597;
+        out[2 * i] = (out[2 * i] & 0xFF000000u) | capture_yuv_bgr(y0 * 76309, bu, g, rv);
+        out[2 * i + 1] = (out[2 * i + 1] & 0xFF000000u) | capture_yuv_bgr(y1 * 76309, bu, g, rv);
+    }
+}
+
 // Every class lands bottom-up in its slot (the devices deliver top-down),
 // so every path reads slots the same way.
 static void capture_convert(uint8_t *slot, const uint8_t *data)
@@ -131,14 +162,9 @@ static void capture_convert(uint8_t *slot, const uint8_t *data)
     for (int32_t y = 0; y < h; y++) {
         const uint8_t *in = data + (size_t)y * stride;
         uint8_t *out = slot + (size_t)(h - 1 - y) * w * 4;
-        if (s.format_class == 1 || s.format_class == 3) {
-            const int yo = s.format_class == 1 ? 0 : 1, uo = s.format_class == 1 ? 1 : 0;
-            for (int32_t x = 0; x + 1 < w; x += 2) {
-                const uint8_t *q = in + (size_t)x * 2;
-                capture_yuv_pixel(out + (size_t)x * 4, q[yo], q[uo], q[uo + 2]);
-                capture_yuv_pixel(out + (size_t)x * 4 + 4, q[yo + 2], q[uo], q[uo + 2]);
-            }
-        } else if (s.bits == 16) {
+        if (s.format_class == 1 || s.format_class == 3)
+            capture_convert_packed_row(reinterpret_cast<uint32_t *>(out), in, w / 2, s.format_class == 1);
+        else if (s.bits == 16) {
             for (int32_t x = 0; x < w; x++) {
                 const uint8_t lo = in[x * 2], hi = in[x * 2 + 1];
                 out[x * 4] = (uint8_t)(lo << 3);
@@ -395,6 +421,15 @@ static void capture_draw_320(uint32_t *frame, const uint32_t *slot, int32_t disp
     }
 }
 
+// One frame row through a map of byte offsets (gathers where AVX2 has them).
+__attribute__((target_clones("avx2", "default")))
+static void capture_gather_row(uint32_t *out, const uint32_t *from, const int32_t *map, int32_t n)
+{
+#pragma omp simd
+    for (int32_t u = 0; u < n; u++)
+        out[u] = from[map[u] >> 2];
+}
+
 // Path 3: deinterlace, then unscaled, panned or scaled. Reads only inside
 // the slot: the maps hold offsets inside it and the pan is clamped.
 static void capture_draw_mapped(uint32_t *frame, const uint32_t *slot, const capture_params &p)
@@ -403,16 +438,22 @@ static void capture_draw_mapped(uint32_t *frame, const uint32_t *slot, const cap
     const int32_t w = s.width, h = s.height;
     if (s.deinterlace) {
         uint32_t *work = s.work_frame.data();
-        for (int32_t k = 0; k <= h / 2 - 2; k++) {
+        // Even rows kept, odd rows the mean of their neighbours; each pair
+        // of rows belongs to one iteration, so rows split over threads.
+        const int32_t pairs = h / 2 - 1;
+#pragma omp parallel for schedule(static) if ((int64_t)w * h >= 65536)
+        for (int32_t k = 0; k < pairs; k++) {
             const uint32_t *a = slot + (size_t)(2 * k) * w, *b = a + 2 * (size_t)w;
             memcpy(work + (size_t)(2 * k) * w, a, (size_t)w * 4);
-            memcpy(work + (size_t)(2 * k + 2) * w, b, (size_t)w * 4);
+            uint32_t *mid = work + (size_t)(2 * k + 1) * w;
+#pragma omp simd
             for (int32_t x = 0; x < w; x++)
-                work[(size_t)(2 * k + 1) * w + x] = capture_mean(a[x], b[x]);
+                mid[x] = capture_mean(a[x], b[x]);
         }
+        if (pairs > 0)
+            memcpy(work + (size_t)(2 * pairs) * w, slot + (size_t)(2 * pairs) * w, (size_t)w * 4);
         slot = work;
     }
-    const auto *bytes = reinterpret_cast<const uint8_t *>(slot);
     const size_t n = (size_t)x_res * y_res;
     if (s.no_scale) {
         // Centred and upright: frame row t shows image row t - oy.
@@ -423,20 +464,20 @@ static void capture_draw_mapped(uint32_t *frame, const uint32_t *slot, const cap
             if (x1 > x0)
                 memcpy(frame + (size_t)t * x_res + x0, slot + (size_t)(h - 1 - (t - oy)) * w + (x0 - ox),
                        (size_t)(x1 - x0) * 4);
-    } else if (p.pan && !s.crop_map.empty()) {
-        const int64_t mx = std::clamp(p.mouse_x, 0, x_res - 1), my = std::clamp(p.mouse_y, 0, y_res - 1);
-        const int64_t xd = std::max(x_res - 1, 1), yd = std::max(y_res - 1, 1);
-        const int64_t shift = 4 * (((int64_t)(w - x_res) * mx) / xd + (int64_t)w * ((h - y_res) - (my * (h - y_res)) / yd));
-        for (size_t i = 0; i < n; i++)
-            memcpy(frame + i, bytes + s.crop_map[i] + shift, 4);
     } else {
+        // Both maps hold byte offsets of whole pixels; the pan moves the
+        // crop map's window by a clamped, non-negative whole-pixel shift.
         const int32_t *map = s.scale_map.data();
+        const uint32_t *from = slot;
+        if (p.pan && !s.crop_map.empty()) {
+            const int64_t mx = std::clamp(p.mouse_x, 0, x_res - 1), my = std::clamp(p.mouse_y, 0, y_res - 1);
+            const int64_t xd = std::max(x_res - 1, 1), yd = std::max(y_res - 1, 1);
+            map = s.crop_map.data();
+            from = slot + ((int64_t)(w - x_res) * mx) / xd + (int64_t)w * ((h - y_res) - (my * (h - y_res)) / yd);
+        }
 #pragma omp parallel for schedule(static) if (n >= 65536)
         for (int32_t t = 0; t < y_res; t++)
-            for (int32_t u = 0; u < x_res; u++) {
-                const size_t i = (size_t)t * x_res + u;
-                memcpy(frame + i, bytes + map[i], 4);
-            }
+            capture_gather_row(frame + (size_t)t * x_res, from, map + (size_t)t * x_res, x_res);
     }
 }
 

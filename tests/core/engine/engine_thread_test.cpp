@@ -94,6 +94,31 @@ TEST_P(render_worker_test, every_channel_renders_once_per_turn_on_its_own_thread
 
 INSTANTIATE_TEST_SUITE_P(modes, render_worker_test, ::testing::Values(0, 2, 4));
 
+// Faders 2 and 3 at 0: nothing reads channels 2 and 3, and no mode renders
+// them (the workers would otherwise pay a whole render a turn for nothing);
+// fader 2 raised, channel 2 renders again from the next turn in every mode.
+TEST_P(render_worker_test, channels_nothing_reads_are_not_rendered)
+{
+    mixer_state.cross_fade[1] = 0;
+    mixer_state.cross_fade[2] = 0;
+    render_workers_start((uint8_t)GetParam());
+    for (int turn = 0; turn < 20; turn++)
+        engine_loop_turn();
+    int before[4];
+    for (int ch = 0; ch < 4; ch++)
+        before[ch] = renders[ch];
+    mixer_state.cross_fade[1] = 128;
+    for (int turn = 0; turn < 20; turn++)
+        engine_loop_turn();
+    render_workers_stop();
+    EXPECT_EQ(before[0], 20);
+    EXPECT_EQ(before[1], 20);
+    EXPECT_EQ(before[2], 0);
+    EXPECT_EQ(before[3], 0);
+    EXPECT_EQ(renders[2] - before[2], 20);
+    EXPECT_EQ(renders[3], 0);
+}
+
 TEST_P(render_worker_test, a_started_and_stopped_pool_ends_cleanly_without_a_turn)
 {
     render_workers_start((uint8_t)GetParam());

@@ -4,6 +4,7 @@
 #include "picture_source_fixture.h"
 
 #include "core/config.h"
+#include "core/engine/source_registry.h"
 #include "core/log.h"
 #include "gfxlib/gfx_cache.h"
 #include "platform/plat_capture.h"
@@ -150,6 +151,39 @@ TEST_F(capture_test, a_short_buffer_stores_nothing_and_24_bit_rows_follow_the_ro
     EXPECT_EQ(capture_write_index(), 1);
     capture_store_frame(nullptr, 0);
     EXPECT_EQ(capture_write_index(), 1);
+}
+
+// Rows wide enough for the vectorised row converter, every U and V pair
+// once, Y running through its range; the fourth byte is left as it was.
+TEST_F(capture_test, packed_yuv_rows_match_the_formulas_for_every_u_and_v)
+{
+    const int w = 512, h = 256;
+    for (uint32_t code : {plat_capture_yuy2, plat_capture_uyvy}) {
+        SCOPED_TRACE(code == plat_capture_yuy2 ? "YUY2" : "UYVY");
+        plat_capture_synthetic.format = {w, h, 16, code, w * 2};
+        ASSERT_TRUE(load());
+        reset(capture_handler);
+        const bool yuy2 = code == plat_capture_yuy2;
+        std::vector<uint8_t> frame((size_t)w * h * 2);
+        auto y_at = [](int x, int row) { return (x * 7 + row * 3) & 255; };
+        for (int row = 0; row < h; row++)
+            for (int i = 0; i < w / 2; i++) {
+                uint8_t *q = &frame[((size_t)row * w + 2 * i) * 2];
+                q[yuy2 ? 0 : 1] = (uint8_t)y_at(2 * i, row);
+                q[yuy2 ? 2 : 3] = (uint8_t)y_at(2 * i + 1, row);
+                q[yuy2 ? 1 : 0] = (uint8_t)i;
+                q[yuy2 ? 3 : 2] = (uint8_t)row;
+            }
+        capture_store_frame(frame.data(), frame.size());
+        const uint32_t *slot = capture_slot(capture_write_index());
+        const uint32_t fourth = slot[0] & 0xFF000000u;
+        for (int row = 0; row < h; row++)
+            for (int x = 0; x < w; x++) {
+                const uint32_t got = slot[(size_t)(h - 1 - row) * w + x];
+                ASSERT_EQ(got & 0xFFFFFF, yuv_expect(y_at(x, row), x / 2, row)) << x << "," << row;
+                ASSERT_EQ(got & 0xFF000000u, fourth);
+            }
+    }
 }
 
 TEST_F(capture_test, nothing_is_stored_without_a_user)
@@ -521,4 +555,25 @@ TEST_F(capture_test, flip_flips_and_the_widescreen_steps_leave_other_frame_sizes
             ASSERT_EQ(pixel(x, y) & 0xFFFFFF, expect_pixel(plat_capture_synthetic.format, x, 3 - y, 0));
     key('V');
     send(capture_handler, msg_input);
+}
+
+// What a production or a benchmark adds to run capture with no camera: the
+// row's switch and capture_nodialogs, with the platform layer's synthetic
+// device enabled. Without the switch the row stays off.
+TEST_F(capture_test, the_rows_switch_loads_capture_on_the_synthetic_device)
+{
+    config_clear();
+    source_load_all();
+    EXPECT_EQ(capture_device(), nullptr);
+    source_unload_all();
+    source_free_channel_blocks();
+    config_add_line("source_capture");
+    config_add_line("capture_nodialogs");
+    source_load_all();
+    EXPECT_NE(capture_device(), nullptr);
+    EXPECT_NE(gfx_cache_find("<live-capture>"), nullptr);
+    EXPECT_TRUE(logged("capture format RGB (32 bits)"));
+    source_unload_all();
+    source_free_channel_blocks();
+    EXPECT_EQ(capture_device(), nullptr);
 }

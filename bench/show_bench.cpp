@@ -1,0 +1,446 @@
+// The sample show as a performer plays it, timed: every preset of the
+// timeline and a heavy scene of four busy channels, played headless at
+// 1920x1080 under the fixed-step clock without the frame limiter, in the
+// render modes 0, 2 and 4, on all processors and held to two.
+//
+//   show_bench [TURNS [WARM]]     the table (TURNS timed turns per preset,
+//                                 after WARM untimed ones; 40 and 8)
+//   show_bench --soak SECONDS     the show over and over (tools/soak.sh)
+//   show_bench --run MODE TURNS WARM [heavy]
+//                                 one run in this process (the heavy scene
+//                                 alone with "heavy"), seconds per row
+//
+// Each run of the table is a child process of its own: a fresh engine and
+// its own affinity mask, so the OpenMP team and the render workers see two
+// processors where the run is held to two. The engine's log goes to
+// show_bench.log in the folder the program was started from.
+#include "core/config.h"
+#include "core/core_state.h"
+#include "core/engine/engine_loop.h"
+#include "core/engine/startup.h"
+#include "core/engine_clock.h"
+#include "core/log.h"
+#include "core/pack.h"
+#include "show/records.h"
+#include "show/records_commands.h"
+#include "show/timeline.h"
+
+#include <malloc.h>
+#include <omp.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+
+// The turn of the fixed-step clock: 25 turns a show second.
+constexpr int32_t step_ms = 40;
+
+// The heavy scene: a picture source, a clip, a drawing script and a
+// picture walk, four posteffect stages on each channel, fader 1 in lumakey,
+// fader 2 in addsatur, the master mixed in by fader 3, under a long scene
+// fade.
+const char *const heavy_scene =
+    "source,down,picblur\n"
+    "state,down,pic,dawn.jpg\n"
+    "state,down,blur,96\n"
+    "state,down,rot_size,140\n"
+    "state,down,rot_speed,900\n"
+    "source,up,jpgplay\n"
+    "state,up,play,orbit\n"
+    "source,right,jscode\n"
+    "state,right,slot,js\\spectrum_bars.js\n"
+    "source,master,picplasma\n"
+    "state,master,pic,pictures\\demo\\walks\\dunes.jpg\n"
+    "state,master,v3,6\n"
+    "posteffect,down,init\n"
+    "posteffect,down,mirror_hor,1\n"
+    "posteffect,down,hue,96\n"
+    "posteffect,down,gausian,24\n"
+    "posteffect,down,shift_x,12\n"
+    "posteffect,up,init\n"
+    "posteffect,up,flip_ver,1\n"
+    "posteffect,up,offset_map,1\n"
+    "posteffect,up,offset,180\n"
+    "posteffect,up,hue,200\n"
+    "posteffect,up,gapper,4\n"
+    "posteffect,right,init\n"
+    "posteffect,right,mirror_hor,1\n"
+    "posteffect,right,shift_y,-4\n"
+    "posteffect,right,hue,40\n"
+    "posteffect,right,gausian,12\n"
+    "posteffect,master,init\n"
+    "posteffect,master,flip_ver,1\n"
+    "posteffect,master,shift_x,-8\n"
+    "posteffect,master,hue,150\n"
+    "posteffect,master,gapper,2\n"
+    "fader,lumakey\n"
+    "fader2,addsatur\n"
+    "mixer,cross_fade,128\n"
+    "mixer,cross_fade2,128\n"
+    "mixer,cross_fade3,96\n"
+    "fx_scene_fade,60000,cross,0\n";
+
+// One timed row: the presets that start at one show time.
+struct segment {
+    int32_t time;
+    std::string name;
+    bool heavy;
+};
+
+// The driver's state; engine thread only (the hook), read by the process
+// after the engine has ended.
+struct driver_state {
+    std::vector<segment> segments;
+    size_t current = 0;
+    int turns = 40, warm = 8;
+    bool heavy_only = false;      // the heavy scene alone (profiling)
+    int phase_turn = -1;          // turns played in the current segment; -1 before its jump
+    steady::time_point started;
+    std::vector<double> seconds;  // per segment
+    // Soak.
+    bool soak = false;
+    int32_t end_time = -1;
+    int loops = 0;
+    steady::time_point soak_until;
+    int64_t log_dropped = 0;
+    FILE *samples = nullptr;
+} driver;
+
+// The engine's "end" is left pending: the driver ends the run itself, and
+// the soak restarts the timeline before the show would end.
+void end_events_hold(int32_t &end_time)
+{
+    for (record_event *e = records_head.next; e; e = e->next)
+        if (strcmp(e->command, "end") == 0 && !e->done) {
+            end_time = e->time;
+            e->done = 1;
+        }
+}
+
+// The show clock moves so that the next turn plays at `time`; the events
+// before it run in that turn, as after a slow turn.
+void clock_jump(int32_t time)
+{
+    engine_time_exact = time - step_ms;
+    engine_time = time - step_ms;
+    engine_run_time_exact = time - step_ms;
+    engine_run_time = time - step_ms;
+    frame_prev_time = time - step_ms;
+}
+
+void segments_from_timeline()
+{
+    std::map<int32_t, std::string> by_time;
+    for (int32_t i = 0; i < timeline_count; i++) {
+        std::string name = timeline_entries[i].preset;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".crs") == 0)
+            name.resize(name.size() - 4);
+        std::string &row = by_time[timeline_entries[i].time];
+        row += row.empty() ? name : "+" + name;
+    }
+    int32_t last = 0;
+    for (const auto &[time, name] : by_time) {
+        if (!driver.heavy_only)
+            driver.segments.push_back({time, name, false});
+        last = time;
+    }
+    // The heavy scene plays on after the show's last preset.
+    driver.segments.push_back({last + 10000, "heavy", true});
+}
+
+void bench_hook()
+{
+    driver_state &d = driver;
+    if (d.segments.empty()) {
+        int32_t end_time = -1;
+        end_events_hold(end_time);
+        segments_from_timeline();
+    }
+    if (d.phase_turn < 0) {
+        if (d.current >= d.segments.size()) {
+            engine_state_request(engine_quitting);
+            return;
+        }
+        const segment &s = d.segments[d.current];
+        clock_jump(s.time);
+        if (s.heavy)
+            records_insert_preset_text(s.time, heavy_scene);
+        d.phase_turn = 0;
+        return;
+    }
+    d.phase_turn++;
+    if (d.phase_turn == d.warm) {
+        d.started = steady::now();
+    } else if (d.phase_turn == d.warm + d.turns) {
+        d.seconds.push_back(std::chrono::duration<double>(steady::now() - d.started).count());
+        d.current++;
+        d.phase_turn = -1;
+    }
+}
+
+long resident_kb()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Counts the log's entries and drops them: the list grows by design (every
+// line is kept for the GUI's log page), so the soak counts its lines and
+// measures the engine without them.
+int64_t log_entries_drop()
+{
+    int64_t n = 0;
+    for (log_node *node = log_tail(); node; node = node->prev)
+        n++;
+    log_list_drop();
+    return n > 0 ? n - 1 : 0;
+}
+
+// The soak: when the next turn would reach the show's end, the timeline
+// starts again from its script, as a fresh show would.
+void soak_hook()
+{
+    driver_state &d = driver;
+    if (d.end_time < 0)
+        end_events_hold(d.end_time);
+    if (d.end_time < 0 || engine_time + step_ms < d.end_time)
+        return;
+    d.loops++;
+    d.log_dropped += log_entries_drop();
+    // Free memory the allocator still holds goes back first: the sample is
+    // then what the process keeps, not the arenas' high-water marks.
+    malloc_trim(0);
+    std::fprintf(d.samples, "%d %ld %lld %lld %lld\n", d.loops, resident_kb(), (long long)alloc_mem_total.load(),
+                 (long long)pack_read_counted.load(), (long long)records_count());
+    std::fflush(d.samples);
+    if (steady::now() >= d.soak_until) {
+        engine_state_request(engine_quitting);
+        return;
+    }
+    records_free_all();
+    records_triggers_clear();
+    timeline_run_script();
+    timeline_start();
+    d.end_time = -1;
+    end_events_hold(d.end_time);
+    clock_jump(0);
+    frame_prev_time = 0;
+}
+
+// The engine as the run command starts it, with our lines before the
+// production's own.
+int engine_play(const std::vector<std::string> &lines, void (*hook)())
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    // A lock folder of our own: a show playing elsewhere must not make this
+    // run end at once as a second instance.
+    char lock_dir[] = "/tmp/show_bench.XXXXXX";
+    if (!mkdtemp(lock_dir))
+        return 1;
+    setenv("XDG_RUNTIME_DIR", lock_dir, 1);
+    if (chdir(MORPHOTRACK_RUN_DIR) != 0) {
+        std::fprintf(stderr, "show_bench: no run folder %s (build the program first)\n", MORPHOTRACK_RUN_DIR);
+        return 1;
+    }
+    for (const std::string &line : lines)
+        config_add_line(line.c_str());
+    engine_turn_hook = hook;
+    char name[] = "show_bench", word[] = "fs";
+    char *argv[] = {name, word, nullptr};
+    int code = morphotrack_main(2, argv);
+    rmdir(lock_dir);
+    return code;
+}
+
+std::vector<std::string> bench_lines(int mode)
+{
+    return {
+        "fps25",                    // the fixed step: 40 ms of show time a turn
+        "fps_nolimit",
+        "noloader",
+        "nosound",
+        "render_mth=" + std::to_string(mode),
+        // Sources the production leaves off.
+        "source_rotozoom",
+        "source_picslicer",
+    };
+}
+
+// Child: one run of every segment, one line per segment on stdout.
+int run_child(int mode, int turns, int warm, bool heavy_only)
+{
+    driver.heavy_only = heavy_only;
+    driver.turns = turns;
+    driver.warm = warm;
+    int code = engine_play(bench_lines(mode), bench_hook);
+    if (driver.seconds.size() != driver.segments.size())
+        return code ? code : 2;
+    for (size_t i = 0; i < driver.segments.size(); i++)
+        std::printf("%s %.6f\n", driver.segments[i].name.c_str(), driver.seconds[i]);
+    return code;
+}
+
+int run_soak(int seconds)
+{
+    driver.soak = true;
+    driver.soak_until = steady::now() + std::chrono::seconds(seconds);
+    driver.samples = stdout;
+    std::vector<std::string> lines = bench_lines(4);
+    int code = engine_play(lines, soak_hook);
+    std::printf("log %lld\n", (long long)driver.log_dropped);
+    return code;
+}
+
+struct run_result {
+    std::vector<std::pair<std::string, double>> rows;
+    bool ok = false;
+};
+
+// Starts this program as a child run, held to the first `cores` processors
+// of our mask (0: all), and reads its lines.
+run_result spawn_run(const char *self, int mode, int cores, int turns, int warm)
+{
+    run_result result;
+    int out[2];
+    if (pipe(out) != 0)
+        return result;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        int log = open("show_bench.log", O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (log >= 0)
+            dup2(log, 2);
+        if (cores > 0) {
+            cpu_set_t mask, held;
+            sched_getaffinity(0, sizeof mask, &mask);
+            CPU_ZERO(&held);
+            for (int c = 0, n = 0; c < CPU_SETSIZE && n < cores; c++)
+                if (CPU_ISSET(c, &mask)) {
+                    CPU_SET(c, &held);
+                    n++;
+                }
+            sched_setaffinity(0, sizeof held, &held);
+            setenv("OMP_NUM_THREADS", std::to_string(cores).c_str(), 1);
+        } else {
+            unsetenv("OMP_NUM_THREADS");
+        }
+        std::string m = std::to_string(mode), t = std::to_string(turns), w = std::to_string(warm);
+        execl(self, self, "--run", m.c_str(), t.c_str(), w.c_str(), (char *)nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+        text.append(buf, (size_t)n);
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::istringstream in(text);
+    std::string name;
+    double seconds;
+    while (in >> name >> seconds)
+        result.rows.emplace_back(name, seconds);
+    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !result.rows.empty();
+    if (!result.ok)
+        std::fprintf(stderr, "show_bench: child status %d, %zu rows\n", status, result.rows.size());
+    return result;
+}
+
+std::string machine_line()
+{
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line, model = "unknown processor";
+    while (std::getline(cpuinfo, line))
+        if (line.rfind("model name", 0) == 0) {
+            model = line.substr(line.find(':') + 2);
+            break;
+        }
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    char text[256];
+    std::snprintf(text, sizeof text, "%s, %d processors, load average %.1f", model.c_str(), omp_get_num_procs(),
+                  load[0]);
+    return text;
+}
+
+int run_table(const char *self, int turns, int warm)
+{
+    const int modes[] = {0, 2, 4};
+    int all = omp_get_num_procs();
+    const int core_counts[] = {all, 2};
+    std::printf("show_bench: 1920x1080, fixed 40 ms step, no limiter; %d timed turns per row after %d\n", turns,
+                warm);
+    std::printf("machine: %s\n", machine_line().c_str());
+    std::printf("columns: render mode / processors (OpenMP team and workers held to them); OMP_WAIT_POLICY=%s\n",
+                getenv("OMP_WAIT_POLICY"));
+    std::vector<run_result> runs;
+    for (int cores : core_counts)
+        for (int mode : modes) {
+            run_result r = spawn_run(self, mode, cores == all ? 0 : cores, turns, warm);
+            if (!r.ok) {
+                std::fprintf(stderr, "show_bench: the run of mode %d on %d processors failed (see show_bench.log)\n",
+                             mode, cores);
+                return 1;
+            }
+            runs.push_back(r);
+        }
+    std::printf("\n%-22s", "turns per second");
+    for (int cores : core_counts)
+        for (int mode : modes)
+            std::printf(" %7s", (std::to_string(mode) + "/" + std::to_string(cores)).c_str());
+    std::printf("\n");
+    for (size_t row = 0; row < runs[0].rows.size(); row++) {
+        std::printf("%-22s", runs[0].rows[row].first.c_str());
+        for (const run_result &r : runs) {
+            double s = row < r.rows.size() ? r.rows[row].second : 0;
+            std::printf(" %7.1f", s > 0 ? turns / s : 0.0);
+        }
+        std::printf("\n");
+    }
+    std::printf("\ngoals for heavy: 120 turns/s or more on 8 processors, 30 or more on 2\n");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // OpenMP's spinning waits make a shared machine's figures meaningless
+    // (a loaded run of the heavy scene took 17 times as long); the
+    // children inherit the passive policy unless the caller chose one.
+    setenv("OMP_WAIT_POLICY", "passive", 0);
+    if (argc >= 5 && strcmp(argv[1], "--run") == 0)
+        return run_child(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), argc >= 6 && strcmp(argv[5], "heavy") == 0);
+    if (argc >= 2 && strcmp(argv[1], "--soak") == 0)
+        return run_soak(argc >= 3 ? atoi(argv[2]) : 3600);
+    int turns = argc >= 2 ? atoi(argv[1]) : 40;
+    int warm = argc >= 3 ? atoi(argv[2]) : 8;
+    if (turns < 1 || warm < 0) {
+        std::fprintf(stderr, "usage: show_bench [TURNS [WARM]] | --soak SECONDS\n");
+        return 2;
+    }
+    return run_table("/proc/self/exe", turns, warm);
+}

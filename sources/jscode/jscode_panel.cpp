@@ -1,0 +1,345 @@
+// The jscode source's operator panel: the parameters of the default block,
+// the first line of the current slot, the spectrum preview of the shown
+// channel with its fft range, and the save, save all, load and MX buttons.
+//
+// Threads: the thread that owns the screen (the builder, the callbacks);
+// the panel edits the default block, which no render reads.
+#include "sources/jscode/jscode_panel.h"
+
+#include "core/core_state.h"
+#include "core/engine_clock.h"
+#include "core/log.h"
+#include "core/pack.h"
+#include "gui/gui.h"
+#include "gui/gui_button.h"
+#include "gui/gui_canvas.h"
+#include "gui/gui_choice.h"
+#include "gui/gui_colour.h"
+#include "gui/gui_fader.h"
+#include "gui/gui_pad.h"
+#include "gui/gui_states.h"
+#include "gui/pages/source_panels.h"
+#include "platform/plat_system.h"
+#include "sources/jscode/jscode.h"
+#include "sources/jscode/jscode_editor.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+gui_panel jscode_panels[2];
+picture jscode_fft_preview[jscode_channel_count];
+
+namespace {
+
+// Kinds of the toolkit's table.
+enum : int32_t {
+    kind_fader = 0, kind_number = 1, kind_states = 4, kind_dyntext = 6, kind_canvas = 7, kind_buttonrow = 9,
+    kind_picture = 11, kind_callback = 12, kind_colour = 13, kind_toggle = 16, kind_xypad = 17,
+};
+
+jscode_params &block = jscode_default_params;
+
+int32_t shown_channel()
+{
+    return gui_shown_channel >= 0 && gui_shown_channel < jscode_channel_count ? gui_shown_channel : -1;
+}
+
+void preview_click(gui_rec_picture *);
+void preview_draw(uint8_t, gui_rec_callback *);
+const char *slot_label(void *, uint8_t *);
+int32_t replay_get();
+void replay_set(int32_t value);
+
+gui_rec_canvas background = {0, source_panel_paint_background, source_panel_clear, nullptr, 0};
+gui_rec_callback preview_update = {2, preview_draw};
+gui_rec_picture preview = {nullptr, "^HELP^", preview_click, nullptr, 0};
+
+gui_rec_fader fader(const char *label, uint8_t mode, uint8_t w, uint8_t h, int32_t lo, int32_t hi, int32_t *v)
+{
+    gui_rec_fader f{};
+    f.mode = mode, f.label = label, f.width = w, f.height = h;
+    f.minimum = lo, f.maximum = hi, f.value = v, f.help = "";
+    return f;
+}
+gui_rec_fader fft_mul_bar = fader("mul", gui_fader_vertical, 3, 8, 1024, 131072, &block.fft_mul);
+gui_rec_fader fft_blur_bar = fader("b", gui_fader_vertical, 1, 8, 0, 1023, &block.fft_blur);
+gui_rec_fader slider_bars[3] = {
+    fader(" 1", gui_fader_vertical, 3, 8, 0, 1024, &block.slider1),
+    fader(" 2", gui_fader_vertical, 3, 8, 0, 1024, &block.slider2),
+    fader(" 3", gui_fader_vertical, 3, 8, 0, 1024, &block.slider3),
+};
+gui_rec_fader time_shift_bar = fader("tsh", gui_fader_horizontal, 8, 1, 0, 1024, &block.time_shift);
+
+gui_rec_toggle toggle(uint8_t *v, const char *off, const char *on)
+{
+    return {v, -1, off, "^HELP^", on, "^HELP^"};
+}
+gui_rec_toggle buttons[3] = {
+    toggle(&block.button1, "btn 1~166~#05#~160~~161~", "btn 1~166~#01#~162~~163~"),
+    toggle(&block.button2, "btn 2~166~#05#~160~~161~", "btn 2~166~#01#~162~~163~"),
+    toggle(&block.button3, "btn 3~166~#05#~160~~161~", "btn 3~166~#01#~162~~163~"),
+};
+gui_rec_toggle record_toggle =
+    toggle(&block.mouse_record, "record~166~#05#~160~~161~", "record~166~#01#~162~~163~");
+gui_rec_toggle realtime_toggle =
+    toggle(&block.replay_realtime, "realtime~166~#05#~160~~161~", "realtime~166~#01#~162~~163~");
+gui_rec_toggle through_fx_toggle =
+    toggle(&block.overlay_through_fx, "tfx~166~#05#~160~~161~", "tfx~166~#01#~162~~163~");
+
+gui_rec_number number(const char *label, int32_t lo, int32_t hi, int32_t *v)
+{
+    return {label, lo, hi, v, -1, "^DESC^", -1};
+}
+gui_rec_number value1_number = number(" val1", 0, 999, &block.value1);
+gui_rec_number value2_number = number(" val2", 0, 999, &block.value2);
+gui_rec_number slot_number = number(" slot", 0, jscode_slot_count - 1, &block.slot);
+gui_rec_number samples_number = number(" samples", 0, jscode_mouse_samples_max, &block.mouse_samples);
+
+const gui_buttonrow_entry button_entries[] = {
+    {0, 0, "~175~save~134~", "^HELP^"},
+    {7, 0, "~175~save all~134~", "^HELP^"},
+    {20, 0, "~175~load~134~", "^HELP^"},
+    {28, 0, "MX", "^HELP^"},
+};
+gui_rec_buttonrow button_row = {4, jscode_panel_button, button_entries};
+
+gui_rec_dyntext slot_text = {{0}, slot_label, nullptr, nullptr, "", 49};
+
+const gui_states_entry replay_entries[] = {
+    {"replay~166~#05#~160~~161~", "^HELP^"},
+    {"replay~166~#01#~162~~163~", "^HELP^"},
+};
+gui_rec_states replay_states = {2, 0, replay_get, replay_set, replay_entries};
+
+gui_rec_colour colour(int32_t (&c)[3], const char *help)
+{
+    gui_rec_colour r{};
+    r.red = &c[2], r.green = &c[1], r.blue = &c[0];     // stored blue first
+    r.last_colour = -1;
+    r.help = help;
+    return r;
+}
+gui_rec_colour col1_picker = colour(block.col1, "^HELP^");
+gui_rec_colour col2_picker = colour(block.col2, "");
+gui_rec_colour editor_picker = colour(block.editor_colour, "");
+
+gui_rec_xypad editor_pad = [] {
+    gui_rec_xypad r{};
+    r.width = 56, r.height = 56;
+    r.x_min = 0, r.x_max = 2048, r.y_min = 0, r.y_max = 2048;
+    r.x = &block.editor_x, r.y = &block.editor_y;
+    r.last_x = r.last_y = -1;
+    r.help = "^HELP^";
+    return r;
+}();
+
+// The 26 items in the order they are added.
+const struct panel_row {
+    int32_t x, y, kind;
+    void *record;
+} panel_rows[] = {
+    {0, 0, kind_canvas, &background},
+    {0, 0, kind_callback, &preview_update},
+    {24, 3, kind_picture, &preview},
+    {41, 3, kind_fader, &fft_mul_bar},
+    {45, 3, kind_fader, &fft_blur_bar},
+    {1, 3, kind_fader, &slider_bars[0]},
+    {5, 3, kind_fader, &slider_bars[1]},
+    {9, 3, kind_fader, &slider_bars[2]},
+    {13, 3, kind_toggle, &buttons[0]},
+    {13, 5, kind_toggle, &buttons[1]},
+    {13, 7, kind_toggle, &buttons[2]},
+    {13, 9, kind_number, &value1_number},
+    {13, 11, kind_number, &value2_number},
+    {1, 0, kind_number, &slot_number},
+    {16, 0, kind_buttonrow, &button_row},
+    {1, 1, kind_dyntext, &slot_text},
+    {1, 13, kind_toggle, &record_toggle},
+    {1, 15, kind_states, &replay_states},
+    {11, 13, kind_number, &samples_number},
+    {11, 15, kind_toggle, &realtime_toggle},
+    {1, 17, kind_colour, &col1_picker},
+    {7, 17, kind_colour, &col2_picker},
+    {32, 15, kind_toggle, &through_fx_toggle},
+    {32, 17, kind_colour, &editor_picker},
+    {39, 15, kind_xypad, &editor_pad},
+    {30, 14, kind_fader, &time_shift_bar},
+    {0, 0, -1, nullptr},
+};
+
+void preview_click(gui_rec_picture *)
+{
+    int32_t x = gui_event.x, y = gui_event.y;
+    if (x < 0 || x > 127 || y < 0 || y > 63)
+        return;
+    if (gui_event.left_held)
+        block.fft_start = x;
+    if (gui_event.right_held)
+        block.fft_end = x;
+}
+
+void preview_draw(uint8_t, gui_rec_callback *)
+{
+    int32_t k = shown_channel();
+    if (k < 0 || !jscode_fft_preview[k].pixels)
+        return;
+    preview.pic = &jscode_fft_preview[k];
+    preview.repaint = gui_repaint_count;
+    jscode_fft_preview_paint(k);
+}
+
+const char *slot_label(void *, uint8_t *)
+{
+    static char label[64];
+    std::string text = jscode_slot_text(block.slot);
+    size_t n = std::min<size_t>(text.find('\n') == std::string::npos ? text.size() : text.find('\n'), 45);
+    std::snprintf(label, sizeof label, "#0f#%-45.*s", (int)n, text.c_str());
+    return label;
+}
+
+int32_t replay_get()
+{
+    return block.mouse_replay;
+}
+
+void replay_set(int32_t value)
+{
+    block.mouse_replay = (uint8_t)value;
+    if (value) {
+        block.replay_index = 0;
+        block.replay_start = engine_time;
+    }
+}
+
+// The save path of slot j: its file name, or "js\code%02d.js".
+std::string slot_file(int32_t j)
+{
+    std::string name = jscode_slot_name(j);
+    if (name.empty()) {
+        char fixed[32];
+        std::snprintf(fixed, sizeof fixed, "js\\code%02d.js", j);
+        name = fixed;
+    }
+    return name;
+}
+
+// The name comes from the list file, so it must stay under the data
+// folder; the file is replaced through a temporary name, never deleted
+// first, and a failure is logged.
+void save_slot(int32_t j)
+{
+    if (j < 0 || j >= jscode_slot_count)
+        return;
+    std::string name = slot_file(j);
+    std::string text = jscode_slot_text(j);
+    bool safe = pack_name_is_safe(name.c_str());
+    if (safe) {
+        // The pack's "js" folder has no twin on disk until the first save.
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(plat_path("dat\\" + name)).parent_path(), ec);
+    }
+    if (!safe || !plat_write_file_atomic(plat_path("dat\\" + name), text.data(), text.size()))
+        engine_log("jscode error saving slot %d to %s", j, name.c_str());
+}
+
+void grid_to_slot(int32_t k)
+{
+    if (k >= 0)
+        jscode_slot_set_text(block.slot, jscode_editor_text(k));
+}
+
+}  // namespace
+
+void jscode_fft_preview_paint(int32_t k)
+{
+    if (k < 0 || k >= jscode_channel_count || !jscode_fft_preview[k].pixels)
+        return;
+    picture &pic = jscode_fft_preview[k];
+    std::memset(pic.pixels, 0, 128 * 64);
+    const float *spec = jscode_smooth_spectrum[k];
+    for (int i = 0; i < 128; i++) {
+        uint8_t colour = block.fft_start <= i && i <= block.fft_end ? 255 : 128;
+        float v = (spec[4 * i] + spec[4 * i + 1] + spec[4 * i + 2] + spec[4 * i + 3]) / 4.0f;
+        // Truncated toward zero; a huge or NaN mean gives a full column.
+        float h = 63.0f - v;
+        if (h >= 64.0f)
+            continue;
+        int32_t top = h > 0.0f ? (int32_t)h : 0;
+        for (int y = top; y < 64; y++)
+            pic.pixels[y * 128 + i] = colour;
+    }
+}
+
+void jscode_panel_make_previews()
+{
+    for (picture &p : jscode_fft_preview) {
+        if (p.pixels)
+            continue;
+        gfx_picture_alloc8(&p, 128, 64);
+        if (p.pixels)
+            std::memset(p.pixels, 192, 128 * 64);
+    }
+}
+
+void jscode_build_panel(int32_t index)
+{
+    if (index < 0 || index > 1)
+        return;
+    gui_panel &panel = jscode_panels[index];
+    // A rebuild frees what the last build made first: the items' pictures
+    // (with this panel's copies swapped in), the copies and the items.
+    if (panel.first) {
+        gui_panel_swap_in(&panel);
+        for (gui_item *item = panel.first; item; item = item->next)
+            gui_item_dispatch(gui_msg_free, item);
+        gui_panel_release(&panel);
+    }
+    if (!preview.pic)
+        preview.pic = &jscode_fft_preview[0];
+    panel.name = "JSCODE";
+    panel.x = panel.y = panel.width = panel.height = 0;
+    panel.visible = 0;
+    panel.before = panel.after = nullptr;
+    for (const panel_row *row = panel_rows; row->kind >= 0; row++)
+        gui_panel_add_item(&panel, row->x, row->y, row->record, row->kind);
+    gui_panel_create_items(&panel);
+    gui_panel_make_instance_copies(&panel);
+}
+
+void jscode_panel_button(int32_t index)
+{
+    int32_t k = shown_channel();
+    switch (index) {
+    case 0:
+        grid_to_slot(k);
+        save_slot(block.slot);
+        break;
+    case 1:
+        grid_to_slot(k);
+        for (int32_t j = 0; j < jscode_slot_count; j++)
+            save_slot(j);
+        break;
+    case 2: {
+        int32_t j = std::clamp(block.slot, 0, jscode_slot_count - 1);
+        char *text = nullptr;
+        if (pack_read_file(slot_file(j).c_str(), &text) >= 0) {
+            jscode_slot_set_text(j, text);
+            pack_buffer_free(text);
+        } else {
+            char empty[32];
+            std::snprintf(empty, sizeof empty, "// empty slot %d", j);
+            jscode_slot_set_text(j, empty);
+        }
+        if (k >= 0)
+            jscode_editor_set_text(k, jscode_slot_text(j).c_str());
+        break;
+    }
+    case 3:
+        block.mouse_x = x_res / 2;
+        block.mouse_y = y_res / 2;
+        break;
+    default: break;
+    }
+}

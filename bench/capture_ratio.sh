@@ -20,16 +20,10 @@
 # Usage: bench/capture_ratio.sh [build dir]   (default build-bench)
 set -e
 cd "$(dirname "$0")/.."
-tools/install-deps.sh bench
 build=${1:-build-bench}
 repeats=${REPEATS:-5}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
-cmake --build "$build" --target capture_bench >/dev/null
-
 . bench/peer_ratio_lib.sh
-
-frames=$(mktemp -d)
-trap 'rm -rf "$frames"' EXIT
+peer_prepare capture_bench
 head -c $((1920 * 1080 * 2)) /dev/urandom >"$frames/frame.yuv"
 ffmpeg -hide_banner -loglevel error -nostdin -f rawvideo -pix_fmt yuyv422 -s 1920x1080 -i "$frames/frame.yuv" \
     -pix_fmt bgra -f rawvideo "$frames/frame.bgra"

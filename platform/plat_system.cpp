@@ -249,9 +249,16 @@ static void quit_signal_handler(int)
     quit_signal_seen = 1;
 }
 
+// The program installs the handlers first thing, so that a Ctrl-C or a
+// SIGTERM that comes while it is still starting (opening the pack, loading)
+// is kept and ends the run in order once the loop looks, instead of killing
+// the process; the later installs by the run loops keep what was seen.
 void plat_quit_signals_install()
 {
-    quit_signal_seen = 0;
+    static bool installed;
+    if (!installed)
+        quit_signal_seen = 0;
+    installed = true;
     struct sigaction action{};
     action.sa_handler = quit_signal_handler;
     sigemptyset(&action.sa_mask);

@@ -61,7 +61,9 @@ std::vector<std::string> plat_list_files(const std::string &folder, const std::s
 bool plat_read_all(int fd, std::string &out);
 
 // SIGINT and SIGTERM only raise a flag that the full-screen road polls, so
-// the engine ends its turn and shuts down in order. Installing clears it.
+// the engine ends its turn and shuts down in order. The first install
+// clears it; later installs keep a signal already seen (the program installs
+// them before it opens the pack, the run loops again).
 void plat_quit_signals_install();
 bool plat_quit_signal_seen();
 // Raises the same flag from inside the platform layer (a lost display).

@@ -126,6 +126,7 @@ void engine_launchpad_lights_resend()
 
 int morphotrack_main(int argc, char **argv)
 {
+    plat_quit_signals_install();
     plat_set_ftz_daz();
     omp_get_max_threads();      // start the OpenMP runtime now, not in the first frame
 

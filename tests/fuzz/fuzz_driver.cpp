@@ -122,10 +122,6 @@ void run(const bytes &b, bool check_alone)
         leak_check();
 }
 
-}  // namespace
-
-namespace {
-
 void mutate(bytes &b, const std::vector<bytes> &inputs, std::mt19937_64 &rng, size_t max_len)
 {
     auto pick = [&](size_t n) { return n ? (size_t)(rng() % n) : 0; };

@@ -32,6 +32,9 @@ static void expr_apply(js_temp_hold &left, CScriptValue *right, int op)
 
 CScriptValueRef *CScriptInterpreter::parse_assignment(bool &execute)
 {
+    CScriptValueRef *compiled;
+    if (compile_expressions && compiled_assignment(execute, compiled))
+        return compiled;
     js_nesting_guard guard(*this);
     return assignment_rest(execute, parse_conditional(execute));
 }

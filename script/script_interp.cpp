@@ -29,7 +29,7 @@ static void interp_free_parked()
 
 CScriptInterpreter::CScriptInterpreter()
     : root(nullptr), scanner(nullptr), string_class(nullptr), object_class(nullptr), array_class(nullptr),
-      nesting(0), token_cache(true), sources_bytes(0)
+      nesting(0), token_cache(true), compile_expressions(true), sources_bytes(0)
 {
     js_value_registry *outer = js_tracking;
     js_tracking = &values;

@@ -17,6 +17,17 @@
 #include <unordered_set>
 #include <vector>
 
+// An operand or result of a compiled expression: either the reference the
+// reader would hold (owned or temporary), or (kind jsv_integer or
+// jsv_double) a number standing for a new nameless temporary holding it,
+// made only when something needs the value itself.
+struct js_cval {
+    CScriptValueRef *ref = nullptr;
+    uint32_t kind = 0;
+    int32_t i = 0;
+    double d = 0.0;
+};
+
 class CScriptInterpreter {
 public:
     CScriptValue *root;                 // the global object; one count held
@@ -57,6 +68,10 @@ public:
     // the characters again, the plain one-pass reading; both give the same
     // tokens, results and messages (the differential test holds them to it).
     bool token_cache;
+    // On (with the cache on): an expression is compiled when first run to a
+    // tree kept with its tokens, and later runs evaluate the tree; whatever
+    // the compiler does not take is read as before. Off: always read.
+    bool compile_expressions;
     // The texts scanned so far, by text (a text without loops or functions
     // only from its second run on). Owned by this instance only; emptied
     // when it grows past a bound (scanners still reading a source keep it
@@ -121,6 +136,18 @@ public:
     static CScriptValueRef *take_result(CScriptValueRef *left, CScriptValue *result);
 
 private:
+    struct eval_ctx;
+    // A compiled expression at the current token, evaluated (or passed over
+    // when execute is off); false when the reader must read it.
+    bool compiled_assignment(bool &execute, CScriptValueRef *&result);
+    bool compiled_run(bool &execute, js_cval &out);
+    js_cval eval_node(const js_node *n, eval_ctx &ctx);
+    js_cval eval_chain(const js_node *n, eval_ctx &ctx, CScriptValue *&parent);
+    CScriptValueRef *eval_call(const js_node *n, eval_ctx &ctx, CScriptValueRef *function, CScriptValue *parent);
+    // The part of a call after its arguments: the body or native runs in
+    // the scope, under a call-stack entry at the given text index.
+    CScriptValueRef *call_body(bool &execute, CScriptValueRef *function, CScriptValue *f, CScriptValue *scope,
+                               int32_t position);
     CScriptValueRef *member_of(CScriptValue *object, const std::string &name, js_lookup_memo *memo);
     CScriptValueRef *prototype_lookup(CScriptValue *object, const std::string &name, CScriptValue **owner);
     CScriptValueRef *parse_array_literal(bool &execute);

@@ -32,42 +32,64 @@ template <typename T> static CScriptValue *ops_compare(const T &x, const T &y, i
 // Arithmetic wraps modulo 2^32, and no divisor traps the process: x / 0 and
 // x % 0 give 0, INT_MIN / -1 wraps to INT_MIN and INT_MIN % -1 is 0. A zero
 // divisor in a drawing script then costs a wrong pixel, not the show.
-static CScriptValue *ops_int(int32_t x, int32_t y, int op)
+bool js_int_op(int32_t x, int32_t y, int op, int32_t &out)
 {
     uint32_t ux = (uint32_t)x, uy = (uint32_t)y;
     switch (op) {
-    case '+': return new CScriptValue((int32_t)(ux + uy));
-    case '-': return new CScriptValue((int32_t)(ux - uy));
-    case '*': return new CScriptValue((int32_t)(ux * uy));
-    case '/':
-        if (y == 0)
-            return new CScriptValue((int32_t)0);
-        if (y == -1)
-            return new CScriptValue((int32_t)(0u - ux));
-        return new CScriptValue(x / y);
-    case '%':
-        if (y == 0 || y == -1)
-            return new CScriptValue((int32_t)0);
-        return new CScriptValue(x % y);
-    case '&': return new CScriptValue(x & y);
-    case '|': return new CScriptValue(x | y);
-    case '^': return new CScriptValue(x ^ y);
+    case '+': out = (int32_t)(ux + uy); return true;
+    case '-': out = (int32_t)(ux - uy); return true;
+    case '*': out = (int32_t)(ux * uy); return true;
+    case '/': out = y == 0 ? 0 : y == -1 ? (int32_t)(0u - ux) : x / y; return true;
+    case '%': out = y == 0 || y == -1 ? 0 : x % y; return true;
+    case '&': out = x & y; return true;
+    case '|': out = x | y; return true;
+    case '^': out = x ^ y; return true;
+    case tok_eq: out = x == y; return true;
+    case tok_neq: out = x != y; return true;
+    case '<': out = x < y; return true;
+    case tok_le: out = x <= y; return true;
+    case '>': out = x > y; return true;
+    case tok_ge: out = x >= y; return true;
     }
-    if (CScriptValue *truth = ops_compare(x, y, op))
-        return truth;
+    return false;
+}
+
+// Arithmetic gives a double (kind jsv_double), comparisons an integer
+// (jsv_integer); 0 for an operator doubles do not have.
+uint32_t js_double_op(double x, double y, int op, double &d, int32_t &i)
+{
+    switch (op) {
+    case '+': d = x + y; return jsv_double;
+    case '-': d = x - y; return jsv_double;
+    case '*': d = x * y; return jsv_double;
+    case '/': d = x / y; return jsv_double;
+    case tok_eq: i = x == y; return jsv_integer;
+    case tok_neq: i = x != y; return jsv_integer;
+    case '<': i = x < y; return jsv_integer;
+    case tok_le: i = x <= y; return jsv_integer;
+    case '>': i = x > y; return jsv_integer;
+    case tok_ge: i = x >= y; return jsv_integer;
+    }
+    return 0;
+}
+
+static CScriptValue *ops_int(int32_t x, int32_t y, int op)
+{
+    int32_t r;
+    if (js_int_op(x, y, op, r))
+        return new CScriptValue(r);
     throw ops_unsupported(op, "Int");
 }
 
 static CScriptValue *ops_double(double x, double y, int op)
 {
-    switch (op) {
-    case '+': return new CScriptValue(x + y);
-    case '-': return new CScriptValue(x - y);
-    case '*': return new CScriptValue(x * y);
-    case '/': return new CScriptValue(x / y);
-    }
-    if (CScriptValue *truth = ops_compare(x, y, op))
-        return truth;
+    double d = 0.0;
+    int32_t i = 0;
+    uint32_t kind = js_double_op(x, y, op, d, i);
+    if (kind == jsv_double)
+        return new CScriptValue(d);
+    if (kind == jsv_integer)
+        return new CScriptValue(i);
     throw ops_unsupported(op, "Double");
 }
 

@@ -288,6 +288,12 @@ CScriptValueRef *CScriptInterpreter::function_call(bool &execute, CScriptValueRe
             scanner->expect(',');
     }
     scanner->expect(')');
+    return call_body(execute, function, f, scope, scanner->last_token_end);
+}
+
+CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *function, CScriptValue *f,
+                                               CScriptValue *scope, int32_t position)
+{
     scope->add_child("return", nullptr);
     // Left pushed when an error passes, so the run's text lists this call;
     // the run puts scopes back.
@@ -296,7 +302,7 @@ CScriptValueRef *CScriptInterpreter::function_call(bool &execute, CScriptValueRe
     entry.reserve(function->name.size() + 40);
     entry += function->name;
     entry += " from ";
-    scanner->append_position(entry, -1);
+    scanner->append_position(entry, position);
     if (f->is_native()) {
         f->native_callback(scope, f->native_user_data);
     } else {

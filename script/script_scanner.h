@@ -57,6 +57,7 @@ constexpr int tok_kw_new = 294;
 
 class CScriptValue;
 class CScriptValueRef;
+struct js_token;
 
 // What the last lookup of a name token found: the reference, and the scopes
 // it searched (innermost first, at most three) with their list stamps at the
@@ -68,6 +69,22 @@ struct js_lookup_memo {
     size_t searched = 0;
     CScriptValue *scope[3] = {nullptr, nullptr, nullptr};
     uint64_t stamp[3] = {0, 0, 0};
+};
+
+// An expression compiled from the tokens it starts at (see
+// script_compile.cpp): a tree evaluated without reading the tokens again.
+// Indices are token positions in the token list it was compiled from.
+struct js_node {
+    int32_t kind;
+    int32_t op;              // operator token, or the number of arguments of a call
+    int32_t pos;             // token index the reader stands at when this node's own step fails
+    int32_t depth;           // expression levels around it (bounded like the reader's)
+    int32_t end;             // token index after the node's last token
+    int32_t close;           // a call: the index of its ")"
+    int32_t max_depth;       // the root: the deepest level inside
+    js_node *a = nullptr, *b = nullptr, *c = nullptr;
+    const js_token *tok = nullptr;  // a name, a member name or a literal
+    std::vector<js_node *> args;
 };
 
 // One token as the scanner read it: code, extent, characters (names and
@@ -82,6 +99,10 @@ struct js_token {
     double double_value;
     std::string text;
     mutable js_lookup_memo memo;
+    // The expression compiled at this token, once tried (null when the
+    // tokens there hold something the compiler leaves to the reader).
+    mutable bool compile_tried = false;
+    mutable const js_node *compiled = nullptr;
 };
 
 // A text scanned once: its tokens up to and including the end token, the
@@ -96,6 +117,8 @@ struct js_source {
     std::vector<js_token> tokens;
     std::vector<int32_t> line_feeds;
     std::map<std::pair<int32_t, int32_t>, std::vector<js_token>> views;
+    // The nodes of every expression compiled from its tokens or its views'.
+    std::vector<std::unique_ptr<js_node>> nodes;
 };
 
 // Builds the source of a text (up to its first zero byte).
@@ -150,6 +173,22 @@ public:
     const std::string &token_chars() const { return replay ? current->text : token_string; }
     // The lookup memo of the current token when replaying, else null.
     js_lookup_memo *token_memo() const { return replay ? &current->memo : nullptr; }
+    // Replay access for compiled expressions: the token list, the index of
+    // the current token, the source owning both (null when scanning), and
+    // a jump that leaves the scanner as if it had read up to token index.
+    const js_token *replay_tokens() const { return replay; }
+    int32_t replay_token_count() const { return replay_count; }
+    int32_t replay_current() const { return (int32_t)(current - replay); }
+    js_source *replay_source() const { return replay ? source.get() : nullptr; }
+    void replay_seek(int32_t index)
+    {
+        current = replay + index;
+        replay_index = index + 1 < replay_count ? index + 1 : index;
+        token = current->code;
+        token_start = current->start;
+        token_end = current->end;
+        last_token_end = index > 0 ? replay[index - 1].end : 0;
+    }
     // The value of the current number literal, as the literal reader converts it.
     int32_t token_int() const;
     double token_double() const;

@@ -454,11 +454,7 @@ int32_t CScriptValue::get_int() const
     case jsv_integer:
         return int_value;
     case jsv_double:
-        // Out of range and NaN give the same pattern as the processor's
-        // truncating conversion does.
-        if (double_value > -2147483649.0 && double_value < 2147483648.0)
-            return (int32_t)double_value;
-        return INT32_MIN;
+        return js_double_to_int(double_value);
     default:
         return 0;
     }

@@ -238,6 +238,18 @@ inline void js_release_temp(CScriptValueRef *ref)
 CScriptException *js_string_too_long();
 
 std::string js_int_to_text(int32_t v);
+// The operators on two integers and on two doubles without making values
+// (the same results as binary_op); false or 0 for an operator they lack.
+bool js_int_op(int32_t x, int32_t y, int op, int32_t &out);
+uint32_t js_double_op(double x, double y, int op, double &d, int32_t &i);
+// A double as get_int reads it: out of range and NaN give the pattern of
+// the processor's truncating conversion.
+inline int32_t js_double_to_int(double v)
+{
+    if (v > -2147483649.0 && v < 2147483648.0)
+        return (int32_t)v;
+    return INT32_MIN;
+}
 // The leading decimal number (blanks, sign, digits); 0 when there is none.
 int32_t js_string_to_int(const std::string &s);
 std::string js_escape_string(const std::string &s);

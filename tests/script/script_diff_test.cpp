@@ -1,6 +1,7 @@
-// The replaying reader (token cache on) against the plain one-pass reader
-// (cache off): on the same scripts both must leave the same error texts and
-// positions, the same printed output and the same global state. The scripts
+// The replaying reader (token cache on), with and without compiled
+// expressions, against the plain one-pass reader (cache off): on the same
+// scripts all three must leave the same error texts and positions, the same
+// printed output and the same global state. The scripts
 // are the script tests' own texts, the sample scripts, and generated ones:
 // random expressions, loops near the pass limit and statements broken at
 // every token.
@@ -45,11 +46,14 @@ void diff_break_cycles(CScriptValue *root)
 // What one reader made of a list of texts run one after the other on one
 // instance: per text its error, output and (for expressions) its value,
 // then the trace of the whole global state.
-std::string diff_record(const std::vector<std::string> &texts, bool cached, bool expressions, int passes)
+enum diff_reader { diff_one_pass, diff_replay, diff_compiled };
+
+std::string diff_record(const std::vector<std::string> &texts, diff_reader reader, bool expressions, int passes)
 {
     csrand(1);
     script_runner run;
-    run.in.token_cache = cached;
+    run.in.token_cache = reader != diff_one_pass;
+    run.in.compile_expressions = reader == diff_compiled;
     std::string record;
     for (const std::string &text : texts) {
         for (int pass = 0; pass < passes; pass++) {
@@ -73,19 +77,24 @@ std::string diff_record(const std::vector<std::string> &texts, bool cached, bool
 // again makes a cycle that nothing can reach to break.
 void diff_expect_same(const std::vector<std::string> &texts, bool expressions = false, int passes = 2)
 {
-    std::string plain = diff_record(texts, false, expressions, passes);
-    std::string replayed = diff_record(texts, true, expressions, passes);
-    if (plain == replayed)
-        return;
-    // Narrow it down to the first text that differs on its own.
-    for (const std::string &text : texts) {
-        std::vector<std::string> one{text};
-        if (diff_record(one, false, expressions, passes) != diff_record(one, true, expressions, passes)) {
-            ADD_FAILURE() << "readers differ on: " << text;
-            return;
+    std::string plain = diff_record(texts, diff_one_pass, expressions, passes);
+    for (diff_reader reader : {diff_replay, diff_compiled}) {
+        if (diff_record(texts, reader, expressions, passes) == plain)
+            continue;
+        // Narrow it down to the first text that differs on its own.
+        const char *name = reader == diff_replay ? "replaying" : "compiled";
+        for (const std::string &text : texts) {
+            std::vector<std::string> one{text};
+            std::string a = diff_record(one, diff_one_pass, expressions, passes);
+            std::string b = diff_record(one, reader, expressions, passes);
+            if (a != b) {
+                ADD_FAILURE() << name << " reader differs on: " << text << "\n--- one pass:\n" << a
+                              << "\n--- " << name << ":\n" << b;
+                return;
+            }
         }
+        ADD_FAILURE() << name << " reader differs on the sequence ending with: " << texts.back();
     }
-    ADD_FAILURE() << "readers differ on the sequence ending with: " << texts.back();
 }
 
 std::string diff_file(const std::string &path)

@@ -1,0 +1,725 @@
+// Compiled expressions. The first time an expression runs from replayed
+// tokens, its tokens are read once more into a tree that is kept with them;
+// every later run evaluates the tree instead of reading the tokens. The tree
+// does what the reader does, step for step: the same references, the same
+// values shared or made, the same order of effects, the same errors at the
+// same token. What it gains: no token is read again, numbers that only feed
+// an operator stay plain numbers instead of new values, and the levels of
+// the reader that have nothing to do are not passed through.
+//
+// Only expressions the compiler reads through to their end are compiled:
+// a text that ends early, or holds a function, array or object literal or
+// "new", is left to the reader (which also raises its errors). A call whose
+// function has another number of parameters than the call has arguments is
+// handed to the reader at its "(" and so fails, or not, as it always did.
+#include "script/script_interp.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+enum : int32_t {
+    node_int,       // a number literal, true or false
+    node_double,
+    node_string,
+    node_null,
+    node_undefined,
+    node_name,
+    node_member,    // a . tok
+    node_index,     // a [ b ]
+    node_call,      // a ( args )
+    node_binary,    // a op b: comparisons, additive and multiplicative operators
+    node_logic,     // a op b: & ^ | && ||
+    node_not,       // ! a
+    node_negate,    // - a (the leading minus of a sum)
+    node_postfix,   // a ++ or a --
+    node_shift,     // a op b
+    node_choice,    // a ? b : c
+    node_assign,    // a op b: = += -=
+};
+
+// Reads the tokens of one expression the way the reader's levels do, with
+// the same operators at the same levels; fails (null) on anything else.
+struct compile_reader {
+    const js_token *t;
+    int32_t count;
+    int32_t i;
+    int32_t max_depth = 0;
+    std::vector<std::unique_ptr<js_node>> &nodes;
+
+    int code() const { return t[i].code; }
+
+    js_node *make(int32_t kind)
+    {
+        nodes.push_back(std::make_unique<js_node>());
+        js_node *n = nodes.back().get();
+        n->kind = kind;
+        n->op = 0;
+        n->pos = 0;
+        n->depth = 0;
+        n->end = 0;
+        n->close = 0;
+        n->max_depth = 0;
+        return n;
+    }
+
+    js_node *pair(int32_t kind, int op, js_node *a, js_node *b)
+    {
+        js_node *n = make(kind);
+        n->op = op;
+        n->a = a;
+        n->b = b;
+        n->pos = i;
+        return n;
+    }
+
+    js_node *assignment(int32_t depth)
+    {
+        // Deeper than the reader may go: the reader reads it and fails.
+        if (depth > js_nesting_limit)
+            return nullptr;
+        if (depth > max_depth)
+            max_depth = depth;
+        js_node *left = conditional(depth);
+        if (!left)
+            return nullptr;
+        int op = code();
+        if (op != '=' && op != tok_add_assign && op != tok_sub_assign)
+            return left;
+        i++;
+        js_node *right = assignment(depth + 1);
+        return right ? pair(node_assign, op, left, right) : nullptr;
+    }
+
+    js_node *conditional(int32_t depth)
+    {
+        js_node *condition = logic(depth);
+        if (!condition || code() != '?')
+            return condition;
+        i++;
+        js_node *yes = assignment(depth + 1);
+        if (!yes || code() != ':')
+            return nullptr;
+        i++;
+        js_node *no = assignment(depth + 1);
+        if (!no)
+            return nullptr;
+        js_node *n = pair(node_choice, 0, condition, yes);
+        n->c = no;
+        return n;
+    }
+
+    static bool is_logic(int t) { return t == '&' || t == '^' || t == '|' || t == tok_and_and || t == tok_or_or; }
+    static bool is_comparison(int t)
+    {
+        return t == tok_eq || t == tok_neq || t == tok_type_eq || t == tok_type_neq || t == '<' || t == '>' ||
+               t == tok_le || t == tok_ge;
+    }
+    static bool is_multiplicative(int t) { return t == '*' || t == '/' || t == '%'; }
+
+    js_node *logic(int32_t depth)
+    {
+        js_node *left = comparison(depth);
+        while (left && is_logic(code())) {
+            int op = code();
+            i++;
+            js_node *right = comparison(depth);
+            left = right ? pair(node_logic, op, left, right) : nullptr;
+        }
+        return left;
+    }
+
+    js_node *comparison(int32_t depth)
+    {
+        js_node *left = shift(depth);
+        while (left && is_comparison(code())) {
+            int op = code();
+            i++;
+            js_node *right = shift(depth);
+            left = right ? pair(node_binary, op, left, right) : nullptr;
+        }
+        return left;
+    }
+
+    js_node *shift(int32_t depth)
+    {
+        js_node *left = additive(depth);
+        int op = code();
+        if (!left || (op != tok_shl && op != tok_shr && op != tok_shr_unsigned))
+            return left;
+        i++;
+        js_node *right = assignment(depth + 1);
+        return right ? pair(node_shift, op, left, right) : nullptr;
+    }
+
+    js_node *additive(int32_t depth)
+    {
+        bool negate = code() == '-';
+        if (negate)
+            i++;
+        js_node *left = multiplicative(depth);
+        if (left && negate)
+            left = pair(node_negate, '-', left, nullptr);
+        while (left) {
+            int op = code();
+            if (op == '+' || op == '-') {
+                i++;
+                js_node *right = multiplicative(depth);
+                left = right ? pair(node_binary, op, left, right) : nullptr;
+            } else if (op == tok_inc || op == tok_dec) {
+                i++;
+                left = pair(node_postfix, op, left, nullptr);
+            } else {
+                break;
+            }
+        }
+        return left;
+    }
+
+    js_node *multiplicative(int32_t depth)
+    {
+        js_node *left = unary(depth);
+        while (left && is_multiplicative(code())) {
+            int op = code();
+            i++;
+            js_node *right = unary(depth);
+            left = right ? pair(node_binary, op, left, right) : nullptr;
+        }
+        return left;
+    }
+
+    js_node *unary(int32_t depth)
+    {
+        if (code() != '!')
+            return primary(depth);
+        i++;
+        js_node *operand = primary(depth);
+        return operand ? pair(node_not, tok_eq, operand, nullptr) : nullptr;
+    }
+
+    js_node *literal(int32_t kind)
+    {
+        js_node *n = make(kind);
+        n->tok = &t[i];
+        i++;
+        return n;
+    }
+
+    js_node *primary(int32_t depth)
+    {
+        switch (code()) {
+        case '(': {
+            i++;
+            js_node *inner = assignment(depth + 1);
+            if (!inner || code() != ')')
+                return nullptr;
+            i++;
+            return inner;
+        }
+        case tok_kw_true: case tok_kw_false: case tok_int: {
+            js_node *n = literal(node_int);
+            n->op = n->tok->code == tok_kw_true ? 1 : n->tok->code == tok_kw_false ? 0 : n->tok->int_value;
+            return n;
+        }
+        case tok_float: return literal(node_double);
+        case tok_string: return literal(node_string);
+        case tok_kw_null: return literal(node_null);
+        case tok_kw_undefined: return literal(node_undefined);
+        case tok_id: break;
+        default: return nullptr;
+        }
+        js_node *r = literal(node_name);
+        for (;;) {
+            int c = code();
+            if (c == '(') {
+                js_node *call = make(node_call);
+                call->a = r;
+                call->pos = i;
+                call->depth = depth;
+                i++;
+                while (code() != ')') {
+                    js_node *argument = assignment(depth + 1);
+                    if (!argument)
+                        return nullptr;
+                    call->args.push_back(argument);
+                    if (code() == ')')
+                        break;
+                    if (code() != ',')
+                        return nullptr;
+                    i++;
+                    if (code() == ')')
+                        break;
+                }
+                call->op = (int32_t)call->args.size();
+                call->close = i;
+                i++;
+                call->end = i;
+                r = call;
+            } else if (c == '.') {
+                i++;
+                if (code() != tok_id)
+                    return nullptr;
+                js_node *member = make(node_member);
+                member->a = r;
+                member->tok = &t[i];
+                member->pos = i;
+                i++;
+                r = member;
+            } else if (c == '[') {
+                i++;
+                js_node *index = assignment(depth + 1);
+                if (!index || code() != ']')
+                    return nullptr;
+                i++;
+                r = pair(node_index, 0, r, index);
+            } else {
+                return r;
+            }
+        }
+    }
+};
+
+// The tree of the expression at token index, or null.
+const js_node *compile_at(js_source *source, const js_token *tokens, int32_t count, int32_t index)
+{
+    const size_t mark = source->nodes.size();
+    compile_reader reader{tokens, count, index, 0, source->nodes};
+    js_node *root = reader.assignment(1);
+    if (!root) {
+        source->nodes.resize(mark);
+        return nullptr;
+    }
+    root->end = reader.i;
+    root->max_depth = reader.max_depth;
+    return root;
+}
+
+// Holds an operand and releases it when it is a temporary, also when an
+// exception passes.
+struct cval_hold {
+    js_cval v;
+    explicit cval_hold(const js_cval &c) : v(c) {}
+    ~cval_hold() { drop(); }
+    cval_hold(const cval_hold &) = delete;
+    cval_hold &operator=(const cval_hold &) = delete;
+    void drop()
+    {
+        if (!v.kind)
+            js_release_temp(v.ref);
+        v.ref = nullptr;
+    }
+    js_cval release()
+    {
+        js_cval out = v;
+        v.kind = 0;
+        v.ref = nullptr;
+        return out;
+    }
+    void set_ref(CScriptValueRef *r)
+    {
+        if (v.kind || r != v.ref)
+            drop();
+        v.kind = 0;
+        v.ref = r;
+    }
+};
+
+js_cval cval_int(int32_t i)
+{
+    js_cval c;
+    c.kind = jsv_integer;
+    c.i = i;
+    return c;
+}
+
+js_cval cval_double(double d)
+{
+    js_cval c;
+    c.kind = jsv_double;
+    c.d = d;
+    return c;
+}
+
+js_cval cval_ref(CScriptValueRef *r)
+{
+    js_cval c;
+    c.ref = r;
+    return c;
+}
+
+CScriptValue *cval_new_value(const js_cval &c)
+{
+    return c.kind == jsv_integer ? new CScriptValue(c.i) : new CScriptValue(c.d);
+}
+
+// The value kind of an operand.
+uint32_t cval_kind(const js_cval &c) { return c.kind ? c.kind : c.ref->value->kind(); }
+
+int32_t cval_get_int(const js_cval &c)
+{
+    if (c.kind == jsv_integer)
+        return c.i;
+    if (c.kind == jsv_double)
+        return js_double_to_int(c.d);
+    return c.ref->value->get_int();
+}
+
+double cval_get_double(const js_cval &c)
+{
+    if (c.kind == jsv_integer)
+        return c.i;
+    if (c.kind == jsv_double)
+        return c.d;
+    return c.ref->value->get_double();
+}
+
+// A number operand made a temporary reference, as the reader has it.
+void cval_box(cval_hold &h)
+{
+    if (h.v.kind) {
+        CScriptValueRef *r = new CScriptValueRef(cval_new_value(h.v));
+        h.v.kind = 0;
+        h.v.ref = r;
+    }
+}
+
+// The result rule with a number result: into a temporary that carries a
+// name (a name no scope held, which an assignment would still make), else
+// a plain number, which stands for the new nameless temporary.
+void cval_set_number(cval_hold &into, const js_cval &number)
+{
+    if (!into.v.kind && !into.v.ref->owned && !into.v.ref->name.empty()) {
+        into.v.ref->replace_with(cval_new_value(number));
+        return;
+    }
+    into.drop();
+    into.v = number;
+}
+
+// x op y without values when both are numbers and the operator has them.
+bool cval_number_op(const js_cval &x, const js_cval &y, int op, js_cval &out)
+{
+    if (op == tok_type_eq || op == tok_type_neq)
+        return false;
+    uint32_t kx = cval_kind(x), ky = cval_kind(y);
+    if (kx == jsv_integer && ky == jsv_integer) {
+        int32_t xi = x.kind ? x.i : x.ref->value->int_value;
+        int32_t yi = y.kind ? y.i : y.ref->value->int_value;
+        int32_t r;
+        if (!js_int_op(xi, yi, op, r))
+            return false;
+        out = cval_int(r);
+        return true;
+    }
+    if ((kx != jsv_integer && kx != jsv_double) || (ky != jsv_integer && ky != jsv_double))
+        return false;
+    double d = 0.0;
+    int32_t i = 0;
+    uint32_t kind = js_double_op(cval_get_double(x), cval_get_double(y), op, d, i);
+    if (!kind)
+        return false;
+    out = kind == jsv_double ? cval_double(d) : cval_int(i);
+    return true;
+}
+
+}  // namespace
+
+// What one evaluation of a tree carries: where the reader would stand when
+// an error leaves it (-1 when a step handed to the reader raised it, which
+// left the scanner where the reader failed), the nesting it started at and
+// the execute flag of its reader.
+struct CScriptInterpreter::eval_ctx {
+    int32_t pos;
+    int base;
+    bool *execute;
+    const js_token *tokens;
+};
+
+// x op y into `into` by the reader's result rule; the failure position is
+// the node's.
+static void eval_apply(cval_hold &x, cval_hold &y, int op, cval_hold &into, int32_t &pos, int32_t node_pos)
+{
+    js_cval number;
+    if (cval_number_op(x.v, y.v, op, number)) {
+        cval_set_number(into, number);
+        return;
+    }
+    cval_box(x);
+    cval_box(y);
+    pos = node_pos;
+    CScriptValue *v = CScriptValue::binary_op(x.v.ref->value, y.v.ref->value, op);
+    CScriptValueRef *target = into.release().ref;
+    into.set_ref(CScriptInterpreter::take_result(target, v));
+}
+
+bool CScriptInterpreter::compiled_run(bool &execute, js_cval &out)
+{
+    CScriptScanner *s = scanner;
+    js_source *source = s->replay_source();
+    if (!source)
+        return false;
+    const js_token *tokens = s->replay_tokens();
+    const int32_t index = s->replay_current();
+    const js_token &at = tokens[index];
+    if (!at.compile_tried) {
+        at.compile_tried = true;
+        at.compiled = compile_at(source, tokens, s->replay_token_count(), index);
+    }
+    const js_node *root = at.compiled;
+    // Where the reader would stop at the nesting bound, it reads.
+    if (!root || nesting + root->max_depth - 1 >= js_nesting_limit)
+        return false;
+    if (!execute) {
+        s->replay_seek(root->end);
+        out = cval_ref(new CScriptValueRef(new CScriptValue()));
+        return true;
+    }
+    eval_ctx ctx{-1, nesting, &execute, tokens};
+    try {
+        out = eval_node(root, ctx);
+    } catch (CScriptException *) {
+        if (ctx.pos >= 0)
+            s->replay_seek(ctx.pos);
+        throw;
+    }
+    s->replay_seek(root->end);
+    return true;
+}
+
+bool CScriptInterpreter::compiled_assignment(bool &execute, CScriptValueRef *&result)
+{
+    js_cval out;
+    if (!compiled_run(execute, out))
+        return false;
+    cval_hold h(out);
+    cval_box(h);
+    result = h.release().ref;
+    return true;
+}
+
+js_cval CScriptInterpreter::eval_node(const js_node *n, eval_ctx &ctx)
+{
+    switch (n->kind) {
+    case node_int: return cval_int(n->op);
+    case node_double: return cval_double(n->tok->double_value);
+    case node_string: return cval_ref(new CScriptValueRef(new CScriptValue(n->tok->text)));
+    case node_null: return cval_ref(new CScriptValueRef(new CScriptValue(std::string(), jsv_null)));
+    case node_undefined: return cval_ref(new CScriptValueRef(new CScriptValue()));
+    case node_name: case node_member: case node_index: case node_call: {
+        CScriptValue *parent = nullptr;
+        return eval_chain(n, ctx, parent);
+    }
+    case node_binary: {
+        cval_hold left(eval_node(n->a, ctx));
+        cval_hold right(eval_node(n->b, ctx));
+        eval_apply(left, right, n->op, left, ctx.pos, n->pos);
+        return left.release();
+    }
+    case node_logic: {
+        cval_hold left(eval_node(n->a, ctx));
+        int op = n->op;
+        bool boolean = op == tok_and_and || op == tok_or_or;
+        if (op == tok_and_and) {
+            if (cval_get_int(left.v) == 0)
+                return left.release();
+            op = '&';
+        } else if (op == tok_or_or) {
+            if (cval_get_int(left.v) != 0)
+                return left.release();
+            op = '|';
+        }
+        cval_hold right(eval_node(n->b, ctx));
+        if (boolean) {
+            int32_t l = cval_get_int(left.v) != 0, r = cval_get_int(right.v) != 0;
+            cval_set_number(left, cval_int(l));
+            right.drop();
+            right.v = cval_int(r);
+        }
+        eval_apply(left, right, op, left, ctx.pos, n->pos);
+        return left.release();
+    }
+    case node_not: {
+        cval_hold left(eval_node(n->a, ctx));
+        cval_hold zero(cval_int(0));
+        eval_apply(left, zero, tok_eq, left, ctx.pos, n->pos);
+        return left.release();
+    }
+    case node_negate: {
+        cval_hold operand(eval_node(n->a, ctx));
+        cval_hold zero(cval_int(0));
+        eval_apply(zero, operand, '-', operand, ctx.pos, n->pos);
+        return operand.release();
+    }
+    case node_postfix: {
+        cval_hold left(eval_node(n->a, ctx));
+        // A number is a temporary nothing else holds: its change is lost
+        // with it, and the old value is the number itself.
+        if (left.v.kind)
+            return left.release();
+        CScriptValue *v = left.v.ref->value;
+        CScriptValue *changed;
+        if (v->kind() == jsv_integer) {
+            changed = new CScriptValue((int32_t)((uint32_t)v->int_value + (n->op == tok_inc ? 1u : 0xffffffffu)));
+        } else {
+            CScriptValueRef one(new CScriptValue((int32_t)1), std::string());
+            ctx.pos = n->pos;
+            changed = CScriptValue::binary_op(v, one.value, n->op == tok_inc ? '+' : '-');
+        }
+        CScriptValueRef *old = new CScriptValueRef(v);
+        left.v.ref->replace_with(changed);
+        left.set_ref(old);
+        return left.release();
+    }
+    case node_shift: {
+        cval_hold left(eval_node(n->a, ctx));
+        int32_t count;
+        {
+            cval_hold right(eval_node(n->b, ctx));
+            count = cval_get_int(right.v) & 31;
+        }
+        int32_t k = cval_get_int(left.v);
+        int32_t shifted;
+        if (n->op == tok_shl)
+            shifted = (int32_t)((uint32_t)k << count);
+        else if (n->op == tok_shr)
+            shifted = k >> count;
+        else
+            shifted = (int32_t)((uint32_t)k >> count);
+        // Into the value itself: every holder of it sees the change.
+        if (left.v.kind)
+            left.v = cval_int(shifted);
+        else
+            left.v.ref->value->set_int(shifted);
+        return left.release();
+    }
+    case node_choice: {
+        bool holds;
+        {
+            cval_hold condition(eval_node(n->a, ctx));
+            holds = cval_get_int(condition.v) != 0;
+        }
+        return eval_node(holds ? n->b : n->c, ctx);
+    }
+    case node_assign: {
+        cval_hold target(eval_node(n->a, ctx));
+        cval_box(target);
+        if (!target.v.ref->owned) {
+            // A name no scope holds becomes a variable of root, even inside
+            // a function; only "var" makes a local one.
+            if (!target.v.ref->name.empty())
+                target.set_ref(root->add_child_unique(target.v.ref->name, target.v.ref->value));
+            else
+                std::fputs("Trying to assign to an un-named type\n", stdout);
+        }
+        cval_hold right(eval_node(n->b, ctx));
+        CScriptValueRef *t = target.v.ref;
+        if (n->op == '=') {
+            t->replace_with(right.v.kind ? cval_new_value(right.v) : right.v.ref->value);
+        } else {
+            int op = n->op == tok_add_assign ? '+' : '-';
+            js_cval number;
+            js_cval current = cval_ref(t);
+            if (cval_number_op(current, right.v, op, number)) {
+                t->replace_with(cval_new_value(number));
+            } else {
+                cval_box(right);
+                ctx.pos = n->pos;
+                t->replace_with(CScriptValue::binary_op(t->value, right.v.ref->value, op));
+            }
+        }
+        return target.release();
+    }
+    }
+    return cval_ref(new CScriptValueRef(new CScriptValue()));
+}
+
+// A name and its chain of members, indexes and calls. The value whose
+// member or element the reference is becomes the parent ("this" of a call)
+// and stays held to the end of the statement.
+js_cval CScriptInterpreter::eval_chain(const js_node *n, eval_ctx &ctx, CScriptValue *&parent)
+{
+    if (n->kind == node_name) {
+        const js_token *name = n->tok;
+        CScriptValueRef *r = find_in_scopes(name->text, &name->memo);
+        return cval_ref(r ? r : new CScriptValueRef(new CScriptValue(), name->text));
+    }
+    cval_hold r(eval_chain(n->a, ctx, parent));
+    if (n->kind == node_member) {
+        CScriptValue *object = r.v.ref->value;
+        hold_value(object);
+        ctx.pos = n->pos;
+        r.set_ref(member_of(object, n->tok->text, &n->tok->memo));
+        parent = object;
+    } else if (n->kind == node_index) {
+        std::string key;
+        {
+            cval_hold index(eval_node(n->b, ctx));
+            if (index.v.kind == jsv_integer) {
+                key = js_int_to_text(index.v.i);
+            } else {
+                cval_box(index);
+                key = index.v.ref->value->get_string();
+            }
+        }
+        CScriptValue *object = r.v.ref->value;
+        hold_value(object);
+        r.set_ref(object->find_or_create_child(key, jsv_undefined));
+        parent = object;
+    } else {
+        r.set_ref(eval_call(n, ctx, r.v.ref, parent));
+    }
+    return r.release();
+}
+
+CScriptValueRef *CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, CScriptValueRef *function,
+                                               CScriptValue *parent)
+{
+    ctx.pos = n->pos;
+    if (!function->value->is_function())
+        throw new CScriptException("Expecting '" + function->name + "' to be a function");
+    CScriptValueRef callee(*function);
+    CScriptValue *f = callee.value;
+    const size_t names_base = param_names.size();
+    struct names_drop {
+        std::vector<std::string> &names;
+        size_t base;
+        ~names_drop() { names.resize(base); }
+    } drop{param_names, names_base};
+    for (CScriptValueRef *p = f->first_child; p; p = p->next)
+        param_names.push_back(p->name);
+    if (param_names.size() - names_base != (size_t)n->op) {
+        // Another number of arguments: the reader reads the call from its
+        // "(" and fails where it always did (or takes a trailing comma).
+        param_names.resize(names_base);
+        scanner->replay_seek(n->pos);
+        ctx.pos = -1;
+        return function_call(*ctx.execute, function, parent);
+    }
+    CScriptValueRef scope_hold(new CScriptValue(std::string(), jsv_function));
+    CScriptValue *scope = scope_hold.value;
+    if (parent)
+        scope->add_child_unique("this", parent);
+    for (int32_t k = 0; k < n->op; k++) {
+        cval_hold argument(eval_node(n->args[(size_t)k], ctx));
+        CScriptValue *v;
+        if (argument.v.kind) {
+            v = cval_new_value(argument.v);
+        } else {
+            v = argument.v.ref->value;
+            if (!v->first_child)
+                v = v->deep_copy();
+        }
+        scope->add_child(param_names[names_base + (size_t)k], v);
+    }
+    // The body runs at the nesting the reader would have here.
+    struct nesting_back {
+        int &nesting;
+        int saved;
+        ~nesting_back() { nesting = saved; }
+    } back{nesting, nesting};
+    nesting = ctx.base + n->depth;
+    ctx.pos = n->end;
+    return call_body(*ctx.execute, function, f, scope, ctx.tokens[n->close].end);
+}

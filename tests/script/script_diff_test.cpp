@@ -310,3 +310,89 @@ TEST(ScriptDiff, RememberedLookupsFollowChanges)
         "b = {c: {d: 1}}; r10 = \"\"; for (k = 0; k < 5; k++) { r10 = r10 + b.c.d; if (k == 2) { b.c = {d: 2}; } }",
     });
 }
+
+// What compiled expressions must keep exactly, each run in a loop so that
+// later passes evaluate the compiled tree: values shared by assignment and
+// changed in place by shifts, the old value of a suffix increment, names no
+// scope holds, calls with another number of arguments, errors raised inside
+// calls and by operators, "this" along member chains, and nesting near the
+// bound.
+TEST(ScriptDiff, CompiledExpressionsKeepTheReadersEffects)
+{
+    std::vector<std::string> texts;
+    static const char *const bodies[] = {
+        "b << 1; r = a;",
+        "zz + 1 = 7; r = zz;",
+        "nn++; mm = nn2 + 1; r = nn;",
+        "c = a++; c << 2; r = b;",
+        "r = p(1);",
+        "r = p(1, 2, 3);",
+        "r = p(1, 2,);",
+        "r = q(i,);",
+        "r = i();",
+        "o.m(1);",
+        "r = 1 + bad();",
+        "s = s + i + 1.5; r = s;",
+        "r = 1.5 % 2;",
+        "r = 2.5 & 1;",
+        "r = s.length + [1, 2].length + \"xyz\".length;",
+        "r = ob.m(i) + ob.n.m(i);",
+        "r = (\"a\" && 1) + (0 || \"b\") + (\"\" && 2) + -true + !\"a\" + !0;",
+        "f2().x = i; r = f2().x;",
+        "r = a[a = 5];",
+        "und += 1; un2 -= \"k\"; r = und + un2;",
+        "(a + 1) = 3; 1 = 2; f2() = 1;",
+        "r = i > 1 ? p(1, 2) : p(1);",
+        "setp(ob); r = ob.p;",
+        "r = ob.q.length + ob.m + ob.zz;",
+        "r = (i << 40) + (-i >> 1) + (-i >>> 28) + (i << 1 << 2);",
+        "r = 7 / 0 + 7 % 0 + -2147483647 - 2 + 2147483647 * 3 + 3.0 / 0;",
+        "r = 1 === 1.0; r2 = 1 !== \"1\"; r3 = null == undefined; r4 = null + 1; r5 = undefined + 1;",
+        "r = null; r = r + 1; r2 = un3; r2 = r2 * 2;",
+        "r = ob.self.self.p + ob.self.n.k;",
+        "d = 1e300 * 1e300; r = d - d; r2 = 0.1 + 0.2;",
+        "k2 = i; r = k2++ + k2++ + k2-- + ++k2;",
+        nullptr,
+    };
+    const std::string prelude =
+        "a = 5; b = a; s = \"\"; function p(x, y) { return x; } function q(x) { return x; }\n"
+        "function bad() { return {} + 1; } ob = {k: 2, m: function (n) { return this.k + n; }, n: {k: 3}};\n"
+        "ob.n.m = ob.m; ob.self = ob; function f2() { return ob; } function setp(o) { o.p = 9; }\n";
+    for (int i = 0; bodies[i]; i++) {
+        texts.push_back(prelude + "for (i = 0; i < 3; i++) { " + bodies[i] + " }");
+        texts.push_back(prelude + "function w() { var i = 0; while (i < 3) { " + bodies[i] + " i++; } } w();");
+    }
+    for (const std::string &text : texts)
+        diff_expect_same({text});
+    // Parentheses near the nesting bound, at top level and under calls.
+    std::vector<std::string> deep;
+    for (int n : {390, 396, 397, 398, 399, 400, 401}) {
+        std::string e = std::string((size_t)n, '(') + "1" + std::string((size_t)n, ')');
+        deep.push_back("for (i = 0; i < 2; i++) { r = " + e + "; }");
+        deep.push_back("function dn(k) { if (k == 0) return " + e + "; return dn(k - 1); } r = dn(2); r = dn(2);");
+    }
+    for (const std::string &text : deep)
+        diff_expect_same({text}, false, 1);
+}
+
+// Random expressions broken at every token (cut there, the token left out,
+// the token doubled), each evaluated in a loop: the compiled path must fail
+// where the reader fails, after the same effects, or read what it reads.
+TEST(ScriptDiff, RandomExpressionsBrokenAtEveryToken)
+{
+    diff_expression_maker maker;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 12; i++) {
+        const std::string expression = maker.expression(1);
+        CScriptScanner s(expression);
+        for (; s.token != tok_eof; s.next_token()) {
+            std::string before = expression.substr(0, (size_t)s.token_start);
+            std::string after = expression.substr((size_t)s.token_end + 1);
+            std::string token = expression.substr((size_t)s.token_start, (size_t)(s.token_end - s.token_start + 1));
+            for (const std::string &broken : {before, before + after, before + token + " " + token + after})
+                texts.push_back("for (ii = 0; ii < 3; ii++) { x = " + broken + "; }");
+        }
+    }
+    for (const std::string &text : texts)
+        diff_expect_same({diff_prelude, text});
+}

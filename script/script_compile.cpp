@@ -499,7 +499,95 @@ bool CScriptInterpreter::compiled_assignment(bool &execute, CScriptValueRef *&re
     return true;
 }
 
+bool CScriptInterpreter::compiled_discard(bool &execute)
+{
+    js_cval out;
+    if (!compiled_run(execute, out))
+        return false;
+    if (!out.kind)
+        js_release_temp(out.ref);
+    return true;
+}
+
+bool CScriptInterpreter::compiled_truth(bool &execute, bool &truth)
+{
+    js_cval out;
+    if (!compiled_run(execute, out))
+        return false;
+    cval_hold h(out);
+    truth = cval_get_int(h.v) != 0;
+    return true;
+}
+
+// The integer of an operand that is an integer.
+static inline bool cval_int_of(const js_cval &c, int32_t &out)
+{
+    if (c.kind == jsv_integer) {
+        out = c.i;
+        return true;
+    }
+    if (c.kind || c.ref->value->kind() != jsv_integer)
+        return false;
+    out = c.ref->value->int_value;
+    return true;
+}
+
+// The hot levels: integer literals, names and binary operators on two
+// integers go without the general step.
 js_cval CScriptInterpreter::eval_node(const js_node *n, eval_ctx &ctx)
+{
+    switch (n->kind) {
+    case node_int:
+        return cval_int(n->op);
+    case node_name: {
+        const js_token *name = n->tok;
+        // The remembered lookup of a name found in the innermost scope
+        // searched, checked here without the call.
+        const js_lookup_memo &m = name->memo;
+        if (m.found && m.searched == 1 && m.depth == scopes.size() && scopes.back() == m.scope[0] &&
+            m.scope[0]->list_stamp == m.stamp[0])
+            return cval_ref(m.found);
+        CScriptValueRef *r = find_in_scopes(name->text, &name->memo);
+        return cval_ref(r ? r : new CScriptValueRef(new CScriptValue(), name->text));
+    }
+    case node_binary:
+        return eval_binary(n, ctx);
+    default:
+        return eval_other(n, ctx);
+    }
+}
+
+js_cval CScriptInterpreter::eval_binary(const js_node *n, eval_ctx &ctx)
+{
+    js_cval l = eval_node(n->a, ctx);
+    js_cval r;
+    try {
+        r = eval_node(n->b, ctx);
+    } catch (...) {
+        if (!l.kind)
+            js_release_temp(l.ref);
+        throw;
+    }
+    int32_t x, y, result;
+    if (n->op != tok_type_eq && n->op != tok_type_neq && cval_int_of(l, x) && cval_int_of(r, y) &&
+        js_int_op(x, y, n->op, result)) {
+        if (!r.kind)
+            js_release_temp(r.ref);
+        if (!l.kind) {
+            if (!l.ref->owned && !l.ref->name.empty()) {
+                l.ref->replace_with(new CScriptValue(result));
+                return l;
+            }
+            js_release_temp(l.ref);
+        }
+        return cval_int(result);
+    }
+    cval_hold left(l), right(r);
+    eval_apply(left, right, n->op, left, ctx.pos, n->pos);
+    return left.release();
+}
+
+js_cval CScriptInterpreter::eval_other(const js_node *n, eval_ctx &ctx)
 {
     switch (n->kind) {
     case node_int: return cval_int(n->op);
@@ -721,5 +809,7 @@ CScriptValueRef *CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, 
     } back{nesting, nesting};
     nesting = ctx.base + n->depth;
     ctx.pos = n->end;
-    return call_body(*ctx.execute, function, f, scope, ctx.tokens[n->close].end);
+    if (n->position.empty())
+        scanner->append_position(n->position, ctx.tokens[n->close].end);
+    return call_body(*ctx.execute, function, f, scope, -1, &n->position);
 }

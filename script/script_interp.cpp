@@ -79,16 +79,16 @@ static bool interp_text_rereads_itself(const std::string &text)
            text.find("function") != std::string::npos;
 }
 
-CScriptScanner *CScriptInterpreter::new_scanner(const std::string &text)
+std::shared_ptr<js_source> CScriptInterpreter::find_source(const std::string &text)
 {
     if (!token_cache || text.size() > interp_source_text_max)
-        return new CScriptScanner(text);
+        return nullptr;
     // The bodies of the functions being called are found here without
     // hashing the text (a source's text has no zero byte, so equal texts are
     // the same source).
     for (const std::shared_ptr<js_source> &recent : sources_recent)
         if (recent && recent->text == text)
-            return new CScriptScanner(recent);
+            return recent;
     auto found = sources.find(text);
     if (found == sources.end()) {
         if (!interp_text_rereads_itself(text)) {
@@ -96,7 +96,7 @@ CScriptScanner *CScriptInterpreter::new_scanner(const std::string &text)
             if (sources_seen.size() >= interp_seen_max)
                 sources_seen.clear();
             if (sources_seen.insert(hash).second)
-                return new CScriptScanner(text);
+                return nullptr;
         }
         if (sources.size() >= interp_sources_max || sources_bytes + text.size() > interp_sources_bytes_max) {
             for (std::shared_ptr<js_source> &recent : sources_recent)
@@ -109,7 +109,14 @@ CScriptScanner *CScriptInterpreter::new_scanner(const std::string &text)
     }
     std::rotate(sources_recent, sources_recent + 3, sources_recent + 4);
     sources_recent[0] = found->second;
-    return new CScriptScanner(found->second);
+    return found->second;
+}
+
+CScriptScanner *CScriptInterpreter::new_scanner(const std::string &text)
+{
+    if (std::shared_ptr<js_source> source = find_source(text))
+        return new CScriptScanner(std::move(source));
+    return new CScriptScanner(text);
 }
 
 CScriptValueRef *CScriptInterpreter::find_in_scopes(const std::string &name, js_lookup_memo *memo) const
@@ -127,7 +134,11 @@ CScriptValueRef *CScriptInterpreter::find_in_scopes(const std::string &name, js_
     }
     memo->found = nullptr;
     for (size_t i = depth; i-- > 0;) {
-        CScriptValueRef *r = scopes[i]->find_child(name);
+        CScriptValueRef *r;
+        if (i == 0 && memo->outer == scopes[0] && memo->outer_stamp == scopes[0]->list_stamp)
+            r = memo->outer_found;
+        else
+            r = scopes[i]->find_child(name);
         if (!r)
             continue;
         const size_t searched = depth - i;
@@ -141,6 +152,13 @@ CScriptValueRef *CScriptInterpreter::find_in_scopes(const std::string &name, js_
                     memo->scope[k]->children_changed();
                 memo->stamp[k] = memo->scope[k]->list_stamp;
             }
+        }
+        if (i == 0) {
+            if (scopes[0]->list_stamp == 0)
+                scopes[0]->children_changed();
+            memo->outer = scopes[0];
+            memo->outer_stamp = scopes[0]->list_stamp;
+            memo->outer_found = r;
         }
         return r;
     }

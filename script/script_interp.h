@@ -82,6 +82,10 @@ public:
     std::shared_ptr<js_source> sources_recent[4];  // the last sources asked for, latest first
     // A scanner over a text, replaying it when the cache is on.
     CScriptScanner *new_scanner(const std::string &text);
+    // The source to replay a text from, or null to scan it.
+    std::shared_ptr<js_source> find_source(const std::string &text);
+    // Strings of call-stack entries popped, kept for the next calls.
+    std::vector<std::string> callstack_spare;
 
     CScriptInterpreter();
     ~CScriptInterpreter();
@@ -141,13 +145,20 @@ private:
     // when execute is off); false when the reader must read it.
     bool compiled_assignment(bool &execute, CScriptValueRef *&result);
     bool compiled_run(bool &execute, js_cval &out);
+    // The same for an expression read for its effects only, and for a
+    // condition (its truth).
+    bool compiled_discard(bool &execute);
+    bool compiled_truth(bool &execute, bool &truth);
     js_cval eval_node(const js_node *n, eval_ctx &ctx);
+    js_cval eval_binary(const js_node *n, eval_ctx &ctx);
+    js_cval eval_other(const js_node *n, eval_ctx &ctx);
     js_cval eval_chain(const js_node *n, eval_ctx &ctx, CScriptValue *&parent);
     CScriptValueRef *eval_call(const js_node *n, eval_ctx &ctx, CScriptValueRef *function, CScriptValue *parent);
     // The part of a call after its arguments: the body or native runs in
-    // the scope, under a call-stack entry at the given text index.
+    // the scope, under a call-stack entry at the given text index (or with
+    // that position already formatted).
     CScriptValueRef *call_body(bool &execute, CScriptValueRef *function, CScriptValue *f, CScriptValue *scope,
-                               int32_t position);
+                               int32_t position, const std::string *position_text);
     CScriptValueRef *member_of(CScriptValue *object, const std::string &name, js_lookup_memo *memo);
     CScriptValueRef *prototype_lookup(CScriptValue *object, const std::string &name, CScriptValue **owner);
     CScriptValueRef *parse_array_literal(bool &execute);

@@ -29,31 +29,6 @@ template <typename T> static CScriptValue *ops_compare(const T &x, const T &y, i
     return nullptr;
 }
 
-// Arithmetic wraps modulo 2^32, and no divisor traps the process: x / 0 and
-// x % 0 give 0, INT_MIN / -1 wraps to INT_MIN and INT_MIN % -1 is 0. A zero
-// divisor in a drawing script then costs a wrong pixel, not the show.
-bool js_int_op(int32_t x, int32_t y, int op, int32_t &out)
-{
-    uint32_t ux = (uint32_t)x, uy = (uint32_t)y;
-    switch (op) {
-    case '+': out = (int32_t)(ux + uy); return true;
-    case '-': out = (int32_t)(ux - uy); return true;
-    case '*': out = (int32_t)(ux * uy); return true;
-    case '/': out = y == 0 ? 0 : y == -1 ? (int32_t)(0u - ux) : x / y; return true;
-    case '%': out = y == 0 || y == -1 ? 0 : x % y; return true;
-    case '&': out = x & y; return true;
-    case '|': out = x | y; return true;
-    case '^': out = x ^ y; return true;
-    case tok_eq: out = x == y; return true;
-    case tok_neq: out = x != y; return true;
-    case '<': out = x < y; return true;
-    case tok_le: out = x <= y; return true;
-    case '>': out = x > y; return true;
-    case tok_ge: out = x >= y; return true;
-    }
-    return false;
-}
-
 // Arithmetic gives a double (kind jsv_double), comparisons an integer
 // (jsv_integer); 0 for an operator doubles do not have.
 uint32_t js_double_op(double x, double y, int op, double &d, int32_t &i)
@@ -72,6 +47,9 @@ uint32_t js_double_op(double x, double y, int op, double &d, int32_t &i)
     }
     return 0;
 }
+
+static_assert(js_op_eq == tok_eq && js_op_neq == tok_neq && js_op_le == tok_le && js_op_ge == tok_ge,
+              "the integer operators use the scanner's comparison codes");
 
 static CScriptValue *ops_int(int32_t x, int32_t y, int op)
 {

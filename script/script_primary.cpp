@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -288,27 +289,43 @@ CScriptValueRef *CScriptInterpreter::function_call(bool &execute, CScriptValueRe
             scanner->expect(',');
     }
     scanner->expect(')');
-    return call_body(execute, function, f, scope, scanner->last_token_end);
+    return call_body(execute, function, f, scope, scanner->last_token_end, nullptr);
 }
 
 CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *function, CScriptValue *f,
-                                               CScriptValue *scope, int32_t position)
+                                               CScriptValue *scope, int32_t position,
+                                               const std::string *position_text)
 {
     scope->add_child("return", nullptr);
     // Left pushed when an error passes, so the run's text lists this call;
     // the run puts scopes back.
     scopes.push_back(scope);
-    std::string &entry = callstack.emplace_back();
-    entry.reserve(function->name.size() + 40);
+    // Entries are strings kept from earlier calls, so that an entry costs
+    // no allocation once the stack has been this deep before.
+    if (callstack_spare.empty()) {
+        callstack.emplace_back();
+    } else {
+        callstack.push_back(std::move(callstack_spare.back()));
+        callstack_spare.pop_back();
+    }
+    std::string &entry = callstack.back();
+    entry.clear();
     entry += function->name;
     entry += " from ";
-    scanner->append_position(entry, position);
+    if (position_text)
+        entry += *position_text;
+    else
+        scanner->append_position(entry, position);
     if (f->is_native()) {
         f->native_callback(scope, f->native_user_data);
     } else {
         CScriptScanner *caller = scanner;
-        std::unique_ptr<CScriptScanner> body(new_scanner(f->text));
-        scanner = body.get();
+        std::optional<CScriptScanner> body;
+        if (std::shared_ptr<js_source> source = find_source(f->text))
+            body.emplace(std::move(source));
+        else
+            body.emplace(f->text);
+        scanner = &*body;
         try {
             block(execute);
         } catch (...) {
@@ -318,8 +335,11 @@ CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *f
         execute = true;
         scanner = caller;
     }
-    if (!callstack.empty())
+    if (!callstack.empty()) {
+        if (callstack_spare.size() < 64)
+            callstack_spare.push_back(std::move(callstack.back()));
         callstack.pop_back();
+    }
     scopes.pop_back();
     CScriptValueRef *ret = scope->find_child("return");
     CScriptValueRef *result = new CScriptValueRef(ret ? ret->value : new CScriptValue());

@@ -69,6 +69,12 @@ struct js_lookup_memo {
     size_t searched = 0;
     CScriptValue *scope[3] = {nullptr, nullptr, nullptr};
     uint64_t stamp[3] = {0, 0, 0};
+    // The last lookup that reached the outermost scope (root) and found the
+    // name there: root, its stamp then, and the child found. The scopes
+    // between are searched every time (they are mostly new call scopes).
+    CScriptValue *outer = nullptr;
+    uint64_t outer_stamp = 0;
+    CScriptValueRef *outer_found = nullptr;
 };
 
 // An expression compiled from the tokens it starts at (see
@@ -85,6 +91,9 @@ struct js_node {
     js_node *a = nullptr, *b = nullptr, *c = nullptr;
     const js_token *tok = nullptr;  // a name, a member name or a literal
     std::vector<js_node *> args;
+    // A call: the position text of its ")" for call-stack entries, made
+    // at its first run (the node is always read with the same text).
+    mutable std::string position;
 };
 
 // One token as the scanner read it: code, extent, characters (names and

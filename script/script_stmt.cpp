@@ -12,7 +12,8 @@ void CScriptInterpreter::statement(bool &execute)
     js_hold_mark mark(*this);
     switch (scanner->token) {
     case tok_id: case tok_int: case tok_float: case tok_string: case '-':
-        js_release_temp(parse_assignment(execute));
+        if (!compile_expressions || !compiled_discard(execute))
+            js_release_temp(parse_assignment(execute));
         scanner->expect(';');
         break;
     case '{':
@@ -100,6 +101,9 @@ void CScriptInterpreter::statement_var(bool &execute)
 bool CScriptInterpreter::parse_condition(bool &execute)
 {
     js_hold_mark mark(*this);
+    bool truth = false;
+    if (compile_expressions && compiled_truth(execute, truth))
+        return execute && truth;
     js_temp_hold q(parse_assignment(execute));
     return execute && q.get() && q->value->get_bool();
 }
@@ -108,7 +112,8 @@ bool CScriptInterpreter::parse_condition(bool &execute)
 void CScriptInterpreter::parse_discard(bool &execute)
 {
     js_hold_mark mark(*this);
-    js_release_temp(parse_assignment(execute));
+    if (!compile_expressions || !compiled_discard(execute))
+        js_release_temp(parse_assignment(execute));
 }
 
 void CScriptInterpreter::statement_if(bool &execute)

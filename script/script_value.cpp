@@ -551,6 +551,17 @@ void CScriptValue::copy_value(CScriptValue *source)
 
 CScriptValue *CScriptValue::deep_copy_at(int depth)
 {
+    // Most copies are of plain values (call arguments): the fields copy_from
+    // would set, set at once.
+    if (!first_child && depth <= js_value_depth_limit) {
+        CScriptValue *copy = new CScriptValue();
+        copy->flags = kind();
+        copy->int_value = int_value;
+        copy->double_value = double_value;
+        copy->text = text;
+        copy->list_stamp = value_new_stamp();
+        return copy;
+    }
     std::unique_ptr<CScriptValue> copy(new CScriptValue());
     copy->copy_from(this, depth);
     return copy.release();

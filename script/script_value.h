@@ -238,9 +238,39 @@ inline void js_release_temp(CScriptValueRef *ref)
 CScriptException *js_string_too_long();
 
 std::string js_int_to_text(int32_t v);
+// The comparison token codes of the scanner (script_scanner.h), for the
+// operators below.
+constexpr int js_op_eq = 260;
+constexpr int js_op_neq = 262;
+constexpr int js_op_le = 264;
+constexpr int js_op_ge = 267;
 // The operators on two integers and on two doubles without making values
 // (the same results as binary_op); false or 0 for an operator they lack.
-bool js_int_op(int32_t x, int32_t y, int op, int32_t &out);
+// Operator codes are the scanner's token codes.
+// Arithmetic wraps modulo 2^32, and no divisor traps the process: x / 0 and
+// x % 0 give 0, INT_MIN / -1 wraps to INT_MIN and INT_MIN % -1 is 0. A zero
+// divisor in a drawing script then costs a wrong pixel, not the show.
+inline bool js_int_op(int32_t x, int32_t y, int op, int32_t &out)
+{
+    uint32_t ux = (uint32_t)x, uy = (uint32_t)y;
+    switch (op) {
+    case '+': out = (int32_t)(ux + uy); return true;
+    case '-': out = (int32_t)(ux - uy); return true;
+    case '*': out = (int32_t)(ux * uy); return true;
+    case '/': out = y == 0 ? 0 : y == -1 ? (int32_t)(0u - ux) : x / y; return true;
+    case '%': out = y == 0 || y == -1 ? 0 : x % y; return true;
+    case '&': out = x & y; return true;
+    case '|': out = x | y; return true;
+    case '^': out = x ^ y; return true;
+    case js_op_eq: out = x == y; return true;
+    case js_op_neq: out = x != y; return true;
+    case '<': out = x < y; return true;
+    case js_op_le: out = x <= y; return true;
+    case '>': out = x > y; return true;
+    case js_op_ge: out = x >= y; return true;
+    }
+    return false;
+}
 uint32_t js_double_op(double x, double y, int op, double &d, int32_t &i);
 // A double as get_int reads it: out of range and NaN give the pattern of
 // the processor's truncating conversion.

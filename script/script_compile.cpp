@@ -306,9 +306,10 @@ struct cval_hold {
     cval_hold &operator=(const cval_hold &) = delete;
     void drop()
     {
-        if (!v.kind)
+        if (!v.kind) {
             js_release_temp(v.ref);
-        v.ref = nullptr;
+            v.ref = nullptr;
+        }
     }
     js_cval release()
     {

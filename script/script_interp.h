@@ -21,11 +21,14 @@
 // reader would hold (owned or temporary), or (kind jsv_integer or
 // jsv_double) a number standing for a new nameless temporary holding it,
 // made only when something needs the value itself.
+// Sixteen bytes, so that it is passed and returned in registers.
 struct js_cval {
-    CScriptValueRef *ref = nullptr;
+    union {
+        CScriptValueRef *ref = nullptr;  // kind 0
+        double d;                        // kind jsv_double
+    };
+    int32_t i = 0;                       // kind jsv_integer
     uint32_t kind = 0;
-    int32_t i = 0;
-    double d = 0.0;
 };
 
 class CScriptInterpreter {

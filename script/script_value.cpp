@@ -402,20 +402,6 @@ CScriptValueRef *CScriptValue::add_child_unique(const std::string &name, CScript
     return ref;
 }
 
-CScriptValueRef *CScriptValue::find_child(const std::string &name) const
-{
-    // Length and first byte first: most children differ there, and the
-    // full comparison is left for the few that do not.
-    const size_t size = name.size();
-    const char first = size ? name[0] : 0;
-    for (CScriptValueRef *r = first_child; r; r = r->next) {
-        const std::string &n = r->name;
-        if (n.size() == size && (size == 0 || (n[0] == first && std::memcmp(n.data(), name.data(), size) == 0)))
-            return r;
-    }
-    return nullptr;
-}
-
 CScriptValueRef *CScriptValue::find_or_create_child(const std::string &name, uint32_t kind_flags)
 {
     CScriptValueRef *ref = find_child(name);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,6 +128,7 @@ public:
     // Children (names compared byte for byte; lookups find the first).
     CScriptValueRef *add_child(const std::string &name, CScriptValue *child);
     CScriptValueRef *add_child_unique(const std::string &name, CScriptValue *child);
+    // Inline: name lookups walk many short lists (call scopes).
     CScriptValueRef *find_child(const std::string &name) const;
     CScriptValueRef *find_or_create_child(const std::string &name, uint32_t kind);
     void remove_ref(CScriptValueRef *child);
@@ -225,6 +227,20 @@ public:
     // A null reference stands for a new undefined value.
     void replace_with(CScriptValueRef *other);
 };
+
+inline CScriptValueRef *CScriptValue::find_child(const std::string &name) const
+{
+    // Length and first byte first: most children differ there, and the
+    // full comparison is left for the few that do not.
+    const size_t size = name.size();
+    const char first = size ? name[0] : 0;
+    for (CScriptValueRef *r = first_child; r; r = r->next) {
+        const std::string &n = r->name;
+        if (n.size() == size && (size == 0 || (n[0] == first && std::memcmp(n.data(), name.data(), size) == 0)))
+            return r;
+    }
+    return nullptr;
+}
 
 // Deletes a free-standing reference (owned 0); leaves child-list references
 // and null alone. The expression evaluator drops its temporaries with it.

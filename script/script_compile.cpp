@@ -436,6 +436,7 @@ struct CScriptInterpreter::eval_ctx {
     int base;
     bool *execute;
     const js_token *tokens;
+    const js_node *discarded;  // the root when its result is dropped unread
 };
 
 // x op y into `into` by the reader's result rule; the failure position is
@@ -455,7 +456,7 @@ static void eval_apply(cval_hold &x, cval_hold &y, int op, cval_hold &into, int3
     into.set_ref(CScriptInterpreter::take_result(target, v));
 }
 
-bool CScriptInterpreter::compiled_run(bool &execute, js_cval &out)
+bool CScriptInterpreter::compiled_run(bool &execute, js_cval &out, bool discard)
 {
     CScriptScanner *s = scanner;
     js_source *source = s->replay_source();
@@ -473,11 +474,13 @@ bool CScriptInterpreter::compiled_run(bool &execute, js_cval &out)
     if (!root || nesting + root->max_depth - 1 >= js_nesting_limit)
         return false;
     if (!execute) {
+        // Skipped text is only read: its result is never used but must be
+        // there, and the one kept for it is never released or changed.
         s->replay_seek(root->end);
-        out = cval_ref(new CScriptValueRef(new CScriptValue()));
+        out = cval_ref(skipped_result);
         return true;
     }
-    eval_ctx ctx{-1, nesting, &execute, tokens};
+    eval_ctx ctx{-1, nesting, &execute, tokens, discard ? root : nullptr};
     try {
         out = eval_node(root, ctx);
     } catch (CScriptException *) {
@@ -503,7 +506,7 @@ bool CScriptInterpreter::compiled_assignment(bool &execute, CScriptValueRef *&re
 bool CScriptInterpreter::compiled_discard(bool &execute)
 {
     js_cval out;
-    if (!compiled_run(execute, out))
+    if (!compiled_run(execute, out, true))
         return false;
     if (!out.kind)
         js_release_temp(out.ref);
@@ -655,6 +658,11 @@ js_cval CScriptInterpreter::eval_other(const js_node *n, eval_ctx &ctx)
             CScriptValueRef one(new CScriptValue((int32_t)1), std::string());
             ctx.pos = n->pos;
             changed = CScriptValue::binary_op(v, one.value, n->op == tok_inc ? '+' : '-');
+        }
+        // Dropped at once (i++ as a statement): the old value is not kept.
+        if (n == ctx.discarded) {
+            left.v.ref->replace_with(changed);
+            return cval_int(0);
         }
         CScriptValueRef *old = new CScriptValueRef(v);
         left.v.ref->replace_with(changed);

@@ -44,6 +44,8 @@ CScriptInterpreter::CScriptInterpreter()
     root->add_child("String", string_class);
     root->add_child("Array", array_class);
     root->add_child("Object", object_class);
+    skipped_result = new CScriptValueRef(new CScriptValue());
+    skipped_result->owned = true;
     js_tracking = outer;
 }
 
@@ -54,6 +56,7 @@ CScriptInterpreter::~CScriptInterpreter()
 {
     view_scanners.clear();
     release_held(0);
+    delete skipped_result;
     object_class->unref();
     array_class->unref();
     string_class->unref();

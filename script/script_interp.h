@@ -144,10 +144,13 @@ public:
 
 private:
     struct eval_ctx;
+    // The result of compiled text read without effect: an undefined value
+    // behind a reference marked owned, so that no reader frees it.
+    CScriptValueRef *skipped_result;
     // A compiled expression at the current token, evaluated (or passed over
     // when execute is off); false when the reader must read it.
     bool compiled_assignment(bool &execute, CScriptValueRef *&result);
-    bool compiled_run(bool &execute, js_cval &out);
+    bool compiled_run(bool &execute, js_cval &out, bool discard = false);
     // The same for an expression read for its effects only, and for a
     // condition (its truth).
     bool compiled_discard(bool &execute);

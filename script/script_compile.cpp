@@ -38,6 +38,12 @@ enum : int32_t {
     node_shift,     // a op b
     node_choice,    // a ? b : c
     node_assign,    // a op b: = += -=
+    // Statements; depth is the statement's nesting level.
+    node_s_expression,  // a ;
+    node_s_return,      // return [a] ;
+    node_s_if,          // if ( a ) b [else c]
+    node_s_block,       // { args }
+    node_s_empty,       // ;
 };
 
 // Reads the tokens of one expression the way the reader's levels do, with
@@ -281,12 +287,115 @@ struct compile_reader {
     }
 };
 
+// A statement the way the reader's statement() reads it, at nesting level
+// `level` (its own guard counted); expression statements, return, if,
+// blocks and empty statements only.
+js_node *compile_statement(compile_reader &r, int32_t level)
+{
+    if (level > js_nesting_limit)
+        return nullptr;
+    if (level > r.max_depth)
+        r.max_depth = level;
+    switch (r.code()) {
+    case tok_id: case tok_int: case tok_float: case tok_string: case '-': {
+        js_node *e = r.assignment(level + 1);
+        if (!e || r.code() != ';')
+            return nullptr;
+        r.i++;
+        js_node *n = r.make(node_s_expression);
+        n->a = e;
+        n->depth = level;
+        return n;
+    }
+    case ';': {
+        r.i++;
+        js_node *n = r.make(node_s_empty);
+        n->depth = level;
+        return n;
+    }
+    case tok_kw_return: {
+        r.i++;
+        js_node *e = nullptr;
+        if (r.code() != ';' && !(e = r.assignment(level + 1)))
+            return nullptr;
+        if (r.code() != ';')
+            return nullptr;
+        r.i++;
+        js_node *n = r.make(node_s_return);
+        n->a = e;
+        n->depth = level;
+        return n;
+    }
+    case tok_kw_if: {
+        r.i++;
+        if (r.code() != '(')
+            return nullptr;
+        r.i++;
+        js_node *condition = r.assignment(level + 1);
+        if (!condition || r.code() != ')')
+            return nullptr;
+        r.i++;
+        js_node *yes = compile_statement(r, level + 1);
+        if (!yes)
+            return nullptr;
+        js_node *no = nullptr;
+        if (r.code() == tok_kw_else) {
+            r.i++;
+            if (!(no = compile_statement(r, level + 1)))
+                return nullptr;
+        }
+        js_node *n = r.make(node_s_if);
+        n->a = condition;
+        n->b = yes;
+        n->c = no;
+        n->depth = level;
+        return n;
+    }
+    case '{': {
+        // The block's own guard is one level in.
+        if (level + 1 > js_nesting_limit)
+            return nullptr;
+        if (level + 1 > r.max_depth)
+            r.max_depth = level + 1;
+        r.i++;
+        js_node *n = r.make(node_s_block);
+        n->depth = level;
+        while (r.code() != '}') {
+            if (r.code() == tok_eof)
+                return nullptr;
+            js_node *inner = compile_statement(r, level + 2);
+            if (!inner)
+                return nullptr;
+            n->args.push_back(inner);
+        }
+        r.i++;
+        return n;
+    }
+    }
+    return nullptr;
+}
+
 // The tree of the expression at token index, or null.
 const js_node *compile_at(js_source *source, const js_token *tokens, int32_t count, int32_t index)
 {
     const size_t mark = source->nodes.size();
     compile_reader reader{tokens, count, index, 0, source->nodes};
     js_node *root = reader.assignment(1);
+    if (!root) {
+        source->nodes.resize(mark);
+        return nullptr;
+    }
+    root->end = reader.i;
+    root->max_depth = reader.max_depth;
+    return root;
+}
+
+// The tree of the statement at token index, or null.
+const js_node *compile_statement_at(js_source *source, const js_token *tokens, int32_t count, int32_t index)
+{
+    const size_t mark = source->nodes.size();
+    compile_reader reader{tokens, count, index, 0, source->nodes};
+    js_node *root = compile_statement(reader, 1);
     if (!root) {
         source->nodes.resize(mark);
         return nullptr;
@@ -490,6 +599,83 @@ bool CScriptInterpreter::compiled_run(bool &execute, js_cval &out, bool discard)
     }
     s->replay_seek(root->end);
     return true;
+}
+
+bool CScriptInterpreter::compiled_statement(bool &execute)
+{
+    CScriptScanner *s = scanner;
+    js_source *source = s->replay_source();
+    if (!source)
+        return false;
+    const js_token *tokens = s->replay_tokens();
+    const int32_t index = s->replay_current();
+    const js_token &at = tokens[index];
+    if (!at.statement_tried) {
+        at.statement_tried = true;
+        at.statement = compile_statement_at(source, tokens, s->replay_token_count(), index);
+    }
+    const js_node *root = at.statement;
+    if (!root || nesting + root->max_depth - 1 >= js_nesting_limit)
+        return false;
+    if (execute) {
+        eval_ctx ctx{-1, nesting, &execute, tokens, nullptr};
+        try {
+            run_statement(root, ctx);
+        } catch (CScriptException *) {
+            if (ctx.pos >= 0)
+                s->replay_seek(ctx.pos);
+            throw;
+        }
+    }
+    s->replay_seek(root->end);
+    return true;
+}
+
+// A statement that is read without effect (execute off) does nothing: the
+// compiler has read all of it.
+void CScriptInterpreter::run_statement(const js_node *n, eval_ctx &ctx)
+{
+    bool &execute = *ctx.execute;
+    if (!execute)
+        return;
+    js_hold_mark mark(*this);
+    switch (n->kind) {
+    case node_s_expression: {
+        ctx.discarded = n->a;
+        js_cval out = eval_node(n->a, ctx);
+        ctx.discarded = nullptr;
+        if (!out.kind)
+            js_release_temp(out.ref);
+        break;
+    }
+    case node_s_return: {
+        cval_hold value(n->a ? eval_node(n->a, ctx) : cval_ref(nullptr));
+        if (CScriptValueRef *slot = scopes.back()->find_child("return"))
+            slot->replace_with(value.v.kind ? cval_new_value(value.v)
+                                            : value.v.ref ? value.v.ref->value : new CScriptValue());
+        else
+            std::fputs("RETURN statement, but not in a function.\n", stdout);
+        execute = false;
+        break;
+    }
+    case node_s_if: {
+        bool taken;
+        {
+            js_hold_mark condition_mark(*this);
+            cval_hold condition(eval_node(n->a, ctx));
+            taken = cval_get_int(condition.v) != 0;
+        }
+        if (taken)
+            run_statement(n->b, ctx);
+        else if (n->c)
+            run_statement(n->c, ctx);
+        break;
+    }
+    case node_s_block:
+        for (const js_node *inner : n->args)
+            run_statement(inner, ctx);
+        break;
+    }
 }
 
 bool CScriptInterpreter::compiled_assignment(bool &execute, CScriptValueRef *&result)

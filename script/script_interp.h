@@ -155,6 +155,9 @@ private:
     // condition (its truth).
     bool compiled_discard(bool &execute);
     bool compiled_truth(bool &execute, bool &truth);
+    // A compiled statement at the current token, run or passed over.
+    bool compiled_statement(bool &execute);
+    void run_statement(const js_node *n, eval_ctx &ctx);
     js_cval eval_node(const js_node *n, eval_ctx &ctx);
     js_cval eval_binary(const js_node *n, eval_ctx &ctx);
     js_cval eval_other(const js_node *n, eval_ctx &ctx);

@@ -112,6 +112,12 @@ struct js_token {
     // tokens there hold something the compiler leaves to the reader).
     mutable bool compile_tried = false;
     mutable const js_node *compiled = nullptr;
+    // The same for the statement that starts here.
+    mutable bool statement_tried = false;
+    mutable const js_node *statement = nullptr;
+    // A "{": the index of the token after its matching "}" (the end token
+    // when there is none), once a skipped block has looked for it; 0 before.
+    mutable int32_t block_end = 0;
 };
 
 // A text scanned once: its tokens up to and including the end token, the

@@ -8,6 +8,8 @@
 
 void CScriptInterpreter::statement(bool &execute)
 {
+    if (compile_expressions && compiled_statement(execute))
+        return;
     js_nesting_guard guard(*this);
     js_hold_mark mark(*this);
     switch (scanner->token) {
@@ -54,6 +56,19 @@ void CScriptInterpreter::block(bool &execute)
         while (scanner->token != '}' && scanner->token != tok_eof)
             statement(execute);
         scanner->expect('}');
+        return;
+    }
+    // Replayed: the brace is matched once, later skips jump past it.
+    if (compile_expressions && scanner->replay_tokens()) {
+        const js_token *tokens = scanner->replay_tokens();
+        const js_token &open = tokens[scanner->replay_current() - 1];
+        if (!open.block_end) {
+            int32_t i = scanner->replay_current(), last = scanner->replay_token_count() - 1;
+            for (int depth = 1; i < last && depth; i++)
+                depth += tokens[i].code == '{' ? 1 : tokens[i].code == '}' ? -1 : 0;
+            open.block_end = i;
+        }
+        scanner->replay_seek(open.block_end);
         return;
     }
     int depth = 1;

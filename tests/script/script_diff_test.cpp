@@ -373,6 +373,11 @@ TEST(ScriptDiff, CompiledExpressionsKeepTheReadersEffects)
     }
     for (const std::string &text : deep)
         diff_expect_same({text}, false, 1);
+    // Skipped blocks, nested, unbalanced and cut at the end of the text.
+    for (const char *text : {"function sk(v) { if (v) { a { b } { } } else { r = 2; } return v; } r = sk(0) + sk(1);",
+                             "for (i = 0; i < 3; i++) { if (i == 1) { { x = ; } } r = i; }",
+                             "if (0) { { x = 1; }", "if (0) {", "if (0) { } } r = 1;", "r = 0; if (0) { if (1) { } r = 1;"})
+        diff_expect_same({text});
 }
 
 // Random expressions broken at every token (cut there, the token left out,

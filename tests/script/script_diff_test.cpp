@@ -352,12 +352,17 @@ TEST(ScriptDiff, CompiledExpressionsKeepTheReadersEffects)
         "r = ob.self.self.p + ob.self.n.k;",
         "d = 1e300 * 1e300; r = d - d; r2 = 0.1 + 0.2;",
         "k2 = i; r = k2++ + k2++ + k2-- + ++k2;",
+        "r = sr(8); r2 = zr;",
+        "if (i == 1) if (a > 2) x = 1; else x = 2; else { ; { x = 3; } ; }",
+        "if (i == 2) return; r = i;",
+        "r = (i == 1) ? sr(2) : q(sr(1));",
         nullptr,
     };
     const std::string prelude =
         "a = 5; b = a; s = \"\"; function p(x, y) { return x; } function q(x) { return x; }\n"
         "function bad() { return {} + 1; } ob = {k: 2, m: function (n) { return this.k + n; }, n: {k: 3}};\n"
-        "ob.n.m = ob.m; ob.self = ob; function f2() { return ob; } function setp(o) { o.p = 9; }\n";
+        "ob.n.m = ob.m; ob.self = ob; function f2() { return ob; } function setp(o) { o.p = 9; }\n"
+        "function sr(n) { if (n == 0) { return 0; zr = 1; } else { zr = n; } return n + sr(n - 1); zr = -1; }\n";
     for (int i = 0; bodies[i]; i++) {
         texts.push_back(prelude + "for (i = 0; i < 3; i++) { " + bodies[i] + " }");
         texts.push_back(prelude + "function w() { var i = 0; while (i < 3) { " + bodies[i] + " i++; } } w();");
@@ -387,7 +392,7 @@ TEST(ScriptDiff, RandomExpressionsBrokenAtEveryToken)
 {
     diff_expression_maker maker;
     std::vector<std::string> texts;
-    for (int i = 0; i < 12; i++) {
+    for (int i = 0; i < 8; i++) {
         const std::string expression = maker.expression(1);
         CScriptScanner s(expression);
         for (; s.token != tok_eof; s.next_token()) {

@@ -81,6 +81,14 @@ struct compile_reader {
         return n;
     }
 
+    js_node *binary(int op, js_node *a, js_node *b)
+    {
+        js_node *n = pair(node_binary, op, a, b);
+        // The type-exact comparisons never take the integer step.
+        n->close = op == tok_type_eq || op == tok_type_neq ? 0 : js_int_op_code(op);
+        return n;
+    }
+
     js_node *assignment(int32_t depth)
     {
         // Deeper than the reader may go: the reader reads it and fails.
@@ -144,7 +152,7 @@ struct compile_reader {
             int op = code();
             i++;
             js_node *right = shift(depth);
-            left = right ? pair(node_binary, op, left, right) : nullptr;
+            left = right ? binary(op, left, right) : nullptr;
         }
         return left;
     }
@@ -173,7 +181,7 @@ struct compile_reader {
             if (op == '+' || op == '-') {
                 i++;
                 js_node *right = multiplicative(depth);
-                left = right ? pair(node_binary, op, left, right) : nullptr;
+                left = right ? binary(op, left, right) : nullptr;
             } else if (op == tok_inc || op == tok_dec) {
                 i++;
                 left = pair(node_postfix, op, left, nullptr);
@@ -191,7 +199,7 @@ struct compile_reader {
             int op = code();
             i++;
             js_node *right = unary(depth);
-            left = right ? pair(node_binary, op, left, right) : nullptr;
+            left = right ? binary(op, left, right) : nullptr;
         }
         return left;
     }
@@ -759,8 +767,7 @@ js_cval CScriptInterpreter::eval_binary(const js_node *n, eval_ctx &ctx)
         throw;
     }
     int32_t x, y, result;
-    if (n->op != tok_type_eq && n->op != tok_type_neq && cval_int_of(l, x) && cval_int_of(r, y) &&
-        js_int_op(x, y, n->op, result)) {
+    if (cval_int_of(l, x) && cval_int_of(r, y) && js_int_op_coded(n->close, x, y, result)) {
         if (!r.kind)
             js_release_temp(r.ref);
         if (!l.kind) {
@@ -772,6 +779,13 @@ js_cval CScriptInterpreter::eval_binary(const js_node *n, eval_ctx &ctx)
         }
         return cval_int(result);
     }
+    return eval_binary_values(n, ctx, l, r);
+}
+
+// Operands that are not two integers: the general step, apart so that the
+// integer step above stays small.
+js_cval CScriptInterpreter::eval_binary_values(const js_node *n, eval_ctx &ctx, js_cval l, js_cval r)
+{
     cval_hold left(l), right(r);
     eval_apply(left, right, n->op, left, ctx.pos, n->pos);
     return left.release();

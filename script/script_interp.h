@@ -160,6 +160,7 @@ private:
     void run_statement(const js_node *n, eval_ctx &ctx);
     js_cval eval_node(const js_node *n, eval_ctx &ctx);
     js_cval eval_binary(const js_node *n, eval_ctx &ctx);
+    [[gnu::noinline]] js_cval eval_binary_values(const js_node *n, eval_ctx &ctx, js_cval l, js_cval r);
     js_cval eval_other(const js_node *n, eval_ctx &ctx);
     js_cval eval_chain(const js_node *n, eval_ctx &ctx, CScriptValue *&parent);
     CScriptValueRef *eval_call(const js_node *n, eval_ctx &ctx, CScriptValueRef *function, CScriptValue *parent);

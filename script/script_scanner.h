@@ -86,7 +86,7 @@ struct js_node {
     int32_t pos;             // token index the reader stands at when this node's own step fails
     int32_t depth;           // expression levels around it (bounded like the reader's)
     int32_t end;             // token index after the node's last token
-    int32_t close;           // a call: the index of its ")"
+    int32_t close;           // a call: the index of its ")"; a binary operator: its js_int_op_code
     int32_t max_depth;       // the root: the deepest level inside
     js_node *a = nullptr, *b = nullptr, *c = nullptr;
     const js_token *tok = nullptr;  // a name, a member name or a literal

@@ -266,26 +266,54 @@ constexpr int js_op_ge = 267;
 // Arithmetic wraps modulo 2^32, and no divisor traps the process: x / 0 and
 // x % 0 give 0, INT_MIN / -1 wraps to INT_MIN and INT_MIN % -1 is 0. A zero
 // divisor in a drawing script then costs a wrong pixel, not the show.
-inline bool js_int_op(int32_t x, int32_t y, int op, int32_t &out)
+// The integer operators by a dense code (js_int_op_code), so that the
+// choice is one jump; code 0 is no operator.
+inline int js_int_op_code(int op)
+{
+    switch (op) {
+    case '+': return 1;
+    case '-': return 2;
+    case '*': return 3;
+    case '/': return 4;
+    case '%': return 5;
+    case '&': return 6;
+    case '|': return 7;
+    case '^': return 8;
+    case js_op_eq: return 9;
+    case js_op_neq: return 10;
+    case '<': return 11;
+    case js_op_le: return 12;
+    case '>': return 13;
+    case js_op_ge: return 14;
+    }
+    return 0;
+}
+
+inline bool js_int_op_coded(int code, int32_t x, int32_t y, int32_t &out)
 {
     uint32_t ux = (uint32_t)x, uy = (uint32_t)y;
-    switch (op) {
-    case '+': out = (int32_t)(ux + uy); return true;
-    case '-': out = (int32_t)(ux - uy); return true;
-    case '*': out = (int32_t)(ux * uy); return true;
-    case '/': out = y == 0 ? 0 : y == -1 ? (int32_t)(0u - ux) : x / y; return true;
-    case '%': out = y == 0 || y == -1 ? 0 : x % y; return true;
-    case '&': out = x & y; return true;
-    case '|': out = x | y; return true;
-    case '^': out = x ^ y; return true;
-    case js_op_eq: out = x == y; return true;
-    case js_op_neq: out = x != y; return true;
-    case '<': out = x < y; return true;
-    case js_op_le: out = x <= y; return true;
-    case '>': out = x > y; return true;
-    case js_op_ge: out = x >= y; return true;
+    switch (code) {
+    case 1: out = (int32_t)(ux + uy); return true;
+    case 2: out = (int32_t)(ux - uy); return true;
+    case 3: out = (int32_t)(ux * uy); return true;
+    case 4: out = y == 0 ? 0 : y == -1 ? (int32_t)(0u - ux) : x / y; return true;
+    case 5: out = y == 0 || y == -1 ? 0 : x % y; return true;
+    case 6: out = x & y; return true;
+    case 7: out = x | y; return true;
+    case 8: out = x ^ y; return true;
+    case 9: out = x == y; return true;
+    case 10: out = x != y; return true;
+    case 11: out = x < y; return true;
+    case 12: out = x <= y; return true;
+    case 13: out = x > y; return true;
+    case 14: out = x >= y; return true;
     }
     return false;
+}
+
+inline bool js_int_op(int32_t x, int32_t y, int op, int32_t &out)
+{
+    return js_int_op_coded(js_int_op_code(op), x, y, out);
 }
 uint32_t js_double_op(double x, double y, int op, double &d, int32_t &i);
 // A double as get_int reads it: out of range and NaN give the pattern of

@@ -1,0 +1,35 @@
+// The capture panel (one, no instance copies): the live 80 x 60 preview of
+// the channel the shown side holds. The capture render samples its frame
+// into that channel's preview and sets its flag.
+#include "sources/picture/picture_panel_records.h"
+#include "sources/picture/rotozoom_typer_panels.h"
+
+#include "gui/gui_canvas.h"
+
+gui_panel capture_panels[1];
+source_panel_previews capture_previews;
+
+namespace {
+
+gui_rec_canvas background = panel_background();
+gui_rec_callback preview_update = {2, capture_panel_preview};
+gui_rec_picture preview = {&capture_previews.pics[0], "^HELP^", nullptr, nullptr, 0};
+
+const gui_layout_entry layout[] = {
+    {panel_canvas, 0, 0, 0, &background},
+    {panel_callback, 0, 0, 0, &preview_update},
+    {panel_picture, 1, 0, 0, &preview},
+    {panel_end, 0, 0, 0, nullptr},
+};
+
+}  // namespace
+
+void capture_panel()
+{
+    source_panel_build(capture_panels[0], "CAPTURE", layout, false);
+}
+
+void capture_panel_preview(uint8_t, gui_rec_callback *)
+{
+    source_panel_refresh(capture_previews, preview);
+}

@@ -4,14 +4,14 @@
 #include "sources/picture/alfapic_paint.h"
 #include "sources/picture/picture_panel_records.h"
 #include "sources/picture/rotozoom_typer_panels.h"
+#include "sources/picture/source_panel_steps.h"
 
 gui_panel alfapic_panels[2];
 
 namespace {
 
-alfapic_params &block = alfapic_default_params();
+alfapic_params &block = alfapic_default_block;
 
-gui_rec_canvas background = panel_background();
 gui_rec_toggle clear_toggle = PANEL_TOGGLE("cb", block.clear_bg);
 gui_rec_toggle smooth_toggle = PANEL_TOGGLE("sm", block.smooth);
 gui_rec_toggle blend_toggle = PANEL_TOGGLE("blend", block.blend_mode);
@@ -76,7 +76,7 @@ layer_records layers[2] = {
         {panel_fader, 24, y, 0, &layers[i].turn[4]}
 
 const gui_layout_entry layout[] = {
-    {panel_canvas, 0, 0, 0, &background},
+    {panel_canvas, 0, 0, 0, &source_panel_background},
     {panel_toggle, 35, 21, 0, &clear_toggle},
     {panel_toggle, 41, 21, 0, &smooth_toggle},
     {panel_xypad, 1, 0, 0, &layers[0].pad},

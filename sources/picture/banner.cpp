@@ -22,12 +22,7 @@
 banner_text banner_texts[banner_text_max];
 int32_t banner_text_count;
 
-static banner_params banner_default_block;
-
-banner_params &banner_default_params()
-{
-    return banner_default_block;
-}
+banner_params banner_default_block;
 
 // The fields of the text table as the original records held them: longer
 // ones are refused, not cut into another name.
@@ -343,12 +338,7 @@ void banner_handler(uint8_t code, source_ctx *ctx)
     case msg_save: banner_save(ctx); break;
     case msg_load_line: banner_load_line(ctx); break;
     case msg_free: banner_free(); break;
-    case msg_build_panels:
-        banner_panel(0);
-        ctx->panel_a = &banner_panels[0];
-        banner_panel(1);
-        ctx->panel_b = &banner_panels[1];
-        break;
+    case msg_build_panels: source_panel_answer(ctx, banner_panels, banner_panel); break;
     default: break;
     }
     source_answer(ctx, &banner_default_block, sizeof banner_default_block);

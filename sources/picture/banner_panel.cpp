@@ -8,9 +8,8 @@ gui_panel banner_panels[2];
 
 namespace {
 
-banner_params &block = banner_default_params();
+banner_params &block = banner_default_block;
 
-gui_rec_canvas background = panel_background();
 gui_rec_number text_numbers[2] = {
     panel_number_rec("-banner", -1, 0, &block.banner),
     panel_number_rec("-banner2", -1, 0, &block.banner2),
@@ -27,7 +26,7 @@ gui_rec_fader bars[8] = {
 };
 
 const gui_layout_entry layout[] = {
-    {panel_canvas, 0, 0, 0, &background},
+    {panel_canvas, 0, 0, 0, &source_panel_background},
     {panel_number, 1, 0, 0, &text_numbers[0]},
     {panel_number, 1, 1, 0, &text_numbers[1]},
     {panel_fader, 13, 0, 0, &bars[0]},

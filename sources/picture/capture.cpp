@@ -581,8 +581,8 @@ static void capture_paint(source_ctx *ctx)
         if (s.wide_full)
             frame = capture_through_spare(ctx, frame, capture_zoom);
     }
-    if (engine_settings.gui_visible && ctx->slot == source_panel_shown_slot())
-        source_panel_sample_preview(capture_previews, ctx->slot, frame);
+    if (engine_settings.gui_visible && ctx->slot == source_panel_side_channel())
+        capture_panel_sample(ctx->slot, frame);
     if (engine_time != s.live_clock && capture_live_picture.pixels) {
         auto *live = reinterpret_cast<uint32_t *>(capture_live_picture.pixels);
         for (size_t i = 0, n = (size_t)x_res * y_res; i < n; i++)
@@ -680,6 +680,7 @@ void capture_handler(uint8_t code, source_ctx *ctx)
         break;
     case msg_free: capture_close_driver(); break;
     case msg_build_panels:
+        // The previews first: the panel's picture shows one of them.
         source_panel_make_previews(capture_previews);
         capture_panel();
         ctx->panel_a = &capture_panels[0];

@@ -398,12 +398,7 @@ void jpgplay_handler(uint8_t code, source_ctx *ctx)
             picture_source_write(ctx, "play,%s", jpgplay_sequences[p->seq].folder.c_str());
         break;
     case msg_load_line: jpgplay_load_line(ctx); break;
-    case msg_build_panels:
-        jpgplay_panel(0);
-        ctx->panel_a = &jpgplay_panels[0];
-        jpgplay_panel(1);
-        ctx->panel_b = &jpgplay_panels[1];
-        break;
+    case msg_build_panels: source_panel_answer(ctx, jpgplay_panels, jpgplay_panel); break;
     default: break;
     }
     source_answer(ctx, &jpgplay_default_block, sizeof jpgplay_default_block);

@@ -7,10 +7,9 @@ gui_panel jpgplay_panels[2];
 
 namespace {
 
-gui_rec_canvas background = panel_background();
 
 const gui_layout_entry layout[] = {
-    {panel_canvas, 0, 0, 0, &background},
+    {panel_canvas, 0, 0, 0, &source_panel_background},
     {panel_end, 0, 0, 0, nullptr},
 };
 

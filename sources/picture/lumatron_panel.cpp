@@ -3,6 +3,7 @@
 #include "sources/picture/lumatron.h"
 #include "sources/picture/picture_panel_records.h"
 #include "sources/picture/rotozoom_typer_panels.h"
+#include "sources/picture/source_panel_steps.h"
 
 gui_panel lumatron_panels[2];
 
@@ -16,7 +17,6 @@ int32_t *key_field(uint32_t &v)
     return reinterpret_cast<int32_t *>(&v);
 }
 
-gui_rec_canvas background = panel_background();
 gui_rec_number drift_numbers[4] = {
     panel_number_rec("-x", -32, 32, &block.layer1_dx),
     panel_number_rec("-y", -32, 32, &block.layer1_dy),
@@ -41,7 +41,7 @@ gui_rec_number pic_numbers[2] = {
 gui_rec_button colour_button = {"col", lumatron_panel_take_colour, ""};
 
 const gui_layout_entry layout[] = {
-    {panel_canvas, 0, 0, 0, &background},
+    {panel_canvas, 0, 0, 0, &source_panel_background},
     {panel_number, 1, 2, 0, &drift_numbers[0]},
     {panel_number, 1, 3, 0, &drift_numbers[1]},
     {panel_fader, 1, 4, 0, &key_bars[0]},

@@ -19,12 +19,7 @@
 
 collected_pictures mapping_pictures{{}, 256, nullptr};
 
-static mapping_params mapping_default_block;
-
-mapping_params &mapping_default_params()
-{
-    return mapping_default_block;
-}
+mapping_params mapping_default_block;
 
 static void mapping_defaults()
 {

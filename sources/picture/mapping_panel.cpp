@@ -5,16 +5,16 @@
 #include "sources/picture/picture_panel_records.h"
 #include "sources/picture/rotozoom_typer_panels.h"
 
+#include <algorithm>
 #include <cstdio>
 
 gui_panel mapping_panels[1];
 
 namespace {
 
-mapping_params &block = mapping_default_params();
+mapping_params &block = mapping_default_block;
 mapping_triangle &edit = block.triangles[0];
 
-gui_rec_canvas background = panel_background();
 gui_rec_number_fn active_number = {"#02#~169~active", 1, 1, mapping_panel_get_active, mapping_panel_set_active, -1, ""};
 gui_rec_dyntext count_text = {{0}, mapping_panel_count_text, nullptr, nullptr, "", 0};
 const gui_buttonrow_entry edit_entries[] = {
@@ -48,7 +48,7 @@ gui_rec_number texture_number = panel_number_rec("", -4, 0, &edit.texture, "^HEL
         {panel_float, x + 2, 9, 0, &vertices[k].f[4]}
 
 const gui_layout_entry layout[] = {
-    {panel_canvas, 0, 0, 0, &background},
+    {panel_canvas, 0, 0, 0, &source_panel_background},
     {panel_number_fn, 1, 1, 0, &active_number},
     {panel_dyntext, 12, 1, 0, &count_text},
     {panel_buttonrow, 23, 1, 0, &edit_row},
@@ -65,8 +65,10 @@ const gui_layout_entry layout[] = {
 void mapping_panel()
 {
     source_panel_build(mapping_panels[0], "MAPPING", layout, false);
-    // The picture choice runs up to the last collected picture.
+    // The picture choice runs up to the last collected picture, the active
+    // triangle up to the last one in use (what "add" keeps it at).
     texture_number.maximum = mapping_pictures.count() - 1;
+    active_number.maximum = std::clamp(block.count, 1, mapping_triangle_max);
 }
 
 int32_t mapping_panel_get_active()

@@ -3,6 +3,7 @@
 #include "sources/picture/mkschm.h"
 #include "sources/picture/picture_panel_records.h"
 #include "sources/picture/rotozoom_typer_panels.h"
+#include "sources/picture/source_panel_steps.h"
 
 gui_panel mkschm_panels[2];
 
@@ -10,7 +11,6 @@ namespace {
 
 mkschm_params &block = mkschm_default_block;
 
-gui_rec_canvas background = panel_background();
 gui_rec_fader bars[9] = {
     panel_vfader("spd", 4, 8, 1, 512, &block.v1),    panel_vfader("divs", 4, 8, 1, 4096, &block.v2),
     panel_vfader("subs", 4, 8, 0, 128, &block.v3),   panel_vfader("amp1", 4, 8, 1, 1024, &block.v4),
@@ -26,7 +26,7 @@ const gui_buttonrow_entry type_entries[] = {{0, 0, "fx--", ""}, {5, 0, "fx++", "
 gui_rec_buttonrow type_row = {2, mkschm_panel_step_type, type_entries};
 
 const gui_layout_entry layout[] = {
-    {panel_canvas, 0, 0, 0, &background},
+    {panel_canvas, 0, 0, 0, &source_panel_background},
     {panel_fader, 1, 0, 0, &bars[0]},
     {panel_fader, 6, 0, 0, &bars[1]},
     {panel_fader, 11, 0, 0, &bars[2]},

@@ -289,12 +289,7 @@ void painter_handler(uint8_t code, source_ctx *ctx)
     case msg_input: painter_input(ctx); break;
     case msg_render: painter_paint(ctx); break;
     case msg_free: painter_free(); break;
-    case msg_build_panels:
-        painter_panel(0);
-        ctx->panel_a = &painter_panels[0];
-        painter_panel(1);
-        ctx->panel_b = &painter_panels[1];
-        break;
+    case msg_build_panels: source_panel_answer(ctx, painter_panels, painter_panel); break;
     default: break;
     }
     source_answer(ctx, &painter_default_block, sizeof painter_default_block);

@@ -23,7 +23,6 @@ int32_t map_count()
     return std::clamp(mixer_fader_map_count, 0, fader_map_max);
 }
 
-gui_rec_canvas background = panel_background();
 gui_rec_colour brush_colour = [] {
     gui_rec_colour r{};
     r.red = &block.red, r.green = &block.green, r.blue = &block.blue;
@@ -45,7 +44,7 @@ gui_rec_buttonrow mode_row = {4, painter_panel_mode, mode_row_entries};
 gui_rec_toggle live_toggle = PANEL_TOGGLE("#0e#live", block.map_grab_live);
 
 const gui_layout_entry layout[] = {
-    {panel_canvas, 0, 0, 0, &background},
+    {panel_canvas, 0, 0, 0, &source_panel_background},
     {panel_colour, 1, 0, 0, &brush_colour},
     {panel_cycle, 1, 5, 0, &mode_cycle},
     {panel_fader, 1, 7, 0, &size_bar},

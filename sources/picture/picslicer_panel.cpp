@@ -4,6 +4,7 @@
 #include "sources/picture/picslicer.h"
 #include "sources/picture/picture_panel_records.h"
 #include "sources/picture/rotozoom_typer_panels.h"
+#include "sources/picture/source_panel_steps.h"
 
 gui_panel picslicer_panels[2];
 
@@ -11,7 +12,6 @@ namespace {
 
 picslicer_params &block = picslicer_default_block;
 
-gui_rec_canvas background = panel_background();
 gui_rec_fader top_bars[9] = {
     panel_vfader("size", 4, 8, 1, 320, &block.v1),   panel_vfader("sizs", 4, 8, 1, 10000, &block.v2),
     panel_vfader("siza", 4, 8, 1, 320, &block.v3),   panel_vfader("sizm", 4, 8, 0, 4000, &block.v4),
@@ -46,7 +46,7 @@ gui_rec_button colour_button = {"col", picslicer_panel_take_colour, ""};
         {panel_fader, 36, y, 0, &bars[7]}, {panel_fader, 41, y, 0, &bars[8]}
 
 const gui_layout_entry layout[] = {
-    {panel_canvas, 0, 0, 0, &background},
+    {panel_canvas, 0, 0, 0, &source_panel_background},
     BAR_ROW(top_bars, 0),
     {panel_buttonrow, 1, 10, 0, &step_row},
     {panel_toggle, 6, 10, 0, &shade_toggle},

@@ -68,9 +68,3 @@ inline gui_rec_xypad panel_pad(int32_t side, int32_t lo, int32_t hi, int32_t res
     r.paint = paint;
     return r;
 }
-
-// The shared background canvas every panel starts with.
-inline gui_rec_canvas panel_background()
-{
-    return {0, source_panel_paint_background, source_panel_clear, nullptr, 0};
-}

@@ -25,12 +25,7 @@
 
 collected_pictures rotozoom_pictures{{}, alfapic_list_max, alfapic_accepts};
 static alfapic_owned rotozoom_loaded;
-static rotozoom_params rotozoom_default_block;
-
-rotozoom_params &rotozoom_default_params()
-{
-    return rotozoom_default_block;
-}
+rotozoom_params rotozoom_default_block;
 
 static constexpr double rotozoom_two_pi = 6.283185306;
 
@@ -218,12 +213,7 @@ void rotozoom_handler(uint8_t code, source_ctx *ctx)
     case msg_load_line: alfapic_lines_read(rotozoom_rules, ctx); break;
     case msg_loaded: picture_source_collect(rotozoom_pictures, ctx->name); break;
     case msg_add_picture: picture_source_add_picture(rotozoom_pictures, ctx); break;
-    case msg_build_panels:
-        rotozoom_panel(0);
-        ctx->panel_a = &rotozoom_panels[0];
-        rotozoom_panel(1);
-        ctx->panel_b = &rotozoom_panels[1];
-        break;
+    case msg_build_panels: source_panel_answer(ctx, rotozoom_panels, rotozoom_panel); break;
     default: break;
     }
     source_answer(ctx, &rotozoom_default_block, sizeof rotozoom_default_block);

@@ -32,4 +32,4 @@ static_assert(sizeof(rotozoom_params) == 116);
 extern collected_pictures rotozoom_pictures;
 
 // The static default block that msg_reset refills and the panel edits.
-rotozoom_params &rotozoom_default_params();
+extern rotozoom_params rotozoom_default_block;

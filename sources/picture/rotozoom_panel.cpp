@@ -3,15 +3,15 @@
 // with its swing.
 #include "sources/picture/picture_panel_records.h"
 #include "sources/picture/rotozoom_typer_panels.h"
+#include "sources/picture/source_panel_steps.h"
 #include "sources/picture/rotozoom.h"
 
 gui_panel rotozoom_panels[2];
 
 namespace {
 
-rotozoom_params &block = rotozoom_default_params();
+rotozoom_params &block = rotozoom_default_block;
 
-gui_rec_canvas background = panel_background();
 gui_rec_fader level_bars[3] = {
     panel_vfader("al", 2, 8, 0, 255, &block.alfa),
     panel_vfader("aT", 2, 8, 0, 50000, &block.alfa_t),
@@ -46,7 +46,7 @@ layer_records layers[2] = {
         {panel_fader, 34, y, 0, &layers[i].bars[6]}
 
 const gui_layout_entry layout[] = {
-    {panel_canvas, 0, 0, 0, &background},
+    {panel_canvas, 0, 0, 0, &source_panel_background},
     {panel_fader, 38, 0, 0, &level_bars[0]},
     {panel_fader, 41, 0, 0, &level_bars[1]},
     {panel_fader, 44, 0, 0, &level_bars[2]},

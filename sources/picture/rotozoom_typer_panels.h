@@ -49,8 +49,12 @@ void mapping_panel_set_active(int32_t n);
 const char *mapping_panel_count_text(void *user, uint8_t *force);
 void mapping_panel_edit(int32_t index);
 
-// Capture: the previews its render samples into, and the preview update.
+// Capture: the previews its render samples into, the sampling of channel
+// ch's frame (every (x_res / 80)-th pixel of every (y_res / 60)-th row;
+// nothing outside 0..3, without the preview or below 80 x 60) which marks
+// the channel rendered, and the preview update.
 extern source_panel_previews capture_previews;
+void capture_panel_sample(int32_t ch, const uint32_t *frame);
 void capture_panel_preview(uint8_t bit, gui_rec_callback *record);
 
 // Typer: the text picture from the two lines, and the size number.

@@ -20,7 +20,6 @@ namespace {
 
 typer_params &block = typer_default_params();
 
-gui_rec_canvas background = panel_background();
 gui_rec_textentry line_entry(char *text)
 {
     gui_rec_textentry r{};
@@ -44,7 +43,7 @@ gui_rec_toggle centre_toggle = {&block.centred, -1, "center~166~~160~~161~", "^H
                                 "^HELP^"};
 
 const gui_layout_entry layout[] = {
-    {panel_canvas, 0, 0, 0, &background},
+    {panel_canvas, 0, 0, 0, &source_panel_background},
     {panel_textentry, 1, 1, 0, &line_entries[0]},
     {panel_textentry, 1, 2, 0, &line_entries[1]},
     {panel_xypad, 1, 4, 0, &place_pad},

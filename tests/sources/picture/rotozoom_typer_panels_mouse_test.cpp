@@ -4,6 +4,7 @@
 #include "rotozoom_typer_panels_fixture.h"
 
 #include "gui/gui_canvas.h"
+#include "gui/gui_choice.h"
 #include "gui/gui_number.h"
 #include "gui/gui_pad.h"
 #include "gui/gui_textentry.h"
@@ -52,9 +53,19 @@ TEST_F(rotozoom_typer_mouse_test, both_sides_edit_the_default_block)
     show(rotozoom_panels[0]);
     press(10, 9);
     EXPECT_EQ(r.adir[0], 1);
+    panel_screen::update(1);
+    // Side 1 shows the new value at its next update; each side keeps its
+    // own last shown value in its instance copy.
+    auto shown = [](gui_panel &panel) {
+        return static_cast<gui_rec_toggle *>(items(panel)[6]->instance_copy)->last_shown;
+    };
     show(rotozoom_panels[1]);
+    EXPECT_EQ(shown(rotozoom_panels[1]), 1);
     press(10, 9);
     EXPECT_EQ(r.adir[0], 0);
+    panel_screen::update(1);
+    EXPECT_EQ(shown(rotozoom_panels[1]), 0);
+    EXPECT_EQ(shown(rotozoom_panels[0]), 1);
     // The pad: the top left corner is the range's minimum, the right
     // button the reset point.
     panel_screen::mouse(8, 0, true);
@@ -204,6 +215,7 @@ TEST_F(rotozoom_typer_mouse_test, mapping_active_and_add_up_to_the_last_triangle
 TEST_F(rotozoom_typer_mouse_test, typer_lines_size_and_font)
 {
     build(source("typer"));
+    // No typer_font key: the pack's "fonts\default.ttf" renders.
     strcpy(typer_line1, "ab");
     strcpy(typer_line2, "cd");
     typer_panel_render_text();

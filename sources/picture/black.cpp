@@ -3,6 +3,7 @@
 // frame. Everything lives in the channel's block; no globals but the
 // default block, which only black_defaults writes.
 #include "sources/picture/picture_sources.h"
+#include "sources/picture/picture_panels.h"
 #include "sources/picture/black.h"
 
 #include "core/core_state.h"
@@ -118,6 +119,12 @@ static void black_save(source_ctx *ctx)
 
 void black_handler(uint8_t code, source_ctx *ctx)
 {
+    // The panels edit the default block, so they need no channel.
+    if (code == msg_build_panels) {
+        source_panel_answer(ctx, black_panels, black_panel);
+    } else if (code == msg_free) {
+        source_panel_release_both(black_panels);
+    }
     switch (ctx->params || code == msg_reset ? code : 0xFF) {
     case msg_reset: black_defaults(); break;
     case msg_input: black_input(ctx); break;

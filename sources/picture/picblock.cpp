@@ -7,6 +7,7 @@
 // on the engine thread (msg_load, msg_loaded, msg_add_picture); renders only
 // read them, and each channel draws into its own work picture.
 #include "sources/picture/picture_sources.h"
+#include "sources/picture/picture_panels.h"
 #include "sources/picture/picblock.h"
 
 #include "core/core_state.h"
@@ -289,6 +290,12 @@ void picblock_save(source_ctx *ctx)
 void picblock_handler(uint8_t code, source_ctx *ctx)
 {
     const bool channel = ctx->params != nullptr;
+    // The panels edit the default block, so they need no channel.
+    if (code == msg_build_panels) {
+        source_panel_answer(ctx, picblock_panels, picblock_panel);
+    } else if (code == msg_free) {
+        source_panel_release_both(picblock_panels);
+    }
     switch (code) {
     case msg_load: picblock_load(); break;
     case msg_reset:

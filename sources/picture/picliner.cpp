@@ -8,6 +8,7 @@
 // engine thread (msg_load, msg_loaded, msg_add_picture); renders only read
 // them.
 #include "sources/picture/picture_sources.h"
+#include "sources/picture/picture_panels.h"
 #include "sources/picture/picliner.h"
 
 #include "core/config.h"
@@ -279,6 +280,12 @@ void picliner_save(source_ctx *ctx)
 void picliner_handler(uint8_t code, source_ctx *ctx)
 {
     const bool channel = ctx->params != nullptr;
+    // The panels edit the default block, so they need no channel.
+    if (code == msg_build_panels) {
+        source_panel_answer(ctx, picliner_panels, picliner_panel);
+    } else if (code == msg_free) {
+        source_panel_release_both(picliner_panels);
+    }
     switch (code) {
     case msg_load: picliner_load(); break;
     case msg_reset:

@@ -10,6 +10,7 @@
 // generator; everything else a message touches is its channel's block and
 // frames.
 #include "sources/picture/picture_sources.h"
+#include "sources/picture/picture_panels.h"
 #include "sources/picture/picmaze.h"
 
 #include "core/core_state.h"
@@ -298,6 +299,12 @@ void picmaze_render(source_ctx *ctx)
 void picmaze_handler(uint8_t code, source_ctx *ctx)
 {
     const bool channel = ctx->params != nullptr;
+    // The panels edit the default block, so they need no channel.
+    if (code == msg_build_panels) {
+        source_panel_answer(ctx, picmaze_panels, picmaze_panel);
+    } else if (code == msg_free) {
+        source_panel_release_both(picmaze_panels);
+    }
     switch (code) {
     case msg_reset: picmaze_defaults(ctx); break;
     case msg_tick: if (channel) picmaze_tick(block_of(ctx)); break;

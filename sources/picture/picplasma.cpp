@@ -9,6 +9,7 @@
 // of rows of each call, so channels render at once and rows run in
 // parallel.
 #include "sources/picture/picture_sources.h"
+#include "sources/picture/picture_panels.h"
 #include "sources/picture/picplasma.h"
 
 #include "core/core_state.h"
@@ -152,6 +153,12 @@ void picplasma_save(source_ctx *ctx)
 void picplasma_handler(uint8_t code, source_ctx *ctx)
 {
     const bool channel = ctx->params != nullptr;
+    // The panels edit the default block, so they need no channel.
+    if (code == msg_build_panels) {
+        source_panel_answer(ctx, picplasma_panels, picplasma_panel);
+    } else if (code == msg_free) {
+        source_panel_release_both(picplasma_panels);
+    }
     switch (code) {
     case msg_reset: picplasma_defaults(); break;
     case msg_input: if (channel) picplasma_input(ctx); break;

@@ -9,6 +9,7 @@
 // renders only read it. Everything else a render touches is its channel's
 // block and frames.
 #include "sources/picture/picture_sources.h"
+#include "sources/picture/picture_panels.h"
 #include "sources/picture/picwave.h"
 
 #include "core/core_state.h"
@@ -147,6 +148,12 @@ void picwave_render(source_ctx *ctx)
 void picwave_handler(uint8_t code, source_ctx *ctx)
 {
     const bool channel = ctx->params != nullptr;
+    // The panels edit the default block, so they need no channel.
+    if (code == msg_build_panels) {
+        source_panel_answer(ctx, picwave_panels, picwave_panel);
+    } else if (code == msg_free) {
+        source_panel_release_both(picwave_panels);
+    }
     switch (code) {
     case msg_reset: picwave_defaults(); break;
     case msg_input:

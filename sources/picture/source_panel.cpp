@@ -33,6 +33,12 @@ void source_panel_release(gui_panel &panel)
     gui_panel_release(&panel);
 }
 
+void source_panel_release_both(gui_panel (&panels)[2])
+{
+    source_panel_release(panels[0]);
+    source_panel_release(panels[1]);
+}
+
 void source_panel_build(gui_panel &panel, const char *title, std::span<const gui_layout_entry> rows, bool copies)
 {
     source_panel_release(panel);
@@ -173,4 +179,45 @@ void source_panel_take_colour(uint8_t &red, uint8_t &green, uint8_t &blue)
     blue = (uint8_t)std::clamp(gui_picked_colour[0], 0, 255);
     green = (uint8_t)std::clamp(gui_picked_colour[1], 0, 255);
     red = (uint8_t)std::clamp(gui_picked_colour[2], 0, 255);
+}
+
+gui_rec_fader source_panel_fader(const char *label, uint8_t width, uint8_t height, int32_t minimum,
+                                 int32_t maximum, int32_t *value)
+{
+    gui_rec_fader f{};
+    f.mode = gui_fader_vertical;
+    f.label = label;
+    f.width = width;
+    f.height = height;
+    f.minimum = minimum;
+    f.maximum = maximum;
+    f.value = value;
+    f.help = "";
+    return f;
+}
+
+gui_rec_number source_panel_number(const char *label, int32_t minimum, int32_t maximum, int32_t *value,
+                                   const char *help)
+{
+    return {label, minimum, maximum, value, -1, help, -1};
+}
+
+gui_rec_toggle source_panel_toggle(uint8_t *value, const char *off_label, const char *on_label)
+{
+    return {value, -1, off_label, "^HELP^", on_label, "^HELP^"};
+}
+
+gui_rec_xypad source_panel_pad(int32_t side, int32_t x_min, int32_t x_max, int32_t y_min, int32_t y_max,
+                               int32_t x_reset, int32_t y_reset, int32_t *x, int32_t *y,
+                               void (*paint)(gui_rec_xypad *record))
+{
+    gui_rec_xypad r{};
+    r.width = r.height = side;
+    r.x_min = x_min, r.x_max = x_max, r.y_min = y_min, r.y_max = y_max;
+    r.x_reset = x_reset, r.y_reset = y_reset;
+    r.x = x, r.y = y;
+    r.last_x = r.last_y = -1;
+    r.help = "^HELP^";
+    r.paint = paint;
+    return r;
 }

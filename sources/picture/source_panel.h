@@ -21,10 +21,33 @@
 #include <cstdint>
 #include <span>
 
-struct gui_rec_canvas;
-struct gui_rec_picture;
-struct gui_rec_xypad;
+#include "gui/gui_canvas.h"
+#include "gui/gui_choice.h"
+#include "gui/gui_fader.h"
+#include "gui/gui_pad.h"
+
 struct source_ctx;
+
+// The widget kinds the source panels use (the toolkit's kind numbers).
+enum source_panel_widget : int32_t {
+    widget_fader = 0,
+    widget_number = 1,
+    widget_button = 3,
+    widget_text = 5,
+    widget_canvas = 7,
+    widget_buttonrow = 9,
+    widget_picture = 11,
+    widget_callback = 12,
+    widget_colour = 13,
+    widget_toggle = 16,
+    widget_pad = 17,
+    widget_cycle = 19,
+    widget_grid = 22,
+    widget_cycle_fn = 24,
+    widget_rowlist = 25,
+    widget_marker = 26,
+    widget_end = -1,
+};
 
 // Every panel's first item: the background canvas at cell (0, 0), painted
 // by the pages' source_panel_paint_background and source_panel_clear. One
@@ -38,10 +61,15 @@ extern gui_rec_canvas source_panel_background;
 // size and visibility 0, no before/after callbacks, the items are added
 // in order and created; with `copies` every item gets its counted instance
 // copy and the panel's instance_copies is 1 (one-panel sources: false).
+// The release puts this panel's copies back into the shared records, so a
+// builder that sets build-time maxima or per-side pointers in the records
+// calls source_panel_release first and sets them afterwards.
 void source_panel_build(gui_panel &panel, const char *title, std::span<const gui_layout_entry> rows,
                         bool copies);
 // Releases a built panel: what source_panel_build's first step does.
 void source_panel_release(gui_panel &panel);
+// msg_free of a two-sided source: both panels released.
+void source_panel_release_both(gui_panel (&panels)[2]);
 
 // msg_build_panels of a two-sided source: build(0) into ctx->panel_a, then
 // build(1) into ctx->panel_b. The caller still answers its default block.
@@ -99,3 +127,21 @@ int32_t source_panel_step_with_channels(int32_t v, int32_t index, int32_t n);
 // A "col" button: gui_picked_colour into a source's red, green and blue.
 void source_panel_take_colour(int32_t &red, int32_t &green, int32_t &blue);
 void source_panel_take_colour(uint8_t &red, uint8_t &green, uint8_t &blue);
+
+// Record makers for the panels' tables. Faders are vertical with an empty
+// help text; numbers carry `help` (picture choices "^HELP^", the rest "").
+gui_rec_fader source_panel_fader(const char *label, uint8_t width, uint8_t height, int32_t minimum,
+                                 int32_t maximum, int32_t *value);
+gui_rec_number source_panel_number(const char *label, int32_t minimum, int32_t maximum, int32_t *value,
+                                   const char *help = "");
+// A toggle's labels are its name followed by the off or on lamp:
+// SOURCE_PANEL_TOGGLE("fire", &block.fire).
+gui_rec_toggle source_panel_toggle(uint8_t *value, const char *off_label, const char *on_label);
+#define SOURCE_PANEL_TOGGLE(name, value) \
+    source_panel_toggle((value), name "~166~#05#~160~~161~", name "~166~#01#~162~~163~")
+// A pad of side x side pixels over two variables, the second button putting
+// them back to the reset point; `paint` is the background (the 65 x 65
+// pads take source_panel_pad_cross, the 33 x 33 pads none).
+gui_rec_xypad source_panel_pad(int32_t side, int32_t x_min, int32_t x_max, int32_t y_min, int32_t y_max,
+                               int32_t x_reset, int32_t y_reset, int32_t *x, int32_t *y,
+                               void (*paint)(gui_rec_xypad *record));

@@ -337,7 +337,10 @@ void banner_handler(uint8_t code, source_ctx *ctx)
     case msg_render: banner_paint(ctx); break;
     case msg_save: banner_save(ctx); break;
     case msg_load_line: banner_load_line(ctx); break;
-    case msg_free: banner_free(); break;
+    case msg_free:
+        banner_free();
+        source_panel_release_both(banner_panels);
+        break;
     case msg_build_panels: source_panel_answer(ctx, banner_panels, banner_panel); break;
     default: break;
     }

@@ -678,7 +678,11 @@ void capture_handler(uint8_t code, source_ctx *ctx)
         if (capture_state.use_count.load() > 0)
             capture_state.use_count.fetch_sub(1);
         break;
-    case msg_free: capture_close_driver(); break;
+    case msg_free:
+        capture_close_driver();
+        source_panel_release(capture_panels[0]);
+        source_panel_free_previews(capture_previews);
+        break;
     case msg_build_panels:
         // The previews first: the panel's picture shows one of them.
         source_panel_make_previews(capture_previews);

@@ -1,7 +1,6 @@
 // The capture panel (one, no instance copies): the live 80 x 60 preview of
 // the channel the shown side holds. The capture render samples its frame
 // into that channel's preview and sets its flag.
-#include "sources/picture/picture_panel_records.h"
 #include "sources/picture/rotozoom_typer_panels.h"
 
 #include "core/core_state.h"
@@ -16,10 +15,10 @@ gui_rec_callback preview_update = {2, capture_panel_preview};
 gui_rec_picture preview = {&capture_previews.pic[0], "^HELP^", nullptr, nullptr, 0};
 
 const gui_layout_entry layout[] = {
-    {panel_canvas, 0, 0, 0, &source_panel_background},
-    {panel_callback, 0, 0, 0, &preview_update},
-    {panel_picture, 1, 0, 0, &preview},
-    {panel_end, 0, 0, 0, nullptr},
+    {widget_canvas, 0, 0, 0, &source_panel_background},
+    {widget_callback, 0, 0, 0, &preview_update},
+    {widget_picture, 1, 0, 0, &preview},
+    {widget_end, 0, 0, 0, nullptr},
 };
 
 }  // namespace

@@ -388,7 +388,10 @@ void jpgplay_handler(uint8_t code, source_ctx *ctx)
                   code == msg_build_panels;
     switch (ctx->params || global ? code : 0xFF) {
     case msg_load: jpgplay_load(); break;
-    case msg_free: jpgplay_free(); break;
+    case msg_free:
+        jpgplay_free();
+        source_panel_release_both(jpgplay_panels);
+        break;
     case msg_reset: jpgplay_defaults(); break;
     case msg_deactivate: jpgplay_release(ctx->slot); break;
     case msg_input: jpgplay_input(ctx); break;

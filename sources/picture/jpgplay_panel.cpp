@@ -1,6 +1,5 @@
 // The jpgplay panels: the background alone (the sequences are chosen by
 // keys and parameter lines).
-#include "sources/picture/picture_panel_records.h"
 #include "sources/picture/rotozoom_typer_panels.h"
 
 gui_panel jpgplay_panels[2];
@@ -9,8 +8,8 @@ namespace {
 
 
 const gui_layout_entry layout[] = {
-    {panel_canvas, 0, 0, 0, &source_panel_background},
-    {panel_end, 0, 0, 0, nullptr},
+    {widget_canvas, 0, 0, 0, &source_panel_background},
+    {widget_end, 0, 0, 0, nullptr},
 };
 
 }  // namespace

@@ -118,6 +118,7 @@ void lumatron_handler(uint8_t code, source_ctx *ctx)
         picture_source_collect(lumatron_pictures, "lumatron");
         break;
     case msg_build_panels: source_panel_answer(ctx, lumatron_panels, lumatron_panel); break;
+    case msg_free: source_panel_release_both(lumatron_panels); break;
     default: break;
     }
     source_answer(ctx, &lumatron_default_block, sizeof lumatron_default_block);

@@ -1,9 +1,10 @@
 // The lumatron panels: each layer's drift and luma key, the overlay and
 // keep switches, both picture choices and the colour.
 #include "sources/picture/lumatron.h"
-#include "sources/picture/picture_panel_records.h"
 #include "sources/picture/rotozoom_typer_panels.h"
 #include "sources/picture/source_panel_steps.h"
+
+#include "gui/gui_button.h"
 
 gui_panel lumatron_panels[2];
 
@@ -18,46 +19,46 @@ int32_t *key_field(uint32_t &v)
 }
 
 gui_rec_number drift_numbers[4] = {
-    panel_number_rec("-x", -32, 32, &block.layer1_dx),
-    panel_number_rec("-y", -32, 32, &block.layer1_dy),
-    panel_number_rec("-x", -32, 32, &block.layer2_dx),
-    panel_number_rec("-y", -32, 32, &block.layer2_dy),
+    source_panel_number("-x", -32, 32, &block.layer1_dx),
+    source_panel_number("-y", -32, 32, &block.layer1_dy),
+    source_panel_number("-x", -32, 32, &block.layer2_dx),
+    source_panel_number("-y", -32, 32, &block.layer2_dy),
 };
 gui_rec_fader key_bars[4] = {
-    panel_vfader("1s", 2, 4, 0, 255, key_field(block.key1_min)),
-    panel_vfader("1e", 2, 4, 0, 255, key_field(block.key1_max)),
-    panel_vfader("2s", 2, 4, 0, 255, key_field(block.key2_min)),
-    panel_vfader("2e", 2, 4, 0, 255, key_field(block.key2_max)),
+    source_panel_fader("1s", 2, 4, 0, 255, key_field(block.key1_min)),
+    source_panel_fader("1e", 2, 4, 0, 255, key_field(block.key1_max)),
+    source_panel_fader("2s", 2, 4, 0, 255, key_field(block.key2_min)),
+    source_panel_fader("2e", 2, 4, 0, 255, key_field(block.key2_max)),
 };
-gui_rec_toggle overlay_toggle = PANEL_TOGGLE("overlay", block.overlay);
-gui_rec_toggle keep_toggle = PANEL_TOGGLE("keep bg", block.keep_bg);
+gui_rec_toggle overlay_toggle = SOURCE_PANEL_TOGGLE("overlay", &block.overlay);
+gui_rec_toggle keep_toggle = SOURCE_PANEL_TOGGLE("keep bg", &block.keep_bg);
 const gui_buttonrow_entry step_entries[] = {{0, 0, "prev", ""}, {5, 0, "next", ""}};
 gui_rec_buttonrow step_rows[2] = {{2, lumatron_panel_step_pic1, step_entries},
                                   {2, lumatron_panel_step_pic2, step_entries}};
 gui_rec_number pic_numbers[2] = {
-    panel_number_rec("", -4, 0, &block.pic1, "^HELP^"),
-    panel_number_rec("", -4, 0, &block.pic2, "^HELP^"),
+    source_panel_number("", -4, 0, &block.pic1, "^HELP^"),
+    source_panel_number("", -4, 0, &block.pic2, "^HELP^"),
 };
 gui_rec_button colour_button = {"col", lumatron_panel_take_colour, ""};
 
 const gui_layout_entry layout[] = {
-    {panel_canvas, 0, 0, 0, &source_panel_background},
-    {panel_number, 1, 2, 0, &drift_numbers[0]},
-    {panel_number, 1, 3, 0, &drift_numbers[1]},
-    {panel_fader, 1, 4, 0, &key_bars[0]},
-    {panel_fader, 4, 4, 0, &key_bars[1]},
-    {panel_number, 6, 2, 0, &drift_numbers[2]},
-    {panel_number, 6, 3, 0, &drift_numbers[3]},
-    {panel_fader, 6, 4, 0, &key_bars[2]},
-    {panel_fader, 10, 4, 0, &key_bars[3]},
-    {panel_toggle, 1, 11, 0, &overlay_toggle},
-    {panel_toggle, 1, 10, 0, &keep_toggle},
-    {panel_buttonrow, 20, 10, 0, &step_rows[0]},
-    {panel_number, 30, 10, 0, &pic_numbers[0]},
-    {panel_buttonrow, 20, 11, 0, &step_rows[1]},
-    {panel_number, 30, 11, 0, &pic_numbers[1]},
-    {panel_button, 43, 21, 0, &colour_button},
-    {panel_end, 0, 0, 0, nullptr},
+    {widget_canvas, 0, 0, 0, &source_panel_background},
+    {widget_number, 1, 2, 0, &drift_numbers[0]},
+    {widget_number, 1, 3, 0, &drift_numbers[1]},
+    {widget_fader, 1, 4, 0, &key_bars[0]},
+    {widget_fader, 4, 4, 0, &key_bars[1]},
+    {widget_number, 6, 2, 0, &drift_numbers[2]},
+    {widget_number, 6, 3, 0, &drift_numbers[3]},
+    {widget_fader, 6, 4, 0, &key_bars[2]},
+    {widget_fader, 10, 4, 0, &key_bars[3]},
+    {widget_toggle, 1, 11, 0, &overlay_toggle},
+    {widget_toggle, 1, 10, 0, &keep_toggle},
+    {widget_buttonrow, 20, 10, 0, &step_rows[0]},
+    {widget_number, 30, 10, 0, &pic_numbers[0]},
+    {widget_buttonrow, 20, 11, 0, &step_rows[1]},
+    {widget_number, 30, 11, 0, &pic_numbers[1]},
+    {widget_button, 43, 21, 0, &colour_button},
+    {widget_end, 0, 0, 0, nullptr},
 };
 
 }  // namespace

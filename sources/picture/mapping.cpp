@@ -112,12 +112,15 @@ static void mapping_paint(source_ctx *ctx)
 
 void mapping_handler(uint8_t code, source_ctx *ctx)
 {
-    switch (ctx->params || code == msg_reset || code == msg_loaded || code == msg_build_panels ? code : 0xFF) {
+    switch (ctx->params || code == msg_reset || code == msg_loaded || code == msg_build_panels ||
+                    code == msg_free
+                ? code : 0xFF) {
     case msg_reset: mapping_defaults(); break;
     case msg_tick: mapping_tick(ctx); break;
     case msg_render: mapping_paint(ctx); break;
     case msg_load_line: (void)picture_source_split(ctx); break;   // no keyword exists
     case msg_loaded: mapping_collect(); break;
+    case msg_free: source_panel_release(mapping_panels[0]); break;
     case msg_build_panels:
         mapping_panel();
         ctx->panel_a = &mapping_panels[0];

@@ -2,8 +2,11 @@
 // how many are drawn, the add row, the three vertices of the edit triangle
 // and its picture.
 #include "sources/picture/mapping.h"
-#include "sources/picture/picture_panel_records.h"
 #include "sources/picture/rotozoom_typer_panels.h"
+
+#include "gui/gui_button.h"
+#include "gui/gui_number.h"
+#include "gui/gui_canvas.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -40,24 +43,24 @@ vertex_records vertex_of(mapping_vertex &v)
              texel("#02#~169~u", &v.u), texel("#02#~169~v", &v.v)}};
 }
 vertex_records vertices[3] = {vertex_of(edit.v[0]), vertex_of(edit.v[1]), vertex_of(edit.v[2])};
-gui_rec_number texture_number = panel_number_rec("", -4, 0, &edit.texture, "^HELP^");
+gui_rec_number texture_number = source_panel_number("", -4, 0, &edit.texture, "^HELP^");
 
 #define VERTEX_ROWS(k, x)                                                                                   \
-    {panel_float, x, 5, 0, &vertices[k].f[0]}, {panel_float, x, 6, 0, &vertices[k].f[1]},                   \
-        {panel_float, x, 7, 0, &vertices[k].f[2]}, {panel_float, x + 2, 8, 0, &vertices[k].f[3]},           \
-        {panel_float, x + 2, 9, 0, &vertices[k].f[4]}
+    {widget_float, x, 5, 0, &vertices[k].f[0]}, {widget_float, x, 6, 0, &vertices[k].f[1]},                   \
+        {widget_float, x, 7, 0, &vertices[k].f[2]}, {widget_float, x + 2, 8, 0, &vertices[k].f[3]},           \
+        {widget_float, x + 2, 9, 0, &vertices[k].f[4]}
 
 const gui_layout_entry layout[] = {
-    {panel_canvas, 0, 0, 0, &source_panel_background},
-    {panel_number_fn, 1, 1, 0, &active_number},
-    {panel_dyntext, 12, 1, 0, &count_text},
-    {panel_buttonrow, 23, 1, 0, &edit_row},
-    {panel_text, 1, 3, 0, &heading},
+    {widget_canvas, 0, 0, 0, &source_panel_background},
+    {widget_number_fn, 1, 1, 0, &active_number},
+    {widget_dyntext, 12, 1, 0, &count_text},
+    {widget_buttonrow, 23, 1, 0, &edit_row},
+    {widget_text, 1, 3, 0, &heading},
     VERTEX_ROWS(0, 1),
     VERTEX_ROWS(1, 12),
     VERTEX_ROWS(2, 23),
-    {panel_number, 1, 11, 0, &texture_number},
-    {panel_end, 0, 0, 0, nullptr},
+    {widget_number, 1, 11, 0, &texture_number},
+    {widget_end, 0, 0, 0, nullptr},
 };
 
 }  // namespace

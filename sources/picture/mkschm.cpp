@@ -253,6 +253,7 @@ void mkschm_handler(uint8_t code, source_ctx *ctx)
         picture_source_collect(mkschm_pictures, "mkscheme");
         break;
     case msg_build_panels: source_panel_answer(ctx, mkschm_panels, mkschm_panel); break;
+    case msg_free: source_panel_release_both(mkschm_panels); break;
     default: break;
     }
     source_answer(ctx, &mkschm_default_block, sizeof mkschm_default_block);

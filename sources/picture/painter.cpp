@@ -288,7 +288,10 @@ void painter_handler(uint8_t code, source_ctx *ctx)
     case msg_reset: painter_defaults(); break;
     case msg_input: painter_input(ctx); break;
     case msg_render: painter_paint(ctx); break;
-    case msg_free: painter_free(); break;
+    case msg_free:
+        painter_free();
+        source_panel_release_both(painter_panels);
+        break;
     case msg_build_panels: source_panel_answer(ctx, painter_panels, painter_panel); break;
     default: break;
     }

@@ -2,10 +2,11 @@
 // brush size and level, clear and keep, and the fader map the painter
 // loads, grabs and saves, chosen with the wheel over its thumbnail.
 #include "sources/picture/painter.h"
-#include "sources/picture/picture_panel_records.h"
 #include "sources/picture/rotozoom_typer_panels.h"
 
 #include "gui/gui.h"
+#include "gui/gui_button.h"
+#include "gui/gui_canvas.h"
 #include "gui/gui_colour.h"
 #include "mixer/fader_maps.h"
 
@@ -32,30 +33,30 @@ gui_rec_colour brush_colour = [] {
 }();
 const gui_cycle_entry mode_entries[] = {{"PAINT", ""}, {"ERASE", ""}};
 gui_rec_cycle mode_cycle = {2, &block.overlay, -1, mode_entries};
-gui_rec_fader size_bar = panel_vfader("#02#size", 4, 6, 1, 256, &block.brush_size);
-gui_rec_fader level_bar = panel_vfader("#02#alfa", 4, 6, 0, 255, &block.brush_level);
+gui_rec_fader size_bar = source_panel_fader("#02#size", 4, 6, 1, 256, &block.brush_size);
+gui_rec_fader level_bar = source_panel_fader("#02#alfa", 4, 6, 0, 255, &block.brush_level);
 gui_rec_button clear_button = {">clear<", painter_panel_clear, ""};
-gui_rec_toggle keep_toggle = PANEL_TOGGLE("#02#keep", block.keep);
+gui_rec_toggle keep_toggle = SOURCE_PANEL_TOGGLE("#02#keep", &block.keep);
 gui_rec_picture map_picture = {nullptr, "^HELP^", painter_panel_pick_picture, painter_panel_bind_picture, 0};
-gui_rec_number map_number = panel_number_rec("#02#~169~map", 0, 0, &block.map_index);
+gui_rec_number map_number = source_panel_number("#02#~169~map", 0, 0, &block.map_index);
 const gui_buttonrow_entry mode_row_entries[] = {
     {0, 0, ">get<", "^desc^"}, {0, 1, ">put<", "^desc^"}, {0, 2, ">add<", "^desc^"}, {0, 3, ">save<", "^desc^"}};
 gui_rec_buttonrow mode_row = {4, painter_panel_mode, mode_row_entries};
-gui_rec_toggle live_toggle = PANEL_TOGGLE("#0e#live", block.map_grab_live);
+gui_rec_toggle live_toggle = SOURCE_PANEL_TOGGLE("#0e#live", &block.map_grab_live);
 
 const gui_layout_entry layout[] = {
-    {panel_canvas, 0, 0, 0, &source_panel_background},
-    {panel_colour, 1, 0, 0, &brush_colour},
-    {panel_cycle, 1, 5, 0, &mode_cycle},
-    {panel_fader, 1, 7, 0, &size_bar},
-    {panel_fader, 6, 7, 0, &level_bar},
-    {panel_button, 20, 7, 0, &clear_button},
-    {panel_toggle, 20, 9, 0, &keep_toggle},
-    {panel_picture, 30, 7, 0, &map_picture},
-    {panel_number, 30, 11, 0, &map_number},
-    {panel_buttonrow, 35, 7, 0, &mode_row},
-    {panel_toggle, 35, 12, 0, &live_toggle},
-    {panel_end, 0, 0, 0, nullptr},
+    {widget_canvas, 0, 0, 0, &source_panel_background},
+    {widget_colour, 1, 0, 0, &brush_colour},
+    {widget_cycle, 1, 5, 0, &mode_cycle},
+    {widget_fader, 1, 7, 0, &size_bar},
+    {widget_fader, 6, 7, 0, &level_bar},
+    {widget_button, 20, 7, 0, &clear_button},
+    {widget_toggle, 20, 9, 0, &keep_toggle},
+    {widget_picture, 30, 7, 0, &map_picture},
+    {widget_number, 30, 11, 0, &map_number},
+    {widget_buttonrow, 35, 7, 0, &mode_row},
+    {widget_toggle, 35, 12, 0, &live_toggle},
+    {widget_end, 0, 0, 0, nullptr},
 };
 
 }  // namespace

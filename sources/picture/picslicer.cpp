@@ -276,6 +276,7 @@ void picslicer_handler(uint8_t code, source_ctx *ctx)
         break;
     case msg_add_picture: picture_source_add_picture(picslicer_pictures, ctx); break;
     case msg_build_panels: source_panel_answer(ctx, picslicer_panels, picslicer_panel); break;
+    case msg_free: source_panel_release_both(picslicer_panels); break;
     default: break;
     }
     source_answer(ctx, &picslicer_default_block, sizeof picslicer_default_block);

@@ -2,9 +2,10 @@
 // stepper, direction and skip, the offsets and levels of both drifts, and
 // the overlay.
 #include "sources/picture/picslicer.h"
-#include "sources/picture/picture_panel_records.h"
 #include "sources/picture/rotozoom_typer_panels.h"
 #include "sources/picture/source_panel_steps.h"
+
+#include "gui/gui_button.h"
 
 gui_panel picslicer_panels[2];
 
@@ -13,54 +14,54 @@ namespace {
 picslicer_params &block = picslicer_default_block;
 
 gui_rec_fader top_bars[9] = {
-    panel_vfader("size", 4, 8, 1, 320, &block.v1),   panel_vfader("sizs", 4, 8, 1, 10000, &block.v2),
-    panel_vfader("siza", 4, 8, 1, 320, &block.v3),   panel_vfader("sizm", 4, 8, 0, 4000, &block.v4),
-    panel_vfader("sin1", 4, 8, 1, 20000, &block.v5), panel_vfader("mul1", 4, 8, 1, 4000, &block.v6),
-    panel_vfader("sin2", 4, 8, 1, 20000, &block.v7), panel_vfader("mul2", 4, 8, 1, 4000, &block.v8),
-    panel_vfader("shds", 4, 8, 1, 128, &block.v9),
+    source_panel_fader("size", 4, 8, 1, 320, &block.v1),   source_panel_fader("sizs", 4, 8, 1, 10000, &block.v2),
+    source_panel_fader("siza", 4, 8, 1, 320, &block.v3),   source_panel_fader("sizm", 4, 8, 0, 4000, &block.v4),
+    source_panel_fader("sin1", 4, 8, 1, 20000, &block.v5), source_panel_fader("mul1", 4, 8, 1, 4000, &block.v6),
+    source_panel_fader("sin2", 4, 8, 1, 20000, &block.v7), source_panel_fader("mul2", 4, 8, 1, 4000, &block.v8),
+    source_panel_fader("shds", 4, 8, 1, 128, &block.v9),
 };
 const gui_buttonrow_entry step_entries[] = {{0, 0, "<<", ""}, {2, 0, ">>", ""}};
 gui_rec_buttonrow step_row = {2, picslicer_panel_step_photo, step_entries};
-gui_rec_toggle shade_toggle = PANEL_TOGGLE("sh", block.shade);
-gui_rec_toggle h_toggle = PANEL_TOGGLE("H", block.dir_h);
-gui_rec_toggle v_toggle = PANEL_TOGGLE("V", block.dir_v);
-gui_rec_fader skip_bar = panel_hfader("sk", 4, 0, 8, &block.skip);
-gui_rec_fader skip_add_bar = panel_hfader("sa", 4, 0, 8, &block.skip_add);
-gui_rec_fader photo_alfa_bar = panel_hfader("pal", 8, 0, 255, &block.photo_alfa);
+gui_rec_toggle shade_toggle = SOURCE_PANEL_TOGGLE("sh", &block.shade);
+gui_rec_toggle h_toggle = SOURCE_PANEL_TOGGLE("H", &block.dir_h);
+gui_rec_toggle v_toggle = SOURCE_PANEL_TOGGLE("V", &block.dir_v);
+gui_rec_fader skip_bar = source_panel_hfader("sk", 4, 0, 8, &block.skip);
+gui_rec_fader skip_add_bar = source_panel_hfader("sa", 4, 0, 8, &block.skip_add);
+gui_rec_fader photo_alfa_bar = source_panel_hfader("pal", 8, 0, 255, &block.photo_alfa);
 gui_rec_fader drift_bars[9] = {
-    panel_vfader("p x", 4, 8, -128, 128, &block.pos_x),      panel_vfader("p y", 4, 8, -128, 128, &block.pos_y),
-    panel_vfader("l x", 4, 8, -1024, 1024, &block.level_x),  panel_vfader("l y", 4, 8, -1024, 1024, &block.level_y),
-    panel_vfader("p2x", 4, 8, -128, 128, &block.pos2_x),     panel_vfader("p2y", 4, 8, -128, 128, &block.pos2_y),
-    panel_vfader("l2x", 4, 8, -1024, 1024, &block.level2_x), panel_vfader("l2y", 4, 8, -1024, 1024, &block.level2_y),
-    panel_vfader("alfa", 4, 8, 0, 255, &block.overlay_alfa),
+    source_panel_fader("p x", 4, 8, -128, 128, &block.pos_x),      source_panel_fader("p y", 4, 8, -128, 128, &block.pos_y),
+    source_panel_fader("l x", 4, 8, -1024, 1024, &block.level_x),  source_panel_fader("l y", 4, 8, -1024, 1024, &block.level_y),
+    source_panel_fader("p2x", 4, 8, -128, 128, &block.pos2_x),     source_panel_fader("p2y", 4, 8, -128, 128, &block.pos2_y),
+    source_panel_fader("l2x", 4, 8, -1024, 1024, &block.level2_x), source_panel_fader("l2y", 4, 8, -1024, 1024, &block.level2_y),
+    source_panel_fader("alfa", 4, 8, 0, 255, &block.overlay_alfa),
 };
-gui_rec_toggle keep_toggle = PANEL_TOGGLE("kb", block.keep_bg);
-gui_rec_toggle plane_toggle = PANEL_TOGGLE("3dplane", block.overlay);
-gui_rec_fader levels_bar = panel_hfader("lvl", 8, 0, 255, &block.levels);
+gui_rec_toggle keep_toggle = SOURCE_PANEL_TOGGLE("kb", &block.keep_bg);
+gui_rec_toggle plane_toggle = SOURCE_PANEL_TOGGLE("3dplane", &block.overlay);
+gui_rec_fader levels_bar = source_panel_hfader("lvl", 8, 0, 255, &block.levels);
 gui_rec_button colour_button = {"col", picslicer_panel_take_colour, ""};
 
 #define BAR_ROW(bars, y)                                                                                    \
-    {panel_fader, 1, y, 0, &bars[0]}, {panel_fader, 6, y, 0, &bars[1]}, {panel_fader, 11, y, 0, &bars[2]},  \
-        {panel_fader, 16, y, 0, &bars[3]}, {panel_fader, 21, y, 0, &bars[4]},                               \
-        {panel_fader, 26, y, 0, &bars[5]}, {panel_fader, 31, y, 0, &bars[6]},                               \
-        {panel_fader, 36, y, 0, &bars[7]}, {panel_fader, 41, y, 0, &bars[8]}
+    {widget_fader, 1, y, 0, &bars[0]}, {widget_fader, 6, y, 0, &bars[1]}, {widget_fader, 11, y, 0, &bars[2]},  \
+        {widget_fader, 16, y, 0, &bars[3]}, {widget_fader, 21, y, 0, &bars[4]},                               \
+        {widget_fader, 26, y, 0, &bars[5]}, {widget_fader, 31, y, 0, &bars[6]},                               \
+        {widget_fader, 36, y, 0, &bars[7]}, {widget_fader, 41, y, 0, &bars[8]}
 
 const gui_layout_entry layout[] = {
-    {panel_canvas, 0, 0, 0, &source_panel_background},
+    {widget_canvas, 0, 0, 0, &source_panel_background},
     BAR_ROW(top_bars, 0),
-    {panel_buttonrow, 1, 10, 0, &step_row},
-    {panel_toggle, 6, 10, 0, &shade_toggle},
-    {panel_toggle, 12, 10, 0, &h_toggle},
-    {panel_toggle, 16, 10, 0, &v_toggle},
-    {panel_fader, 34, 10, 0, &skip_bar},
-    {panel_fader, 41, 10, 0, &skip_add_bar},
-    {panel_fader, 23, 10, 0, &photo_alfa_bar},
+    {widget_buttonrow, 1, 10, 0, &step_row},
+    {widget_toggle, 6, 10, 0, &shade_toggle},
+    {widget_toggle, 12, 10, 0, &h_toggle},
+    {widget_toggle, 16, 10, 0, &v_toggle},
+    {widget_fader, 34, 10, 0, &skip_bar},
+    {widget_fader, 41, 10, 0, &skip_add_bar},
+    {widget_fader, 23, 10, 0, &photo_alfa_bar},
     BAR_ROW(drift_bars, 12),
-    {panel_toggle, 1, 21, 0, &keep_toggle},
-    {panel_toggle, 7, 21, 0, &plane_toggle},
-    {panel_fader, 23, 21, 0, &levels_bar},
-    {panel_button, 43, 21, 0, &colour_button},
-    {panel_end, 0, 0, 0, nullptr},
+    {widget_toggle, 1, 21, 0, &keep_toggle},
+    {widget_toggle, 7, 21, 0, &plane_toggle},
+    {widget_fader, 23, 21, 0, &levels_bar},
+    {widget_button, 43, 21, 0, &colour_button},
+    {widget_end, 0, 0, 0, nullptr},
 };
 
 }  // namespace

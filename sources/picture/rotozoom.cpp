@@ -214,6 +214,7 @@ void rotozoom_handler(uint8_t code, source_ctx *ctx)
     case msg_loaded: picture_source_collect(rotozoom_pictures, ctx->name); break;
     case msg_add_picture: picture_source_add_picture(rotozoom_pictures, ctx); break;
     case msg_build_panels: source_panel_answer(ctx, rotozoom_panels, rotozoom_panel); break;
+    case msg_free: source_panel_release_both(rotozoom_panels); break;
     default: break;
     }
     source_answer(ctx, &rotozoom_default_block, sizeof rotozoom_default_block);

@@ -57,6 +57,7 @@ void typer_handler(uint8_t code, source_ctx *ctx)
         if (ctx->params)
             typer_paint(ctx);
         break;
+    case msg_free: source_panel_release(typer_panels[0]); break;
     case msg_build_panels:
         typer_panel();
         ctx->panel_a = &typer_panels[0];

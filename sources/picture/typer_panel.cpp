@@ -1,7 +1,6 @@
 // The typer panel (one, no instance copies): the two text lines, the place
 // of the text, its size and centring. Editing a line or the size renders
 // the text picture the source shows.
-#include "sources/picture/picture_panel_records.h"
 #include "sources/picture/rotozoom_typer_panels.h"
 #include "sources/picture/typer.h"
 
@@ -10,6 +9,7 @@
 #include "core/log.h"
 #include "core/pack.h"
 #include "gfxlib/gfx_ttf.h"
+#include "gui/gui_number.h"
 #include "gui/gui_textentry.h"
 
 #include <string>
@@ -34,7 +34,7 @@ gui_rec_textentry line_entry(char *text)
 gui_rec_textentry line_entries[2] = {line_entry(typer_line1), line_entry(typer_line2)};
 // Its range follows the frame size when the panel is built.
 gui_rec_xypad place_pad = [] {
-    gui_rec_xypad r = panel_pad(64, 0, 0, 0, &block.pos_x, &block.pos_y, nullptr);
+    gui_rec_xypad r = source_panel_pad(64, 0, 0, 0, 0, 0, 0, &block.pos_x, &block.pos_y, nullptr);
     r.height = 48;
     return r;
 }();
@@ -43,13 +43,13 @@ gui_rec_toggle centre_toggle = {&block.centred, -1, "center~166~~160~~161~", "^H
                                 "^HELP^"};
 
 const gui_layout_entry layout[] = {
-    {panel_canvas, 0, 0, 0, &source_panel_background},
-    {panel_textentry, 1, 1, 0, &line_entries[0]},
-    {panel_textentry, 1, 2, 0, &line_entries[1]},
-    {panel_xypad, 1, 4, 0, &place_pad},
-    {panel_number_fn, 10, 4, 0, &size_number},
-    {panel_toggle, 10, 5, 0, &centre_toggle},
-    {panel_end, 0, 0, 0, nullptr},
+    {widget_canvas, 0, 0, 0, &source_panel_background},
+    {widget_textentry, 1, 1, 0, &line_entries[0]},
+    {widget_textentry, 1, 2, 0, &line_entries[1]},
+    {widget_pad, 1, 4, 0, &place_pad},
+    {widget_number_fn, 10, 4, 0, &size_number},
+    {widget_toggle, 10, 5, 0, &centre_toggle},
+    {widget_end, 0, 0, 0, nullptr},
 };
 
 // "fonts\" and the typer_font key, or the default font. The key comes from

@@ -28,15 +28,7 @@ gui_rec_buttonrow type_row = {2, mkschm_panel_step_type, type_entries};
 
 const gui_layout_entry layout[] = {
     {widget_canvas, 0, 0, 0, &source_panel_background},
-    {widget_fader, 1, 0, 0, &bars[0]},
-    {widget_fader, 6, 0, 0, &bars[1]},
-    {widget_fader, 11, 0, 0, &bars[2]},
-    {widget_fader, 16, 0, 0, &bars[3]},
-    {widget_fader, 21, 0, 0, &bars[4]},
-    {widget_fader, 26, 0, 0, &bars[5]},
-    {widget_fader, 31, 0, 0, &bars[6]},
-    {widget_fader, 36, 0, 0, &bars[7]},
-    {widget_fader, 41, 0, 0, &bars[8]},
+    PANEL_NINE_BARS(bars, 0),
     {widget_toggle, 1, 10, 0, &keep_toggle},
     {widget_buttonrow, 20, 10, 0, &scheme_row},
     {widget_number, 30, 10, 0, &scheme_number},

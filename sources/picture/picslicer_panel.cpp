@@ -40,15 +40,9 @@ gui_rec_toggle plane_toggle = SOURCE_PANEL_TOGGLE("3dplane", &block.overlay);
 gui_rec_fader levels_bar = source_panel_hfader("lvl", 8, 0, 255, &block.levels);
 gui_rec_button colour_button = {"col", picslicer_panel_take_colour, ""};
 
-#define BAR_ROW(bars, y)                                                                                    \
-    {widget_fader, 1, y, 0, &bars[0]}, {widget_fader, 6, y, 0, &bars[1]}, {widget_fader, 11, y, 0, &bars[2]},  \
-        {widget_fader, 16, y, 0, &bars[3]}, {widget_fader, 21, y, 0, &bars[4]},                               \
-        {widget_fader, 26, y, 0, &bars[5]}, {widget_fader, 31, y, 0, &bars[6]},                               \
-        {widget_fader, 36, y, 0, &bars[7]}, {widget_fader, 41, y, 0, &bars[8]}
-
 const gui_layout_entry layout[] = {
     {widget_canvas, 0, 0, 0, &source_panel_background},
-    BAR_ROW(top_bars, 0),
+    PANEL_NINE_BARS(top_bars, 0),
     {widget_buttonrow, 1, 10, 0, &step_row},
     {widget_toggle, 6, 10, 0, &shade_toggle},
     {widget_toggle, 12, 10, 0, &h_toggle},
@@ -56,7 +50,7 @@ const gui_layout_entry layout[] = {
     {widget_fader, 34, 10, 0, &skip_bar},
     {widget_fader, 41, 10, 0, &skip_add_bar},
     {widget_fader, 23, 10, 0, &photo_alfa_bar},
-    BAR_ROW(drift_bars, 12),
+    PANEL_NINE_BARS(drift_bars, 12),
     {widget_toggle, 1, 21, 0, &keep_toggle},
     {widget_toggle, 7, 21, 0, &plane_toggle},
     {widget_fader, 23, 21, 0, &levels_bar},

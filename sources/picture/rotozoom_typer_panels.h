@@ -19,6 +19,15 @@ struct gui_rec_callback;
 // The kinds these panels use beyond source_panel.h's.
 enum : int32_t { widget_dyntext = 6, widget_textentry = 21, widget_number_fn = 23, widget_float = 35 };
 
+// Layout rows of nine bars of 4 cells side by side from column 1 (every
+// 5 cells), at row y: the numbered-value rows of picslicer and mk-schm.
+#define PANEL_NINE_BARS(bars, y)                                                                              \
+    {widget_fader, 1, y, 0, &(bars)[0]}, {widget_fader, 6, y, 0, &(bars)[1]},                               \
+        {widget_fader, 11, y, 0, &(bars)[2]}, {widget_fader, 16, y, 0, &(bars)[3]},                         \
+        {widget_fader, 21, y, 0, &(bars)[4]}, {widget_fader, 26, y, 0, &(bars)[5]},                         \
+        {widget_fader, 31, y, 0, &(bars)[6]}, {widget_fader, 36, y, 0, &(bars)[7]},                         \
+        {widget_fader, 41, y, 0, &(bars)[8]}
+
 // A horizontal bar of w x 1 cells, otherwise as source_panel_fader.
 inline gui_rec_fader source_panel_hfader(const char *label, uint8_t w, int32_t lo, int32_t hi, int32_t *value)
 {

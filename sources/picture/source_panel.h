@@ -84,8 +84,8 @@ void source_panel_side_picture(picture &pic, int32_t width, int32_t height, bool
 inline constexpr int32_t source_panel_preview_width = 80;
 inline constexpr int32_t source_panel_preview_height = 60;
 struct source_panel_previews {
-    picture pic[4];
-    std::atomic<uint8_t> rendered[4];   // the channel rendered since the last refresh
+    picture pic[4]{};
+    std::atomic<uint8_t> rendered[4]{};     // the channel rendered since the last refresh
 };
 // msg_build_panels: the four previews re-made zero-filled (earlier pixels
 // released, so alloc_mem_total stays exact across rebuilds) and the flags

@@ -158,6 +158,7 @@ TEST_F(source_panel_callbacks, mkschm_type_wraps_and_type_6_sets_its_values)
 {
     mkschm_params &p = mkschm_default_block;
     p = mkschm_params{};
+    mkschm_pictures.pictures.clear();     // no window to measure: the tick returns at once
     engine_time = 4321;
     p.type = 5;
     mkschm_panel_step_type(1);

@@ -17,6 +17,7 @@
 #include "platform/plat_system.h"
 #include "show/midi.h"
 #include "show/records.h"
+#include "sources/picture/aviplay_panel.h"
 #include "sources/picture/picture_source.h"
 
 #include <fcntl.h>
@@ -34,6 +35,11 @@ static struct {
     uint8_t rest[aviplay_block_size - sizeof(aviplay_params)];
 } aviplay_default_storage;
 static aviplay_params &aviplay_default_block = aviplay_default_storage.p;
+
+aviplay_params &aviplay_default_params()
+{
+    return aviplay_default_storage.p;
+}
 
 static void aviplay_defaults()
 {
@@ -180,8 +186,7 @@ static bool aviplay_group_pick(aviplay_params &p)
 
 // ---- tick ----
 
-// The end of a clip that does not loop.
-static void aviplay_stop(aviplay_params &p)
+void aviplay_stop(aviplay_params &p)
 {
     aviplay_release(p);
     p.hold = 0;
@@ -686,7 +691,11 @@ void aviplay_handler(uint8_t code, source_ctx *ctx)
             aviplay_copy(*p);
         break;
     case msg_free:
+        aviplay_panel_free();
         aviplay_clear();
+        break;
+    case msg_build_panels:
+        aviplay_build_panels(ctx);
         break;
     case msg_set_provider:
         ctx->provider = reinterpret_cast<void *>(&aviplay_frame_provider);

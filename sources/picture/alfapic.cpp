@@ -26,7 +26,7 @@
 
 collected_pictures alfapic_pictures{{}, alfapic_list_max, alfapic_accepts};
 static alfapic_owned alfapic_loaded;
-static alfapic_params alfapic_default_block;
+alfapic_params alfapic_default_block;
 
 bool alfapic_accepts(const picture &p)
 {

@@ -3,6 +3,7 @@
 // frame. Everything lives in the channel's block; no globals but the
 // default block, which only black_defaults writes.
 #include "sources/picture/picture_sources.h"
+#include "sources/picture/black.h"
 
 #include "core/core_state.h"
 #include "core/input_event.h"
@@ -13,17 +14,7 @@
 #include <algorithm>
 #include <cstring>
 
-struct black_params {
-    int32_t red_level;
-    int32_t green_level;
-    int32_t blue_level;
-    int32_t note_velocity[128];     // 0: no square
-    int32_t controller_value[128];  // 0: nothing to draw
-    int32_t reserved;
-};
-static_assert(sizeof(black_params) == 1040);
-
-static black_params black_default_block;
+black_params black_default_block;
 
 static constexpr uint32_t black_white = 0xFFFFFF;
 

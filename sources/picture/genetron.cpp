@@ -8,6 +8,7 @@
 // channel's block and take their places from the calling thread's random
 // generator.
 #include "sources/picture/picture_sources.h"
+#include "sources/picture/genetron.h"
 
 #include "core/core_state.h"
 #include "core/crand.h"
@@ -22,12 +23,10 @@
 #include <cstddef>
 #include <cstring>
 
-namespace {
-
 genetron_params genetron_default_block;
-// Only pictures of exactly the frame's size: the paints read both pictures
-// byte for byte over the frame.
 collected_pictures genetron_pictures{{}, 1024, picture_source_frame_sized};
+
+namespace {
 
 #define GN(f, lo, hi) {#f, offsetof(genetron_params, f), (uint8_t)sizeof(genetron_params::f), lo, hi}
 // The lines saved before the scroll position, then those after it.

@@ -6,6 +6,7 @@
 // Globals: mkschm_pictures is filled on the engine thread at msg_loaded;
 // renders only read it.
 #include "sources/picture/picture_sources.h"
+#include "sources/picture/mkschm.h"
 
 #include "core/core_state.h"
 #include "core/engine_clock.h"
@@ -19,22 +20,10 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
-struct mkschm_params {
-    int32_t scheme;
-    int32_t start_time;
-    int32_t win_x, win_y;
-    int32_t type;
-    int32_t v1, v2, v3, v4, v5, v6, v7, v8, v9;
-    int32_t zoom_x, zoom_y;
-    int32_t win_w, win_h;
-    uint8_t keep_bg;
-};
-static_assert(sizeof(mkschm_params) == 76);
-
 mkschm_params mkschm_default_block;
 collected_pictures mkschm_pictures;
+
+namespace {
 
 mkschm_params &block_of(source_ctx *ctx)
 {
@@ -57,6 +46,8 @@ int32_t clamp32(double v)
 {
     return (int32_t)std::clamp(v, (double)INT32_MIN, (double)INT32_MAX);
 }
+
+}  // namespace
 
 void mkschm_tick(mkschm_params &p)
 {
@@ -117,6 +108,8 @@ void mkschm_tick(mkschm_params &p)
     if (p.win_w < 0)
         p.win_w = 1;
 }
+
+namespace {
 
 // The scroll: the picture copied unscaled twice, its top at -win_x and at
 // ph - win_x. The offset is brought into the picture drawn now, whatever

@@ -48,7 +48,7 @@ collected_pictures noise_pictures{{}, 1024, noise_accept};
 // The pictures of the list: the cache rows point at these records, so
 // they stay put (only their pixels go at msg_free).
 static std::vector<std::unique_ptr<picture>> noise_loaded;
-static noise_params noise_default_block;
+noise_params noise_default_block;
 
 static void noise_defaults()
 {

@@ -9,6 +9,7 @@
 // of rows of each call, so channels render at once and rows run in
 // parallel.
 #include "sources/picture/picture_sources.h"
+#include "sources/picture/picplasma.h"
 
 #include "core/core_state.h"
 #include "core/engine_clock.h"
@@ -23,17 +24,10 @@
 #include <cstddef>
 #include <cstring>
 
-namespace {
-
-struct picplasma_params {
-    int32_t pic;
-    int32_t v1, v2, v3, v4, v5, v6, v7, v8;
-    uint8_t reserved[20];       // the record is 56 bytes, as channel blocks expect
-};
-static_assert(sizeof(picplasma_params) == 56);
-
 picplasma_params picplasma_default_block;
 collected_pictures picplasma_pictures;
+
+namespace {
 
 #define PP(f) {#f, offsetof(picplasma_params, f), 4, 0, 100000}
 const picture_source_number picplasma_numbers[] = {

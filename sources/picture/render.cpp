@@ -7,6 +7,7 @@
 // render reads the history frames, which the mix writes after all channels
 // rendered.
 #include "sources/picture/picture_sources.h"
+#include "sources/picture/render.h"
 
 #include "core/source.h"
 #include "mixer/mixer.h"
@@ -14,14 +15,7 @@
 
 #include <algorithm>
 
-struct render_params {
-    int32_t skip_once;      // the next render leaves the frame as it is
-    int32_t render_pos;     // frames back, 0..7
-    uint8_t clear;          // the next render clears the frame first
-};
-static_assert(sizeof(render_params) == 12);
-
-static render_params render_default_block;
+render_params render_default_block;
 
 static void render_reset()
 {

@@ -28,7 +28,7 @@
 
 static_assert(sizeof(shifter_params) == 68);
 
-static shifter_params shifter_default_block;
+shifter_params shifter_default_block;
 
 picture shifter_twirl_x;
 picture shifter_twirl_y;

@@ -4,6 +4,7 @@
 // Threads: a render reads the finished frames, which the engine exchanges
 // before the channels render, and marks its own row of mixer_input_used.
 #include "sources/picture/picture_sources.h"
+#include "sources/picture/srcslot.h"
 
 #include "core/source.h"
 #include "mixer/mixer.h"
@@ -11,12 +12,7 @@
 
 #include <algorithm>
 
-struct srcslot_params {
-    int32_t source;         // the channel 0..3 shown
-};
-static_assert(sizeof(srcslot_params) == 4);
-
-static srcslot_params srcslot_default_block;
+srcslot_params srcslot_default_block;
 
 // The pool slots of the finished frames of channels 0..3.
 static constexpr int srcslot_finished_slot[4] = {11, 10, 8, 9};

@@ -44,6 +44,13 @@ aviplay_params &aviplay_default_params()
 static void aviplay_defaults()
 {
     aviplay_params &p = aviplay_default_block;
+    // The panels select clips on this block: its decoder goes before the
+    // block is cleared (not before the first reset, whose zeroed block
+    // names clip 0 without holding it).
+    static bool made = false;
+    if (made && p.clip != -1)
+        aviplay_release(p);
+    made = true;
     memset(&p, 0, sizeof p);
     p.bank = aviplay_setting_bank_start;
     p.clip = -1;

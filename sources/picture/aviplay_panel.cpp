@@ -12,6 +12,7 @@
 #include "core/engine_clock.h"
 #include "core/engine_settings.h"
 #include "core/source.h"
+#include "gfxlib/gfx_load.h"
 #include "gui/gui.h"
 #include "gui/gui_button.h"
 #include "gui/gui_canvas.h"
@@ -134,6 +135,9 @@ void position_bar(int32_t x, int32_t y, gui_rec_canvas *record)
     const int32_t ch = source_panel_side_channel();
     if (ch < 0)
         return;
+    // Both paths ask to be painted again: a clip chosen later must replace
+    // the pattern.
+    record->pixel_repaint += gui_repaint_count;
     if (!aviplay_panel_clip()) {
         gui_fill_rect(x - 5, y, 170, 8, 0, 0, 0);
         panel_cells_pattern(x, y + 8, track, 8);
@@ -153,7 +157,6 @@ void position_bar(int32_t x, int32_t y, gui_rec_canvas *record)
         gui_fill_rect(x + s, y + 8, e - s + 1, 8, c[0], c[1], c[2]);
     if (e < track - 1)
         gui_fill_rect(x + e + 1, y + 8, track - 1 - e, 8, 128, 128, 128);
-    record->pixel_repaint += gui_repaint_count;
 }
 
 // The frame as the markers count it: fields halved.

@@ -17,6 +17,7 @@
 #include "gui/gui_knob.h"
 #include "gui/gui_number.h"
 #include "gui/gui_states.h"
+#include "gui/pages/source_panels.h"
 #include "sources/picture/panel_cells.h"
 #include "sources/picture/slider.h"
 

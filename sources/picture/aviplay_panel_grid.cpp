@@ -21,6 +21,7 @@ aviplay_params &block = aviplay_default_params();
 
 constexpr const char *cell_keys = "QWERTYUIOPASDFGHJKL?ZXCVBNM???";
 constexpr int32_t row_indent[3] = {0, 7, 28};
+constexpr panel_cells_grid layout = {cell_keys, row_indent, 3};
 
 // The cell of a key of the clip lists (Q..P row 0, A..L row 1, Z..M row 2).
 int32_t cell_of_key(char key)
@@ -92,12 +93,6 @@ void bank_grid(uint8_t, gui_rec_callback *)
         redraw_all();
 }
 
-// The cell's top-left pixel from the grid's (unindented) cell origin.
-int32_t indent(int32_t cell)
-{
-    return row_indent[std::clamp(cell / 10, 0, 2)];
-}
-
 int32_t cell_used(int32_t cell)
 {
     return cell_clip(cell) >= 0;
@@ -105,9 +100,7 @@ int32_t cell_used(int32_t cell)
 
 int32_t cell_hover(int32_t cell, int32_t x, int32_t y)
 {
-    const int32_t x0 = x + indent(cell);
-    return gui_event.x >= x0 && gui_event.x < x0 + panel_cells_width && gui_event.y >= y &&
-           gui_event.y < y + panel_cells_height;
+    return panel_cells_hover(layout, cell, x, y);
 }
 
 void cell_click(int32_t cell, int32_t, int32_t kind)
@@ -147,11 +140,10 @@ void cell_paint(int32_t cell, int32_t used, int32_t x, int32_t y, int32_t hovere
     if (!side || cell < 0 || cell >= aviplay_panel_cells || cell == side->current_cell ||
         source_panel_side_channel() < 0)
         return;
-    x += indent(cell);
+    x += panel_cells_indent(layout, cell);
     const int32_t n = used ? cell_clip(cell) : -1;
     if (n < 0) {
-        if (cell_keys[cell] != '?')
-            panel_cells_blank(x, y);
+        panel_cells_empty(layout, cell, x, y);
         return;
     }
     if (n != block.clip) {
@@ -168,11 +160,8 @@ void live_cell(int32_t x, int32_t y, gui_rec_canvas *record)
     const aviplay_panel_side *side = aviplay_panel_side_now();
     const int32_t cell = side ? side->current_cell : -1;
     if (cell >= 0 && cell < aviplay_panel_cells && source_panel_side_channel() >= 0) {
-        const int32_t cx = x + indent(cell) + cell % 10 * panel_cells_width;
-        const int32_t cy = y + cell / 10 * panel_cells_height;
-        panel_cells_copy(side->live, cx, cy);
-        if (aviplay_panel_grid.hovered == cell)
-            panel_cells_outline(cx, cy);
+        int32_t cx, cy;
+        panel_cells_live(layout, side->live, cell, x, y, aviplay_panel_grid.hovered == cell, &cx, &cy);
         cell_key(cell, cx, cy, true);
     }
     record->pixel_repaint += gui_repaint_count;

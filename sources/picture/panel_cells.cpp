@@ -144,3 +144,31 @@ void panel_cells_key(char key, int32_t x, int32_t y, int32_t slot, bool blink, i
         }
     gui_dirty_add(x0, y0, g.width, g.height);
 }
+
+int32_t panel_cells_indent(const panel_cells_grid &g, int32_t cell)
+{
+    return g.indents[std::clamp(cell / 10, 0, g.rows - 1)];
+}
+
+int32_t panel_cells_hover(const panel_cells_grid &g, int32_t cell, int32_t x, int32_t y)
+{
+    const int32_t x0 = x + panel_cells_indent(g, cell);
+    return gui_event.x >= x0 && gui_event.x < x0 + panel_cells_width && gui_event.y >= y &&
+           gui_event.y < y + panel_cells_height;
+}
+
+void panel_cells_empty(const panel_cells_grid &g, int32_t cell, int32_t x, int32_t y)
+{
+    if (cell >= 0 && cell < 10 * g.rows && g.keys[cell] != '?')
+        panel_cells_blank(x, y);
+}
+
+void panel_cells_live(const panel_cells_grid &g, const picture &live, int32_t cell, int32_t x, int32_t y,
+                      bool hovered, int32_t *cx, int32_t *cy)
+{
+    *cx = x + panel_cells_indent(g, cell) + cell % 10 * panel_cells_width;
+    *cy = y + cell / 10 * panel_cells_height;
+    panel_cells_copy(live, *cx, *cy);
+    if (hovered)
+        panel_cells_outline(*cx, *cy);
+}

@@ -39,3 +39,22 @@ void panel_cells_blank(int32_t x, int32_t y);
 // as grey. With `blink`, drawn only in the first half of every second
 // since `since` (engine clock, ms). Nothing for a slot outside 0..3.
 void panel_cells_key(char key, int32_t x, int32_t y, int32_t slot, bool blink, int32_t since);
+
+// A key grid of 10 columns: the key character of each cell ('?': none)
+// and each row's indent in pixels, as the rows of a keyboard are set.
+struct panel_cells_grid {
+    const char *keys;
+    const int32_t *indents;
+    int32_t rows;
+};
+int32_t panel_cells_indent(const panel_cells_grid &g, int32_t cell);
+// The grid's hover test: the pointer (relative to the grid item) inside
+// the cell whose unindented origin is (x, y).
+int32_t panel_cells_hover(const panel_cells_grid &g, int32_t cell, int32_t x, int32_t y);
+// An empty cell at its indented (x, y): black under a key, nothing under
+// '?'.
+void panel_cells_empty(const panel_cells_grid &g, int32_t cell, int32_t x, int32_t y);
+// The live cell on the grid item at (x, y): the live thumbnail in the
+// cell's place and, when hovered, the outlines; *cx, *cy the cell's pixel.
+void panel_cells_live(const panel_cells_grid &g, const picture &live, int32_t cell, int32_t x, int32_t y,
+                      bool hovered, int32_t *cx, int32_t *cy);

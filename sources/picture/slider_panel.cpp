@@ -37,6 +37,7 @@ slider_params &block = slider_default_params();
 
 constexpr const char *cell_keys = "1234567890QWERTYUIOPASDFGHJKL?ZXCVBNM???";
 constexpr int32_t row_indent[4] = {0, 0, 7, 28};
+constexpr panel_cells_grid cells = {cell_keys, row_indent, 4};
 constexpr int32_t time_unit = 40;       // the panel shows times in units of 40 steps
 
 slider_panel_side *side_now()
@@ -190,11 +191,6 @@ gui_rec_toggle pause_toggle = {&block.paused, -1, "pause~166~#05#~160~~161~", "^
 
 // ---- grid ----
 
-int32_t indent(int32_t cell)
-{
-    return row_indent[std::clamp(cell / 10, 0, 3)];
-}
-
 int32_t cell_used(int32_t cell)
 {
     return cell_bank(cell) >= 0;
@@ -202,9 +198,7 @@ int32_t cell_used(int32_t cell)
 
 int32_t cell_hover(int32_t cell, int32_t x, int32_t y)
 {
-    const int32_t x0 = x + indent(cell);
-    return gui_event.x >= x0 && gui_event.x < x0 + panel_cells_width && gui_event.y >= y &&
-           gui_event.y < y + panel_cells_height;
+    return panel_cells_hover(cells, cell, x, y);
 }
 
 void cell_click(int32_t cell, int32_t, int32_t kind)
@@ -226,11 +220,10 @@ void cell_paint(int32_t cell, int32_t used, int32_t x, int32_t y, int32_t hovere
     if (!side || cell < 0 || cell >= slider_panel_cells || cell == side->current_cell ||
         source_panel_side_channel() < 0)
         return;
-    x += indent(cell);
+    x += panel_cells_indent(cells, cell);
     const int32_t b = used ? cell_bank(cell) : -1;
     if (b < 0) {
-        if (cell_keys[cell] != '?')
-            panel_cells_blank(x, y);
+        panel_cells_empty(cells, cell, x, y);
         return;
     }
     if (b != block.bank)
@@ -245,11 +238,8 @@ void live_cell(int32_t x, int32_t y, gui_rec_canvas *record)
     const slider_panel_side *side = side_now();
     const int32_t cell = side ? side->current_cell : -1;
     if (cell >= 0 && cell < slider_panel_cells && source_panel_side_channel() >= 0) {
-        const int32_t cx = x + indent(cell) + cell % 10 * panel_cells_width;
-        const int32_t cy = y + cell / 10 * panel_cells_height;
-        panel_cells_copy(side->live, cx, cy);
-        if (grid.hovered == cell)
-            panel_cells_outline(cx, cy);
+        int32_t cx, cy;
+        panel_cells_live(cells, side->live, cell, x, y, grid.hovered == cell, &cx, &cy);
         cell_key(cell, cx, cy, true);
     }
     record->pixel_repaint += gui_repaint_count;

@@ -3,6 +3,7 @@
 // (transport, markers, bank selector, key grid) with the edge cases of a
 // one-frame range, a slow clip, a deinterlaced clip and group play.
 #include "aviplay_fixture.h"
+#include "panel_fixture.h"
 
 #include "core/core_state.h"
 #include "core/log.h"
@@ -14,7 +15,6 @@
 #include "gui/gui_pad.h"
 #include "gui/pages/source_panels.h"
 #include "sources/picture/aviplay_panel.h"
-#include "support/panel_screen.h"
 
 #include <memory>
 
@@ -25,11 +25,7 @@ protected:
     void SetUp() override
     {
         aviplay_test::SetUp();
-        std::vector<pack_member> members = members_of_dir(MORPHOTRACK_AVIPLAYGUI_DIR);
-        for (pack_member &m : members_of_dir(MORPHOTRACK_GFXDATA_DIR))
-            members.push_back(std::move(m));
-        members.push_back(panel_screen_font());
-        pack = std::make_unique<pack_fixture>(members);
+        pack = std::make_unique<pack_fixture>(panel_pack_members({MORPHOTRACK_AVIPLAYGUI_DIR}));
         gfxlib_init(true);                  // with the preview grids
         engine_time = 0;
         make_clip("a.avi", 8, 4, 10);
@@ -61,19 +57,8 @@ protected:
         aviplay_test::TearDown();
     }
     static aviplay_params &d() { return aviplay_default_params(); }
-    static source_ctx build()
-    {
-        source_ctx ctx;
-        aviplay_handler(msg_build_panels, &ctx);
-        return ctx;
-    }
-    static std::vector<gui_item *> items(int panel)
-    {
-        std::vector<gui_item *> out;
-        for (gui_item *i = aviplay_panels[panel].first; i; i = i->next)
-            out.push_back(i);
-        return out;
-    }
+    static source_ctx build() { return panel_build(aviplay_handler); }
+    static std::vector<gui_item *> items(int panel) { return panel_items(aviplay_panels[panel]); }
     // Builds, then shows side `side`'s panel and updates it.
     void show(int side)
     {
@@ -95,12 +80,7 @@ protected:
         screen->mouse(112 + xs[i] + 5, 30 + 5);
         screen->update(1);
     }
-    void click(int x, int y)
-    {
-        screen->mouse(x, y, true);
-        screen->mouse(x, y);
-        screen->update(1);
-    }
+    void click(int x, int y) { panel_click(*screen, x, y); }
     // A drag from (x, y) by dx pixels.
     void drag(int x, int y, int dx)
     {

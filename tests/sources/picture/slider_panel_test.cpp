@@ -1,6 +1,7 @@
 // The slider's panels: what msg_build_panels builds, the pictures with and
 // without a bank, the times in units of 40, random and transition, and the
 // key grid from both sides.
+#include "panel_fixture.h"
 #include "picture_source_fixture.h"
 
 #include "core/engine_clock.h"
@@ -14,7 +15,6 @@
 #include "gui/pages/source_panels.h"
 #include "sources/picture/slider.h"
 #include "sources/picture/slider_panel.h"
-#include "support/panel_screen.h"
 #include "support/picture_fixture.h"
 
 #include <memory>
@@ -26,9 +26,7 @@ protected:
     void SetUp() override
     {
         picture_source_fixture::SetUp();
-        std::vector<pack_member> members = members_of_dir(MORPHOTRACK_GFXDATA_DIR);
-        members.push_back(panel_screen_font());
-        pack = std::make_unique<pack_fixture>(members);
+        pack = std::make_unique<pack_fixture>(panel_pack_members());
         gfxlib_init(true);                  // with the preview grids
         engine_time = 0;
         slide("slider\\one\\a.tga", 200, 40, 40);
@@ -68,19 +66,8 @@ protected:
         run.write_data(name, tga_file(2, 24, x_res, y_res, px));
     }
     static slider_params &d() { return slider_default_params(); }
-    static source_ctx build()
-    {
-        source_ctx ctx;
-        slider_handler(msg_build_panels, &ctx);
-        return ctx;
-    }
-    static std::vector<gui_item *> items(int panel)
-    {
-        std::vector<gui_item *> out;
-        for (gui_item *i = slider_panels[panel].first; i; i = i->next)
-            out.push_back(i);
-        return out;
-    }
+    static source_ctx build() { return panel_build(slider_handler); }
+    static std::vector<gui_item *> items(int panel) { return panel_items(slider_panels[panel]); }
     void show(int side)
     {
         build();
@@ -88,12 +75,7 @@ protected:
         screen->show(slider_panels[side]);
         screen->update();
     }
-    void click(int x, int y)
-    {
-        screen->mouse(x, y, true);
-        screen->mouse(x, y);
-        screen->update(1);
-    }
+    void click(int x, int y) { panel_click(*screen, x, y); }
     void wheel(int x, int y, int steps)
     {
         screen->mouse(x, y, false, false, steps);

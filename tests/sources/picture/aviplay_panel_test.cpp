@@ -101,26 +101,17 @@ TEST_F(aviplay_panel_test, build_table_and_rebuild_keeps_the_memory_count)
     EXPECT_EQ(ctx.panel_b, &aviplay_panels[1]);
     EXPECT_EQ(ctx.default_block, &d());
     EXPECT_EQ(ctx.default_size, aviplay_block_size);
-    static const struct {
-        int32_t x, y, kind;
-    } want[] = {
+    static const panel_row want[] = {
         {0, 0, 12},  {0, 0, 7},  {1, 0, 11},  {11, 6, 6},  {33, 0, 5},  {33, 1, 0},  {14, 3, 25},
         {12, 0, 7},  {12, 0, 26}, {12, 0, 26}, {12, 0, 26}, {25, 8, 16}, {37, 0, 5},  {37, 1, 0},
         {32, 8, 16}, {39, 8, 16}, {39, 0, 5},  {39, 1, 27}, {1, 8, 11},  {12, 8, 4},  {21, 8, 4},
         {0, 0, 12},  {1, 12, 7}, {1, 12, 22}, {9, 10, 25}, {1, 10, 24}, {24, 10, 24},
     };
+    expect_panel_table(aviplay_panels, "AVIPLAY", want);
     for (int p = 0; p < 2; p++) {
         SCOPED_TRACE(p);
-        EXPECT_EQ(aviplay_panels[p].name, "AVIPLAY");
-        EXPECT_EQ(aviplay_panels[p].instance_copies, 1);
         std::vector<gui_item *> list = items(p);
         ASSERT_EQ(list.size(), std::size(want));
-        for (size_t i = 0; i < list.size(); i++) {
-            EXPECT_EQ(list[i]->x, want[i].x) << i;
-            EXPECT_EQ(list[i]->y, want[i].y) << i;
-            EXPECT_EQ(list[i]->kind, want[i].kind) << i;
-            EXPECT_NE(list[i]->instance_copy, nullptr) << i;
-        }
         // Each side's copies draw from that side's pictures.
         auto *row = static_cast<gui_rec_rowlist *>(list[6]->instance_copy);
         EXPECT_EQ(row->pic, &aviplay_panel_sides[p].buttons);

@@ -8,6 +8,9 @@
 #include "support/panel_screen.h"
 #include "support/test_fixtures.h"
 
+#include <gtest/gtest.h>
+
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,4 +47,28 @@ inline void panel_click(panel_screen &screen, int32_t x, int32_t y)
     screen.mouse(x, y, true);
     screen.mouse(x, y);
     screen.update(1);
+}
+
+// One item of a build table: its cell and kind.
+struct panel_row {
+    int32_t x, y, kind;
+};
+
+// Both panels of a two-sided source: the title, the instance copies and
+// the items' cells and kinds in table order.
+inline void expect_panel_table(const gui_panel (&panels)[2], const char *title, std::span<const panel_row> want)
+{
+    for (int p = 0; p < 2; p++) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(panels[p].name, title);
+        EXPECT_EQ(panels[p].instance_copies, 1);
+        std::vector<gui_item *> list = panel_items(panels[p]);
+        ASSERT_EQ(list.size(), want.size());
+        for (size_t i = 0; i < list.size(); i++) {
+            EXPECT_EQ(list[i]->x, want[i].x) << i;
+            EXPECT_EQ(list[i]->y, want[i].y) << i;
+            EXPECT_EQ(list[i]->kind, want[i].kind) << i;
+            EXPECT_NE(list[i]->instance_copy, nullptr) << i;
+        }
+    }
 }

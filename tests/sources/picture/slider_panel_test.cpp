@@ -94,24 +94,12 @@ TEST_F(slider_panel_test, build_table_key_cells_and_rebuild_keeps_the_memory_cou
     EXPECT_EQ(ctx.panel_a, &slider_panels[0]);
     EXPECT_EQ(ctx.panel_b, &slider_panels[1]);
     EXPECT_EQ(ctx.default_block, &d());
-    static const struct {
-        int32_t x, y, kind;
-    } want[] = {
+    static const panel_row want[] = {
         {0, 0, 7},  {0, 0, 12},  {1, 0, 7},  {1, 0, 11},  {12, 0, 5},  {12, 1, 6},  {23, 3, 29}, {23, 6, 23},
         {12, 3, 29}, {12, 6, 23}, {39, 3, 4}, {39, 4, 24}, {37, 5, 16}, {38, 6, 16}, {1, 8, 7},  {1, 8, 22},
     };
+    expect_panel_table(slider_panels, "SLIDER", want);
     for (int p = 0; p < 2; p++) {
-        SCOPED_TRACE(p);
-        EXPECT_EQ(slider_panels[p].name, "SLIDER");
-        EXPECT_EQ(slider_panels[p].instance_copies, 1);
-        std::vector<gui_item *> list = items(p);
-        ASSERT_EQ(list.size(), std::size(want));
-        for (size_t i = 0; i < list.size(); i++) {
-            EXPECT_EQ(list[i]->x, want[i].x) << i;
-            EXPECT_EQ(list[i]->y, want[i].y) << i;
-            EXPECT_EQ(list[i]->kind, want[i].kind) << i;
-            EXPECT_NE(list[i]->instance_copy, nullptr) << i;
-        }
         EXPECT_EQ(slider_panel_sides[p].current_cell, -1);
         EXPECT_EQ(slider_panel_sides[p].live.width, 36);
     }

@@ -3,6 +3,7 @@
 #include "sources/jscode/jscode.h"
 #include "sources/jscode/jscode_editor.h"
 #include "sources/jscode/jscode_panel.h"
+#include "sources/picture/source_panel.h"
 
 #include "core/config.h"
 #include "core/core_state.h"
@@ -398,10 +399,7 @@ void jscode_handler(uint8_t code, source_ctx *ctx)
         break;
     case msg_build_panels:
         jscode_panel_make_previews();
-        jscode_build_panel(0);
-        ctx->panel_a = &jscode_panels[0];
-        jscode_build_panel(1);
-        ctx->panel_b = &jscode_panels[1];
+        source_panel_answer(ctx, jscode_panels, jscode_build_panel);
         break;
     case msg_overlay:
         if (has_block && ctx->frame && !static_cast<jscode_params *>(ctx->params)->overlay_through_fx)

@@ -18,6 +18,10 @@
 // a library triangle fill of the same slot number on another thread.
 static int32_t jscode_span_min[jscode_instance_count][jscode_span_rows];
 static int32_t jscode_span_max[jscode_instance_count][jscode_span_rows];
+// The rows the instance's last triangle covers (first > last: none). Only
+// these are emptied and read, so a small triangle costs its own rows, not
+// the frame's.
+static int32_t jscode_span_first[jscode_instance_count], jscode_span_last[jscode_instance_count];
 
 static inline uint32_t jscode_rgb_pixel(const uint8_t *rgb)
 {
@@ -150,8 +154,7 @@ static bool jscode_triangle_spans(int32_t instance, const gfx_triangle *tri, int
         return false;
     int32_t rows = std::min(y_res, jscode_span_rows);
     int32_t *mn = jscode_span_min[instance], *mx = jscode_span_max[instance];
-    std::fill_n(mn, rows, gfx_span_empty_min);
-    std::fill_n(mx, rows, gfx_span_empty_max);
+    jscode_span_first[instance] = 0, jscode_span_last[instance] = -1;
     int64_t px[3], py[3];
     for (int i = 0; i < 3; i++) {
         px[i] = tri->v[i]->sx, py[i] = tri->v[i]->sy;
@@ -159,12 +162,20 @@ static bool jscode_triangle_spans(int32_t instance, const gfx_triangle *tri, int
             py[i] < -(int64_t)reach * y_res || py[i] > (int64_t)reach * y_res - 1)
             return false;
     }
+    // The edges never leave the rows between the highest and lowest corner.
+    int64_t top = std::max<int64_t>(std::min({py[0], py[1], py[2]}), 0);
+    int64_t bottom = std::min<int64_t>(std::max({py[0], py[1], py[2]}), rows - 1);
+    if (top > bottom)
+        return true;
+    std::fill(mn + top, mn + bottom + 1, gfx_span_empty_min);
+    std::fill(mx + top, mx + bottom + 1, gfx_span_empty_max);
+    jscode_span_first[instance] = (int32_t)top, jscode_span_last[instance] = (int32_t)bottom;
     const int edges[3][2] = {{0, 1}, {0, 2}, {1, 2}};
     for (const auto &e : edges) {
         int64_t xa = px[e[0]], ya = py[e[0]], xb = px[e[1]], yb = py[e[1]];
         int64_t dx = std::llabs(xa - xb), dy = std::llabs(ya - yb);
         auto put = [&](int64_t X, int64_t R) {
-            if (R < 0 || R >= rows)
+            if (R < top || R > bottom)
                 return;
             mn[R] = (int32_t)std::min<int64_t>(mn[R], X);
             mx[R] = (int32_t)std::max<int64_t>(mx[R], X);
@@ -190,9 +201,8 @@ static bool jscode_triangle_spans(int32_t instance, const gfx_triangle *tri, int
 template <typename span_fn>
 static void jscode_triangle_rows(int32_t instance, span_fn span)
 {
-    int32_t rows = std::min(y_res, jscode_span_rows);
     const int32_t *mn = jscode_span_min[instance], *mx = jscode_span_max[instance];
-    for (int32_t r = 0; r < rows; r++) {
+    for (int32_t r = jscode_span_first[instance]; r <= jscode_span_last[instance]; r++) {
         if (mn[r] == gfx_span_empty_min || mx[r] == gfx_span_empty_max || mx[r] < mn[r] || mx[r] < 0 ||
             mn[r] >= x_res)
             continue;

@@ -22,6 +22,7 @@
 #include "platform/plat_system.h"
 #include "sources/jscode/jscode.h"
 #include "sources/jscode/jscode_editor.h"
+#include "sources/picture/source_panel.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -52,7 +53,6 @@ const char *slot_label(void *, uint8_t *);
 int32_t replay_get();
 void replay_set(int32_t value);
 
-gui_rec_canvas background = {0, source_panel_paint_background, source_panel_clear, nullptr, 0};
 gui_rec_callback preview_update = {2, preview_draw};
 gui_rec_picture preview = {nullptr, "^HELP^", preview_click, nullptr, 0};
 
@@ -136,37 +136,34 @@ gui_rec_xypad editor_pad = [] {
 }();
 
 // The 26 items in the order they are added.
-const struct panel_row {
-    int32_t x, y, kind;
-    void *record;
-} panel_rows[] = {
-    {0, 0, kind_canvas, &background},
-    {0, 0, kind_callback, &preview_update},
-    {24, 3, kind_picture, &preview},
-    {41, 3, kind_fader, &fft_mul_bar},
-    {45, 3, kind_fader, &fft_blur_bar},
-    {1, 3, kind_fader, &slider_bars[0]},
-    {5, 3, kind_fader, &slider_bars[1]},
-    {9, 3, kind_fader, &slider_bars[2]},
-    {13, 3, kind_toggle, &buttons[0]},
-    {13, 5, kind_toggle, &buttons[1]},
-    {13, 7, kind_toggle, &buttons[2]},
-    {13, 9, kind_number, &value1_number},
-    {13, 11, kind_number, &value2_number},
-    {1, 0, kind_number, &slot_number},
-    {16, 0, kind_buttonrow, &button_row},
-    {1, 1, kind_dyntext, &slot_text},
-    {1, 13, kind_toggle, &record_toggle},
-    {1, 15, kind_states, &replay_states},
-    {11, 13, kind_number, &samples_number},
-    {11, 15, kind_toggle, &realtime_toggle},
-    {1, 17, kind_colour, &col1_picker},
-    {7, 17, kind_colour, &col2_picker},
-    {32, 15, kind_toggle, &through_fx_toggle},
-    {32, 17, kind_colour, &editor_picker},
-    {39, 15, kind_xypad, &editor_pad},
-    {30, 14, kind_fader, &time_shift_bar},
-    {0, 0, -1, nullptr},
+const gui_layout_entry panel_rows[] = {
+    {kind_canvas, 0, 0, 0, &source_panel_background},
+    {kind_callback, 0, 0, 0, &preview_update},
+    {kind_picture, 24, 3, 0, &preview},
+    {kind_fader, 41, 3, 0, &fft_mul_bar},
+    {kind_fader, 45, 3, 0, &fft_blur_bar},
+    {kind_fader, 1, 3, 0, &slider_bars[0]},
+    {kind_fader, 5, 3, 0, &slider_bars[1]},
+    {kind_fader, 9, 3, 0, &slider_bars[2]},
+    {kind_toggle, 13, 3, 0, &buttons[0]},
+    {kind_toggle, 13, 5, 0, &buttons[1]},
+    {kind_toggle, 13, 7, 0, &buttons[2]},
+    {kind_number, 13, 9, 0, &value1_number},
+    {kind_number, 13, 11, 0, &value2_number},
+    {kind_number, 1, 0, 0, &slot_number},
+    {kind_buttonrow, 16, 0, 0, &button_row},
+    {kind_dyntext, 1, 1, 0, &slot_text},
+    {kind_toggle, 1, 13, 0, &record_toggle},
+    {kind_states, 1, 15, 0, &replay_states},
+    {kind_number, 11, 13, 0, &samples_number},
+    {kind_toggle, 11, 15, 0, &realtime_toggle},
+    {kind_colour, 1, 17, 0, &col1_picker},
+    {kind_colour, 7, 17, 0, &col2_picker},
+    {kind_toggle, 32, 15, 0, &through_fx_toggle},
+    {kind_colour, 32, 17, 0, &editor_picker},
+    {kind_xypad, 39, 15, 0, &editor_pad},
+    {kind_fader, 30, 14, 0, &time_shift_bar},
+    {-1, 0, 0, 0, nullptr},
 };
 
 void preview_click(gui_rec_picture *)
@@ -287,25 +284,9 @@ void jscode_build_panel(int32_t index)
 {
     if (index < 0 || index > 1)
         return;
-    gui_panel &panel = jscode_panels[index];
-    // A rebuild frees what the last build made first: the items' pictures
-    // (with this panel's copies swapped in), the copies and the items.
-    if (panel.first) {
-        gui_panel_swap_in(&panel);
-        for (gui_item *item = panel.first; item; item = item->next)
-            gui_item_dispatch(gui_msg_free, item);
-        gui_panel_release(&panel);
-    }
     if (!preview.pic)
         preview.pic = &jscode_fft_preview[0];
-    panel.name = "JSCODE";
-    panel.x = panel.y = panel.width = panel.height = 0;
-    panel.visible = 0;
-    panel.before = panel.after = nullptr;
-    for (const panel_row *row = panel_rows; row->kind >= 0; row++)
-        gui_panel_add_item(&panel, row->x, row->y, row->record, row->kind);
-    gui_panel_create_items(&panel);
-    gui_panel_make_instance_copies(&panel);
+    source_panel_build(jscode_panels[index], "JSCODE", panel_rows, true);
 }
 
 void jscode_panel_button(int32_t index)

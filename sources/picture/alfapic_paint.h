@@ -51,6 +51,8 @@ struct alfapic_params {
 static_assert(sizeof(alfapic_params) == 228);
 
 extern collected_pictures alfapic_pictures;
+// The block the panels edit; msg_reset refills it.
+extern alfapic_params alfapic_default_block;
 
 // A layer's place at time t: whole pixels (x, y) with the swing, and the
 // fraction-keeping (xf, yf) of the path alone.

@@ -17,6 +17,7 @@
 #include "platform/plat_system.h"
 #include "show/midi.h"
 #include "show/records.h"
+#include "sources/picture/aviplay_panel.h"
 #include "sources/picture/picture_source.h"
 
 #include <fcntl.h>
@@ -35,9 +36,21 @@ static struct {
 } aviplay_default_storage;
 static aviplay_params &aviplay_default_block = aviplay_default_storage.p;
 
+aviplay_params &aviplay_default_params()
+{
+    return aviplay_default_storage.p;
+}
+
 static void aviplay_defaults()
 {
     aviplay_params &p = aviplay_default_block;
+    // The panels select clips on this block: its decoder goes before the
+    // block is cleared (not before the first reset, whose zeroed block
+    // names clip 0 without holding it).
+    static bool made = false;
+    if (made && p.clip != -1)
+        aviplay_release(p);
+    made = true;
     memset(&p, 0, sizeof p);
     p.bank = aviplay_setting_bank_start;
     p.clip = -1;
@@ -180,8 +193,7 @@ static bool aviplay_group_pick(aviplay_params &p)
 
 // ---- tick ----
 
-// The end of a clip that does not loop.
-static void aviplay_stop(aviplay_params &p)
+void aviplay_stop(aviplay_params &p)
 {
     aviplay_release(p);
     p.hold = 0;
@@ -686,7 +698,11 @@ void aviplay_handler(uint8_t code, source_ctx *ctx)
             aviplay_copy(*p);
         break;
     case msg_free:
+        aviplay_panel_free();
         aviplay_clear();
+        break;
+    case msg_build_panels:
+        aviplay_build_panels(ctx);
         break;
     case msg_set_provider:
         ctx->provider = reinterpret_cast<void *>(&aviplay_frame_provider);

@@ -151,10 +151,15 @@ void aviplay_vector_close();
 bool aviplay_vector_open();
 
 // ---- the channel (aviplay.cpp) ----
+// The static default block, which msg_reset refills and the panels edit.
+aviplay_params &aviplay_default_params();
 void aviplay_select_clip(aviplay_params &p, int32_t n);
 // Drops the channel's clip (msg_deactivate, a new selection, the end of a
 // clip that does not loop).
 void aviplay_release(aviplay_params &p);
+// The end of a clip that does not loop: released, hold and rewinds off,
+// and with group play on a random clip of the group (none: group play off).
+void aviplay_stop(aviplay_params &p);
 void aviplay_tick(aviplay_params &p, int32_t step);
 
 // ---- the paint (aviplay_paint.cpp) ----

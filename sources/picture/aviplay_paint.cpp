@@ -16,6 +16,7 @@
 #include "core/input_event.h"
 #include "core/source.h"
 #include "mixer/mixer.h"
+#include "sources/picture/aviplay_panel.h"
 #include "sources/picture/picture_source.h"
 
 #include <omp.h>
@@ -256,6 +257,7 @@ void aviplay_paint(source_ctx *ctx)
             aviplay_clear_rows(out, top + h, y_res);
         }
     }
+    aviplay_panel_sample(ctx->slot, out);
     uint32_t *keep = static_cast<uint32_t *>(slot_work_a[slot]);
     if (p.geometric_mode && keep) {
         frame_copy(keep, out);

@@ -3,6 +3,8 @@
 // frame. Everything lives in the channel's block; no globals but the
 // default block, which only black_defaults writes.
 #include "sources/picture/picture_sources.h"
+#include "sources/picture/picture_panels.h"
+#include "sources/picture/black.h"
 
 #include "core/core_state.h"
 #include "core/input_event.h"
@@ -13,17 +15,7 @@
 #include <algorithm>
 #include <cstring>
 
-struct black_params {
-    int32_t red_level;
-    int32_t green_level;
-    int32_t blue_level;
-    int32_t note_velocity[128];     // 0: no square
-    int32_t controller_value[128];  // 0: nothing to draw
-    int32_t reserved;
-};
-static_assert(sizeof(black_params) == 1040);
-
-static black_params black_default_block;
+black_params black_default_block;
 
 static constexpr uint32_t black_white = 0xFFFFFF;
 
@@ -127,6 +119,12 @@ static void black_save(source_ctx *ctx)
 
 void black_handler(uint8_t code, source_ctx *ctx)
 {
+    // The panels edit the default block, so they need no channel.
+    if (code == msg_build_panels) {
+        source_panel_answer(ctx, black_panels, black_panel);
+    } else if (code == msg_free) {
+        source_panel_release_both(black_panels);
+    }
     switch (ctx->params || code == msg_reset ? code : 0xFF) {
     case msg_reset: black_defaults(); break;
     case msg_input: black_input(ctx); break;

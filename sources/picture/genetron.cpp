@@ -8,6 +8,8 @@
 // channel's block and take their places from the calling thread's random
 // generator.
 #include "sources/picture/picture_sources.h"
+#include "sources/picture/picture_panels.h"
+#include "sources/picture/genetron.h"
 
 #include "core/core_state.h"
 #include "core/crand.h"
@@ -22,12 +24,10 @@
 #include <cstddef>
 #include <cstring>
 
-namespace {
-
 genetron_params genetron_default_block;
-// Only pictures of exactly the frame's size: the paints read both pictures
-// byte for byte over the frame.
 collected_pictures genetron_pictures{{}, 1024, picture_source_frame_sized};
+
+namespace {
 
 #define GN(f, lo, hi) {#f, offsetof(genetron_params, f), (uint8_t)sizeof(genetron_params::f), lo, hi}
 // The lines saved before the scroll position, then those after it.
@@ -145,6 +145,12 @@ void genetron_save(source_ctx *ctx)
 void genetron_handler(uint8_t code, source_ctx *ctx)
 {
     const bool channel = ctx->params != nullptr;
+    // The panels edit the default block, so they need no channel.
+    if (code == msg_build_panels) {
+        source_panel_answer(ctx, genetron_panels, genetron_panel);
+    } else if (code == msg_free) {
+        source_panel_release_both(genetron_panels);
+    }
     switch (code) {
     case msg_reset: genetron_defaults(); break;
     case msg_tick: if (channel) genetron_tick(block_of(ctx), ctx->step); break;

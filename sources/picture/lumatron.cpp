@@ -7,7 +7,9 @@
 // Globals: lumatron_pictures is written on the engine thread (msg_loaded);
 // renders only read it. The luma and the keyed layer live in the caller's
 // own slot buffers, so channels never share them.
+#include "sources/picture/rotozoom_typer_panels.h"
 #include "sources/picture/picture_sources.h"
+#include "sources/picture/lumatron.h"
 
 #include "core/core_state.h"
 #include "core/source.h"
@@ -19,26 +21,10 @@
 #include <cstddef>
 #include <cstring>
 
-namespace {
-
-struct lumatron_params {
-    int32_t pic1, pic2;
-    int32_t layer1_x, layer1_y;
-    int32_t layer2_x, layer2_y;
-    int32_t layer1_dx, layer1_dy;
-    uint32_t key1_min, key1_max;
-    int32_t layer2_dx, layer2_dy;
-    uint32_t key2_min, key2_max;
-    uint8_t keep_bg, overlay;
-    uint8_t col_r, col_g, col_b;
-    uint8_t reserved[8239];     // the record is 8,300 bytes, as channel blocks expect
-};
-static_assert(sizeof(lumatron_params) == 8300);
-
 lumatron_params lumatron_default_block;
-// Only pictures of exactly the frame's size: the layers key pixel i of
-// both pictures by luma i.
 collected_pictures lumatron_pictures{{}, 1024, picture_source_frame_sized};
+
+namespace {
 
 #define LT(f, hi) {#f, offsetof(lumatron_params, f), 1, 0, hi}
 const picture_source_number lumatron_numbers[] = {
@@ -131,6 +117,8 @@ void lumatron_handler(uint8_t code, source_ctx *ctx)
         lumatron_pictures.pictures.clear();
         picture_source_collect(lumatron_pictures, "lumatron");
         break;
+    case msg_build_panels: source_panel_answer(ctx, lumatron_panels, lumatron_panel); break;
+    case msg_free: source_panel_release_both(lumatron_panels); break;
     default: break;
     }
     source_answer(ctx, &lumatron_default_block, sizeof lumatron_default_block);

@@ -5,7 +5,9 @@
 //
 // Globals: mkschm_pictures is filled on the engine thread at msg_loaded;
 // renders only read it.
+#include "sources/picture/rotozoom_typer_panels.h"
 #include "sources/picture/picture_sources.h"
+#include "sources/picture/mkschm.h"
 
 #include "core/core_state.h"
 #include "core/engine_clock.h"
@@ -19,22 +21,10 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
-struct mkschm_params {
-    int32_t scheme;
-    int32_t start_time;
-    int32_t win_x, win_y;
-    int32_t type;
-    int32_t v1, v2, v3, v4, v5, v6, v7, v8, v9;
-    int32_t zoom_x, zoom_y;
-    int32_t win_w, win_h;
-    uint8_t keep_bg;
-};
-static_assert(sizeof(mkschm_params) == 76);
-
 mkschm_params mkschm_default_block;
 collected_pictures mkschm_pictures;
+
+namespace {
 
 mkschm_params &block_of(source_ctx *ctx)
 {
@@ -57,6 +47,8 @@ int32_t clamp32(double v)
 {
     return (int32_t)std::clamp(v, (double)INT32_MIN, (double)INT32_MAX);
 }
+
+}  // namespace
 
 void mkschm_tick(mkschm_params &p)
 {
@@ -117,6 +109,8 @@ void mkschm_tick(mkschm_params &p)
     if (p.win_w < 0)
         p.win_w = 1;
 }
+
+namespace {
 
 // The scroll: the picture copied unscaled twice, its top at -win_x and at
 // ph - win_x. The offset is brought into the picture drawn now, whatever
@@ -258,6 +252,8 @@ void mkschm_handler(uint8_t code, source_ctx *ctx)
         mkschm_pictures.pictures.clear();
         picture_source_collect(mkschm_pictures, "mkscheme");
         break;
+    case msg_build_panels: source_panel_answer(ctx, mkschm_panels, mkschm_panel); break;
+    case msg_free: source_panel_release_both(mkschm_panels); break;
     default: break;
     }
     source_answer(ctx, &mkschm_default_block, sizeof mkschm_default_block);

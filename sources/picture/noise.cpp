@@ -9,6 +9,7 @@
 // draws from the calling thread's own random state.
 #include "sources/picture/noise.h"
 #include "sources/picture/picture_sources.h"
+#include "sources/picture/picture_panels.h"
 
 #include "core/config.h"
 #include "core/core_state.h"
@@ -48,7 +49,7 @@ collected_pictures noise_pictures{{}, 1024, noise_accept};
 // The pictures of the list: the cache rows point at these records, so
 // they stay put (only their pixels go at msg_free).
 static std::vector<std::unique_ptr<picture>> noise_loaded;
-static noise_params noise_default_block;
+noise_params noise_default_block;
 
 static void noise_defaults()
 {
@@ -413,6 +414,12 @@ void noise_handler(uint8_t code, source_ctx *ctx)
 {
     bool global = code == msg_load || code == msg_reset || code == msg_loaded || code == msg_add_picture ||
                   code == msg_free;
+    // The panels edit the default block, so they need no channel.
+    if (code == msg_build_panels) {
+        source_panel_answer(ctx, noise_panels, noise_panel);
+    } else if (code == msg_free) {
+        source_panel_release_both(noise_panels);
+    }
     switch (ctx->params || global ? code : 0xFF) {
     case msg_load: noise_load(); break;
     case msg_loaded: picture_source_collect(noise_pictures, "noise"); break;

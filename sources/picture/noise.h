@@ -35,3 +35,5 @@ struct noise_params {
 // The pictures the source shows: its own list's, then those of other
 // modules that are 32-bit, at least x_res wide and taller than 8 rows.
 extern collected_pictures noise_pictures;
+// The block the panels edit; msg_reset refills it.
+extern noise_params noise_default_block;

@@ -7,6 +7,8 @@
 // on the engine thread (msg_load, msg_loaded, msg_add_picture); renders only
 // read them, and each channel draws into its own work picture.
 #include "sources/picture/picture_sources.h"
+#include "sources/picture/picture_panels.h"
+#include "sources/picture/picblock.h"
 
 #include "core/core_state.h"
 #include "core/crand.h"
@@ -24,28 +26,14 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+picblock_params picblock_default_block;
+collected_pictures picblock_pictures;
 
-struct picblock_params {
-    int32_t photo;
-    int32_t last_step;
-    int32_t v[12];              // v1..v12
-    int32_t src_x, src_y;
-    uint8_t keep_bg, fade_pic, clear_bg, round, overlay, shad, shad_dir;
-    picture block;
-    int32_t src_w, src_h;
-    int32_t overlay_level;
-    uint8_t col_r, col_g, col_b;
-    uint8_t reserved[9];        // the record is 144 bytes, as channel blocks expect
-};
-static_assert(sizeof(picblock_params) == 144);
+namespace {
 
 constexpr int32_t picblock_side = 800;
 constexpr int32_t picblock_round_side = 320;
 
-picblock_params picblock_default_block;
-
-collected_pictures picblock_pictures;
 picture picblock_work[4];
 picture picblock_round;
 bool picblock_round_ok = false;     // an 8-bit mask of at least 320 x 320
@@ -302,6 +290,12 @@ void picblock_save(source_ctx *ctx)
 void picblock_handler(uint8_t code, source_ctx *ctx)
 {
     const bool channel = ctx->params != nullptr;
+    // The panels edit the default block, so they need no channel.
+    if (code == msg_build_panels) {
+        source_panel_answer(ctx, picblock_panels, picblock_panel);
+    } else if (code == msg_free) {
+        source_panel_release_both(picblock_panels);
+    }
     switch (code) {
     case msg_load: picblock_load(); break;
     case msg_reset:

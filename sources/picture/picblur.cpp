@@ -8,6 +8,7 @@
 // thread. picblur_default_block is written only by msg_reset.
 #include "sources/picture/picblur.h"
 #include "sources/picture/picture_sources.h"
+#include "sources/picture/picture_panels.h"
 
 #include "core/core_state.h"
 #include "core/crand.h"
@@ -398,6 +399,13 @@ void picblur_input(source_ctx *ctx)
 void picblur_handler(uint8_t code, source_ctx *ctx)
 {
     picblur_params *p = static_cast<picblur_params *>(ctx->params);
+    // The panels edit the default block, so they need no channel.
+    if (code == msg_build_panels) {
+        source_panel_make_previews(picblur_previews);
+        source_panel_answer(ctx, picblur_panels, picblur_panel);
+    } else if (code == msg_free) {
+        picblur_free_panels();
+    }
     switch (code) {
     case msg_load:
         picblur_load();

@@ -8,6 +8,8 @@
 // engine thread (msg_load, msg_loaded, msg_add_picture); renders only read
 // them.
 #include "sources/picture/picture_sources.h"
+#include "sources/picture/picture_panels.h"
+#include "sources/picture/picliner.h"
 
 #include "core/config.h"
 #include "core/core_state.h"
@@ -28,20 +30,11 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-struct picliner_params {
-    int32_t photo;
-    int32_t v1, v2, v3, v4, v5, v6, v7, v8, v9;
-    int32_t v9_m, v9_s, v9_a;
-    int32_t v10, v11, v12, v13;
-    uint8_t keep_bg, hor, ver, dirh, dirv;
-    uint8_t reserved[15];       // the record is 88 bytes, as channel blocks expect
-};
-static_assert(sizeof(picliner_params) == 88);
-
 picliner_params picliner_default_block;
 collected_pictures picliner_pictures;
+
+namespace {
+
 // The list's own pictures, for the life of the program (the cache and the
 // collection point at them): never destroyed, so no exit-time destructor
 // frees the records while the cache still names them.
@@ -287,6 +280,12 @@ void picliner_save(source_ctx *ctx)
 void picliner_handler(uint8_t code, source_ctx *ctx)
 {
     const bool channel = ctx->params != nullptr;
+    // The panels edit the default block, so they need no channel.
+    if (code == msg_build_panels) {
+        source_panel_answer(ctx, picliner_panels, picliner_panel);
+    } else if (code == msg_free) {
+        source_panel_release_both(picliner_panels);
+    }
     switch (code) {
     case msg_load: picliner_load(); break;
     case msg_reset:

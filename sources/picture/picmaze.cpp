@@ -10,6 +10,8 @@
 // generator; everything else a message touches is its channel's block and
 // frames.
 #include "sources/picture/picture_sources.h"
+#include "sources/picture/picture_panels.h"
+#include "sources/picture/picmaze.h"
 
 #include "core/core_state.h"
 #include "core/crand.h"
@@ -28,38 +30,10 @@
 #include <cstddef>
 #include <cstring>
 
-namespace {
-
-constexpr int32_t picmaze_slide_count = 256;
-
-struct picmaze_slide {
-    int32_t x0, y0;             // start of the current run
-    int32_t x, y;               // current position
-    int32_t dir;                // 0 right, 1 left, 2 down, 3 up
-    int32_t start;              // engine clock when the run began; -1 before the first tick
-    int32_t run;                // length of the run, pixels
-    int32_t ms_per_pixel;
-    int32_t size;               // strip length of the last paint
-};
-
-struct picmaze_params {
-    int32_t slides, type;
-    int32_t v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14, v15, v16;
-    int32_t size_jitter;
-    uint8_t keep_bg, overlay, mid, skew;
-    int32_t levels;
-    picmaze_slide slide[picmaze_slide_count];
-    uint8_t col_r, col_g, col_b;
-    int32_t pic1, pic2;
-    const picture *line_picture;    // type 1: the picture and choice of the line being drawn
-    int32_t line_choice;
-    int32_t pan_x, pan_y;           // type 1: the pan of the current frame
-    uint8_t reserved[12];           // the record is 9,344 bytes, as channel blocks expect
-};
-static_assert(sizeof(picmaze_params) == 9344);
-
 picmaze_params picmaze_default_block;
 collected_pictures picmaze_pictures;
+
+namespace {
 
 #define PM(f, hi) {#f, offsetof(picmaze_params, f), (uint8_t)sizeof(picmaze_params::f), 0, hi}
 const picture_source_number picmaze_numbers[] = {
@@ -325,6 +299,12 @@ void picmaze_render(source_ctx *ctx)
 void picmaze_handler(uint8_t code, source_ctx *ctx)
 {
     const bool channel = ctx->params != nullptr;
+    // The panels edit the default block, so they need no channel.
+    if (code == msg_build_panels) {
+        source_panel_answer(ctx, picmaze_panels, picmaze_panel);
+    } else if (code == msg_free) {
+        source_panel_release_both(picmaze_panels);
+    }
     switch (code) {
     case msg_reset: picmaze_defaults(ctx); break;
     case msg_tick: if (channel) picmaze_tick(block_of(ctx)); break;

@@ -9,6 +9,8 @@
 // of rows of each call, so channels render at once and rows run in
 // parallel.
 #include "sources/picture/picture_sources.h"
+#include "sources/picture/picture_panels.h"
+#include "sources/picture/picplasma.h"
 
 #include "core/core_state.h"
 #include "core/engine_clock.h"
@@ -23,17 +25,10 @@
 #include <cstddef>
 #include <cstring>
 
-namespace {
-
-struct picplasma_params {
-    int32_t pic;
-    int32_t v1, v2, v3, v4, v5, v6, v7, v8;
-    uint8_t reserved[20];       // the record is 56 bytes, as channel blocks expect
-};
-static_assert(sizeof(picplasma_params) == 56);
-
 picplasma_params picplasma_default_block;
 collected_pictures picplasma_pictures;
+
+namespace {
 
 #define PP(f) {#f, offsetof(picplasma_params, f), 4, 0, 100000}
 const picture_source_number picplasma_numbers[] = {
@@ -158,6 +153,12 @@ void picplasma_save(source_ctx *ctx)
 void picplasma_handler(uint8_t code, source_ctx *ctx)
 {
     const bool channel = ctx->params != nullptr;
+    // The panels edit the default block, so they need no channel.
+    if (code == msg_build_panels) {
+        source_panel_answer(ctx, picplasma_panels, picplasma_panel);
+    } else if (code == msg_free) {
+        source_panel_release_both(picplasma_panels);
+    }
     switch (code) {
     case msg_reset: picplasma_defaults(); break;
     case msg_input: if (channel) picplasma_input(ctx); break;

@@ -7,7 +7,9 @@
 // Globals: picslicer_pictures is written on the engine thread (msg_loaded,
 // msg_add_picture); renders only read it. The overlay's point grids belong
 // to each call, since four channels may render at once.
+#include "sources/picture/rotozoom_typer_panels.h"
 #include "sources/picture/picture_sources.h"
+#include "sources/picture/picslicer.h"
 
 #include "core/core_state.h"
 #include "core/engine_clock.h"
@@ -22,26 +24,10 @@
 #include <array>
 #include <cstring>
 
-namespace {
-
-struct picslicer_params {
-    int32_t photo_alfa;
-    int32_t photo;
-    uint8_t dir_h, dir_v, overlay;
-    int32_t levels;
-    int32_t v1, v2, v3, v4, v5, v6, v7, v8, v9;
-    int32_t skip, skip_add;
-    int32_t pos_x, pos_y, pos2_x, pos2_y;
-    int32_t level_x, level_y, level2_x, level2_y;
-    uint8_t col_r, col_g, col_b;
-    int32_t overlay_alfa;
-    uint8_t keep_bg, shade;
-    uint8_t reserved[38];       // the record is 140 bytes, as channel blocks expect
-};
-static_assert(sizeof(picslicer_params) == 140);
-
 picslicer_params picslicer_default_block;
 collected_pictures picslicer_pictures;
+
+namespace {
 
 picslicer_params &block_of(source_ctx *ctx)
 {
@@ -289,6 +275,8 @@ void picslicer_handler(uint8_t code, source_ctx *ctx)
         picture_source_collect(picslicer_pictures, "picslicer");
         break;
     case msg_add_picture: picture_source_add_picture(picslicer_pictures, ctx); break;
+    case msg_build_panels: source_panel_answer(ctx, picslicer_panels, picslicer_panel); break;
+    case msg_free: source_panel_release_both(picslicer_panels); break;
     default: break;
     }
     source_answer(ctx, &picslicer_default_block, sizeof picslicer_default_block);

@@ -9,6 +9,8 @@
 // renders only read it. Everything else a render touches is its channel's
 // block and frames.
 #include "sources/picture/picture_sources.h"
+#include "sources/picture/picture_panels.h"
+#include "sources/picture/picwave.h"
 
 #include "core/core_state.h"
 #include "core/engine_clock.h"
@@ -25,27 +27,15 @@
 #include <cstddef>
 #include <cstring>
 
+picwave_params picwave_default_block;
+collected_pictures picwave_pictures;
+
 namespace {
 
-constexpr int32_t picwave_rows = 2048;
 // A frame stops after this many segments: with a length wave whose
 // advances stay at 0 for a long stretch the rows would otherwise take
 // seconds. The defaults take about 13,000 at 1920 x 1080.
 constexpr int64_t picwave_segments_max = 1 << 19;
-
-struct picwave_params {
-    int32_t pic1, pic2;
-    int32_t v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13;
-    int32_t level_base;
-    int32_t row_x[picwave_rows];
-    uint8_t keep_bg, overlay;
-    uint8_t col_r, col_g, col_b;
-    uint8_t reserved[3];        // the record is 8,264 bytes, as channel blocks expect
-};
-static_assert(sizeof(picwave_params) == 8264);
-
-picwave_params picwave_default_block;
-collected_pictures picwave_pictures;
 
 #define PW(f, lo, hi) {#f, offsetof(picwave_params, f), (uint8_t)sizeof(picwave_params::f), lo, hi}
 const picture_source_number picwave_numbers[] = {
@@ -158,6 +148,12 @@ void picwave_render(source_ctx *ctx)
 void picwave_handler(uint8_t code, source_ctx *ctx)
 {
     const bool channel = ctx->params != nullptr;
+    // The panels edit the default block, so they need no channel.
+    if (code == msg_build_panels) {
+        source_panel_answer(ctx, picwave_panels, picwave_panel);
+    } else if (code == msg_free) {
+        source_panel_release_both(picwave_panels);
+    }
     switch (code) {
     case msg_reset: picwave_defaults(); break;
     case msg_input:

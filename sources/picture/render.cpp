@@ -7,6 +7,8 @@
 // render reads the history frames, which the mix writes after all channels
 // rendered.
 #include "sources/picture/picture_sources.h"
+#include "sources/picture/picture_panels.h"
+#include "sources/picture/render.h"
 
 #include "core/source.h"
 #include "mixer/mixer.h"
@@ -14,14 +16,7 @@
 
 #include <algorithm>
 
-struct render_params {
-    int32_t skip_once;      // the next render leaves the frame as it is
-    int32_t render_pos;     // frames back, 0..7
-    uint8_t clear;          // the next render clears the frame first
-};
-static_assert(sizeof(render_params) == 12);
-
-static render_params render_default_block;
+render_params render_default_block;
 
 static void render_reset()
 {
@@ -87,6 +82,13 @@ static void render_load_line(source_ctx *ctx)
 
 void render_handler(uint8_t code, source_ctx *ctx)
 {
+    // The panels edit the default block, so they need no channel.
+    if (code == msg_build_panels) {
+        source_panel_make_previews(render_previews);
+        source_panel_answer(ctx, render_panels, render_panel);
+    } else if (code == msg_free) {
+        render_free_panels();
+    }
     switch (ctx->params || code == msg_reset || code == msg_deactivate ? code : 0xFF) {
     case msg_reset: render_reset(); break;
     case msg_deactivate:

@@ -9,6 +9,7 @@
 // written by msg_input, on the engine thread only.
 #include "sources/picture/shifter.h"
 #include "sources/picture/picture_sources.h"
+#include "sources/picture/picture_panels.h"
 
 #include "core/core_state.h"
 #include "core/input_event.h"
@@ -28,7 +29,7 @@
 
 static_assert(sizeof(shifter_params) == 68);
 
-static shifter_params shifter_default_block;
+shifter_params shifter_default_block;
 
 picture shifter_twirl_x;
 picture shifter_twirl_y;
@@ -459,6 +460,12 @@ static void shifter_save(source_ctx *ctx)
 
 void shifter_handler(uint8_t code, source_ctx *ctx)
 {
+    // The panels edit the default block, so they need no channel.
+    if (code == msg_build_panels) {
+        source_panel_answer(ctx, shifter_panels, shifter_panel);
+    } else if (code == msg_free) {
+        shifter_free_panels();
+    }
     switch (ctx->params || code == msg_reset || code == msg_load || code == msg_free ? code : 0xFF) {
     case msg_load: shifter_load(); break;
     case msg_free: shifter_free(); break;

@@ -35,6 +35,8 @@ struct shifter_params {
 extern picture shifter_twirl_x;
 extern picture shifter_twirl_y;
 extern picture shifter_shift_map;
+// The block the panels edit; msg_reset refills it.
+extern shifter_params shifter_default_block;
 // One source pixel index per frame pixel, built from the two twirl maps;
 // empty when either map is missing.
 extern std::vector<int32_t> shifter_twirl_table;

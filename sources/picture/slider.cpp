@@ -19,6 +19,7 @@
 #include "platform/plat_system.h"
 #include "show/midi.h"
 #include "sources/picture/picture_source.h"
+#include "sources/picture/slider_panel.h"
 
 #include <algorithm>
 #include <climits>
@@ -28,6 +29,11 @@ slider_bank slider_banks[slider_bank_count];
 std::vector<slider_slide> slider_slides;
 
 static slider_params slider_default_block;
+
+slider_params &slider_default_params()
+{
+    return slider_default_block;
+}
 
 // The list's text fields as the original tables held them: a longer folder
 // or path is refused rather than cut into another name.
@@ -261,7 +267,7 @@ static void slider_release(slider_params &p)
     p.slide_a_index = p.slide_b_index = -1;
 }
 
-static void slider_set_bank(slider_params &p, int32_t bank)
+void slider_set_bank(slider_params &p, int32_t bank)
 {
     slider_release(p);
     p.bank = bank;
@@ -448,12 +454,17 @@ static void slider_swap(const source_ctx *ctx)
 void slider_handler(uint8_t code, source_ctx *ctx)
 {
     slider_params *p = static_cast<slider_params *>(ctx->params);
-    switch (p || code == msg_reset || code == msg_load || code == msg_swap || code == msg_free ? code : 0xFF) {
+    const bool blockless =
+        code == msg_reset || code == msg_load || code == msg_swap || code == msg_free || code == msg_build_panels;
+    switch (p || blockless ? code : 0xFF) {
     case msg_load: slider_load(); break;
     case msg_reset: slider_defaults(); break;
     case msg_tick: slider_tick(ctx); break;
     case msg_input: slider_input(ctx); break;
-    case msg_render: slider_paint(ctx); break;
+    case msg_render:
+        slider_paint(ctx);
+        slider_panel_sample(ctx->slot, picture_source_frame(ctx));
+        break;
     case msg_save: slider_save(ctx); break;
     case msg_load_line: slider_load_line(ctx); break;
     case msg_deactivate: slider_release(*p); break;
@@ -470,7 +481,11 @@ void slider_handler(uint8_t code, source_ctx *ctx)
         slider_release(*p);
         break;
     case msg_swap: slider_swap(ctx); break;
-    case msg_free: slider_free(); break;
+    case msg_free:
+        slider_panel_free();
+        slider_free();
+        break;
+    case msg_build_panels: slider_build_panels(ctx); break;
     default: break;
     }
     source_answer(ctx, &slider_default_block, sizeof slider_default_block);

@@ -76,5 +76,11 @@ void slider_blend_row(uint32_t *dst, const uint32_t *a, const uint32_t *b, int32
 // msg_render: the channel's slides into its frame.
 void slider_paint(source_ctx *ctx);
 
+// The static default block, which msg_reset refills and the panels edit.
+slider_params &slider_default_params();
+// Starts bank `bank` (-1 none) on a block: its decoded slides are let go,
+// the clock and the pause start over.
+void slider_set_bank(slider_params &p, int32_t bank);
+
 // The weight of the luma wipe for a level and the sum of b's three colours.
 uint32_t slider_luma_weight(int32_t level, int32_t sum);

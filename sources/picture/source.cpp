@@ -4,6 +4,8 @@
 // Threads: a render reads the finished frames, which the engine exchanges
 // before the channels render, and marks its own row of mixer_input_used.
 #include "sources/picture/picture_sources.h"
+#include "sources/picture/picture_panels.h"
+#include "sources/picture/srcslot.h"
 
 #include "core/source.h"
 #include "mixer/mixer.h"
@@ -11,12 +13,7 @@
 
 #include <algorithm>
 
-struct srcslot_params {
-    int32_t source;         // the channel 0..3 shown
-};
-static_assert(sizeof(srcslot_params) == 4);
-
-static srcslot_params srcslot_default_block;
+srcslot_params srcslot_default_block;
 
 // The pool slots of the finished frames of channels 0..3.
 static constexpr int srcslot_finished_slot[4] = {11, 10, 8, 9};
@@ -47,6 +44,13 @@ static void srcslot_paint(source_ctx *ctx)
 
 void srcslot_handler(uint8_t code, source_ctx *ctx)
 {
+    // The panels edit the default block, so they need no channel.
+    if (code == msg_build_panels) {
+        source_panel_make_previews(srcslot_previews);
+        source_panel_answer(ctx, srcslot_panels, srcslot_panel);
+    } else if (code == msg_free) {
+        srcslot_free_panels();
+    }
     switch (ctx->params || code == msg_reset ? code : 0xFF) {
     case msg_reset: srcslot_default_block.source = 0; break;
     case msg_input: srcslot_input(ctx); break;

@@ -1,18 +1,11 @@
 // The lumatron source: two layers keyed by the first picture's luma.
 #include "walk_fixture.h"
 
+#include "sources/picture/lumatron.h"
+
 namespace {
 
-struct lumatron_record {
-    int32_t pic1, pic2;
-    int32_t layer1_x, layer1_y, layer2_x, layer2_y;
-    int32_t layer1_dx, layer1_dy;
-    uint32_t key1_min, key1_max;
-    int32_t layer2_dx, layer2_dy;
-    uint32_t key2_min, key2_max;
-    uint8_t keep_bg, overlay;
-    uint8_t col_r, col_g, col_b;
-};
+using lumatron_record = lumatron_params;
 
 // Columns of black (luma 0), white (253) and grey 100 (98) in turn.
 uint32_t stripes(int x, int)

@@ -1,22 +1,12 @@
 // The picmaze source: slides on runs, their strips, lines and circles.
 #include "walk_fixture.h"
 
+#include "sources/picture/picmaze.h"
+
 namespace {
 
-struct picmaze_slide_record {
-    int32_t x0, y0, x, y, dir, start, run, ms_per_pixel, size;
-};
-
-struct picmaze_record {
-    int32_t slides, type;
-    int32_t v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14, v15, v16;
-    int32_t size_jitter;
-    uint8_t keep_bg, overlay, mid, skew;
-    int32_t levels;
-    picmaze_slide_record slide[256];
-    uint8_t col_r, col_g, col_b;
-    int32_t pic1, pic2;
-};
+using picmaze_slide_record = picmaze_slide;
+using picmaze_record = picmaze_params;
 
 class picmaze_test : public walk_test {
 protected:

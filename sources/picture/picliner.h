@@ -1,0 +1,22 @@
+// The picliner source's parameter record and the tables its panel edits.
+//
+// Threads: the default block and the picture table are written on the engine
+// thread (messages outside rendering, the panels); renders read them.
+#pragma once
+
+#include "sources/picture/picture_source_pictures.h"
+
+#include <cstdint>
+
+struct picliner_params {
+    int32_t photo;
+    int32_t v1, v2, v3, v4, v5, v6, v7, v8, v9;
+    int32_t v9_m, v9_s, v9_a;
+    int32_t v10, v11, v12, v13;
+    uint8_t keep_bg, hor, ver, dirh, dirv;
+    uint8_t reserved[15];       // the record is 88 bytes, as channel blocks expect
+};
+static_assert(sizeof(picliner_params) == 88);
+
+extern picliner_params picliner_default_block;
+extern collected_pictures picliner_pictures;

@@ -9,8 +9,9 @@
 # then the text); a peer runs $copies copies of the text one after the other
 # in one process, and its time is that process's time divided by the
 # copies, so its start-up weighs 1/$copies of a copy (no empty run is taken
-# off). The peers compile to bytecode, ours interprets the tokens as it
-# reads them.
+# off). The peers compile to bytecode; ours compiles expressions and simple
+# statements to trees when they first run and reads the rest (loops, var,
+# function definitions) from its cached tokens.
 # Usage: bench/script_compare.sh [build-dir]   (a build with MORPHOTRACK_BENCH=ON;
 #        default build-bench, configured and built here when missing)
 # Needs: tools/install-deps.sh bench (mujs, duktape). Results must hold no comma (CSV).

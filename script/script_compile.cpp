@@ -53,6 +53,10 @@ struct compile_reader {
     int32_t count;
     int32_t i;
     int32_t max_depth = 0;
+    // The deepest level the reader may reach from where the compiler was
+    // started (the nesting there counted): deeper text is left to the
+    // reader, and the compiler never recurses further than the reader could.
+    int32_t depth_limit = js_nesting_limit;
     std::vector<std::unique_ptr<js_node>> &nodes;
 
     int code() const { return t[i].code; }
@@ -92,7 +96,7 @@ struct compile_reader {
     js_node *assignment(int32_t depth)
     {
         // Deeper than the reader may go: the reader reads it and fails.
-        if (depth > js_nesting_limit)
+        if (depth > depth_limit)
             return nullptr;
         if (depth > max_depth)
             max_depth = depth;
@@ -300,7 +304,7 @@ struct compile_reader {
 // blocks and empty statements only.
 js_node *compile_statement(compile_reader &r, int32_t level)
 {
-    if (level > js_nesting_limit)
+    if (level > r.depth_limit)
         return nullptr;
     if (level > r.max_depth)
         r.max_depth = level;
@@ -361,7 +365,7 @@ js_node *compile_statement(compile_reader &r, int32_t level)
     }
     case '{': {
         // The block's own guard is one level in.
-        if (level + 1 > js_nesting_limit)
+        if (level + 1 > r.depth_limit)
             return nullptr;
         if (level + 1 > r.max_depth)
             r.max_depth = level + 1;
@@ -384,10 +388,10 @@ js_node *compile_statement(compile_reader &r, int32_t level)
 }
 
 // The tree of the expression at token index, or null.
-const js_node *compile_at(js_source *source, const js_token *tokens, int32_t count, int32_t index)
+const js_node *compile_at(js_source *source, const js_token *tokens, int32_t count, int32_t index, int nesting)
 {
     const size_t mark = source->nodes.size();
-    compile_reader reader{tokens, count, index, 0, source->nodes};
+    compile_reader reader{tokens, count, index, 0, js_nesting_limit - nesting, source->nodes};
     js_node *root = reader.assignment(1);
     if (!root) {
         source->nodes.resize(mark);
@@ -399,10 +403,11 @@ const js_node *compile_at(js_source *source, const js_token *tokens, int32_t cou
 }
 
 // The tree of the statement at token index, or null.
-const js_node *compile_statement_at(js_source *source, const js_token *tokens, int32_t count, int32_t index)
+const js_node *compile_statement_at(js_source *source, const js_token *tokens, int32_t count, int32_t index,
+                                    int nesting)
 {
     const size_t mark = source->nodes.size();
-    compile_reader reader{tokens, count, index, 0, source->nodes};
+    compile_reader reader{tokens, count, index, 0, js_nesting_limit - nesting, source->nodes};
     js_node *root = compile_statement(reader, 1);
     if (!root) {
         source->nodes.resize(mark);
@@ -584,7 +589,7 @@ bool CScriptInterpreter::compiled_run(bool &execute, js_cval &out, bool discard)
     const js_token &at = tokens[index];
     if (!at.compile_tried) {
         at.compile_tried = true;
-        at.compiled = compile_at(source, tokens, s->replay_token_count(), index);
+        at.compiled = compile_at(source, tokens, s->replay_token_count(), index, nesting);
     }
     const js_node *root = at.compiled;
     // Where the reader would stop at the nesting bound, it reads.
@@ -620,7 +625,7 @@ bool CScriptInterpreter::compiled_statement(bool &execute)
     const js_token &at = tokens[index];
     if (!at.statement_tried) {
         at.statement_tried = true;
-        at.statement = compile_statement_at(source, tokens, s->replay_token_count(), index);
+        at.statement = compile_statement_at(source, tokens, s->replay_token_count(), index, nesting);
     }
     const js_node *root = at.statement;
     if (!root || nesting + root->max_depth - 1 >= js_nesting_limit)

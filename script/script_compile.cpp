@@ -44,6 +44,10 @@ enum : int32_t {
     node_s_if,          // if ( a ) b [else c]
     node_s_block,       // { args }
     node_s_empty,       // ;
+    node_s_for,         // for ( args[0] a ; c ) b   (args[0] the first statement)
+    node_s_while,       // while ( a ) b
+    node_s_var,         // var args ;  (each a name path: tok, then b for .name, a the value)
+    node_s_var_name,    // one name of a var statement
 };
 
 // Reads the tokens of one expression the way the reader's levels do, with
@@ -336,6 +340,89 @@ js_node *compile_statement(compile_reader &r, int32_t level)
         js_node *n = r.make(node_s_return);
         n->a = e;
         n->depth = level;
+        return n;
+    }
+    case tok_kw_var: {
+        r.i++;
+        js_node *n = r.make(node_s_var);
+        n->depth = level;
+        while (r.code() != ';') {
+            if (r.code() != tok_id)
+                return nullptr;
+            js_node *name = r.make(node_s_var_name);
+            name->tok = &r.t[r.i];
+            r.i++;
+            js_node *path = name;
+            while (r.code() == '.') {
+                r.i++;
+                if (r.code() != tok_id)
+                    return nullptr;
+                js_node *member = r.make(node_s_var_name);
+                member->tok = &r.t[r.i];
+                r.i++;
+                path->b = member;
+                path = member;
+            }
+            if (r.code() == '=') {
+                r.i++;
+                if (!(name->a = r.assignment(level + 1)))
+                    return nullptr;
+            }
+            n->args.push_back(name);
+            if (r.code() == ';')
+                break;
+            if (r.code() != ',')
+                return nullptr;
+            r.i++;
+        }
+        r.i++;
+        return n;
+    }
+    case tok_kw_for: {
+        r.i++;
+        if (r.code() != '(')
+            return nullptr;
+        r.i++;
+        js_node *first = compile_statement(r, level + 1);
+        if (!first)
+            return nullptr;
+        js_node *condition = r.assignment(level + 1);
+        if (!condition || r.code() != ';')
+            return nullptr;
+        r.i++;
+        js_node *step = r.assignment(level + 1);
+        if (!step || r.code() != ')')
+            return nullptr;
+        r.i++;
+        js_node *body = compile_statement(r, level + 1);
+        if (!body)
+            return nullptr;
+        js_node *n = r.make(node_s_for);
+        n->args.push_back(first);
+        n->a = condition;
+        n->b = body;
+        n->c = step;
+        n->depth = level;
+        n->end = r.i;
+        return n;
+    }
+    case tok_kw_while: {
+        r.i++;
+        if (r.code() != '(')
+            return nullptr;
+        r.i++;
+        js_node *condition = r.assignment(level + 1);
+        if (!condition || r.code() != ')')
+            return nullptr;
+        r.i++;
+        js_node *body = compile_statement(r, level + 1);
+        if (!body)
+            return nullptr;
+        js_node *n = r.make(node_s_while);
+        n->a = condition;
+        n->b = body;
+        n->depth = level;
+        n->end = r.i;
         return n;
     }
     case tok_kw_if: {
@@ -644,6 +731,42 @@ bool CScriptInterpreter::compiled_statement(bool &execute)
     return true;
 }
 
+// A loop condition (false when not executing) and a loop step, each under a
+// mark of its own as the reader reads them.
+bool CScriptInterpreter::run_condition(const js_node *n, eval_ctx &ctx)
+{
+    if (!*ctx.execute)
+        return false;
+    js_hold_mark mark(*this);
+    cval_hold condition(eval_node(n, ctx));
+    return cval_get_int(condition.v) != 0;
+}
+
+void CScriptInterpreter::run_discard(const js_node *n, eval_ctx &ctx)
+{
+    if (!*ctx.execute)
+        return;
+    js_hold_mark mark(*this);
+    ctx.discarded = n;
+    js_cval out = eval_node(n, ctx);
+    ctx.discarded = nullptr;
+    if (!out.kind)
+        js_release_temp(out.ref);
+}
+
+// A loop that ran out of passes fails as the reader's does: the global state
+// printed, then the error, both at the end of the loop's text.
+void CScriptInterpreter::loop_limit_check(const js_node *n, eval_ctx &ctx, int counter, const char *kind)
+{
+    if (counter > 0)
+        return;
+    scanner->replay_seek(n->end);
+    ctx.pos = n->end;
+    root->trace_to_limit(std::string(), std::string());
+    std::printf("%s Loop exceeded %d iterations at %s\n", kind, js_loop_limit, scanner->position_text(-1).c_str());
+    throw new CScriptException("LOOP_ERROR");
+}
+
 // A statement that is read without effect (execute off) does nothing: the
 // compiler has read all of it.
 void CScriptInterpreter::run_statement(const js_node *n, eval_ctx &ctx)
@@ -688,6 +811,55 @@ void CScriptInterpreter::run_statement(const js_node *n, eval_ctx &ctx)
         for (const js_node *inner : n->args)
             run_statement(inner, ctx);
         break;
+    case node_s_var:
+        // Each name is made in the innermost scope (and each member in its
+        // object, held to the end of the statement), then given its value.
+        for (const js_node *name : n->args) {
+            CScriptValueRef *target = scopes.back()->find_or_create_child(name->tok->text, jsv_undefined);
+            for (const js_node *member = name->b; member; member = member->b) {
+                hold_value(target->value);
+                target = target->value->find_or_create_child(member->tok->text, jsv_undefined);
+            }
+            if (name->a) {
+                cval_hold value(eval_node(name->a, ctx));
+                target->replace_with(value.v.kind ? cval_new_value(value.v) : value.v.ref->value);
+            }
+        }
+        break;
+    case node_s_for: {
+        // The reader's loop step for step: the first pass, then at most
+        // js_loop_limit more, each condition, body and step under the
+        // reader's marks.
+        run_statement(n->args[0], ctx);
+        bool looping = run_condition(n->a, ctx);
+        if (looping)
+            run_statement(n->b, ctx);
+        if (looping)
+            run_discard(n->c, ctx);
+        int counter = js_loop_limit;
+        while (execute && looping && counter-- > 0) {
+            looping = run_condition(n->a, ctx);
+            if (execute && looping)
+                run_statement(n->b, ctx);
+            if (execute && looping)
+                run_discard(n->c, ctx);
+        }
+        loop_limit_check(n, ctx, counter, "FOR");
+        break;
+    }
+    case node_s_while: {
+        bool looping = run_condition(n->a, ctx);
+        if (looping)
+            run_statement(n->b, ctx);
+        int counter = js_loop_limit;
+        while (looping && counter-- > 0) {
+            looping = run_condition(n->a, ctx);
+            if (looping)
+                run_statement(n->b, ctx);
+        }
+        loop_limit_check(n, ctx, counter, "WHILE");
+        break;
+    }
     }
 }
 

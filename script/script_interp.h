@@ -158,6 +158,9 @@ private:
     // A compiled statement at the current token, run or passed over.
     bool compiled_statement(bool &execute);
     void run_statement(const js_node *n, eval_ctx &ctx);
+    bool run_condition(const js_node *n, eval_ctx &ctx);
+    void run_discard(const js_node *n, eval_ctx &ctx);
+    void loop_limit_check(const js_node *n, eval_ctx &ctx, int counter, const char *kind);
     js_cval eval_node(const js_node *n, eval_ctx &ctx);
     js_cval eval_binary(const js_node *n, eval_ctx &ctx);
     [[gnu::noinline]] js_cval eval_binary_values(const js_node *n, eval_ctx &ctx, js_cval l, js_cval r);

@@ -356,6 +356,15 @@ TEST(ScriptDiff, CompiledExpressionsKeepTheReadersEffects)
         "if (i == 1) if (a > 2) x = 1; else x = 2; else { ; { x = 3; } ; }",
         "if (i == 2) return; r = i;",
         "r = (i == 1) ? sr(2) : q(sr(1));",
+        "for (j = 0; j < 5; j++) { if (i == 2 && j == 3) r = {} + 1; }",
+        "k3 = 0; while (k3 < 5) { k3++; if (i == 1 && k3 == 4) boom(k3); }",
+        "for (j = 0; j < 5 && (j != 3 || i != 2 || bad()); j++) { r = j; }",
+        "for (j = 0; j < 5; j = j + (j == 3 && i == 1 ? bad() : 1)) { r = j; }",
+        "var v1 = i, v2, ob.vp = i * 2, v3 = v1 + 1,; r = v1 + v3 + ob.vp;",
+        "for (j = 0; j < 3; j++) { k4 = 0; while (k4 < 2) { k4++; for (m = 0; m < 2; m++) r = j + k4 + m; } }",
+        "j = 0; while (j < 9000) j++;",
+        "for (j = 0; j < 9000; j++) ;",
+        "for (j = 0; j < 8192 + i; j++) ;",
         nullptr,
     };
     const std::string prelude =

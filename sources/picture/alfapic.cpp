@@ -17,6 +17,7 @@
 #include "gfxlib/gfx_cache.h"
 #include "gfxlib/gfx_load.h"
 #include "sources/picture/picture_source.h"
+#include "sources/picture/rotozoom_typer_panels.h"
 #include "sources/picture/picture_sources.h"
 
 #include <algorithm>
@@ -288,6 +289,8 @@ void alfapic_handler(uint8_t code, source_ctx *ctx)
     case msg_load_line: alfapic_lines_read(alfapic_rules, ctx); break;
     case msg_loaded: picture_source_collect(alfapic_pictures, ctx->name); break;
     case msg_add_picture: picture_source_add_picture(alfapic_pictures, ctx); break;
+    case msg_build_panels: source_panel_answer(ctx, alfapic_panels, alfapic_panel); break;
+    case msg_free: source_panel_release_both(alfapic_panels); break;
     default: break;
     }
     source_answer(ctx, &alfapic_default_block, sizeof alfapic_default_block);

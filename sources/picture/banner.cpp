@@ -1,6 +1,7 @@
 // The banner: up to two layers of prepared texts typed out letter by letter
 // over black, held, and typed again after a cycle time.
 #include "sources/picture/banner.h"
+#include "sources/picture/rotozoom_typer_panels.h"
 #include "sources/picture/picture_sources.h"
 
 #include "core/core_state.h"
@@ -21,7 +22,7 @@
 banner_text banner_texts[banner_text_max];
 int32_t banner_text_count;
 
-static banner_params banner_default_block;
+banner_params banner_default_block;
 
 // The fields of the text table as the original records held them: longer
 // ones are refused, not cut into another name.
@@ -326,7 +327,9 @@ static void banner_input(source_ctx *ctx)
 
 void banner_handler(uint8_t code, source_ctx *ctx)
 {
-    switch (ctx->params || code == msg_reset || code == msg_load || code == msg_free ? code : 0xFF) {
+    switch (ctx->params || code == msg_reset || code == msg_load || code == msg_free || code == msg_build_panels
+                ? code
+                : 0xFF) {
     case msg_load: banner_load(ctx); break;
     case msg_reset: banner_defaults(); break;
     case msg_deactivate: banner_defaults(); break;
@@ -334,7 +337,11 @@ void banner_handler(uint8_t code, source_ctx *ctx)
     case msg_render: banner_paint(ctx); break;
     case msg_save: banner_save(ctx); break;
     case msg_load_line: banner_load_line(ctx); break;
-    case msg_free: banner_free(); break;
+    case msg_free:
+        banner_free();
+        source_panel_release_both(banner_panels);
+        break;
+    case msg_build_panels: source_panel_answer(ctx, banner_panels, banner_panel); break;
     default: break;
     }
     source_answer(ctx, &banner_default_block, sizeof banner_default_block);

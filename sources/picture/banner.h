@@ -50,6 +50,9 @@ struct banner_text {
 extern banner_text banner_texts[banner_text_max];
 extern int32_t banner_text_count;
 
+// The static default block that msg_reset refills and the panel edits.
+extern banner_params banner_default_block;
+
 // How many bytes of a text of `length` bytes a layer shows `elapsed` ms
 // after it began typing over `time_show` ms: 0..length, whole characters of
 // a two-byte text.

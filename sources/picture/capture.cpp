@@ -15,6 +15,7 @@
 #include "core/config.h"
 #include "core/core_state.h"
 #include "core/crand.h"
+#include "core/engine_settings.h"
 #include "core/engine_clock.h"
 #include "core/frame_pool.h"
 #include "core/input_event.h"
@@ -25,6 +26,7 @@
 #include "gfxlib/gfx_tables.h"
 #include "mixer/mixer.h"
 #include "platform/plat_capture.h"
+#include "sources/picture/rotozoom_typer_panels.h"
 #include "sources/picture/picture_source.h"
 #include "sources/picture/picture_sources.h"
 
@@ -579,6 +581,8 @@ static void capture_paint(source_ctx *ctx)
         if (s.wide_full)
             frame = capture_through_spare(ctx, frame, capture_zoom);
     }
+    if (engine_settings.gui_visible && ctx->slot == source_panel_side_channel())
+        capture_panel_sample(ctx->slot, frame);
     if (engine_time != s.live_clock && capture_live_picture.pixels) {
         auto *live = reinterpret_cast<uint32_t *>(capture_live_picture.pixels);
         for (size_t i = 0, n = (size_t)x_res * y_res; i < n; i++)
@@ -656,7 +660,10 @@ static void capture_load_line(source_ctx *ctx)
 
 void capture_handler(uint8_t code, source_ctx *ctx)
 {
-    switch (ctx->params || code == msg_reset || code == msg_load || code == msg_free || code == msg_deactivate ? code : 0xFF) {
+    switch (ctx->params || code == msg_reset || code == msg_load || code == msg_free || code == msg_deactivate ||
+                    code == msg_build_panels
+                ? code
+                : 0xFF) {
     case msg_load: capture_init(ctx); break;
     case msg_reset:
         capture_defaults();
@@ -671,7 +678,17 @@ void capture_handler(uint8_t code, source_ctx *ctx)
         if (capture_state.use_count.load() > 0)
             capture_state.use_count.fetch_sub(1);
         break;
-    case msg_free: capture_close_driver(); break;
+    case msg_free:
+        capture_close_driver();
+        source_panel_release(capture_panels[0]);
+        source_panel_free_previews(capture_previews);
+        break;
+    case msg_build_panels:
+        // The previews first: the panel's picture shows one of them.
+        source_panel_make_previews(capture_previews);
+        capture_panel();
+        ctx->panel_a = &capture_panels[0];
+        break;
     default: break;
     }
     source_answer(ctx, &capture_default_block, sizeof capture_default_block);

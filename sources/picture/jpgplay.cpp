@@ -8,6 +8,7 @@
 // entry of jpgplay_decoded, written only by that channel's render and by
 // msg_deactivate and msg_free on the engine thread.
 #include "sources/picture/jpgplay.h"
+#include "sources/picture/rotozoom_typer_panels.h"
 #include "sources/picture/picture_sources.h"
 
 #include "core/config.h"
@@ -383,10 +384,14 @@ static void jpgplay_paint(source_ctx *ctx)
 
 void jpgplay_handler(uint8_t code, source_ctx *ctx)
 {
-    bool global = code == msg_load || code == msg_reset || code == msg_free || code == msg_deactivate;
+    bool global = code == msg_load || code == msg_reset || code == msg_free || code == msg_deactivate ||
+                  code == msg_build_panels;
     switch (ctx->params || global ? code : 0xFF) {
     case msg_load: jpgplay_load(); break;
-    case msg_free: jpgplay_free(); break;
+    case msg_free:
+        jpgplay_free();
+        source_panel_release_both(jpgplay_panels);
+        break;
     case msg_reset: jpgplay_defaults(); break;
     case msg_deactivate: jpgplay_release(ctx->slot); break;
     case msg_input: jpgplay_input(ctx); break;
@@ -396,6 +401,7 @@ void jpgplay_handler(uint8_t code, source_ctx *ctx)
             picture_source_write(ctx, "play,%s", jpgplay_sequences[p->seq].folder.c_str());
         break;
     case msg_load_line: jpgplay_load_line(ctx); break;
+    case msg_build_panels: source_panel_answer(ctx, jpgplay_panels, jpgplay_panel); break;
     default: break;
     }
     source_answer(ctx, &jpgplay_default_block, sizeof jpgplay_default_block);

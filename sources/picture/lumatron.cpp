@@ -7,6 +7,7 @@
 // Globals: lumatron_pictures is written on the engine thread (msg_loaded);
 // renders only read it. The luma and the keyed layer live in the caller's
 // own slot buffers, so channels never share them.
+#include "sources/picture/rotozoom_typer_panels.h"
 #include "sources/picture/picture_sources.h"
 #include "sources/picture/lumatron.h"
 
@@ -116,6 +117,8 @@ void lumatron_handler(uint8_t code, source_ctx *ctx)
         lumatron_pictures.pictures.clear();
         picture_source_collect(lumatron_pictures, "lumatron");
         break;
+    case msg_build_panels: source_panel_answer(ctx, lumatron_panels, lumatron_panel); break;
+    case msg_free: source_panel_release_both(lumatron_panels); break;
     default: break;
     }
     source_answer(ctx, &lumatron_default_block, sizeof lumatron_default_block);

@@ -2,6 +2,7 @@
 // cleared frame, each textured with one picture of the cache. The operator
 // edits triangle 0, which every tick copies over the chosen triangle.
 #include "sources/picture/mapping.h"
+#include "sources/picture/rotozoom_typer_panels.h"
 #include "sources/picture/picture_sources.h"
 
 #include "core/core_state.h"
@@ -18,7 +19,7 @@
 
 collected_pictures mapping_pictures{{}, 256, nullptr};
 
-static mapping_params mapping_default_block;
+mapping_params mapping_default_block;
 
 static void mapping_defaults()
 {
@@ -111,12 +112,19 @@ static void mapping_paint(source_ctx *ctx)
 
 void mapping_handler(uint8_t code, source_ctx *ctx)
 {
-    switch (ctx->params || code == msg_reset || code == msg_loaded ? code : 0xFF) {
+    switch (ctx->params || code == msg_reset || code == msg_loaded || code == msg_build_panels ||
+                    code == msg_free
+                ? code : 0xFF) {
     case msg_reset: mapping_defaults(); break;
     case msg_tick: mapping_tick(ctx); break;
     case msg_render: mapping_paint(ctx); break;
     case msg_load_line: (void)picture_source_split(ctx); break;   // no keyword exists
     case msg_loaded: mapping_collect(); break;
+    case msg_free: source_panel_release(mapping_panels[0]); break;
+    case msg_build_panels:
+        mapping_panel();
+        ctx->panel_a = &mapping_panels[0];
+        break;
     default: break;
     }
     source_answer(ctx, &mapping_default_block, sizeof mapping_default_block);

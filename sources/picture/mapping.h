@@ -37,6 +37,9 @@ static_assert(sizeof(mapping_params) == 6872);
 
 extern collected_pictures mapping_pictures;
 
+// The static default block that msg_reset refills and the panel edits.
+extern mapping_params mapping_default_block;
+
 // One vertex projected onto an x_res x y_res frame (z 0 counts as 0.0001);
 // the screen fields of the vertex are written.
 void mapping_project(mapping_vertex &v);

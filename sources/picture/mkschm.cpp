@@ -5,6 +5,7 @@
 //
 // Globals: mkschm_pictures is filled on the engine thread at msg_loaded;
 // renders only read it.
+#include "sources/picture/rotozoom_typer_panels.h"
 #include "sources/picture/picture_sources.h"
 #include "sources/picture/mkschm.h"
 
@@ -251,6 +252,8 @@ void mkschm_handler(uint8_t code, source_ctx *ctx)
         mkschm_pictures.pictures.clear();
         picture_source_collect(mkschm_pictures, "mkscheme");
         break;
+    case msg_build_panels: source_panel_answer(ctx, mkschm_panels, mkschm_panel); break;
+    case msg_free: source_panel_release_both(mkschm_panels); break;
     default: break;
     }
     source_answer(ctx, &mkschm_default_block, sizeof mkschm_default_block);

@@ -1,6 +1,7 @@
 // The painter: a soft brush stamped with the mouse into a frame that is kept
 // from render to render, and the grab of the painting as a fader map.
 #include "sources/picture/painter.h"
+#include "sources/picture/rotozoom_typer_panels.h"
 #include "sources/picture/picture_sources.h"
 
 #include "core/core_state.h"
@@ -280,12 +281,18 @@ static void painter_paint(source_ctx *ctx)
 
 void painter_handler(uint8_t code, source_ctx *ctx)
 {
-    switch (ctx->params || code == msg_reset || code == msg_load || code == msg_free ? code : 0xFF) {
+    switch (ctx->params || code == msg_reset || code == msg_load || code == msg_free || code == msg_build_panels
+                ? code
+                : 0xFF) {
     case msg_load: painter_load(); break;
     case msg_reset: painter_defaults(); break;
     case msg_input: painter_input(ctx); break;
     case msg_render: painter_paint(ctx); break;
-    case msg_free: painter_free(); break;
+    case msg_free:
+        painter_free();
+        source_panel_release_both(painter_panels);
+        break;
+    case msg_build_panels: source_panel_answer(ctx, painter_panels, painter_panel); break;
     default: break;
     }
     source_answer(ctx, &painter_default_block, sizeof painter_default_block);

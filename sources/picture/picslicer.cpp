@@ -7,6 +7,7 @@
 // Globals: picslicer_pictures is written on the engine thread (msg_loaded,
 // msg_add_picture); renders only read it. The overlay's point grids belong
 // to each call, since four channels may render at once.
+#include "sources/picture/rotozoom_typer_panels.h"
 #include "sources/picture/picture_sources.h"
 #include "sources/picture/picslicer.h"
 
@@ -274,6 +275,8 @@ void picslicer_handler(uint8_t code, source_ctx *ctx)
         picture_source_collect(picslicer_pictures, "picslicer");
         break;
     case msg_add_picture: picture_source_add_picture(picslicer_pictures, ctx); break;
+    case msg_build_panels: source_panel_answer(ctx, picslicer_panels, picslicer_panel); break;
+    case msg_free: source_panel_release_both(picslicer_panels); break;
     default: break;
     }
     source_answer(ctx, &picslicer_default_block, sizeof picslicer_default_block);

@@ -5,7 +5,7 @@
 // Threads: the picture table is written on the engine thread only (msg_load,
 // msg_loaded, msg_add_picture); renders read it and write only their
 // channel's frame and spare frame.
-#include "sources/picture/alfapic.h"
+#include "sources/picture/rotozoom.h"
 
 #include "core/core_state.h"
 #include "core/engine_clock.h"
@@ -14,6 +14,7 @@
 #include "mixer/mixer.h"
 #include "sources/picture/layer_blend.h"
 #include "sources/picture/picture_source.h"
+#include "sources/picture/rotozoom_typer_panels.h"
 #include "sources/picture/picture_sources.h"
 
 #include <algorithm>
@@ -21,29 +22,10 @@
 #include <cstddef>
 #include <utility>
 
-// Index 0 of every pair is layer 1, index 1 layer 2.
-struct rotozoom_params {
-    int32_t blend;
-    int32_t alfa;
-    int32_t alfa_t;
-    int32_t alfa_a;
-    int32_t p[2];
-    int32_t x1, y1, x2, y2;
-    uint8_t adir[2];
-    int32_t ans[2];
-    int32_t anp[2];
-    int32_t ant[2];
-    int32_t ana[2];
-    int32_t zms[2];
-    int32_t zmt[2];
-    int32_t zma[2];
-    uint8_t reserved[16];       // the block keeps the size the registry row declares
-};
-static_assert(sizeof(rotozoom_params) == 116);
 
 collected_pictures rotozoom_pictures{{}, alfapic_list_max, alfapic_accepts};
 static alfapic_owned rotozoom_loaded;
-static rotozoom_params rotozoom_default_block;
+rotozoom_params rotozoom_default_block;
 
 static constexpr double rotozoom_two_pi = 6.283185306;
 
@@ -231,6 +213,8 @@ void rotozoom_handler(uint8_t code, source_ctx *ctx)
     case msg_load_line: alfapic_lines_read(rotozoom_rules, ctx); break;
     case msg_loaded: picture_source_collect(rotozoom_pictures, ctx->name); break;
     case msg_add_picture: picture_source_add_picture(rotozoom_pictures, ctx); break;
+    case msg_build_panels: source_panel_answer(ctx, rotozoom_panels, rotozoom_panel); break;
+    case msg_free: source_panel_release_both(rotozoom_panels); break;
     default: break;
     }
     source_answer(ctx, &rotozoom_default_block, sizeof rotozoom_default_block);

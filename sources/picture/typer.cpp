@@ -7,10 +7,11 @@
 #include "core/frame_pool.h"
 #include "core/source.h"
 #include "gfxlib/gfx_blit.h"
+#include "sources/picture/rotozoom_typer_panels.h"
 #include "sources/picture/picture_source.h"
 
 picture typer_text_picture;
-std::string typer_line1, typer_line2;
+char typer_line1[typer_line_max + 1], typer_line2[typer_line_max + 1];
 
 static typer_params typer_default_block;
 
@@ -22,8 +23,8 @@ typer_params &typer_default_params()
 static void typer_load()
 {
     gfx_picture_release(&typer_text_picture);
-    typer_line1.clear();
-    typer_line2.clear();
+    typer_line1[0] = 0;
+    typer_line2[0] = 0;
     typer_default_block.font_size = 32;
 }
 
@@ -55,6 +56,11 @@ void typer_handler(uint8_t code, source_ctx *ctx)
     case msg_render:
         if (ctx->params)
             typer_paint(ctx);
+        break;
+    case msg_free: source_panel_release(typer_panels[0]); break;
+    case msg_build_panels:
+        typer_panel();
+        ctx->panel_a = &typer_panels[0];
         break;
     default: break;
     }

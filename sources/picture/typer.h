@@ -9,7 +9,6 @@
 #include "gfxlib/gfx_picture.h"
 
 #include <cstdint>
-#include <string>
 
 struct typer_params {
     int32_t pos_x, pos_y;       // read from the static default block
@@ -20,7 +19,9 @@ struct typer_params {
 static_assert(sizeof(typer_params) == 16);
 
 extern picture typer_text_picture;      // 8-bit grey, or no pixels
-extern std::string typer_line1, typer_line2;
+// The two lines the panel's text entries edit (at most 43 characters).
+inline constexpr int32_t typer_line_max = 43;
+extern char typer_line1[typer_line_max + 1], typer_line2[typer_line_max + 1];
 
 // The static default block (its position serves every channel).
 typer_params &typer_default_params();

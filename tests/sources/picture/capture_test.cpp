@@ -9,6 +9,9 @@
 #include "gfxlib/gfx_cache.h"
 #include "platform/plat_capture.h"
 #include "sources/picture/capture.h"
+#include "sources/picture/rotozoom_typer_panels.h"
+#include "core/engine_settings.h"
+#include "gui/pages/source_panels.h"
 
 #include <algorithm>
 #include <atomic>
@@ -576,4 +579,46 @@ TEST_F(capture_test, the_rows_switch_loads_capture_on_the_synthetic_device)
     source_unload_all();
     source_free_channel_blocks();
     EXPECT_EQ(capture_device(), nullptr);
+}
+
+// The panel's preview: while the GUI is visible and the shown side holds
+// this channel, the render samples its frame into the channel's 80 x 60
+// preview and marks it rendered; other channels' previews stay black.
+TEST_F(capture_test, the_render_fills_the_shown_channels_preview)
+{
+    frame_pool_release();
+    size.set(160, 120);
+    frame_pool_alloc();
+    mix_frame = frame_pool[121];
+    plat_capture_synthetic.format = {160, 120, 32, 0, 0};
+    ASSERT_TRUE(load());
+    reset(capture_handler);
+    deliver(1);
+    source_ctx build;
+    capture_handler(msg_build_panels, &build);
+    ASSERT_EQ(build.panel_a, &capture_panels[0]);
+    const uint8_t visible = engine_settings.gui_visible;
+    engine_settings.gui_visible = 1;
+    gui_side = 1;
+    gui_side_slot[1] = 2;
+    send(capture_handler, msg_render, 2);
+    send(capture_handler, msg_render, 1);
+    const auto *pre = reinterpret_cast<const uint32_t *>(capture_previews.pic[2].pixels);
+    ASSERT_NE(pre, nullptr);
+    for (int y : {0, 17, 59})
+        for (int x : {0, 33, 79})
+            EXPECT_EQ(pre[y * 80 + x], pixel(2 * x, 2 * y)) << x << "," << y;
+    EXPECT_EQ(capture_previews.rendered[2].load(), 1);
+    EXPECT_EQ(capture_previews.rendered[1].load(), 0);
+    EXPECT_EQ(reinterpret_cast<const uint32_t *>(capture_previews.pic[1].pixels)[0], 0u);
+    // A side showing a slot outside 0..3 draws into no preview.
+    capture_previews.rendered[2] = 0;
+    gui_side_slot[1] = 9;
+    send(capture_handler, msg_render, 2);
+    EXPECT_EQ(capture_previews.rendered[2].load(), 0);
+    engine_settings.gui_visible = visible;
+    gui_side = 0;
+    gui_side_slot[1] = 0;
+    source_panel_release(capture_panels[0]);
+    source_panel_free_previews(capture_previews);
 }

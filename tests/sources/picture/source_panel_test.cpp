@@ -286,7 +286,7 @@ source_entry refresh_rows[] = {
 
 class source_panel_refresh_test : public picture_source_fixture {
 protected:
-    source_panel_previews previews;
+    source_panel_previews previews{};
     gui_rec_picture preview{};
     source_entry *saved_registry = nullptr;
     void SetUp() override

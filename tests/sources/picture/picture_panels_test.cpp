@@ -40,7 +40,7 @@ enum range_check { check_none, check_range, check_pad, check_pictures, check_fra
 // One expected item: kind, cell, label (null: not checked), range
 // (min, max; pads also y min, y max), how the range is checked, and the
 // size (fader cells, pad pixels; 0: not checked).
-struct panel_row {
+struct expected_item {
     int32_t kind, x, y;
     const char *label;
     int32_t lo, hi, lo2, hi2;
@@ -48,14 +48,14 @@ struct panel_row {
     int32_t w, h;
 };
 
-const panel_row black_rows[] = {
+const expected_item black_rows[] = {
     {7, 0, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
     {0, 1, 0, "  r", 0, 255, 0, 0, check_range, 5, 8},
     {0, 7, 0, "  g", 0, 255, 0, 0, check_range, 5, 8},
     {0, 13, 0, "  b", 0, 255, 0, 0, check_range, 5, 8},
     {-1, 0, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
 };
-const panel_row picblur_rows[] = {
+const expected_item picblur_rows[] = {
     {7, 0, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
     {12, 0, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
     {11, 1, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
@@ -85,7 +85,7 @@ const panel_row picblur_rows[] = {
     {0, 1, 10, "rot", 0, 512, 0, 0, check_range, 3, 4},
     {-1, 0, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
 };
-const panel_row shifter_rows[] = {
+const expected_item shifter_rows[] = {
     {7, 0, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
     {12, 0, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
     {17, 5, 0, nullptr, -64, 64, -64, 64, check_pad, 65, 65},
@@ -104,7 +104,7 @@ const panel_row shifter_rows[] = {
     {16, 20, 11, "shift", 0, 0, 0, 0, check_none, 0, 0},
     {-1, 0, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
 };
-const panel_row noise_rows[] = {
+const expected_item noise_rows[] = {
     {7, 0, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
     {0, 1, 0, "add ", 1, 0, 0, 0, check_frame, 4, 8},
     {0, 6, 0, "addw", 0, 0, 0, 0, check_frame, 4, 8},
@@ -123,7 +123,7 @@ const panel_row noise_rows[] = {
     {9, 6, 9, nullptr, 0, 0, 0, 0, check_none, 0, 0},
     {-1, 0, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
 };
-const panel_row render_rows[] = {
+const expected_item render_rows[] = {
     {7, 0, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
     {12, 0, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
     {11, 1, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
@@ -131,7 +131,7 @@ const panel_row render_rows[] = {
     {1, 12, 2, "~169~~167~~167~~170~len", 0, 7, 0, 0, check_range, 0, 0},
     {-1, 0, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
 };
-const panel_row srcslot_rows[] = {
+const expected_item srcslot_rows[] = {
     {7, 0, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
     {12, 0, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
     {11, 1, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
@@ -139,7 +139,7 @@ const panel_row srcslot_rows[] = {
     {1, 12, 2, "~169~~167~~167~~170~pos", 0, 3, 0, 0, check_range, 0, 0},
     {-1, 0, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
 };
-const panel_row genetron_rows[] = {
+const expected_item genetron_rows[] = {
     {7, 0, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
     {1, 1, 0, "-type", 0, 2, 0, 0, check_range, 0, 0},
     {1, 1, 2, "-len x", 1, 64, 0, 0, check_range, 0, 0},
@@ -167,7 +167,7 @@ const panel_row genetron_rows[] = {
     {13, 30, 15, nullptr, 0, 255, 0, 0, check_range, 0, 0},
     {-1, 0, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
 };
-const panel_row picwave_rows[] = {
+const expected_item picwave_rows[] = {
     {7, 0, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
     {0, 1, 0, " v1", 1, 5000, 0, 0, check_range, 4, 8},
     {0, 6, 0, " v2", 1, 50, 0, 0, check_range, 4, 8},
@@ -192,7 +192,7 @@ const panel_row picwave_rows[] = {
     {3, 43, 21, "col", 0, 0, 0, 0, check_none, 0, 0},
     {-1, 0, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
 };
-const panel_row picmaze_rows[] = {
+const expected_item picmaze_rows[] = {
     {7, 0, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
     {0, 1, 0, "sl##", 1, 255, 0, 0, check_range, 3, 8},
     {0, 5, 0, "wid", 0, 256, 0, 0, check_range, 3, 8},
@@ -225,7 +225,7 @@ const panel_row picmaze_rows[] = {
     {3, 43, 21, "col", 0, 0, 0, 0, check_none, 0, 0},
     {-1, 0, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
 };
-const panel_row picblock_rows[] = {
+const expected_item picblock_rows[] = {
     {7, 0, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
     {0, 1, 0, "wid", 1, 512, 0, 0, check_range, 4, 8},
     {0, 6, 0, "hei", 1, 512, 0, 0, check_range, 4, 8},
@@ -249,7 +249,7 @@ const panel_row picblock_rows[] = {
     {1, 20, 11, "", -4, 0, 0, 0, check_pictures, 0, 0},
     {-1, 0, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
 };
-const panel_row picliner_rows[] = {
+const expected_item picliner_rows[] = {
     {7, 0, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
     {0, 1, 0, "cnt", 1, 64, 0, 0, check_range, 3, 8},
     {0, 5, 0, "spd", 1, 10000, 0, 0, check_range, 3, 8},
@@ -275,7 +275,7 @@ const panel_row picliner_rows[] = {
     {9, 20, 10, nullptr, 0, 0, 0, 0, check_none, 0, 0},
     {-1, 0, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
 };
-const panel_row picplasma_rows[] = {
+const expected_item picplasma_rows[] = {
     {7, 0, 0, nullptr, 0, 0, 0, 0, check_none, 0, 0},
     {0, 1, 0, "shtt", 1, 10000, 0, 0, check_range, 4, 8},
     {0, 6, 0, "shta", 1, 2048, 0, 0, check_range, 4, 8},
@@ -295,7 +295,7 @@ struct panel_case {
     source_handler handler;
     gui_panel *panels;
     const char *title;
-    const panel_row *rows;
+    const expected_item *rows;
     const collected_pictures *pictures;     // for the picture-choice maxima
 };
 
@@ -373,7 +373,7 @@ std::string toggle_on(const char *name)
 
 // The row's expectations against one item of a built panel, read from the
 // panel's own copy of the record.
-void expect_item(const panel_row &r, const gui_item &item, int32_t picture_count)
+void expect_item(const expected_item &r, const gui_item &item, int32_t picture_count)
 {
     EXPECT_EQ(item.kind, r.kind);
     EXPECT_EQ(item.x, r.x);
@@ -476,7 +476,7 @@ TEST_F(picture_panels, build_table_of_every_source)
             EXPECT_EQ(panel.instance_copies, 1);
             EXPECT_EQ(panel.x | panel.y | panel.width | panel.height | panel.visible, 0);
             const gui_item *item = panel.first;
-            for (const panel_row *r = c.rows; r->kind >= 0; r++, item = item->next) {
+            for (const expected_item *r = c.rows; r->kind >= 0; r++, item = item->next) {
                 SCOPED_TRACE(r - c.rows);
                 ASSERT_NE(item, nullptr);
                 expect_item(*r, *item, count);
@@ -498,7 +498,7 @@ TEST_F(picture_panels, picture_choice_maxima_follow_the_collected_pictures)
         build(c);
         for (int side = 0; side < 2; side++) {
             const gui_item *item = c.panels[side].first;
-            for (const panel_row *r = c.rows; r->kind >= 0; r++, item = item->next)
+            for (const expected_item *r = c.rows; r->kind >= 0; r++, item = item->next)
                 if (r->check == check_pictures)
                     EXPECT_EQ(static_cast<const gui_rec_number *>(item->instance_copy)->maximum, 4);
         }

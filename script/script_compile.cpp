@@ -153,17 +153,20 @@ struct compile_reader {
         return left;
     }
 
-    js_node *comparison(int32_t depth)
+    // A left-to-right level of plain binary operators over the next level.
+    js_node *binary_level(int32_t depth, js_node *(compile_reader::*next)(int32_t), bool (*is_operator)(int))
     {
-        js_node *left = shift(depth);
-        while (left && is_comparison(code())) {
+        js_node *left = (this->*next)(depth);
+        while (left && is_operator(code())) {
             int op = code();
             i++;
-            js_node *right = shift(depth);
+            js_node *right = (this->*next)(depth);
             left = right ? binary(op, left, right) : nullptr;
         }
         return left;
     }
+
+    js_node *comparison(int32_t depth) { return binary_level(depth, &compile_reader::shift, is_comparison); }
 
     js_node *shift(int32_t depth)
     {
@@ -200,17 +203,7 @@ struct compile_reader {
         return left;
     }
 
-    js_node *multiplicative(int32_t depth)
-    {
-        js_node *left = unary(depth);
-        while (left && is_multiplicative(code())) {
-            int op = code();
-            i++;
-            js_node *right = unary(depth);
-            left = right ? binary(op, left, right) : nullptr;
-        }
-        return left;
-    }
+    js_node *multiplicative(int32_t depth) { return binary_level(depth, &compile_reader::unary, is_multiplicative); }
 
     js_node *unary(int32_t depth)
     {
@@ -303,6 +296,38 @@ struct compile_reader {
     }
 };
 
+// A statement node ending at the reader's place.
+js_node *statement_node(compile_reader &r, int32_t kind, int32_t level, js_node *a, js_node *b, js_node *c)
+{
+    js_node *n = r.make(kind);
+    n->a = a;
+    n->b = b;
+    n->c = c;
+    n->depth = level;
+    n->end = r.i;
+    return n;
+}
+
+// An expression of a statement at level, and the token that must follow it.
+js_node *expression_before(compile_reader &r, int32_t level, int after)
+{
+    js_node *e = r.assignment(level + 1);
+    if (!e || r.code() != after)
+        return nullptr;
+    r.i++;
+    return e;
+}
+
+// The keyword of an if or while and its "( condition )".
+js_node *compile_condition(compile_reader &r, int32_t level)
+{
+    r.i++;
+    if (r.code() != '(')
+        return nullptr;
+    r.i++;
+    return expression_before(r, level, ')');
+}
+
 // A statement the way the reader's statement() reads it, at nesting level
 // `level` (its own guard counted); expression statements, return, if,
 // blocks and empty statements only.
@@ -314,33 +339,20 @@ js_node *compile_statement(compile_reader &r, int32_t level)
         r.max_depth = level;
     switch (r.code()) {
     case tok_id: case tok_int: case tok_float: case tok_string: case '-': {
-        js_node *e = r.assignment(level + 1);
-        if (!e || r.code() != ';')
-            return nullptr;
-        r.i++;
-        js_node *n = r.make(node_s_expression);
-        n->a = e;
-        n->depth = level;
-        return n;
+        js_node *e = expression_before(r, level, ';');
+        return e ? statement_node(r, node_s_expression, level, e, nullptr, nullptr) : nullptr;
     }
-    case ';': {
+    case ';':
         r.i++;
-        js_node *n = r.make(node_s_empty);
-        n->depth = level;
-        return n;
-    }
+        return statement_node(r, node_s_empty, level, nullptr, nullptr, nullptr);
     case tok_kw_return: {
         r.i++;
-        js_node *e = nullptr;
-        if (r.code() != ';' && !(e = r.assignment(level + 1)))
-            return nullptr;
-        if (r.code() != ';')
-            return nullptr;
-        r.i++;
-        js_node *n = r.make(node_s_return);
-        n->a = e;
-        n->depth = level;
-        return n;
+        if (r.code() == ';') {
+            r.i++;
+            return statement_node(r, node_s_return, level, nullptr, nullptr, nullptr);
+        }
+        js_node *e = expression_before(r, level, ';');
+        return e ? statement_node(r, node_s_return, level, e, nullptr, nullptr) : nullptr;
     }
     case tok_kw_var: {
         r.i++;
@@ -386,55 +398,25 @@ js_node *compile_statement(compile_reader &r, int32_t level)
         js_node *first = compile_statement(r, level + 1);
         if (!first)
             return nullptr;
-        js_node *condition = r.assignment(level + 1);
-        if (!condition || r.code() != ';')
-            return nullptr;
-        r.i++;
-        js_node *step = r.assignment(level + 1);
-        if (!step || r.code() != ')')
-            return nullptr;
-        r.i++;
-        js_node *body = compile_statement(r, level + 1);
+        js_node *condition = expression_before(r, level, ';');
+        js_node *step = condition ? expression_before(r, level, ')') : nullptr;
+        js_node *body = step ? compile_statement(r, level + 1) : nullptr;
         if (!body)
             return nullptr;
-        js_node *n = r.make(node_s_for);
+        js_node *n = statement_node(r, node_s_for, level, condition, body, step);
         n->args.push_back(first);
-        n->a = condition;
-        n->b = body;
-        n->c = step;
-        n->depth = level;
-        n->end = r.i;
         return n;
     }
     case tok_kw_while: {
-        r.i++;
-        if (r.code() != '(')
-            return nullptr;
-        r.i++;
-        js_node *condition = r.assignment(level + 1);
-        if (!condition || r.code() != ')')
-            return nullptr;
-        r.i++;
-        js_node *body = compile_statement(r, level + 1);
+        js_node *condition = compile_condition(r, level);
+        js_node *body = condition ? compile_statement(r, level + 1) : nullptr;
         if (!body)
             return nullptr;
-        js_node *n = r.make(node_s_while);
-        n->a = condition;
-        n->b = body;
-        n->depth = level;
-        n->end = r.i;
-        return n;
+        return statement_node(r, node_s_while, level, condition, body, nullptr);
     }
     case tok_kw_if: {
-        r.i++;
-        if (r.code() != '(')
-            return nullptr;
-        r.i++;
-        js_node *condition = r.assignment(level + 1);
-        if (!condition || r.code() != ')')
-            return nullptr;
-        r.i++;
-        js_node *yes = compile_statement(r, level + 1);
+        js_node *condition = compile_condition(r, level);
+        js_node *yes = condition ? compile_statement(r, level + 1) : nullptr;
         if (!yes)
             return nullptr;
         js_node *no = nullptr;
@@ -443,12 +425,7 @@ js_node *compile_statement(compile_reader &r, int32_t level)
             if (!(no = compile_statement(r, level + 1)))
                 return nullptr;
         }
-        js_node *n = r.make(node_s_if);
-        n->a = condition;
-        n->b = yes;
-        n->c = no;
-        n->depth = level;
-        return n;
+        return statement_node(r, node_s_if, level, condition, yes, no);
     }
     case '{': {
         // The block's own guard is one level in.
@@ -474,28 +451,14 @@ js_node *compile_statement(compile_reader &r, int32_t level)
     return nullptr;
 }
 
-// The tree of the expression at token index, or null.
-const js_node *compile_at(js_source *source, const js_token *tokens, int32_t count, int32_t index, int nesting)
-{
-    const size_t mark = source->nodes.size();
-    compile_reader reader{tokens, count, index, 0, js_nesting_limit - nesting, source->nodes};
-    js_node *root = reader.assignment(1);
-    if (!root) {
-        source->nodes.resize(mark);
-        return nullptr;
-    }
-    root->end = reader.i;
-    root->max_depth = reader.max_depth;
-    return root;
-}
 
-// The tree of the statement at token index, or null.
-const js_node *compile_statement_at(js_source *source, const js_token *tokens, int32_t count, int32_t index,
-                                    int nesting)
+// The tree of the statement or expression at token index, or null.
+const js_node *compile_tree(js_source *source, const js_token *tokens, int32_t count, int32_t index, int nesting,
+                            bool statement)
 {
     const size_t mark = source->nodes.size();
     compile_reader reader{tokens, count, index, 0, js_nesting_limit - nesting, source->nodes};
-    js_node *root = compile_statement(reader, 1);
+    js_node *root = statement ? compile_statement(reader, 1) : reader.assignment(1);
     if (!root) {
         source->nodes.resize(mark);
         return nullptr;
@@ -665,37 +628,54 @@ static void eval_apply(cval_hold &x, cval_hold &y, int op, cval_hold &into, int3
     into.set_ref(CScriptInterpreter::take_result(target, v));
 }
 
-bool CScriptInterpreter::compiled_run(bool &execute, js_cval &out, bool discard)
+// The tree of the statement or expression at the current token, compiled
+// when first asked for; null when the reader must read it.
+const js_node *CScriptInterpreter::compiled_here(bool statement) const
 {
     CScriptScanner *s = scanner;
     js_source *source = s->replay_source();
     if (!source)
-        return false;
+        return nullptr;
     const js_token *tokens = s->replay_tokens();
     const int32_t index = s->replay_current();
     const js_token &at = tokens[index];
-    if (!at.compile_tried) {
-        at.compile_tried = true;
-        at.compiled = compile_at(source, tokens, s->replay_token_count(), index, nesting);
+    bool &tried = statement ? at.statement_tried : at.compile_tried;
+    const js_node *&tree = statement ? at.statement : at.compiled;
+    if (!tried) {
+        tried = true;
+        tree = compile_tree(source, tokens, s->replay_token_count(), index, nesting, statement);
     }
-    const js_node *root = at.compiled;
     // Where the reader would stop at the nesting bound, it reads.
-    if (!root || nesting + root->max_depth - 1 >= js_nesting_limit)
+    if (!tree || nesting + tree->max_depth - 1 >= js_nesting_limit)
+        return nullptr;
+    return tree;
+}
+
+// The tree at the current token run (a statement, or an expression whose
+// result goes to out), or passed over when execute is off; the scanner is
+// left where the reader would leave it, also when an error passes.
+bool CScriptInterpreter::compiled_run(bool &execute, js_cval &out, bool discard, bool statement)
+{
+    const js_node *root = compiled_here(statement);
+    if (!root)
         return false;
-    if (!execute) {
+    CScriptScanner *s = scanner;
+    if (execute) {
+        eval_ctx ctx{-1, nesting, &execute, s->replay_tokens(), discard ? root : nullptr};
+        try {
+            if (statement)
+                run_statement(root, ctx);
+            else
+                out = eval_node(root, ctx);
+        } catch (CScriptException *) {
+            if (ctx.pos >= 0)
+                s->replay_seek(ctx.pos);
+            throw;
+        }
+    } else if (!statement) {
         // Skipped text is only read: its result is never used but must be
         // there, and the one kept for it is never released or changed.
-        s->replay_seek(root->end);
         out = cval_ref(skipped_result);
-        return true;
-    }
-    eval_ctx ctx{-1, nesting, &execute, tokens, discard ? root : nullptr};
-    try {
-        out = eval_node(root, ctx);
-    } catch (CScriptException *) {
-        if (ctx.pos >= 0)
-            s->replay_seek(ctx.pos);
-        throw;
     }
     s->replay_seek(root->end);
     return true;
@@ -703,32 +683,8 @@ bool CScriptInterpreter::compiled_run(bool &execute, js_cval &out, bool discard)
 
 bool CScriptInterpreter::compiled_statement(bool &execute)
 {
-    CScriptScanner *s = scanner;
-    js_source *source = s->replay_source();
-    if (!source)
-        return false;
-    const js_token *tokens = s->replay_tokens();
-    const int32_t index = s->replay_current();
-    const js_token &at = tokens[index];
-    if (!at.statement_tried) {
-        at.statement_tried = true;
-        at.statement = compile_statement_at(source, tokens, s->replay_token_count(), index, nesting);
-    }
-    const js_node *root = at.statement;
-    if (!root || nesting + root->max_depth - 1 >= js_nesting_limit)
-        return false;
-    if (execute) {
-        eval_ctx ctx{-1, nesting, &execute, tokens, nullptr};
-        try {
-            run_statement(root, ctx);
-        } catch (CScriptException *) {
-            if (ctx.pos >= 0)
-                s->replay_seek(ctx.pos);
-            throw;
-        }
-    }
-    s->replay_seek(root->end);
-    return true;
+    js_cval unused;
+    return compiled_run(execute, unused, false, true);
 }
 
 // A loop condition (false when not executing) and a loop step, each under a
@@ -1155,18 +1111,11 @@ CScriptValueRef *CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, 
         throw new CScriptException("Expecting '" + function->name + "' to be a function");
     CScriptValueRef callee(*function);
     CScriptValue *f = callee.value;
-    const size_t names_base = param_names.size();
-    struct names_drop {
-        std::vector<std::string> &names;
-        size_t base;
-        ~names_drop() { names.resize(base); }
-    } drop{param_names, names_base};
-    for (CScriptValueRef *p = f->first_child; p; p = p->next)
-        param_names.push_back(p->name);
-    if (param_names.size() - names_base != (size_t)n->op) {
+    js_param_names names(*this, f);
+    if (names.count() != (size_t)n->op) {
         // Another number of arguments: the reader reads the call from its
         // "(" and fails where it always did (or takes a trailing comma).
-        param_names.resize(names_base);
+        names.drop();
         scanner->replay_seek(n->pos);
         ctx.pos = -1;
         return function_call(*ctx.execute, function, parent);
@@ -1185,7 +1134,7 @@ CScriptValueRef *CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, 
             if (!v->first_child)
                 v = v->deep_copy();
         }
-        scope->add_child(param_names[names_base + (size_t)k], v);
+        scope->add_child(names[(size_t)k], v);
     }
     // The body runs at the nesting the reader would have here.
     struct nesting_back {

@@ -150,7 +150,8 @@ private:
     // A compiled expression at the current token, evaluated (or passed over
     // when execute is off); false when the reader must read it.
     bool compiled_assignment(bool &execute, CScriptValueRef *&result);
-    bool compiled_run(bool &execute, js_cval &out, bool discard = false);
+    const js_node *compiled_here(bool statement) const;
+    bool compiled_run(bool &execute, js_cval &out, bool discard = false, bool statement = false);
     // The same for an expression read for its effects only, and for a
     // condition (its truth).
     bool compiled_discard(bool &execute);
@@ -196,6 +197,29 @@ private:
     void run_begin(run_state &state, const std::string &text);
     void run_end(run_state &state);
     [[noreturn]] void run_fail(run_state &state, CScriptException *error);
+};
+
+// The parameter names of a function, taken onto the instance's stack of
+// parameter names (its storage is kept from call to call) before any
+// argument can change the function's list; calls in the arguments stack
+// theirs above. Taken off when it ends.
+class js_param_names {
+public:
+    js_param_names(CScriptInterpreter &owner, const CScriptValue *f) : interp(owner), base(owner.param_names.size())
+    {
+        for (CScriptValueRef *p = f->first_child; p; p = p->next)
+            interp.param_names.push_back(p->name);
+    }
+    ~js_param_names() { drop(); }
+    js_param_names(const js_param_names &) = delete;
+    js_param_names &operator=(const js_param_names &) = delete;
+    size_t count() const { return interp.param_names.size() - base; }
+    const std::string &operator[](size_t i) const { return interp.param_names[base + i]; }
+    void drop() { interp.param_names.resize(base); }
+
+private:
+    CScriptInterpreter &interp;
+    size_t base;
 };
 
 // Releases the values held since its construction when it ends (normally or

@@ -265,26 +265,16 @@ CScriptValueRef *CScriptInterpreter::function_call(bool &execute, CScriptValueRe
     // parameter names are taken before any argument can change the list.
     CScriptValueRef callee(*function);
     CScriptValue *f = callee.value;
-    // The names go on the instance's stack of parameter names (its storage
-    // is kept from call to call); calls in the arguments stack theirs above.
-    const size_t names_base = param_names.size();
-    struct names_drop {
-        std::vector<std::string> &names;
-        size_t base;
-        ~names_drop() { names.resize(base); }
-    } drop{param_names, names_base};
-    for (CScriptValueRef *p = f->first_child; p; p = p->next)
-        param_names.push_back(p->name);
-    const size_t names_end = param_names.size();
+    js_param_names names(*this, f);
     CScriptValueRef scope_hold(new CScriptValue(std::string(), jsv_function));
     CScriptValue *scope = scope_hold.value;
     if (parent)
         scope->add_child_unique("this", parent);
-    for (size_t i = names_base; i < names_end; i++) {
+    for (size_t i = 0; i < names.count(); i++) {
         js_temp_hold argument(parse_assignment(execute));
         need_operand(argument.get());
         CScriptValue *v = argument->value;
-        scope->add_child(param_names[i], v->first_child ? v : v->deep_copy());
+        scope->add_child(names[i], v->first_child ? v : v->deep_copy());
         if (scanner->token != ')')
             scanner->expect(',');
     }

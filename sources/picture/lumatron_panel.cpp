@@ -65,8 +65,7 @@ const gui_layout_entry layout[] = {
 
 void lumatron_panel(int32_t index)
 {
-    if (index < 0 || index > 1)
-        return;
-    pic_numbers[0].maximum = pic_numbers[1].maximum = lumatron_pictures.count() - 1;
-    source_panel_build(lumatron_panels[index], "lumatron", layout, true);
+    source_panel_build_side(lumatron_panels, index, "lumatron", layout, [](int32_t) {
+        pic_numbers[0].maximum = pic_numbers[1].maximum = lumatron_pictures.count() - 1;
+    });
 }

@@ -40,8 +40,7 @@ const gui_layout_entry layout[] = {
 
 void mkschm_panel(int32_t index)
 {
-    if (index < 0 || index > 1)
-        return;
-    scheme_number.maximum = mkschm_pictures.count() - 1;
-    source_panel_build(mkschm_panels[index], "BLACK", layout, true);
+    source_panel_build_side(mkschm_panels, index, "BLACK", layout, [](int32_t) {
+        scheme_number.maximum = mkschm_pictures.count() - 1;
+    });
 }

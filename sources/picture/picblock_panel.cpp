@@ -66,9 +66,7 @@ const gui_layout_entry rows[] = {
 
 void picblock_panel(int32_t index)
 {
-    if (index != 0 && index != 1)
-        return;
-    source_panel_release(picblock_panels[index]);
-    photo_number.maximum = picblock_pictures.count() - 1;
-    source_panel_build(picblock_panels[index], "PICBLOCK", rows, true);
+    source_panel_build_side(picblock_panels, index, "PICBLOCK", rows, [](int32_t) {
+        photo_number.maximum = picblock_pictures.count() - 1;
+    });
 }

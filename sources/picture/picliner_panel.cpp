@@ -71,6 +71,5 @@ const gui_layout_entry rows[] = {
 
 void picliner_panel(int32_t index)
 {
-    if (index == 0 || index == 1)
-        source_panel_build(picliner_panels[index], "BLACK", rows, true);
+    source_panel_build_side(picliner_panels, index, "BLACK", rows);
 }

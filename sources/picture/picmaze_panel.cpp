@@ -86,9 +86,7 @@ const gui_layout_entry rows[] = {
 
 void picmaze_panel(int32_t index)
 {
-    if (index != 0 && index != 1)
-        return;
-    source_panel_release(picmaze_panels[index]);
-    pic1_number.maximum = pic2_number.maximum = picmaze_pictures.count() - 1;
-    source_panel_build(picmaze_panels[index], "PICMAZE", rows, true);
+    source_panel_build_side(picmaze_panels, index, "PICMAZE", rows, [](int32_t) {
+        pic1_number.maximum = pic2_number.maximum = picmaze_pictures.count() - 1;
+    });
 }

@@ -47,9 +47,7 @@ const gui_layout_entry rows[] = {
 
 void picplasma_panel(int32_t index)
 {
-    if (index != 0 && index != 1)
-        return;
-    source_panel_release(picplasma_panels[index]);
-    pic_number.maximum = picplasma_pictures.count() - 1;
-    source_panel_build(picplasma_panels[index], "PICPLASMA", rows, true);
+    source_panel_build_side(picplasma_panels, index, "PICPLASMA", rows, [](int32_t) {
+        pic_number.maximum = picplasma_pictures.count() - 1;
+    });
 }

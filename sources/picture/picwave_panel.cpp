@@ -69,9 +69,7 @@ const gui_layout_entry rows[] = {
 
 void picwave_panel(int32_t index)
 {
-    if (index != 0 && index != 1)
-        return;
-    source_panel_release(picwave_panels[index]);
-    pic1_number.maximum = pic2_number.maximum = picwave_pictures.count() - 1;
-    source_panel_build(picwave_panels[index], "PICWAVE", rows, true);
+    source_panel_build_side(picwave_panels, index, "PICWAVE", rows, [](int32_t) {
+        pic1_number.maximum = pic2_number.maximum = picwave_pictures.count() - 1;
+    });
 }

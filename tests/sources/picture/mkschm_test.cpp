@@ -8,13 +8,6 @@ namespace {
 
 class mkschm_test : public cut_source_test {
 protected:
-    void TearDown() override
-    {
-        // The fixture frees the pictures the list points at: a later test
-        // of this program must not find them there.
-        mkschm_pictures.pictures.clear();
-        cut_source_test::TearDown();
-    }
     void start()
     {
         collect(mkschm_handler, "mk-schm");

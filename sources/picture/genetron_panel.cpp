@@ -42,9 +42,8 @@ gui_rec_xypad rot_pads[4] = {
 };
 gui_rec_toggle clear_toggle = SOURCE_PANEL_TOGGLE("clear", &block.clear_bg);
 gui_rec_toggle keep_toggle = SOURCE_PANEL_TOGGLE("keep bg", &block.keep_bg);
-const gui_buttonrow_entry step_entries[] = {{0, 0, "prev", ""}, {5, 0, "next", ""}};
-gui_rec_buttonrow step1_row = {2, genetron_panel_step_pic1, step_entries};
-gui_rec_buttonrow step2_row = {2, genetron_panel_step_pic2, step_entries};
+gui_rec_buttonrow step1_row = {2, genetron_panel_step_pic1, source_panel_prev_next};
+gui_rec_buttonrow step2_row = {2, genetron_panel_step_pic2, source_panel_prev_next};
 gui_rec_number pic1_number = source_panel_number("", -4, 99, &block.pic1, "^HELP^");
 gui_rec_number pic2_number = source_panel_number("", -4, 99, &block.pic2, "^HELP^");
 gui_rec_colour colour = source_panel_colour(&block.col_r, &block.col_g, &block.col_b, "");

@@ -32,9 +32,8 @@ gui_rec_fader key_bars[4] = {
 };
 gui_rec_toggle overlay_toggle = SOURCE_PANEL_TOGGLE("overlay", &block.overlay);
 gui_rec_toggle keep_toggle = SOURCE_PANEL_TOGGLE("keep bg", &block.keep_bg);
-const gui_buttonrow_entry step_entries[] = {{0, 0, "prev", ""}, {5, 0, "next", ""}};
-gui_rec_buttonrow step_rows[2] = {{2, lumatron_panel_step_pic1, step_entries},
-                                  {2, lumatron_panel_step_pic2, step_entries}};
+gui_rec_buttonrow step_rows[2] = {{2, lumatron_panel_step_pic1, source_panel_prev_next},
+                                  {2, lumatron_panel_step_pic2, source_panel_prev_next}};
 gui_rec_number pic_numbers[2] = {
     source_panel_number("", -4, 0, &block.pic1, "^HELP^"),
     source_panel_number("", -4, 0, &block.pic2, "^HELP^"),

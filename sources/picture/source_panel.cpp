@@ -20,6 +20,7 @@
 #include <utility>
 
 gui_rec_canvas source_panel_background = {0, source_panel_paint_background, source_panel_clear, nullptr, 0};
+const gui_buttonrow_entry source_panel_prev_next[2] = {{0, 0, "prev", ""}, {5, 0, "next", ""}};
 
 void source_panel_release(gui_panel &panel)
 {

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <span>
 
+#include "gui/gui_button.h"
 #include "gui/gui_canvas.h"
 #include "gui/gui_choice.h"
 #include "gui/gui_colour.h"
@@ -129,6 +130,9 @@ void source_panel_refresh(source_panel_previews &previews, gui_rec_picture &prev
 // 32) over the pad's grey 64.
 void source_panel_pad_cross(gui_rec_xypad *record);
 
+// The entries of a picture choice's row of two buttons: "prev" at cell 0,
+// "next" at cell 5.
+extern const gui_buttonrow_entry source_panel_prev_next[2];
 // The "prev" (index 0) and "next" (index 1) buttons of a picture choice
 // over n collected pictures: next gives (v + 1) mod n, the remainder with
 // the sign of v + 1 (a channel frame -4..-2 steps up towards 0), and

@@ -184,10 +184,8 @@ const gui_states_entry random_states[] = {{"rand~166~#05#~160~~161~", "^HELP^"},
 gui_rec_states random_record = {2, -1, get_random, set_random, random_states};
 const gui_cycle_entry transition_labels[] = {{"crs", ""}, {"ads", ""}, {"lum", ""}};
 gui_rec_cycle_fn transition_cycle = {3, get_transition, set_transition, -1, transition_labels};
-gui_rec_toggle scroll_toggle = {&block.scroll, -1, "scroll~166~#05#~160~~161~", "^HELP^",
-                                "scroll~166~#01#~162~~163~", "^HELP^"};
-gui_rec_toggle pause_toggle = {&block.paused, -1, "pause~166~#05#~160~~161~", "^HELP^", "pause~166~#01#~162~~163~",
-                               "^HELP^"};
+gui_rec_toggle scroll_toggle = SOURCE_PANEL_TOGGLE("scroll", &block.scroll);
+gui_rec_toggle pause_toggle = SOURCE_PANEL_TOGGLE("pause", &block.paused);
 
 // ---- grid ----
 

@@ -226,8 +226,13 @@ void soak_hook()
     // Free memory the allocator still holds goes back first: the sample is
     // then what the process keeps, not the arenas' high-water marks.
     malloc_trim(0);
-    std::fprintf(d.samples, "%d %ld %lld %lld %lld\n", d.loops, resident_kb(), (long long)alloc_mem_total.load(),
-                 (long long)pack_read_counted.load(), (long long)records_count());
+    // What the allocator hands out and has not had back (every arena, and
+    // the blocks it maps one by one): growth here is memory still held,
+    // growth of the resident size alone is the allocator's own layout.
+    struct mallinfo2 heap = mallinfo2();
+    std::fprintf(d.samples, "%d %ld %lld %lld %lld %lld\n", d.loops, resident_kb(), (long long)alloc_mem_total.load(),
+                 (long long)pack_read_counted.load(), (long long)records_count(),
+                 (long long)(heap.uordblks + heap.hblkhd));
     std::fflush(d.samples);
     if (steady::now() >= d.soak_until) {
         engine_state_request(engine_quitting);

@@ -630,7 +630,7 @@ static void eval_apply(cval_hold &x, cval_hold &y, int op, cval_hold &into, int3
 
 // The tree of the statement or expression at the current token, compiled
 // when first asked for; null when the reader must read it.
-const js_node *CScriptInterpreter::compiled_here(bool statement) const
+const js_node *CScriptInterpreter::compiled_here(bool statement)
 {
     CScriptScanner *s = scanner;
     js_source *source = s->replay_source();
@@ -643,7 +643,12 @@ const js_node *CScriptInterpreter::compiled_here(bool statement) const
     const js_node *&tree = statement ? at.statement : at.compiled;
     if (!tried) {
         tried = true;
+        const size_t before = source->nodes.size();
         tree = compile_tree(source, tokens, s->replay_token_count(), index, nesting, statement);
+        // The trees count toward the source cache's bound like the tokens
+        // (the cache is emptied, trees and all, at its next addition past it).
+        for (size_t k = before; k < source->nodes.size(); k++)
+            sources_bytes += sizeof(js_node) + source->nodes[k]->args.capacity() * sizeof(js_node *);
     }
     // Where the reader would stop at the nesting bound, it reads.
     if (!tree || nesting + tree->max_depth - 1 >= js_nesting_limit)

@@ -65,9 +65,12 @@ CScriptInterpreter::~CScriptInterpreter()
 }
 
 // Bounds of the source cache: texts are kept up to this many or this many
-// bytes in all; a text longer than the last is scanned as it is read.
+// bytes in all (text and tokens: a token takes some twenty times the bytes
+// of its characters, so counting the text alone let a cache of short
+// assignment texts grow to tens of megabytes); a text longer than the last
+// is scanned as it is read.
 constexpr size_t interp_sources_max = 512;
-constexpr size_t interp_sources_bytes_max = (size_t)8 << 20;
+constexpr size_t interp_sources_bytes_max = (size_t)4 << 20;
 constexpr size_t interp_source_text_max = (size_t)1 << 20;
 // Hashes of straight-line texts run once, kept up to this many.
 constexpr size_t interp_seen_max = 4096;
@@ -80,6 +83,18 @@ static bool interp_text_rereads_itself(const std::string &text)
 {
     return text.find("while") != std::string::npos || text.find("for") != std::string::npos ||
            text.find("function") != std::string::npos;
+}
+
+// What a kept source holds on the heap, the views loops add later aside
+// (compiled trees are counted as they are made).
+static size_t interp_source_bytes(const js_source &source)
+{
+    size_t bytes = sizeof(js_source) + source.text.capacity() + source.tokens.capacity() * sizeof(js_token) +
+                   source.line_feeds.capacity() * sizeof(int32_t);
+    for (const js_token &t : source.tokens)
+        if (t.text.capacity() > 15)
+            bytes += t.text.capacity() + 1;
+    return bytes;
 }
 
 std::shared_ptr<js_source> CScriptInterpreter::find_source(const std::string &text)
@@ -101,14 +116,18 @@ std::shared_ptr<js_source> CScriptInterpreter::find_source(const std::string &te
             if (sources_seen.insert(hash).second)
                 return nullptr;
         }
-        if (sources.size() >= interp_sources_max || sources_bytes + text.size() > interp_sources_bytes_max) {
+        std::shared_ptr<js_source> source = js_source_read(text);
+        size_t bytes = interp_source_bytes(*source);
+        if (bytes > interp_sources_bytes_max)
+            return source;
+        if (sources.size() >= interp_sources_max || sources_bytes + bytes > interp_sources_bytes_max) {
             for (std::shared_ptr<js_source> &recent : sources_recent)
                 recent.reset();
             sources.clear();
             sources_bytes = 0;
         }
-        found = sources.emplace(text, js_source_read(text)).first;
-        sources_bytes += text.size();
+        found = sources.emplace(text, std::move(source)).first;
+        sources_bytes += bytes;
     }
     std::rotate(sources_recent, sources_recent + 3, sources_recent + 4);
     sources_recent[0] = found->second;

@@ -150,7 +150,7 @@ private:
     // A compiled expression at the current token, evaluated (or passed over
     // when execute is off); false when the reader must read it.
     bool compiled_assignment(bool &execute, CScriptValueRef *&result);
-    const js_node *compiled_here(bool statement) const;
+    const js_node *compiled_here(bool statement);
     bool compiled_run(bool &execute, js_cval &out, bool discard = false, bool statement = false);
     // The same for an expression read for its effects only, and for a
     // condition (its truth).

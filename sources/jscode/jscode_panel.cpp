@@ -34,12 +34,6 @@ picture jscode_fft_preview[jscode_channel_count];
 
 namespace {
 
-// Kinds of the toolkit's table.
-enum : int32_t {
-    kind_fader = 0, kind_number = 1, kind_states = 4, kind_dyntext = 6, kind_canvas = 7, kind_buttonrow = 9,
-    kind_picture = 11, kind_callback = 12, kind_colour = 13, kind_toggle = 16, kind_xypad = 17,
-};
-
 jscode_params &block = jscode_default_params;
 
 int32_t shown_channel()
@@ -56,46 +50,29 @@ void replay_set(int32_t value);
 gui_rec_callback preview_update = {2, preview_draw};
 gui_rec_picture preview = {nullptr, "^HELP^", preview_click, nullptr, 0};
 
-gui_rec_fader fader(const char *label, uint8_t mode, uint8_t w, uint8_t h, int32_t lo, int32_t hi, int32_t *v)
-{
-    gui_rec_fader f{};
-    f.mode = mode, f.label = label, f.width = w, f.height = h;
-    f.minimum = lo, f.maximum = hi, f.value = v, f.help = "";
-    return f;
-}
-gui_rec_fader fft_mul_bar = fader("mul", gui_fader_vertical, 3, 8, 1024, 131072, &block.fft_mul);
-gui_rec_fader fft_blur_bar = fader("b", gui_fader_vertical, 1, 8, 0, 1023, &block.fft_blur);
+gui_rec_fader fft_mul_bar = source_panel_fader("mul", 3, 8, 1024, 131072, &block.fft_mul);
+gui_rec_fader fft_blur_bar = source_panel_fader("b", 1, 8, 0, 1023, &block.fft_blur);
 gui_rec_fader slider_bars[3] = {
-    fader(" 1", gui_fader_vertical, 3, 8, 0, 1024, &block.slider1),
-    fader(" 2", gui_fader_vertical, 3, 8, 0, 1024, &block.slider2),
-    fader(" 3", gui_fader_vertical, 3, 8, 0, 1024, &block.slider3),
+    source_panel_fader(" 1", 3, 8, 0, 1024, &block.slider1),
+    source_panel_fader(" 2", 3, 8, 0, 1024, &block.slider2),
+    source_panel_fader(" 3", 3, 8, 0, 1024, &block.slider3),
 };
-gui_rec_fader time_shift_bar = fader("tsh", gui_fader_horizontal, 8, 1, 0, 1024, &block.time_shift);
+gui_rec_fader time_shift_bar = source_panel_hfader("tsh", 8, 0, 1024, &block.time_shift);
 
-gui_rec_toggle toggle(uint8_t *v, const char *off, const char *on)
-{
-    return {v, -1, off, "^HELP^", on, "^HELP^"};
-}
 gui_rec_toggle buttons[3] = {
-    toggle(&block.button1, "btn 1~166~#05#~160~~161~", "btn 1~166~#01#~162~~163~"),
-    toggle(&block.button2, "btn 2~166~#05#~160~~161~", "btn 2~166~#01#~162~~163~"),
-    toggle(&block.button3, "btn 3~166~#05#~160~~161~", "btn 3~166~#01#~162~~163~"),
+    SOURCE_PANEL_TOGGLE("btn 1", &block.button1),
+    SOURCE_PANEL_TOGGLE("btn 2", &block.button2),
+    SOURCE_PANEL_TOGGLE("btn 3", &block.button3),
 };
-gui_rec_toggle record_toggle =
-    toggle(&block.mouse_record, "record~166~#05#~160~~161~", "record~166~#01#~162~~163~");
-gui_rec_toggle realtime_toggle =
-    toggle(&block.replay_realtime, "realtime~166~#05#~160~~161~", "realtime~166~#01#~162~~163~");
-gui_rec_toggle through_fx_toggle =
-    toggle(&block.overlay_through_fx, "tfx~166~#05#~160~~161~", "tfx~166~#01#~162~~163~");
+gui_rec_toggle record_toggle = SOURCE_PANEL_TOGGLE("record", &block.mouse_record);
+gui_rec_toggle realtime_toggle = SOURCE_PANEL_TOGGLE("realtime", &block.replay_realtime);
+gui_rec_toggle through_fx_toggle = SOURCE_PANEL_TOGGLE("tfx", &block.overlay_through_fx);
 
-gui_rec_number number(const char *label, int32_t lo, int32_t hi, int32_t *v)
-{
-    return {label, lo, hi, v, -1, "^DESC^", -1};
-}
-gui_rec_number value1_number = number(" val1", 0, 999, &block.value1);
-gui_rec_number value2_number = number(" val2", 0, 999, &block.value2);
-gui_rec_number slot_number = number(" slot", 0, jscode_slot_count - 1, &block.slot);
-gui_rec_number samples_number = number(" samples", 0, jscode_mouse_samples_max, &block.mouse_samples);
+gui_rec_number value1_number = source_panel_number(" val1", 0, 999, &block.value1, "^DESC^");
+gui_rec_number value2_number = source_panel_number(" val2", 0, 999, &block.value2, "^DESC^");
+gui_rec_number slot_number = source_panel_number(" slot", 0, jscode_slot_count - 1, &block.slot, "^DESC^");
+gui_rec_number samples_number =
+    source_panel_number(" samples", 0, jscode_mouse_samples_max, &block.mouse_samples, "^DESC^");
 
 const gui_buttonrow_entry button_entries[] = {
     {0, 0, "~175~save~134~", "^HELP^"},
@@ -113,57 +90,44 @@ const gui_states_entry replay_entries[] = {
 };
 gui_rec_states replay_states = {2, 0, replay_get, replay_set, replay_entries};
 
-gui_rec_colour colour(int32_t (&c)[3], const char *help)
-{
-    gui_rec_colour r{};
-    r.red = &c[2], r.green = &c[1], r.blue = &c[0];     // stored blue first
-    r.last_colour = -1;
-    r.help = help;
-    return r;
-}
-gui_rec_colour col1_picker = colour(block.col1, "^HELP^");
-gui_rec_colour col2_picker = colour(block.col2, "");
-gui_rec_colour editor_picker = colour(block.editor_colour, "");
+// The colours are stored blue first.
+gui_rec_colour col1_picker = source_panel_colour(&block.col1[2], &block.col1[1], &block.col1[0], "^HELP^");
+gui_rec_colour col2_picker = source_panel_colour(&block.col2[2], &block.col2[1], &block.col2[0], "");
+gui_rec_colour editor_picker =
+    source_panel_colour(&block.editor_colour[2], &block.editor_colour[1], &block.editor_colour[0], "");
 
-gui_rec_xypad editor_pad = [] {
-    gui_rec_xypad r{};
-    r.width = 56, r.height = 56;
-    r.x_min = 0, r.x_max = 2048, r.y_min = 0, r.y_max = 2048;
-    r.x = &block.editor_x, r.y = &block.editor_y;
-    r.last_x = r.last_y = -1;
-    r.help = "^HELP^";
-    return r;
-}();
+gui_rec_xypad editor_pad =
+    source_panel_pad(56, 0, 2048, 0, 2048, 0, 0, &block.editor_x, &block.editor_y, nullptr);
 
 // The 26 items in the order they are added.
 const gui_layout_entry panel_rows[] = {
-    {kind_canvas, 0, 0, 0, &source_panel_background},
-    {kind_callback, 0, 0, 0, &preview_update},
-    {kind_picture, 24, 3, 0, &preview},
-    {kind_fader, 41, 3, 0, &fft_mul_bar},
-    {kind_fader, 45, 3, 0, &fft_blur_bar},
-    {kind_fader, 1, 3, 0, &slider_bars[0]},
-    {kind_fader, 5, 3, 0, &slider_bars[1]},
-    {kind_fader, 9, 3, 0, &slider_bars[2]},
-    {kind_toggle, 13, 3, 0, &buttons[0]},
-    {kind_toggle, 13, 5, 0, &buttons[1]},
-    {kind_toggle, 13, 7, 0, &buttons[2]},
-    {kind_number, 13, 9, 0, &value1_number},
-    {kind_number, 13, 11, 0, &value2_number},
-    {kind_number, 1, 0, 0, &slot_number},
-    {kind_buttonrow, 16, 0, 0, &button_row},
-    {kind_dyntext, 1, 1, 0, &slot_text},
-    {kind_toggle, 1, 13, 0, &record_toggle},
-    {kind_states, 1, 15, 0, &replay_states},
-    {kind_number, 11, 13, 0, &samples_number},
-    {kind_toggle, 11, 15, 0, &realtime_toggle},
-    {kind_colour, 1, 17, 0, &col1_picker},
-    {kind_colour, 7, 17, 0, &col2_picker},
-    {kind_toggle, 32, 15, 0, &through_fx_toggle},
-    {kind_colour, 32, 17, 0, &editor_picker},
-    {kind_xypad, 39, 15, 0, &editor_pad},
-    {kind_fader, 30, 14, 0, &time_shift_bar},
-    {-1, 0, 0, 0, nullptr},
+    {widget_canvas, 0, 0, 0, &source_panel_background},
+    {widget_callback, 0, 0, 0, &preview_update},
+    {widget_picture, 24, 3, 0, &preview},
+    {widget_fader, 41, 3, 0, &fft_mul_bar},
+    {widget_fader, 45, 3, 0, &fft_blur_bar},
+    {widget_fader, 1, 3, 0, &slider_bars[0]},
+    {widget_fader, 5, 3, 0, &slider_bars[1]},
+    {widget_fader, 9, 3, 0, &slider_bars[2]},
+    {widget_toggle, 13, 3, 0, &buttons[0]},
+    {widget_toggle, 13, 5, 0, &buttons[1]},
+    {widget_toggle, 13, 7, 0, &buttons[2]},
+    {widget_number, 13, 9, 0, &value1_number},
+    {widget_number, 13, 11, 0, &value2_number},
+    {widget_number, 1, 0, 0, &slot_number},
+    {widget_buttonrow, 16, 0, 0, &button_row},
+    {widget_dyntext, 1, 1, 0, &slot_text},
+    {widget_toggle, 1, 13, 0, &record_toggle},
+    {widget_states, 1, 15, 0, &replay_states},
+    {widget_number, 11, 13, 0, &samples_number},
+    {widget_toggle, 11, 15, 0, &realtime_toggle},
+    {widget_colour, 1, 17, 0, &col1_picker},
+    {widget_colour, 7, 17, 0, &col2_picker},
+    {widget_toggle, 32, 15, 0, &through_fx_toggle},
+    {widget_colour, 32, 17, 0, &editor_picker},
+    {widget_pad, 39, 15, 0, &editor_pad},
+    {widget_fader, 30, 14, 0, &time_shift_bar},
+    {widget_end, 0, 0, 0, nullptr},
 };
 
 void preview_click(gui_rec_picture *)
@@ -282,11 +246,10 @@ void jscode_panel_make_previews()
 
 void jscode_build_panel(int32_t index)
 {
-    if (index < 0 || index > 1)
-        return;
-    if (!preview.pic)
-        preview.pic = &jscode_fft_preview[0];
-    source_panel_build(jscode_panels[index], "JSCODE", panel_rows, true);
+    source_panel_build_side(jscode_panels, index, "JSCODE", panel_rows, [](int32_t) {
+        if (!preview.pic)
+            preview.pic = &jscode_fft_preview[0];
+    });
 }
 
 void jscode_panel_button(int32_t index)

@@ -102,6 +102,5 @@ const gui_layout_entry layout[] = {
 
 void alfapic_panel(int32_t index)
 {
-    if (index >= 0 && index <= 1)
-        source_panel_build(alfapic_panels[index], "BLACK", layout, true);
+    source_panel_build_side(alfapic_panels, index, "BLACK", layout);
 }

@@ -362,25 +362,19 @@ gui_rec_text fps_text = {"FPS"};
 gui_rec_text x_text = {"X"};
 gui_rec_text scratch_text = {"scratch"};
 
+// The unlabelled bars, 6 cells high.
 gui_rec_fader fader(uint8_t w, int32_t lo, int32_t hi, int32_t *v)
 {
-    gui_rec_fader f{};
-    f.mode = gui_fader_vertical, f.label = "", f.width = w, f.height = 6;
-    f.minimum = lo, f.maximum = hi, f.value = v, f.help = "";
+    gui_rec_fader f = source_panel_fader("", w, 6, lo, hi, v);
     f.last_shown = -1;
     return f;
 }
 gui_rec_fader fps_fader = fader(3, -128, 128, &block.fps_scale);
 gui_rec_fader xfd_fader = fader(1, 0, 5000, &block.xfd_time);
 
-gui_rec_toggle toggle(uint8_t *v, const char *off, const char *on)
-{
-    return {v, -1, off, "^HELP^", on, "^HELP^"};
-}
-gui_rec_toggle rnd_toggle = toggle(&block.rand_frame, "#03#rnd~166~#05#~160~~161~", "#03#rnd~166~#01#~162~~163~");
-gui_rec_toggle xfd_toggle = toggle(&block.xfd, "#03#xfd~166~#05#~160~~161~", "#03#xfd~166~#01#~162~~163~");
-gui_rec_toggle mpos_toggle =
-    toggle(&block.mouse_pos, "#03#mpos~166~#05#~160~~161~", "#03#mpos~166~#01#~162~~163~");
+gui_rec_toggle rnd_toggle = SOURCE_PANEL_TOGGLE("#03#rnd", &block.rand_frame);
+gui_rec_toggle xfd_toggle = SOURCE_PANEL_TOGGLE("#03#xfd", &block.xfd);
+gui_rec_toggle mpos_toggle = SOURCE_PANEL_TOGGLE("#03#mpos", &block.mouse_pos);
 
 void scratch_get(gui_rec_pad_fn *r)
 {
@@ -496,41 +490,36 @@ gui_rec_rowlist bank_row = {10, 0, -2, &aviplay_panel_sides[0].banks, 11, -1, nu
 
 // ---- layout ----
 
-enum : int32_t {
-    kind_fader = 0, kind_states = 4, kind_text = 5, kind_dyntext = 6, kind_canvas = 7, kind_picture = 11,
-    kind_callback = 12, kind_toggle = 16, kind_grid = 22, kind_cycle_fn = 24, kind_rowlist = 25, kind_marker = 26,
-    kind_pad_fn = 27,
-};
 
 const gui_layout_entry layout[] = {
-    {kind_callback, 0, 0, 0, &preview_callback},
-    {kind_canvas, 0, 0, 0, &source_panel_background},
-    {kind_picture, 1, 0, 0, &preview},
-    {kind_dyntext, 11, 6, 0, &name_text},
-    {kind_text, 33, 0, 0, &fps_text},
-    {kind_fader, 33, 1, 0, &fps_fader},
-    {kind_rowlist, 14, 3, 0, &transport_row},
-    {kind_canvas, 12, 0, 0, &bar_canvas},
-    {kind_marker, 12, 0, 0, &start_marker},
-    {kind_marker, 12, 0, 0, &end_marker},
-    {kind_marker, 12, 0, 0, &pos_marker},
-    {kind_toggle, 25, 8, 0, &rnd_toggle},
-    {kind_text, 37, 0, 0, &x_text},
-    {kind_fader, 37, 1, 0, &xfd_fader},
-    {kind_toggle, 32, 8, 0, &xfd_toggle},
-    {kind_toggle, 39, 8, 0, &mpos_toggle},
-    {kind_text, 39, 0, 0, &scratch_text},
-    {kind_pad_fn, 39, 1, 0, &scratch_pad},
-    {kind_picture, 1, 8, 0, &time_picture},
-    {kind_states, 12, 8, 0, &pingpong_record},
-    {kind_states, 21, 8, 0, &loop_record},
-    {kind_callback, 0, 0, 0, &aviplay_panel_grid_callback},
-    {kind_canvas, 1, 12, 0, &aviplay_panel_live_canvas},
-    {kind_grid, 1, 12, 0, &aviplay_panel_grid},
-    {kind_rowlist, 9, 10, 0, &bank_row},
-    {kind_cycle_fn, 1, 10, 0, &tens_cycle},
-    {kind_cycle_fn, 24, 10, 0, &step_cycle},
-    {-1, 0, 0, 0, nullptr},
+    {widget_callback, 0, 0, 0, &preview_callback},
+    {widget_canvas, 0, 0, 0, &source_panel_background},
+    {widget_picture, 1, 0, 0, &preview},
+    {widget_dyntext, 11, 6, 0, &name_text},
+    {widget_text, 33, 0, 0, &fps_text},
+    {widget_fader, 33, 1, 0, &fps_fader},
+    {widget_rowlist, 14, 3, 0, &transport_row},
+    {widget_canvas, 12, 0, 0, &bar_canvas},
+    {widget_marker, 12, 0, 0, &start_marker},
+    {widget_marker, 12, 0, 0, &end_marker},
+    {widget_marker, 12, 0, 0, &pos_marker},
+    {widget_toggle, 25, 8, 0, &rnd_toggle},
+    {widget_text, 37, 0, 0, &x_text},
+    {widget_fader, 37, 1, 0, &xfd_fader},
+    {widget_toggle, 32, 8, 0, &xfd_toggle},
+    {widget_toggle, 39, 8, 0, &mpos_toggle},
+    {widget_text, 39, 0, 0, &scratch_text},
+    {widget_pad_fn, 39, 1, 0, &scratch_pad},
+    {widget_picture, 1, 8, 0, &time_picture},
+    {widget_states, 12, 8, 0, &pingpong_record},
+    {widget_states, 21, 8, 0, &loop_record},
+    {widget_callback, 0, 0, 0, &aviplay_panel_grid_callback},
+    {widget_canvas, 1, 12, 0, &aviplay_panel_live_canvas},
+    {widget_grid, 1, 12, 0, &aviplay_panel_grid},
+    {widget_rowlist, 9, 10, 0, &bank_row},
+    {widget_cycle_fn, 1, 10, 0, &tens_cycle},
+    {widget_cycle_fn, 24, 10, 0, &step_cycle},
+    {widget_end, 0, 0, 0, nullptr},
 };
 
 void load_picture(picture &pic, const char *name)
@@ -561,27 +550,12 @@ void give_corrupt_thumbnails(const picture &corrupt)
     }
 }
 
-}  // namespace
-
-aviplay_panel_side *aviplay_panel_side_now()
+// Panel `index`'s side made afresh and the shared records pointed at it
+// (after the earlier build's release, which swaps this panel's copies
+// back into the records).
+void prepare_side(int32_t index)
 {
-    return gui_side == 0 || gui_side == 1 ? &aviplay_panel_sides[gui_side] : nullptr;
-}
-
-aviplay_clip *aviplay_panel_clip()
-{
-    return block.clip >= 0 && block.clip < aviplay_clip_count ? &aviplay_clips[block.clip] : nullptr;
-}
-
-void aviplay_panel(int32_t index)
-{
-    if (index < 0 || index > 1)
-        return;
-    gui_panel &panel = aviplay_panels[index];
     aviplay_panel_side &side = aviplay_panel_sides[index];
-    // The earlier build goes first: its release swaps this panel's copies
-    // back into the records, which are then pointed at this side.
-    source_panel_release(panel);
     load_picture(side.buttons, "morphotrack\\gui\\aviplay\\buttons.tga");
     load_picture(side.icons, "morphotrack\\gui\\aviplay\\icons.tga");
     load_picture(side.banks, "morphotrack\\gui\\aviplay\\banks.tga");
@@ -603,7 +577,23 @@ void aviplay_panel(int32_t index)
     bank_row.pic = &side.banks;
     bank_row.entries = side.bank_digits;
     time_picture.pic = &side.time_line;
-    source_panel_build(panel, "AVIPLAY", layout, true);
+}
+
+}  // namespace
+
+aviplay_panel_side *aviplay_panel_side_now()
+{
+    return gui_side == 0 || gui_side == 1 ? &aviplay_panel_sides[gui_side] : nullptr;
+}
+
+aviplay_clip *aviplay_panel_clip()
+{
+    return block.clip >= 0 && block.clip < aviplay_clip_count ? &aviplay_clips[block.clip] : nullptr;
+}
+
+void aviplay_panel(int32_t index)
+{
+    source_panel_build_side(aviplay_panels, index, "AVIPLAY", layout, prepare_side);
 }
 
 void aviplay_build_panels(source_ctx *ctx)

@@ -43,9 +43,8 @@ const gui_layout_entry layout[] = {
 
 void banner_panel(int32_t index)
 {
-    if (index < 0 || index > 1)
-        return;
-    // The text choices run up to the last loaded text.
-    text_numbers[0].maximum = text_numbers[1].maximum = banner_text_count - 1;
-    source_panel_build(banner_panels[index], "BANNER", layout, true);
+    source_panel_build_side(banner_panels, index, "BANNER", layout, [](int32_t) {
+        // The text choices run up to the last loaded text.
+        text_numbers[0].maximum = text_numbers[1].maximum = banner_text_count - 1;
+    });
 }

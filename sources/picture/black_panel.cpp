@@ -28,6 +28,5 @@ const gui_layout_entry rows[] = {
 
 void black_panel(int32_t index)
 {
-    if (index == 0 || index == 1)
-        source_panel_build(black_panels[index], "BLACK", rows, true);
+    source_panel_build_side(black_panels, index, "BLACK", rows);
 }

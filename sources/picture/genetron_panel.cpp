@@ -42,18 +42,11 @@ gui_rec_xypad rot_pads[4] = {
 };
 gui_rec_toggle clear_toggle = SOURCE_PANEL_TOGGLE("clear", &block.clear_bg);
 gui_rec_toggle keep_toggle = SOURCE_PANEL_TOGGLE("keep bg", &block.keep_bg);
-const gui_buttonrow_entry step_entries[] = {{0, 0, "prev", ""}, {5, 0, "next", ""}};
-gui_rec_buttonrow step1_row = {2, genetron_panel_step_pic1, step_entries};
-gui_rec_buttonrow step2_row = {2, genetron_panel_step_pic2, step_entries};
+gui_rec_buttonrow step1_row = {2, genetron_panel_step_pic1, source_panel_prev_next};
+gui_rec_buttonrow step2_row = {2, genetron_panel_step_pic2, source_panel_prev_next};
 gui_rec_number pic1_number = source_panel_number("", -4, 99, &block.pic1, "^HELP^");
 gui_rec_number pic2_number = source_panel_number("", -4, 99, &block.pic2, "^HELP^");
-gui_rec_colour colour = [] {
-    gui_rec_colour r{};
-    r.red = &block.col_r, r.green = &block.col_g, r.blue = &block.col_b;
-    r.last_colour = -1;
-    r.help = "";
-    return r;
-}();
+gui_rec_colour colour = source_panel_colour(&block.col_r, &block.col_g, &block.col_b, "");
 
 const gui_layout_entry rows[] = {
     {widget_canvas, 0, 0, 0, &source_panel_background},
@@ -88,9 +81,7 @@ const gui_layout_entry rows[] = {
 
 void genetron_panel(int32_t index)
 {
-    if (index != 0 && index != 1)
-        return;
-    source_panel_release(genetron_panels[index]);
-    pic1_number.maximum = pic2_number.maximum = genetron_pictures.count() - 1;
-    source_panel_build(genetron_panels[index], "genetron", rows, true);
+    source_panel_build_side(genetron_panels, index, "genetron", rows, [](int32_t) {
+        pic1_number.maximum = pic2_number.maximum = genetron_pictures.count() - 1;
+    });
 }

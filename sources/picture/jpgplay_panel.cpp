@@ -16,6 +16,5 @@ const gui_layout_entry layout[] = {
 
 void jpgplay_panel(int32_t index)
 {
-    if (index >= 0 && index <= 1)
-        source_panel_build(jpgplay_panels[index], "BLACK", layout, true);
+    source_panel_build_side(jpgplay_panels, index, "BLACK", layout);
 }

@@ -32,9 +32,8 @@ gui_rec_fader key_bars[4] = {
 };
 gui_rec_toggle overlay_toggle = SOURCE_PANEL_TOGGLE("overlay", &block.overlay);
 gui_rec_toggle keep_toggle = SOURCE_PANEL_TOGGLE("keep bg", &block.keep_bg);
-const gui_buttonrow_entry step_entries[] = {{0, 0, "prev", ""}, {5, 0, "next", ""}};
-gui_rec_buttonrow step_rows[2] = {{2, lumatron_panel_step_pic1, step_entries},
-                                  {2, lumatron_panel_step_pic2, step_entries}};
+gui_rec_buttonrow step_rows[2] = {{2, lumatron_panel_step_pic1, source_panel_prev_next},
+                                  {2, lumatron_panel_step_pic2, source_panel_prev_next}};
 gui_rec_number pic_numbers[2] = {
     source_panel_number("", -4, 0, &block.pic1, "^HELP^"),
     source_panel_number("", -4, 0, &block.pic2, "^HELP^"),
@@ -65,8 +64,7 @@ const gui_layout_entry layout[] = {
 
 void lumatron_panel(int32_t index)
 {
-    if (index < 0 || index > 1)
-        return;
-    pic_numbers[0].maximum = pic_numbers[1].maximum = lumatron_pictures.count() - 1;
-    source_panel_build(lumatron_panels[index], "lumatron", layout, true);
+    source_panel_build_side(lumatron_panels, index, "lumatron", layout, [](int32_t) {
+        pic_numbers[0].maximum = pic_numbers[1].maximum = lumatron_pictures.count() - 1;
+    });
 }

@@ -20,8 +20,7 @@ gui_rec_fader bars[9] = {
     source_panel_fader("tim4", 4, 8, 1, 10000, &block.v9),
 };
 gui_rec_toggle keep_toggle = SOURCE_PANEL_TOGGLE("keep bg", &block.keep_bg);
-const gui_buttonrow_entry scheme_entries[] = {{0, 0, "prev", ""}, {5, 0, "next", ""}};
-gui_rec_buttonrow scheme_row = {2, mkschm_panel_step_scheme, scheme_entries};
+gui_rec_buttonrow scheme_row = {2, mkschm_panel_step_scheme, source_panel_prev_next};
 gui_rec_number scheme_number = source_panel_number("", -4, 0, &block.scheme, "^HELP^");
 const gui_buttonrow_entry type_entries[] = {{0, 0, "fx--", ""}, {5, 0, "fx++", ""}};
 gui_rec_buttonrow type_row = {2, mkschm_panel_step_type, type_entries};
@@ -40,8 +39,7 @@ const gui_layout_entry layout[] = {
 
 void mkschm_panel(int32_t index)
 {
-    if (index < 0 || index > 1)
-        return;
-    scheme_number.maximum = mkschm_pictures.count() - 1;
-    source_panel_build(mkschm_panels[index], "BLACK", layout, true);
+    source_panel_build_side(mkschm_panels, index, "BLACK", layout, [](int32_t) {
+        scheme_number.maximum = mkschm_pictures.count() - 1;
+    });
 }

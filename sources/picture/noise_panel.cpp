@@ -62,13 +62,11 @@ const gui_layout_entry rows[] = {
 
 void noise_panel(int32_t index)
 {
-    if (index != 0 && index != 1)
-        return;
-    source_panel_release(noise_panels[index]);
-    // The scroll follows the frame height; the choice the pictures held.
-    bars[0].maximum = 4 * y_res;
-    bars[1].minimum = -4 * y_res;
-    bars[1].maximum = 4 * y_res;
-    pic_number.maximum = noise_pictures.count() - 1;
-    source_panel_build(noise_panels[index], "NOISE", rows, true);
+    source_panel_build_side(noise_panels, index, "NOISE", rows, [](int32_t) {
+        // The scroll follows the frame height; the choice the pictures held.
+        bars[0].maximum = 4 * y_res;
+        bars[1].minimum = -4 * y_res;
+        bars[1].maximum = 4 * y_res;
+        pic_number.maximum = noise_pictures.count() - 1;
+    });
 }

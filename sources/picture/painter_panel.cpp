@@ -24,13 +24,7 @@ int32_t map_count()
     return std::clamp(mixer_fader_map_count, 0, fader_map_max);
 }
 
-gui_rec_colour brush_colour = [] {
-    gui_rec_colour r{};
-    r.red = &block.red, r.green = &block.green, r.blue = &block.blue;
-    r.last_colour = -1;
-    r.help = "";
-    return r;
-}();
+gui_rec_colour brush_colour = source_panel_colour(&block.red, &block.green, &block.blue, "");
 const gui_cycle_entry mode_entries[] = {{"PAINT", ""}, {"ERASE", ""}};
 gui_rec_cycle mode_cycle = {2, &block.overlay, -1, mode_entries};
 gui_rec_fader size_bar = source_panel_fader("#02#size", 4, 6, 1, 256, &block.brush_size);
@@ -63,10 +57,9 @@ const gui_layout_entry layout[] = {
 
 void painter_panel(int32_t index)
 {
-    if (index < 0 || index > 1)
-        return;
-    map_number.maximum = map_count() - 1;
-    source_panel_build(painter_panels[index], "MK-COLORS", layout, true);
+    source_panel_build_side(painter_panels, index, "MK-COLORS", layout, [](int32_t) {
+        map_number.maximum = map_count() - 1;
+    });
 }
 
 void painter_panel_clear()

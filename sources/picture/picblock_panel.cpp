@@ -33,8 +33,7 @@ gui_rec_toggle toggles[6] = {
     SOURCE_PANEL_TOGGLE("shad", &block.shad),       SOURCE_PANEL_TOGGLE("shadir", &block.shad_dir),
     SOURCE_PANEL_TOGGLE("clear bg", &block.clear_bg), SOURCE_PANEL_TOGGLE("round", &block.round),
 };
-const gui_buttonrow_entry step_entries[] = {{0, 0, "prev", ""}, {5, 0, "next", ""}};
-gui_rec_buttonrow step_row = {2, picblock_panel_step_photo, step_entries};
+gui_rec_buttonrow step_row = {2, picblock_panel_step_photo, source_panel_prev_next};
 gui_rec_number photo_number = source_panel_number("", -4, 99, &block.photo, "^HELP^");
 
 const gui_layout_entry rows[] = {
@@ -66,9 +65,7 @@ const gui_layout_entry rows[] = {
 
 void picblock_panel(int32_t index)
 {
-    if (index != 0 && index != 1)
-        return;
-    source_panel_release(picblock_panels[index]);
-    photo_number.maximum = picblock_pictures.count() - 1;
-    source_panel_build(picblock_panels[index], "PICBLOCK", rows, true);
+    source_panel_build_side(picblock_panels, index, "PICBLOCK", rows, [](int32_t) {
+        photo_number.maximum = picblock_pictures.count() - 1;
+    });
 }

@@ -107,10 +107,9 @@ int32_t bank_neighbour(int32_t from, int32_t step)
 
 void picblur_panel(int32_t index)
 {
-    if (index != 0 && index != 1)
-        return;
-    source_panel_side_picture(picblur_name_line[index], name_width, name_height, false);
-    source_panel_build(picblur_panels[index], "PICBLUR", rows, true);
+    source_panel_build_side(picblur_panels, index, "PICBLUR", rows, [](int32_t index) {
+        source_panel_side_picture(picblur_name_line[index], name_width, name_height, false);
+    });
 }
 
 void picblur_free_panels()

@@ -37,8 +37,7 @@ gui_rec_toggle toggles[5] = {
     SOURCE_PANEL_TOGGLE("ver", &block.ver),         SOURCE_PANEL_TOGGLE("dirH", &block.dirh),
     SOURCE_PANEL_TOGGLE("dirV", &block.dirv),
 };
-const gui_buttonrow_entry step_entries[] = {{0, 0, "prev", ""}, {5, 0, "next", ""}};
-gui_rec_buttonrow step_row = {2, picliner_panel_step_photo, step_entries};
+gui_rec_buttonrow step_row = {2, picliner_panel_step_photo, source_panel_prev_next};
 
 const gui_layout_entry rows[] = {
     {widget_canvas, 0, 0, 0, &source_panel_background},
@@ -71,6 +70,5 @@ const gui_layout_entry rows[] = {
 
 void picliner_panel(int32_t index)
 {
-    if (index == 0 || index == 1)
-        source_panel_build(picliner_panels[index], "BLACK", rows, true);
+    source_panel_build_side(picliner_panels, index, "BLACK", rows);
 }

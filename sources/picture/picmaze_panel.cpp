@@ -39,9 +39,8 @@ gui_rec_toggle keep_toggle = SOURCE_PANEL_TOGGLE("keep bg", &block.keep_bg);
 gui_rec_toggle overlay_toggle = SOURCE_PANEL_TOGGLE("overlay", &block.overlay);
 gui_rec_toggle mid_toggle = SOURCE_PANEL_TOGGLE("mid", &block.mid);
 gui_rec_toggle skew_toggle = SOURCE_PANEL_TOGGLE("skew", &block.skew);
-const gui_buttonrow_entry step_entries[] = {{0, 0, "prev", ""}, {5, 0, "next", ""}};
-gui_rec_buttonrow step1_row = {2, picmaze_panel_step_pic1, step_entries};
-gui_rec_buttonrow step2_row = {2, picmaze_panel_step_pic2, step_entries};
+gui_rec_buttonrow step1_row = {2, picmaze_panel_step_pic1, source_panel_prev_next};
+gui_rec_buttonrow step2_row = {2, picmaze_panel_step_pic2, source_panel_prev_next};
 gui_rec_number pic1_number = source_panel_number("", -4, 99, &block.pic1, "^HELP^");
 gui_rec_number pic2_number = source_panel_number("", -4, 99, &block.pic2, "^HELP^");
 const gui_buttonrow_entry type_entries[] = {{0, 0, "fx++", ""}, {5, 0, "fx--", ""}};
@@ -86,9 +85,7 @@ const gui_layout_entry rows[] = {
 
 void picmaze_panel(int32_t index)
 {
-    if (index != 0 && index != 1)
-        return;
-    source_panel_release(picmaze_panels[index]);
-    pic1_number.maximum = pic2_number.maximum = picmaze_pictures.count() - 1;
-    source_panel_build(picmaze_panels[index], "PICMAZE", rows, true);
+    source_panel_build_side(picmaze_panels, index, "PICMAZE", rows, [](int32_t) {
+        pic1_number.maximum = pic2_number.maximum = picmaze_pictures.count() - 1;
+    });
 }

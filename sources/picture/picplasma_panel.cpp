@@ -24,8 +24,7 @@ gui_rec_fader bars[8] = {
     source_panel_fader("tam2", 4, 8, 0, 64, &block.v7),
     source_panel_fader("smul", 4, 8, 0, 1024, &block.v8),
 };
-const gui_buttonrow_entry step_entries[] = {{0, 0, "prev", ""}, {5, 0, "next", ""}};
-gui_rec_buttonrow step_row = {2, picplasma_panel_step_pic, step_entries};
+gui_rec_buttonrow step_row = {2, picplasma_panel_step_pic, source_panel_prev_next};
 gui_rec_number pic_number = source_panel_number("", -4, 99, &block.pic, "^HELP^");
 
 const gui_layout_entry rows[] = {
@@ -47,9 +46,7 @@ const gui_layout_entry rows[] = {
 
 void picplasma_panel(int32_t index)
 {
-    if (index != 0 && index != 1)
-        return;
-    source_panel_release(picplasma_panels[index]);
-    pic_number.maximum = picplasma_pictures.count() - 1;
-    source_panel_build(picplasma_panels[index], "PICPLASMA", rows, true);
+    source_panel_build_side(picplasma_panels, index, "PICPLASMA", rows, [](int32_t) {
+        pic_number.maximum = picplasma_pictures.count() - 1;
+    });
 }

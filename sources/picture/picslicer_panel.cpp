@@ -62,6 +62,5 @@ const gui_layout_entry layout[] = {
 
 void picslicer_panel(int32_t index)
 {
-    if (index >= 0 && index <= 1)
-        source_panel_build(picslicer_panels[index], "BLACK", layout, true);
+    source_panel_build_side(picslicer_panels, index, "BLACK", layout);
 }

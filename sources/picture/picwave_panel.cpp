@@ -32,9 +32,8 @@ gui_rec_fader bars[14] = {
 };
 gui_rec_toggle overlay_toggle = SOURCE_PANEL_TOGGLE("overlay", &block.overlay);
 gui_rec_toggle keep_toggle = SOURCE_PANEL_TOGGLE("keep bg", &block.keep_bg);
-const gui_buttonrow_entry step_entries[] = {{0, 0, "prev", ""}, {5, 0, "next", ""}};
-gui_rec_buttonrow step1_row = {2, picwave_panel_step_pic1, step_entries};
-gui_rec_buttonrow step2_row = {2, picwave_panel_step_pic2, step_entries};
+gui_rec_buttonrow step1_row = {2, picwave_panel_step_pic1, source_panel_prev_next};
+gui_rec_buttonrow step2_row = {2, picwave_panel_step_pic2, source_panel_prev_next};
 gui_rec_number pic1_number = source_panel_number("", -4, 99, &block.pic1, "^HELP^");
 gui_rec_number pic2_number = source_panel_number("", -4, 99, &block.pic2, "^HELP^");
 gui_rec_button colour_button = {"col", picwave_panel_take_colour, ""};
@@ -69,9 +68,7 @@ const gui_layout_entry rows[] = {
 
 void picwave_panel(int32_t index)
 {
-    if (index != 0 && index != 1)
-        return;
-    source_panel_release(picwave_panels[index]);
-    pic1_number.maximum = pic2_number.maximum = picwave_pictures.count() - 1;
-    source_panel_build(picwave_panels[index], "PICWAVE", rows, true);
+    source_panel_build_side(picwave_panels, index, "PICWAVE", rows, [](int32_t) {
+        pic1_number.maximum = pic2_number.maximum = picwave_pictures.count() - 1;
+    });
 }

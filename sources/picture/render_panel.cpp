@@ -34,8 +34,7 @@ const gui_layout_entry rows[] = {
 
 void render_panel(int32_t index)
 {
-    if (index == 0 || index == 1)
-        source_panel_build(render_panels[index], "RENDER", rows, true);
+    source_panel_build_side(render_panels, index, "RENDER", rows);
 }
 
 void render_free_panels()

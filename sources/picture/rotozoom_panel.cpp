@@ -58,6 +58,5 @@ const gui_layout_entry layout[] = {
 
 void rotozoom_panel(int32_t index)
 {
-    if (index >= 0 && index <= 1)
-        source_panel_build(rotozoom_panels[index], "BLACK", layout, true);
+    source_panel_build_side(rotozoom_panels, index, "BLACK", layout);
 }

@@ -16,9 +16,6 @@
 struct gui_rec_picture;
 struct gui_rec_callback;
 
-// The kinds these panels use beyond source_panel.h's.
-enum : int32_t { widget_dyntext = 6, widget_textentry = 21, widget_number_fn = 23, widget_float = 35 };
-
 // Layout rows of nine bars of 4 cells side by side from column 1 (every
 // 5 cells), at row y: the numbered-value rows of picslicer and mk-schm.
 #define PANEL_NINE_BARS(bars, y)                                                                              \
@@ -27,14 +24,6 @@ enum : int32_t { widget_dyntext = 6, widget_textentry = 21, widget_number_fn = 2
         {widget_fader, 21, y, 0, &(bars)[4]}, {widget_fader, 26, y, 0, &(bars)[5]},                         \
         {widget_fader, 31, y, 0, &(bars)[6]}, {widget_fader, 36, y, 0, &(bars)[7]},                         \
         {widget_fader, 41, y, 0, &(bars)[8]}
-
-// A horizontal bar of w x 1 cells, otherwise as source_panel_fader.
-inline gui_rec_fader source_panel_hfader(const char *label, uint8_t w, int32_t lo, int32_t hi, int32_t *value)
-{
-    gui_rec_fader f = source_panel_fader(label, w, 1, lo, hi, value);
-    f.mode = gui_fader_horizontal;
-    return f;
-}
 
 extern gui_panel rotozoom_panels[2], alfapic_panels[2], jpgplay_panels[2], banner_panels[2];
 extern gui_panel picslicer_panels[2], mkschm_panels[2], lumatron_panels[2], painter_panels[2];

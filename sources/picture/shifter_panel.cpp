@@ -65,13 +65,11 @@ const gui_layout_entry rows[] = {
 
 void shifter_panel(int32_t index)
 {
-    if (index != 0 && index != 1)
-        return;
-    source_panel_release(shifter_panels[index]);
-    source_panel_side_picture(shifter_preview[index], source_panel_preview_width, source_panel_preview_height,
-                              true);
-    preview.pic = &shifter_preview[index];
-    source_panel_build(shifter_panels[index], "SHIFTER", rows, true);
+    source_panel_build_side(shifter_panels, index, "SHIFTER", rows, [](int32_t index) {
+        source_panel_side_picture(shifter_preview[index], source_panel_preview_width, source_panel_preview_height,
+                                  true);
+        preview.pic = &shifter_preview[index];
+    });
 }
 
 void shifter_free_panels()

@@ -184,10 +184,8 @@ const gui_states_entry random_states[] = {{"rand~166~#05#~160~~161~", "^HELP^"},
 gui_rec_states random_record = {2, -1, get_random, set_random, random_states};
 const gui_cycle_entry transition_labels[] = {{"crs", ""}, {"ads", ""}, {"lum", ""}};
 gui_rec_cycle_fn transition_cycle = {3, get_transition, set_transition, -1, transition_labels};
-gui_rec_toggle scroll_toggle = {&block.scroll, -1, "scroll~166~#05#~160~~161~", "^HELP^",
-                                "scroll~166~#01#~162~~163~", "^HELP^"};
-gui_rec_toggle pause_toggle = {&block.paused, -1, "pause~166~#05#~160~~161~", "^HELP^", "pause~166~#01#~162~~163~",
-                               "^HELP^"};
+gui_rec_toggle scroll_toggle = SOURCE_PANEL_TOGGLE("scroll", &block.scroll);
+gui_rec_toggle pause_toggle = SOURCE_PANEL_TOGGLE("pause", &block.paused);
 
 // ---- grid ----
 
@@ -245,29 +243,25 @@ void live_cell(int32_t x, int32_t y, gui_rec_canvas *record)
     record->pixel_repaint += gui_repaint_count;
 }
 
-enum : int32_t {
-    kind_states = 4, kind_text = 5, kind_dyntext = 6, kind_canvas = 7, kind_picture = 11, kind_callback = 12,
-    kind_toggle = 16, kind_grid = 22, kind_number_fn = 23, kind_cycle_fn = 24, kind_knob_fn = 29,
-};
 
 const gui_layout_entry layout[] = {
-    {kind_canvas, 0, 0, 0, &source_panel_background},
-    {kind_callback, 0, 0, 0, &preview_callback},
-    {kind_canvas, 1, 0, 0, &pattern_canvas},
-    {kind_picture, 1, 0, 0, &preview},
-    {kind_text, 12, 0, 0, &bank_label},
-    {kind_dyntext, 12, 1, 0, &name_text},
-    {kind_knob_fn, 23, 3, 0, &cross_knob},
-    {kind_number_fn, 23, 6, 0, &cross_number},
-    {kind_knob_fn, 12, 3, 0, &still_knob},
-    {kind_number_fn, 12, 6, 0, &still_number},
-    {kind_states, 39, 3, 0, &random_record},
-    {kind_cycle_fn, 39, 4, 0, &transition_cycle},
-    {kind_toggle, 37, 5, 0, &scroll_toggle},
-    {kind_toggle, 38, 6, 0, &pause_toggle},
-    {kind_canvas, 1, 8, 0, &live_canvas},
-    {kind_grid, 1, 8, 0, &grid},
-    {-1, 0, 0, 0, nullptr},
+    {widget_canvas, 0, 0, 0, &source_panel_background},
+    {widget_callback, 0, 0, 0, &preview_callback},
+    {widget_canvas, 1, 0, 0, &pattern_canvas},
+    {widget_picture, 1, 0, 0, &preview},
+    {widget_text, 12, 0, 0, &bank_label},
+    {widget_dyntext, 12, 1, 0, &name_text},
+    {widget_knob_fn, 23, 3, 0, &cross_knob},
+    {widget_number_fn, 23, 6, 0, &cross_number},
+    {widget_knob_fn, 12, 3, 0, &still_knob},
+    {widget_number_fn, 12, 6, 0, &still_number},
+    {widget_states, 39, 3, 0, &random_record},
+    {widget_cycle_fn, 39, 4, 0, &transition_cycle},
+    {widget_toggle, 37, 5, 0, &scroll_toggle},
+    {widget_toggle, 38, 6, 0, &pause_toggle},
+    {widget_canvas, 1, 8, 0, &live_canvas},
+    {widget_grid, 1, 8, 0, &grid},
+    {widget_end, 0, 0, 0, nullptr},
 };
 
 // The key cell of a bank's key character; -1 for a key the grid lacks.
@@ -281,13 +275,12 @@ int32_t cell_of_key(char key)
 
 void slider_panel(int32_t index)
 {
-    if (index < 0 || index > 1)
-        return;
-    slider_panel_side &side = slider_panel_sides[index];
-    side.current_cell = -1;
-    side.cell_time = 0;
-    source_panel_side_picture(side.live, panel_cells_width, panel_cells_height, true);
-    source_panel_build(slider_panels[index], "SLIDER", layout, true);
+    source_panel_build_side(slider_panels, index, "SLIDER", layout, [](int32_t index) {
+        slider_panel_side &side = slider_panel_sides[index];
+        side.current_cell = -1;
+        side.cell_time = 0;
+        source_panel_side_picture(side.live, panel_cells_width, panel_cells_height, true);
+    });
 }
 
 void slider_build_panels(source_ctx *ctx)

@@ -20,6 +20,7 @@
 #include <utility>
 
 gui_rec_canvas source_panel_background = {0, source_panel_paint_background, source_panel_clear, nullptr, 0};
+const gui_buttonrow_entry source_panel_prev_next[2] = {{0, 0, "prev", ""}, {5, 0, "next", ""}};
 
 void source_panel_release(gui_panel &panel)
 {
@@ -55,6 +56,19 @@ void source_panel_build(gui_panel &panel, const char *title, std::span<const gui
     gui_panel_create_items(&panel);
     if (copies)
         gui_panel_make_instance_copies(&panel);
+}
+
+void source_panel_build_side(gui_panel (&panels)[2], int32_t index, const char *title,
+                             std::span<const gui_layout_entry> rows, void (*prepare)(int32_t index))
+{
+    if (index != 0 && index != 1)
+        return;
+    // The release first: it swaps this panel's copies back into the
+    // records, which would undo what prepare sets before it.
+    source_panel_release(panels[index]);
+    if (prepare)
+        prepare(index);
+    source_panel_build(panels[index], title, rows, true);
 }
 
 void source_panel_answer(source_ctx *ctx, gui_panel (&panels)[2], void (*build)(int32_t index))
@@ -194,6 +208,23 @@ gui_rec_fader source_panel_fader(const char *label, uint8_t width, uint8_t heigh
     f.value = value;
     f.help = "";
     return f;
+}
+
+gui_rec_fader source_panel_hfader(const char *label, uint8_t width, int32_t minimum, int32_t maximum,
+                                  int32_t *value)
+{
+    gui_rec_fader f = source_panel_fader(label, width, 1, minimum, maximum, value);
+    f.mode = gui_fader_horizontal;
+    return f;
+}
+
+gui_rec_colour source_panel_colour(int32_t *red, int32_t *green, int32_t *blue, const char *help)
+{
+    gui_rec_colour r{};
+    r.red = red, r.green = green, r.blue = blue;
+    r.last_colour = -1;
+    r.help = help;
+    return r;
 }
 
 gui_rec_number source_panel_number(const char *label, int32_t minimum, int32_t maximum, int32_t *value,

@@ -21,8 +21,10 @@
 #include <cstdint>
 #include <span>
 
+#include "gui/gui_button.h"
 #include "gui/gui_canvas.h"
 #include "gui/gui_choice.h"
+#include "gui/gui_colour.h"
 #include "gui/gui_fader.h"
 #include "gui/gui_pad.h"
 
@@ -33,7 +35,9 @@ enum source_panel_widget : int32_t {
     widget_fader = 0,
     widget_number = 1,
     widget_button = 3,
+    widget_states = 4,
     widget_text = 5,
+    widget_dyntext = 6,
     widget_canvas = 7,
     widget_buttonrow = 9,
     widget_picture = 11,
@@ -42,10 +46,15 @@ enum source_panel_widget : int32_t {
     widget_toggle = 16,
     widget_pad = 17,
     widget_cycle = 19,
+    widget_textentry = 21,
     widget_grid = 22,
+    widget_number_fn = 23,
     widget_cycle_fn = 24,
     widget_rowlist = 25,
     widget_marker = 26,
+    widget_pad_fn = 27,
+    widget_knob_fn = 29,
+    widget_float = 35,
     widget_end = -1,
 };
 
@@ -68,6 +77,12 @@ void source_panel_build(gui_panel &panel, const char *title, std::span<const gui
                         bool copies);
 // Releases a built panel: what source_panel_build's first step does.
 void source_panel_release(gui_panel &panel);
+// The builder of panel `index` of a two-sided source: nothing for an index
+// other than 0 or 1; else the earlier build released, `prepare(index)`
+// run (the build-time maxima and per-side pointers; nullptr: none), and
+// the panel built from `rows` with instance copies.
+void source_panel_build_side(gui_panel (&panels)[2], int32_t index, const char *title,
+                             std::span<const gui_layout_entry> rows, void (*prepare)(int32_t index) = nullptr);
 // msg_free of a two-sided source: both panels released.
 void source_panel_release_both(gui_panel (&panels)[2]);
 
@@ -115,6 +130,9 @@ void source_panel_refresh(source_panel_previews &previews, gui_rec_picture &prev
 // 32) over the pad's grey 64.
 void source_panel_pad_cross(gui_rec_xypad *record);
 
+// The entries of a picture choice's row of two buttons: "prev" at cell 0,
+// "next" at cell 5.
+extern const gui_buttonrow_entry source_panel_prev_next[2];
 // The "prev" (index 0) and "next" (index 1) buttons of a picture choice
 // over n collected pictures: next gives (v + 1) mod n, the remainder with
 // the sign of v + 1 (a channel frame -4..-2 steps up towards 0), and
@@ -134,6 +152,11 @@ gui_rec_fader source_panel_fader(const char *label, uint8_t width, uint8_t heigh
                                  int32_t maximum, int32_t *value);
 gui_rec_number source_panel_number(const char *label, int32_t minimum, int32_t maximum, int32_t *value,
                                    const char *help = "");
+// A horizontal bar of width x 1 cells, otherwise as source_panel_fader.
+gui_rec_fader source_panel_hfader(const char *label, uint8_t width, int32_t minimum, int32_t maximum,
+                                  int32_t *value);
+// A colour picker over three 0..255 variables.
+gui_rec_colour source_panel_colour(int32_t *red, int32_t *green, int32_t *blue, const char *help);
 // A toggle's labels are its name followed by the off or on lamp:
 // SOURCE_PANEL_TOGGLE("fire", &block.fire).
 gui_rec_toggle source_panel_toggle(uint8_t *value, const char *off_label, const char *on_label);

@@ -27,47 +27,35 @@ void step(int32_t &choice, int32_t index, const collected_pictures &pictures)
 
 }  // namespace
 
-void genetron_panel_step_pic1(int32_t index)
-{
-    step(genetron_default_block.pic1, index, genetron_pictures);
-}
+// A picture choice's prev/next row and a "col" button: one line a source.
+#define STEPPER(name, choice, pictures) \
+    void name(int32_t index)            \
+    {                                   \
+        step(choice, index, pictures);  \
+    }
+#define COLOUR_TAKER(name, block)                                          \
+    void name()                                                            \
+    {                                                                      \
+        source_panel_take_colour(block.col_r, block.col_g, block.col_b); \
+    }
 
-void genetron_panel_step_pic2(int32_t index)
-{
-    step(genetron_default_block.pic2, index, genetron_pictures);
-}
-
-void picwave_panel_step_pic1(int32_t index)
-{
-    step(picwave_default_block.pic1, index, picwave_pictures);
-}
-
-void picwave_panel_step_pic2(int32_t index)
-{
-    step(picwave_default_block.pic2, index, picwave_pictures);
-}
-
-void picwave_panel_take_colour()
-{
-    picwave_params &p = picwave_default_block;
-    source_panel_take_colour(p.col_r, p.col_g, p.col_b);
-}
-
-void picmaze_panel_step_pic1(int32_t index)
-{
-    step(picmaze_default_block.pic1, index, picmaze_pictures);
-}
-
-void picmaze_panel_step_pic2(int32_t index)
-{
-    step(picmaze_default_block.pic2, index, picmaze_pictures);
-}
-
-void picmaze_panel_take_colour()
-{
-    picmaze_params &p = picmaze_default_block;
-    source_panel_take_colour(p.col_r, p.col_g, p.col_b);
-}
+STEPPER(genetron_panel_step_pic1, genetron_default_block.pic1, genetron_pictures)
+STEPPER(genetron_panel_step_pic2, genetron_default_block.pic2, genetron_pictures)
+STEPPER(picwave_panel_step_pic1, picwave_default_block.pic1, picwave_pictures)
+STEPPER(picwave_panel_step_pic2, picwave_default_block.pic2, picwave_pictures)
+STEPPER(picmaze_panel_step_pic1, picmaze_default_block.pic1, picmaze_pictures)
+STEPPER(picmaze_panel_step_pic2, picmaze_default_block.pic2, picmaze_pictures)
+STEPPER(picblock_panel_step_photo, picblock_default_block.photo, picblock_pictures)
+STEPPER(picslicer_panel_step_photo, picslicer_default_block.photo, picslicer_pictures)
+STEPPER(mkschm_panel_step_scheme, mkschm_default_block.scheme, mkschm_pictures)
+STEPPER(lumatron_panel_step_pic1, lumatron_default_block.pic1, lumatron_pictures)
+STEPPER(lumatron_panel_step_pic2, lumatron_default_block.pic2, lumatron_pictures)
+COLOUR_TAKER(picwave_panel_take_colour, picwave_default_block)
+COLOUR_TAKER(picmaze_panel_take_colour, picmaze_default_block)
+COLOUR_TAKER(picslicer_panel_take_colour, picslicer_default_block)
+COLOUR_TAKER(lumatron_panel_take_colour, lumatron_default_block)
+#undef STEPPER
+#undef COLOUR_TAKER
 
 void picmaze_panel_type(int32_t index)
 {
@@ -76,11 +64,6 @@ void picmaze_panel_type(int32_t index)
         type = (int32_t)(((int64_t)type + 1) % 2);
     else if (index == 0)
         type = type - 1 < 0 ? 1 : type - 1;
-}
-
-void picblock_panel_step_photo(int32_t index)
-{
-    step(picblock_default_block.photo, index, picblock_pictures);
 }
 
 void picplasma_panel_step_pic(int32_t index)
@@ -93,22 +76,6 @@ void picliner_panel_step_photo(int32_t index)
 {
     if (picliner_pictures.count() > 0)
         step(picliner_default_block.photo, index, picliner_pictures);
-}
-
-void picslicer_panel_step_photo(int32_t index)
-{
-    step(picslicer_default_block.photo, index, picslicer_pictures);
-}
-
-void picslicer_panel_take_colour()
-{
-    picslicer_params &p = picslicer_default_block;
-    source_panel_take_colour(p.col_r, p.col_g, p.col_b);
-}
-
-void mkschm_panel_step_scheme(int32_t index)
-{
-    step(mkschm_default_block.scheme, index, mkschm_pictures);
 }
 
 void mkschm_panel_step_type(int32_t index)
@@ -127,22 +94,6 @@ void mkschm_panel_step_type(int32_t index)
     }
     mkschm_tick(p);
     p.start_time = engine_time;
-}
-
-void lumatron_panel_step_pic1(int32_t index)
-{
-    step(lumatron_default_block.pic1, index, lumatron_pictures);
-}
-
-void lumatron_panel_step_pic2(int32_t index)
-{
-    step(lumatron_default_block.pic2, index, lumatron_pictures);
-}
-
-void lumatron_panel_take_colour()
-{
-    lumatron_params &p = lumatron_default_block;
-    source_panel_take_colour(p.col_r, p.col_g, p.col_b);
 }
 
 void noise_panel_reset(int32_t index)

@@ -35,8 +35,7 @@ const gui_layout_entry rows[] = {
 
 void srcslot_panel(int32_t index)
 {
-    if (index == 0 || index == 1)
-        source_panel_build(srcslot_panels[index], "RENDER", rows, true);
+    source_panel_build_side(srcslot_panels, index, "RENDER", rows);
 }
 
 void srcslot_free_panels()

@@ -319,3 +319,28 @@ TEST(ScriptInterp, HostileScriptsEndInAResultOrAnError)
     EXPECT_EQ(run.run("p.p = 0; q.q = 0; A.prototype = 0;").error, "");
     EXPECT_EQ(run.value("1 + 1"), "2");
 }
+
+// The source cache is bounded by what its sources hold, tokens included,
+// not by their characters alone: a show that repeats itself replays the
+// same turn texts (a few hundred short assignments each), and counted by
+// their characters the kept tokens grew to tens of megabytes an instance.
+TEST(ScriptSourceCache, KeptSourcesStayWithinTheirBoundTokensIncluded)
+{
+    CScriptInterpreter interp;
+    auto turn_text = [](int turn) {
+        std::string text = "time=" + std::to_string(turn) + "; ";
+        for (int k = 0; k < 128; k++)
+            text += "fft[" + std::to_string(k) + "]=" + std::to_string(k * turn % 997) + ".5; ";
+        return text;
+    };
+    interp.execute("var fft = new Array();");
+    for (int pass = 0; pass < 2; pass++)  // texts are kept from their second run
+        for (int turn = 0; turn < 600; turn++)
+            interp.execute(turn_text(turn));
+    size_t held = 0;
+    for (const auto &[text, source] : interp.sources)
+        held += text.size() + source->text.size() + source->tokens.size() * sizeof(js_token);
+    EXPECT_GT(interp.sources.size(), 0u);
+    EXPECT_LE(held, (size_t)4 << 20);
+    EXPECT_EQ(interp.evaluate("fft[127]"), std::to_string(127 * 599 % 997 + 0.5));
+}

@@ -41,10 +41,7 @@ protected:
         engine_settings.gui_visible = 0;
         source_ctx ctx;
         aviplay_handler(msg_reset, &ctx);
-        mixer_channels[0].source = mixer_channels[1].source = -1;
-        gui_side = 0;
-        gui_side_slot[0] = 0;
-        gui_side_slot[1] = 1;
+        panel_sides_on_channels();
         screen = std::make_unique<panel_screen>();
     }
     void TearDown() override
@@ -60,13 +57,7 @@ protected:
     static source_ctx build() { return panel_build(aviplay_handler); }
     static std::vector<gui_item *> items(int panel) { return panel_items(aviplay_panels[panel]); }
     // Builds, then shows side `side`'s panel and updates it.
-    void show(int side)
-    {
-        build();
-        gui_side = side;
-        screen->show(aviplay_panels[side]);
-        screen->update();
-    }
+    void show(int side) { panel_show_side(*screen, aviplay_handler, aviplay_panels, side); }
     void select(const char *name)
     {
         aviplay_select_clip(d(), clip_named(name));

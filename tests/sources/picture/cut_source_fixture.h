@@ -9,6 +9,10 @@
 #include "gfxlib/gfx_cache.h"
 #include "gfxlib/gfx_picture.h"
 #include "gfxlib/gfx_tables.h"
+#include "sources/picture/mkschm.h"
+#include "sources/picture/picblock.h"
+#include "sources/picture/picliner.h"
+#include "sources/picture/picslicer.h"
 #include "support/test_fixtures.h"
 
 #include <deque>
@@ -26,6 +30,10 @@ protected:
     }
     void TearDown() override
     {
+        // The sources' lists point at the pictures freed below: a later
+        // test of this program must not find them there.
+        for (collected_pictures *c : {&mkschm_pictures, &picblock_pictures, &picliner_pictures, &picslicer_pictures})
+            c->pictures.clear();
         gfx_cache_clear();
         for (picture &p : pictures)
             gfx_picture_release(&p);

@@ -1,22 +1,11 @@
 // The genetron source: tiles and squares read from two pictures' bytes.
 #include "walk_fixture.h"
 
+#include "sources/picture/genetron_paint.h"
+
 #include <cstring>
 
 namespace {
-
-struct genetron_record {
-    int32_t pic1, pic2;
-    float pos_x, pos_y;
-    int32_t rot_time1, rot_time2, rot_time3;
-    int32_t rot_ang1, rot_ang2, rot_ang3;
-    int32_t rot_zrnd, rot_zpos;
-    float particle[2048][2];
-    int32_t len_x, len_y, size_x, size_y, cross_x, cross_y, row_len, row_wid;
-    int32_t cross2_x, cross2_y, cross3_x, cross3_y, pos_xspeed, pos_yspeed, scale, type, alfa;
-    uint8_t clear_bg, keep_bg;
-    int32_t col_b, col_g, col_r;
-};
 
 class genetron_test : public walk_test {
 protected:
@@ -34,7 +23,7 @@ protected:
         reset(genetron_handler);
         line(genetron_handler, "pic2,second");
     }
-    genetron_record &p() { return rec<genetron_record>(); }
+    genetron_params &p() { return rec<genetron_params>(); }
     int count(uint32_t colour) const
     {
         int n = 0;
@@ -99,7 +88,7 @@ TEST_F(genetron_test, type_2_particles_move)
 {
     pictures_of(uniform(200, 90, 40), uniform(10, 20, 30));
     line(genetron_handler, "type,2");
-    genetron_record before = p();
+    genetron_params before = p();
     render(genetron_handler, 0);
     for (int k = 0; k < 72; k++)
         EXPECT_NE(std::memcmp(before.particle[k], p().particle[k], 8), 0) << k;

@@ -2,14 +2,9 @@
 // picture, and the window kept inside the picture it draws.
 #include "cut_source_fixture.h"
 
-namespace {
+#include "sources/picture/mkschm.h"
 
-struct mkschm_record {
-    int32_t scheme, start_time, win_x, win_y, type;
-    int32_t v1, v2, v3, v4, v5, v6, v7, v8, v9;
-    int32_t zoom_x, zoom_y, win_w, win_h;
-    uint8_t keep_bg;
-};
+namespace {
 
 class mkschm_test : public cut_source_test {
 protected:
@@ -18,7 +13,7 @@ protected:
         collect(mkschm_handler, "mk-schm");
         reset(mkschm_handler);
     }
-    mkschm_record &p() { return rec<mkschm_record>(); }
+    mkschm_params &p() { return rec<mkschm_params>(); }
     void lines(std::initializer_list<const char *> texts)
     {
         for (const char *t : texts)

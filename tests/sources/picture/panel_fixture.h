@@ -5,6 +5,8 @@
 
 #include "core/source.h"
 #include "gui/gui_item.h"
+#include "gui/pages/source_panels.h"
+#include "mixer/mixer.h"
 #include "support/panel_screen.h"
 #include "support/test_fixtures.h"
 
@@ -39,6 +41,25 @@ inline std::vector<gui_item *> panel_items(const gui_panel &panel)
     for (gui_item *i = panel.first; i; i = i->next)
         out.push_back(i);
     return out;
+}
+
+// Channels 0 and 1 without a source, GUI side 0 shown, side 0 on channel 0
+// and side 1 on channel 1.
+inline void panel_sides_on_channels()
+{
+    mixer_channels[0].source = mixer_channels[1].source = -1;
+    gui_side = 0;
+    gui_side_slot[0] = 0;
+    gui_side_slot[1] = 1;
+}
+
+// msg_build_panels, then side `side`'s panel shown and updated.
+inline void panel_show_side(panel_screen &screen, source_handler handler, gui_panel (&panels)[2], int side)
+{
+    panel_build(handler);
+    gui_side = side;
+    screen.show(panels[side]);
+    screen.update();
 }
 
 // A left click at GUI pixel (x, y), released, then one update.

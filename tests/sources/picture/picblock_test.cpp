@@ -3,19 +3,10 @@
 #include "cut_source_fixture.h"
 
 #include "core/crand.h"
+#include "sources/picture/picblock.h"
 #include "support/picture_fixture.h"
 
 namespace {
-
-struct picblock_record {
-    int32_t photo, last_step;
-    int32_t v[12];
-    int32_t src_x, src_y;
-    uint8_t keep_bg, fade_pic, clear_bg, round, overlay, shad, shad_dir;
-    picture block;
-    int32_t src_w, src_h, overlay_level;
-    uint8_t col_r, col_g, col_b;
-};
 
 class picblock_test : public cut_source_test {
 protected:
@@ -26,7 +17,7 @@ protected:
         reset(picblock_handler);
         csrand(1);
     }
-    picblock_record &p() { return rec<picblock_record>(); }
+    picblock_params &p() { return rec<picblock_params>(); }
     void lines(std::initializer_list<const char *> texts)
     {
         for (const char *t : texts)

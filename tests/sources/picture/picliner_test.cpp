@@ -3,15 +3,10 @@
 
 #include "core/config.h"
 #include "core/pack.h"
+#include "sources/picture/picliner.h"
 #include "support/picture_fixture.h"
 
 namespace {
-
-struct picliner_record {
-    int32_t photo;
-    int32_t v1, v2, v3, v4, v5, v6, v7, v8, v9, v9_m, v9_s, v9_a, v10, v11, v12, v13;
-    uint8_t keep_bg, hor, ver, dirh, dirv;
-};
 
 class picliner_test : public cut_source_test {
 protected:
@@ -20,7 +15,7 @@ protected:
         cut_source_test::SetUp();
         reset(picliner_handler);
     }
-    picliner_record &p() { return rec<picliner_record>(); }
+    picliner_params &p() { return rec<picliner_params>(); }
     // Frame column x holds picture column sx from picture row sy down.
     bool column_shows(int x, const picture &pic, int sx, int sy)
     {

@@ -1,11 +1,9 @@
 // The picplasma source: rows walked with a stride from a triangle table.
 #include "walk_fixture.h"
 
-namespace {
+#include "sources/picture/picplasma.h"
 
-struct picplasma_record {
-    int32_t pic, v1, v2, v3, v4, v5, v6, v7, v8;
-};
+namespace {
 
 class picplasma_test : public walk_test {
 protected:
@@ -14,7 +12,7 @@ protected:
         walk_test::SetUp();
         resize(16, 8);
     }
-    picplasma_record &p() { return rec<picplasma_record>(); }
+    picplasma_params &p() { return rec<picplasma_params>(); }
     void start(const picture &pic)
     {
         collect(picplasma_handler, "picplasma");

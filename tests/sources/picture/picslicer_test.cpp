@@ -1,15 +1,9 @@
 // The picslicer source: swinging slices and bands, trails and the mesh.
 #include "cut_source_fixture.h"
 
-namespace {
+#include "sources/picture/picslicer.h"
 
-struct picslicer_record {
-    int32_t photo_alfa, photo;
-    uint8_t dir_h, dir_v, overlay;
-    int32_t levels;
-    int32_t v1, v2, v3, v4, v5, v6, v7, v8, v9;
-    int32_t skip, skip_add;
-};
+namespace {
 
 class picslicer_test : public cut_source_test {
 protected:
@@ -20,7 +14,7 @@ protected:
         collect(picslicer_handler, "picslicer");
         reset(picslicer_handler);
     }
-    picslicer_record &p() { return rec<picslicer_record>(); }
+    picslicer_params &p() { return rec<picslicer_params>(); }
     uint32_t source(int x, int y) const { return reinterpret_cast<const uint32_t *>(pic->pixels)[y * 64 + x]; }
     bool column_is_picture(int x)
     {

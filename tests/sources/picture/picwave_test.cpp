@@ -3,20 +3,12 @@
 #include "walk_fixture.h"
 
 #include "gfxlib/gfx_blit.h"
+#include "sources/picture/picwave.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-struct picwave_record {
-    int32_t pic1, pic2;
-    int32_t v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13;
-    int32_t level_base;
-    int32_t row_x[2048];
-    uint8_t keep_bg, overlay;
-    uint8_t col_r, col_g, col_b;
-};
 
 class picwave_test : public walk_test {
 protected:
@@ -34,7 +26,7 @@ protected:
         reset(picwave_handler);
         line(picwave_handler, "pic2,1");
     }
-    picwave_record &p() { return rec<picwave_record>(); }
+    picwave_params &p() { return rec<picwave_params>(); }
     // Still strips: no sway, no length wave, an advance of v5 / 2.
     void still(int32_t v5)
     {

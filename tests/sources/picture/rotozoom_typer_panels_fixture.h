@@ -4,6 +4,8 @@
 // reset to its defaults.
 #pragma once
 
+#include "panel_fixture.h"
+
 #include "core/config.h"
 #include "core/engine_clock.h"
 #include "core/log.h"
@@ -110,19 +112,8 @@ protected:
         gfxlib_free();
         pack.reset();
     }
-    static source_ctx build(const panel_source &s)
-    {
-        source_ctx ctx;
-        s.handler(msg_build_panels, &ctx);
-        return ctx;
-    }
-    static std::vector<gui_item *> items(const gui_panel &panel)
-    {
-        std::vector<gui_item *> out;
-        for (gui_item *i = panel.first; i; i = i->next)
-            out.push_back(i);
-        return out;
-    }
+    static source_ctx build(const panel_source &s) { return panel_build(s.handler); }
+    static std::vector<gui_item *> items(const gui_panel &panel) { return panel_items(panel); }
     static const panel_source &source(const char *name)
     {
         for (const panel_source &s : panel_sources)

@@ -221,13 +221,24 @@ TEST_F(rotozoom_typer_panels_test, build_time_maxima_follow_lists_and_frame)
     EXPECT_EQ(pad->x_reset, 160);
     EXPECT_EQ(pad->y_reset, 120);
     EXPECT_EQ(pad->paint, nullptr);
-    // Fewer pictures and maps on a rebuild lower the maxima.
+    // Fewer pictures and maps on a rebuild lower the maxima: the earlier
+    // build's copies, put back by its release, do not keep the old ones.
+    build(source("mkschm"));
+    build(source("painter"));
+    build(source("lumatron"));
     mkschm_pictures.pictures.pop_back();
+    lumatron_pictures.pictures.pop_back();
     mixer_fader_map_count = 1;
     build(source("mkschm"));
     build(source("painter"));
-    EXPECT_EQ(look(items(mkschm_panels[1])[12]).hi, 1);
-    EXPECT_EQ(look(items(painter_panels[0])[8]).hi, 0);
+    build(source("lumatron"));
+    for (int p = 0; p < 2; p++) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(look(items(mkschm_panels[p])[12]).hi, 1);
+        EXPECT_EQ(look(items(painter_panels[p])[8]).hi, 0);
+        EXPECT_EQ(look(items(lumatron_panels[p])[12]).hi, 1);
+        EXPECT_EQ(look(items(lumatron_panels[p])[14]).hi, 1);
+    }
     // The rotozoom and alfapic pads paint the cross.
     build(source("rotozoom"));
     EXPECT_EQ(static_cast<gui_rec_xypad *>(items(rotozoom_panels[0])[4]->record)->paint, source_panel_pad_cross);

@@ -40,10 +40,7 @@ protected:
         slider_handler(msg_load, &ctx);
         engine_settings.gui_visible = gui;
         slider_handler(msg_reset, &ctx);
-        mixer_channels[0].source = mixer_channels[1].source = -1;
-        gui_side = 0;
-        gui_side_slot[0] = 0;
-        gui_side_slot[1] = 1;
+        panel_sides_on_channels();
         screen = std::make_unique<panel_screen>();
     }
     void TearDown() override
@@ -68,13 +65,7 @@ protected:
     static slider_params &d() { return slider_default_params(); }
     static source_ctx build() { return panel_build(slider_handler); }
     static std::vector<gui_item *> items(int panel) { return panel_items(slider_panels[panel]); }
-    void show(int side)
-    {
-        build();
-        gui_side = side;
-        screen->show(slider_panels[side]);
-        screen->update();
-    }
+    void show(int side) { panel_show_side(*screen, slider_handler, slider_panels, side); }
     void click(int x, int y) { panel_click(*screen, x, y); }
     void wheel(int x, int y, int steps)
     {

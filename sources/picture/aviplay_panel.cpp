@@ -607,10 +607,7 @@ void aviplay_panel_sample(int32_t slot, const uint32_t *frame)
 {
     if (!engine_settings.gui_visible || slot < 0 || slot > 3 || slot != source_panel_side_channel())
         return;
-    if (!aviplay_previews.pic[slot].pixels)
-        return;
-    panel_cells_sample(aviplay_previews.pic[slot], frame);
-    source_panel_mark_rendered(aviplay_previews, slot);
+    source_panel_sample(aviplay_previews, slot, frame);
 }
 
 void aviplay_panel_free()

@@ -30,17 +30,9 @@ void capture_panel()
 
 void capture_panel_sample(int32_t ch, const uint32_t *frame)
 {
-    if (ch < 0 || ch > 3 || !frame || x_res < 80 || y_res < 60)
+    if (x_res < 80 || y_res < 60)
         return;
-    picture &pic = capture_previews.pic[ch];
-    if (!pic.pixels || pic.kind != gfx_kind_32bit || pic.width != 80 || pic.height != 60)
-        return;
-    auto *out = reinterpret_cast<uint32_t *>(pic.pixels);
-    const size_t step_x = (size_t)(x_res / 80), step_y = (size_t)(y_res / 60);
-    for (size_t y = 0; y < 60; y++)
-        for (size_t x = 0; x < 80; x++)
-            out[y * 80 + x] = frame[y * step_y * (size_t)x_res + x * step_x];
-    source_panel_mark_rendered(capture_previews, ch);
+    source_panel_sample(capture_previews, ch, frame);
 }
 
 void capture_panel_preview(uint8_t, gui_rec_callback *)

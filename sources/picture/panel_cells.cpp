@@ -39,19 +39,6 @@ bool is_32bit(const picture &p, int32_t w, int32_t h)
 
 }  // namespace
 
-void panel_cells_sample(picture &preview, const uint32_t *frame)
-{
-    if (!frame || !is_32bit(preview, preview_w, preview_h) || x_res < 1 || y_res < 1)
-        return;
-    const int64_t sx = x_res / preview_w, sy = y_res / preview_h;
-    auto *out = reinterpret_cast<uint32_t *>(preview.pixels);
-    for (int32_t i = 0; i < preview_h; i++) {
-        const uint32_t *row = frame + (size_t)(i * sy) * (size_t)x_res;
-        for (int32_t j = 0; j < preview_w; j++)
-            out[i * preview_w + j] = row[j * sx];
-    }
-}
-
 void panel_cells_thumb(picture &thumb, const picture &preview)
 {
     if (!gfx_grid_36x27 || !is_32bit(thumb, panel_cells_width, panel_cells_height) ||

@@ -14,10 +14,6 @@
 
 inline constexpr int32_t panel_cells_width = 36, panel_cells_height = 27;
 
-// Keeps every (x_res / 80)-th pixel of every (y_res / 60)-th row of an
-// x_res x y_res frame in the 80 x 60 32-bit preview; nothing when the
-// preview has no pixels of that size.
-void panel_cells_sample(picture &preview, const uint32_t *frame);
 // The 36 x 27 thumbnail of an 80 x 60 preview through the sampling grid
 // of the graphics library; nothing when either picture or the grid is
 // missing.

@@ -299,10 +299,7 @@ void slider_panel_sample(int32_t slot, const uint32_t *frame)
 {
     if (!engine_settings.gui_visible || slot < 0 || slot > 3 || slot != source_panel_side_channel())
         return;
-    if (!slider_previews.pic[slot].pixels)
-        return;
-    panel_cells_sample(slider_previews.pic[slot], frame);
-    source_panel_mark_rendered(slider_previews, slot);
+    source_panel_sample(slider_previews, slot, frame);
 }
 
 void slider_panel_free()

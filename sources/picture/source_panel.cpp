@@ -5,6 +5,7 @@
 // because renders set them on the render workers.
 #include "sources/picture/source_panel.h"
 
+#include "core/core_state.h"
 #include "core/frame_pool.h"
 #include "core/input_event.h"
 #include "core/source.h"
@@ -108,6 +109,24 @@ void source_panel_mark_rendered(source_panel_previews &previews, int32_t slot)
 {
     if (slot >= 0 && slot < 4)
         previews.rendered[slot] = 1;
+}
+
+void source_panel_sample(source_panel_previews &previews, int32_t slot, const uint32_t *frame)
+{
+    if (slot < 0 || slot > 3 || !frame || x_res < 1 || y_res < 1)
+        return;
+    picture &pic = previews.pic[slot];
+    const int32_t w = source_panel_preview_width, h = source_panel_preview_height;
+    if (!pic.pixels || pic.kind != gfx_kind_32bit || pic.width != w || pic.height != h)
+        return;
+    const int64_t sx = x_res / w, sy = y_res / h;
+    auto *out = reinterpret_cast<uint32_t *>(pic.pixels);
+    for (int32_t i = 0; i < h; i++) {
+        const uint32_t *row = frame + (size_t)(i * sy) * (size_t)x_res;
+        for (int32_t j = 0; j < w; j++)
+            out[i * w + j] = row[j * sx];
+    }
+    previews.rendered[slot] = 1;
 }
 
 int32_t source_panel_side_channel()

@@ -110,6 +110,11 @@ void source_panel_free_previews(source_panel_previews &previews);
 // A render's share: marks channel `slot` rendered (slots outside 0..3
 // are ignored).
 void source_panel_mark_rendered(source_panel_previews &previews, int32_t slot);
+// A render's share for the sources that draw their previews: keeps every
+// (x_res / 80)-th pixel of every (y_res / 60)-th row of the finished frame
+// in channel `slot`'s preview and marks it rendered; nothing for a slot
+// outside 0..3 or a preview that is not 80 x 60 32-bit.
+void source_panel_sample(source_panel_previews &previews, int32_t slot, const uint32_t *frame);
 
 // The channel the shown side shows: gui_side_slot[gui_side] when both are
 // in range and it is a mixer channel 0..3, else -1 (the tool slot, or a

@@ -454,11 +454,15 @@ js_node *compile_statement(compile_reader &r, int32_t level)
 
 // The tree of the statement or expression at token index, or null.
 const js_node *compile_tree(js_source *source, const js_token *tokens, int32_t count, int32_t index, int nesting,
-                            bool statement)
+                            js_compile_mode mode)
 {
     const size_t mark = source->nodes.size();
     compile_reader reader{tokens, count, index, 0, js_nesting_limit - nesting, source->nodes};
-    js_node *root = statement ? compile_statement(reader, 1) : reader.assignment(1);
+    // A function body is a block read without a statement's guard around
+    // it, so it starts a level lower than a statement.
+    js_node *root = mode == js_compile_expression ? reader.assignment(1)
+                    : mode == js_compile_statement ? compile_statement(reader, 1)
+                    : reader.code() == '{' ? compile_statement(reader, 0) : nullptr;
     if (!root) {
         source->nodes.resize(mark);
         return nullptr;
@@ -630,7 +634,7 @@ static void eval_apply(cval_hold &x, cval_hold &y, int op, cval_hold &into, int3
 
 // The tree of the statement or expression at the current token, compiled
 // when first asked for; null when the reader must read it.
-const js_node *CScriptInterpreter::compiled_here(bool statement)
+const js_node *CScriptInterpreter::compiled_here(js_compile_mode mode)
 {
     CScriptScanner *s = scanner;
     js_source *source = s->replay_source();
@@ -639,12 +643,12 @@ const js_node *CScriptInterpreter::compiled_here(bool statement)
     const js_token *tokens = s->replay_tokens();
     const int32_t index = s->replay_current();
     const js_token &at = tokens[index];
-    bool &tried = statement ? at.statement_tried : at.compile_tried;
-    const js_node *&tree = statement ? at.statement : at.compiled;
+    bool &tried = at.tried[mode];
+    const js_node *&tree = at.trees[mode];
     if (!tried) {
         tried = true;
         const size_t before = source->nodes.size();
-        tree = compile_tree(source, tokens, s->replay_token_count(), index, nesting, statement);
+        tree = compile_tree(source, tokens, s->replay_token_count(), index, nesting, mode);
         // The trees count toward the source cache's bound like the tokens
         // (the cache is emptied, trees and all, at its next addition past it).
         for (size_t k = before; k < source->nodes.size(); k++)
@@ -659,9 +663,10 @@ const js_node *CScriptInterpreter::compiled_here(bool statement)
 // The tree at the current token run (a statement, or an expression whose
 // result goes to out), or passed over when execute is off; the scanner is
 // left where the reader would leave it, also when an error passes.
-bool CScriptInterpreter::compiled_run(bool &execute, js_cval &out, bool discard, bool statement)
+bool CScriptInterpreter::compiled_run(bool &execute, js_cval &out, bool discard, js_compile_mode mode)
 {
-    const js_node *root = compiled_here(statement);
+    const bool statement = mode != js_compile_expression;
+    const js_node *root = compiled_here(mode);
     if (!root)
         return false;
     CScriptScanner *s = scanner;
@@ -686,10 +691,16 @@ bool CScriptInterpreter::compiled_run(bool &execute, js_cval &out, bool discard,
     return true;
 }
 
+bool CScriptInterpreter::compiled_body(bool &execute)
+{
+    js_cval unused;
+    return compiled_run(execute, unused, false, js_compile_body);
+}
+
 bool CScriptInterpreter::compiled_statement(bool &execute)
 {
     js_cval unused;
-    return compiled_run(execute, unused, false, true);
+    return compiled_run(execute, unused, false, js_compile_statement);
 }
 
 // A loop condition (false when not executing) and a loop step, each under a
@@ -1151,5 +1162,5 @@ CScriptValueRef *CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, 
     ctx.pos = n->end;
     if (n->position.empty())
         scanner->append_position(n->position, ctx.tokens[n->close].end);
-    return call_body(*ctx.execute, function, f, scope, -1, &n->position);
+    return call_body(*ctx.execute, function, &callee, scope, -1, &n->position);
 }

@@ -141,6 +141,21 @@ CScriptScanner *CScriptInterpreter::new_scanner(const std::string &text)
     return new CScriptScanner(text);
 }
 
+const std::string &js_callstack::text_of(const entry &e) const
+{
+    if (!e.formatted) {
+        e.text.clear();
+        e.text += *e.name;
+        e.text += " from ";
+        if (e.position)
+            e.text += *e.position;
+        else
+            e.caller->append_position(e.text, e.index);
+        e.formatted = true;
+    }
+    return e.text;
+}
+
 CScriptValueRef *CScriptInterpreter::find_in_scopes(const std::string &name, js_lookup_memo *memo) const
 {
     if (!memo)
@@ -155,12 +170,16 @@ CScriptValueRef *CScriptInterpreter::find_in_scopes(const std::string &name, js_
             return memo->found;
     }
     memo->found = nullptr;
+    const uint64_t bit = js_name_bit(name);
+    CScriptValue *const *stack = scopes.data();
     for (size_t i = depth; i-- > 0;) {
         CScriptValueRef *r;
-        if (i == 0 && memo->outer == scopes[0] && memo->outer_stamp == scopes[0]->list_stamp)
+        if (i == 0 && memo->outer == stack[0] && memo->outer_stamp == stack[0]->list_stamp)
             r = memo->outer_found;
+        else if (!(stack[i]->name_bits & bit))
+            continue;
         else
-            r = scopes[i]->find_child(name);
+            r = stack[i]->find_child_bit(name, bit);
         if (!r)
             continue;
         const size_t searched = depth - i;
@@ -189,8 +208,9 @@ CScriptValueRef *CScriptInterpreter::find_in_scopes(const std::string &name, js_
 
 CScriptValueRef *CScriptInterpreter::find_in_scopes(const std::string &name) const
 {
+    const uint64_t bit = js_name_bit(name);
     for (size_t i = scopes.size(); i-- > 0;)
-        if (CScriptValueRef *r = scopes[i]->find_child(name))
+        if (CScriptValueRef *r = scopes[i]->find_child_bit(name, bit))
             return r;
     return nullptr;
 }

@@ -31,12 +31,62 @@ struct js_cval {
     uint32_t kind = 0;
 };
 
+// The calls in progress, outermost first, each read as the text
+// "name from (line: .., col: ..)" (the place of the call's ")" in the
+// caller's text). An entry keeps only where its text comes from, and the
+// text is made when something reads it (an error's message, a native
+// looking at the stack), so a call that ends normally formats nothing.
+// What an entry points at lives as long as the call; a call left by an
+// error formats the entries first (format_all), so the text read after
+// the unwinding is the one the call would have shown.
+class js_callstack {
+public:
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    const std::string &operator[](size_t i) const { return text_of(entries[i]); }
+    const std::string &back() const { return text_of(entries[count - 1]); }
+    void clear() { count = 0; }
+    void pop_back() { count--; }
+    // A call of the function of that name (kept by the caller for the
+    // call's length), from the index in the caller scanner's text, or from
+    // a place already formatted (position, when not null).
+    void push(const std::string *name, const CScriptScanner *caller, int32_t index, const std::string *position)
+    {
+        if (count == entries.size())
+            entries.emplace_back();
+        entry &e = entries[count++];
+        e.name = name;
+        e.caller = caller;
+        e.index = index;
+        e.position = position;
+        e.formatted = false;
+    }
+    void format_all() const
+    {
+        for (size_t i = 0; i < count; i++)
+            text_of(entries[i]);
+    }
+
+private:
+    struct entry {
+        const std::string *name = nullptr;
+        const CScriptScanner *caller = nullptr;
+        int32_t index = 0;
+        const std::string *position = nullptr;
+        mutable bool formatted = false;
+        mutable std::string text;  // kept from call to call for its storage
+    };
+    const std::string &text_of(const entry &e) const;
+    std::vector<entry> entries;  // the first count are the calls
+    size_t count = 0;
+};
+
 class CScriptInterpreter {
 public:
     CScriptValue *root;                 // the global object; one count held
     CScriptScanner *scanner;            // what the parser reads now; null between runs
     std::vector<CScriptValue *> scopes; // innermost last; a run starts with [root]
-    std::vector<std::string> callstack; // "name from (line: .., col: ..)", outermost first
+    js_callstack callstack;             // "name from (line: .., col: ..)", outermost first
     CScriptValue *string_class;         // also root's "String"; one count held
     CScriptValue *object_class;         // also root's "Object"
     CScriptValue *array_class;          // also root's "Array"
@@ -87,8 +137,6 @@ public:
     CScriptScanner *new_scanner(const std::string &text);
     // The source to replay a text from, or null to scan it.
     std::shared_ptr<js_source> find_source(const std::string &text);
-    // Strings of call-stack entries popped, kept for the next calls.
-    std::vector<std::string> callstack_spare;
 
     CScriptInterpreter();
     ~CScriptInterpreter();
@@ -150,14 +198,17 @@ private:
     // A compiled expression at the current token, evaluated (or passed over
     // when execute is off); false when the reader must read it.
     bool compiled_assignment(bool &execute, CScriptValueRef *&result);
-    const js_node *compiled_here(bool statement);
-    bool compiled_run(bool &execute, js_cval &out, bool discard = false, bool statement = false);
+    const js_node *compiled_here(js_compile_mode mode);
+    bool compiled_run(bool &execute, js_cval &out, bool discard = false,
+                      js_compile_mode mode = js_compile_expression);
     // The same for an expression read for its effects only, and for a
     // condition (its truth).
     bool compiled_discard(bool &execute);
     bool compiled_truth(bool &execute, bool &truth);
     // A compiled statement at the current token, run or passed over.
     bool compiled_statement(bool &execute);
+    // A function body (a block at the current token) run whole.
+    bool compiled_body(bool &execute);
     void run_statement(const js_node *n, eval_ctx &ctx);
     bool run_condition(const js_node *n, eval_ctx &ctx);
     void run_discard(const js_node *n, eval_ctx &ctx);
@@ -171,7 +222,9 @@ private:
     // The part of a call after its arguments: the body or native runs in
     // the scope, under a call-stack entry at the given text index (or with
     // that position already formatted).
-    CScriptValueRef *call_body(bool &execute, CScriptValueRef *function, CScriptValue *f, CScriptValue *scope,
+    // The callee is the caller's copy of the function's reference, alive for
+    // the whole call (its name is what the call-stack entry shows).
+    CScriptValueRef *call_body(bool &execute, CScriptValueRef *function, CScriptValueRef *callee, CScriptValue *scope,
                                int32_t position, const std::string *position_text);
     CScriptValueRef *member_of(CScriptValue *object, const std::string &name, js_lookup_memo *memo);
     CScriptValueRef *prototype_lookup(CScriptValue *object, const std::string &name, CScriptValue **owner);

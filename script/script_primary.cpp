@@ -279,57 +279,52 @@ CScriptValueRef *CScriptInterpreter::function_call(bool &execute, CScriptValueRe
             scanner->expect(',');
     }
     scanner->expect(')');
-    return call_body(execute, function, f, scope, scanner->last_token_end, nullptr);
+    return call_body(execute, function, &callee, scope, scanner->last_token_end, nullptr);
 }
 
-CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *function, CScriptValue *f,
+CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *function, CScriptValueRef *callee,
                                                CScriptValue *scope, int32_t position,
                                                const std::string *position_text)
 {
+    CScriptValue *f = callee->value;
+    // The entry names the function by the name its reference has now (an
+    // argument may have renamed it), kept in the call's own copy.
+    if (callee->name != function->name)
+        callee->name = function->name;
     scope->add_child("return", nullptr);
     // Left pushed when an error passes, so the run's text lists this call;
     // the run puts scopes back.
     scopes.push_back(scope);
-    // Entries are strings kept from earlier calls, so that an entry costs
-    // no allocation once the stack has been this deep before.
-    if (callstack_spare.empty()) {
-        callstack.emplace_back();
-    } else {
-        callstack.push_back(std::move(callstack_spare.back()));
-        callstack_spare.pop_back();
-    }
-    std::string &entry = callstack.back();
-    entry.clear();
-    entry += function->name;
-    entry += " from ";
-    if (position_text)
-        entry += *position_text;
-    else
-        scanner->append_position(entry, position);
-    if (f->is_native()) {
-        f->native_callback(scope, f->native_user_data);
-    } else {
-        CScriptScanner *caller = scanner;
-        std::optional<CScriptScanner> body;
-        if (std::shared_ptr<js_source> source = find_source(f->text))
-            body.emplace(std::move(source));
-        else
-            body.emplace(f->text);
-        scanner = &*body;
-        try {
-            block(execute);
-        } catch (...) {
+    callstack.push(&callee->name, scanner, position, position_text);
+    try {
+        if (f->is_native()) {
+            f->native_callback(scope, f->native_user_data);
+        } else {
+            CScriptScanner *caller = scanner;
+            std::optional<CScriptScanner> body;
+            if (std::shared_ptr<js_source> source = find_source(f->text))
+                body.emplace(std::move(source));
+            else
+                body.emplace(f->text);
+            scanner = &*body;
+            try {
+                if (!compile_expressions || !compiled_body(execute))
+                    block(execute);
+            } catch (...) {
+                scanner = caller;
+                throw;
+            }
+            execute = true;
             scanner = caller;
-            throw;
         }
-        execute = true;
-        scanner = caller;
+    } catch (...) {
+        // The entries stay for the error's text; what they point at goes
+        // with the calls being left.
+        callstack.format_all();
+        throw;
     }
-    if (!callstack.empty()) {
-        if (callstack_spare.size() < 64)
-            callstack_spare.push_back(std::move(callstack.back()));
+    if (!callstack.empty())
         callstack.pop_back();
-    }
     scopes.pop_back();
     CScriptValueRef *ret = scope->find_child("return");
     CScriptValueRef *result = new CScriptValueRef(ret ? ret->value : new CScriptValue());

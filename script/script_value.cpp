@@ -141,7 +141,13 @@ static uint64_t value_new_stamp()
     return value_stamp_next++;
 }
 
-void CScriptValue::children_changed() { list_stamp = value_new_stamp(); }
+void CScriptValue::children_changed()
+{
+    list_stamp = value_new_stamp();
+    name_bits = 0;
+    for (CScriptValueRef *r = first_child; r; r = r->next)
+        name_bits |= js_name_bit(r->name);
+}
 
 CScriptValue::CScriptValue() { init(); }
 
@@ -295,6 +301,7 @@ void CScriptValue::init()
     // No stamp until the list first changes: a lookup that searched a value
     // with stamp 0 gives it one first (see find_in_scopes).
     list_stamp = 0;
+    name_bits = 0;
 }
 
 void CScriptValue::unref_last()
@@ -318,6 +325,7 @@ void CScriptValue::free_children()
     CScriptValueRef *r = first_child;
     first_child = nullptr;
     last_child = nullptr;
+    name_bits = 0;
     while (r) {
         CScriptValueRef *next = r->next;
         delete r;
@@ -382,6 +390,7 @@ void CScriptValue::append_ref(CScriptValueRef *ref)
         first_child = ref;
     last_child = ref;
     list_stamp = value_new_stamp();
+    name_bits |= js_name_bit(ref->name);
 }
 
 CScriptValueRef *CScriptValue::add_child(const std::string &name, CScriptValue *child)

@@ -92,6 +92,12 @@ public:
     // the (non-zero) stamps of the values it searched is still right while
     // those stamps are. 0 on construction.
     uint64_t list_stamp;
+    // One bit per child name (js_name_bit), set as children are added: a
+    // name whose bit is clear is not among the children, so a lookup that
+    // passes through many values (the call scopes of a deep recursion on
+    // the way to a global) skips most of them without a comparison. Bits
+    // of children taken out stay until the list is emptied or renamed.
+    uint64_t name_bits;
     // Membership of the registry of the interpreter that made it (null when
     // made outside any run); gc_refs is the collector's scratch.
     js_value_registry *gc_owner;
@@ -130,6 +136,8 @@ public:
     CScriptValueRef *add_child_unique(const std::string &name, CScriptValue *child);
     // Inline: name lookups walk many short lists (call scopes).
     CScriptValueRef *find_child(const std::string &name) const;
+    // The same with the name's js_name_bit already known.
+    CScriptValueRef *find_child_bit(const std::string &name, uint64_t bit) const;
     CScriptValueRef *find_or_create_child(const std::string &name, uint32_t kind);
     void remove_ref(CScriptValueRef *child);
     // Takes the reference out of the child list without freeing it; it still
@@ -228,8 +236,26 @@ public:
     void replace_with(CScriptValueRef *other);
 };
 
+// The bit of a name in CScriptValue::name_bits: from its length and its
+// first and last bytes, which tell most names of a script apart.
+inline uint64_t js_name_bit(const std::string &name)
+{
+    const size_t size = name.size();
+    if (size == 0)
+        return 1;
+    const uint32_t h = (uint32_t)size * 11u + (uint8_t)name[0] * 7u + (uint8_t)name[size - 1] * 3u;
+    return (uint64_t)1 << (h & 63);
+}
+
 inline CScriptValueRef *CScriptValue::find_child(const std::string &name) const
 {
+    return find_child_bit(name, js_name_bit(name));
+}
+
+inline CScriptValueRef *CScriptValue::find_child_bit(const std::string &name, uint64_t bit) const
+{
+    if (!(name_bits & bit))
+        return nullptr;
     // Length and first byte first: most children differ there, and the
     // full comparison is left for the few that do not.
     const size_t size = name.size();

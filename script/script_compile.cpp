@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -214,6 +215,22 @@ struct compile_reader {
         return operand ? pair(node_not, tok_eq, operand, nullptr) : nullptr;
     }
 
+    // An expression that changes no value's list of children.
+    static bool reads_only(const js_node *n)
+    {
+        switch (n->kind) {
+        case node_int: case node_double: case node_string: case node_null: case node_undefined: case node_name:
+            return true;
+        case node_binary: case node_logic:
+            return reads_only(n->a) && reads_only(n->b);
+        case node_not: case node_negate:
+            return reads_only(n->a);
+        case node_choice:
+            return reads_only(n->a) && reads_only(n->b) && reads_only(n->c);
+        }
+        return false;
+    }
+
     js_node *literal(int32_t kind)
     {
         js_node *n = make(kind);
@@ -268,6 +285,9 @@ struct compile_reader {
                         break;
                 }
                 call->op = (int32_t)call->args.size();
+                call->pure = true;
+                for (const js_node *argument : call->args)
+                    call->pure = call->pure && reads_only(argument);
                 call->close = i;
                 i++;
                 call->end = i;
@@ -758,10 +778,7 @@ void CScriptInterpreter::run_statement(const js_node *n, eval_ctx &ctx)
     }
     case node_s_return: {
         cval_hold value(n->a ? eval_node(n->a, ctx) : cval_ref(nullptr));
-        if (CScriptValueRef *slot = scopes.back()->find_child("return"))
-            slot->replace_with(value.v.kind ? cval_new_value(value.v)
-                                            : value.v.ref ? value.v.ref->value : new CScriptValue());
-        else
+        if (!store_return(value.v.kind ? cval_new_value(value.v) : value.v.ref ? value.v.ref->value : nullptr))
             std::fputs("RETURN statement, but not in a function.\n", stdout);
         execute = false;
         break;
@@ -891,9 +908,18 @@ js_cval CScriptInterpreter::eval_node(const js_node *n, eval_ctx &ctx)
         // The remembered lookup of a name found in the innermost scope
         // searched, checked here without the call.
         const js_lookup_memo &m = name->memo;
-        if (m.found && m.searched == 1 && m.depth == scopes.size() && scopes.back() == m.scope[0] &&
-            m.scope[0]->list_stamp == m.stamp[0])
+        CScriptValue *inner = scopes.back();
+        if (m.found && m.searched == 1 && m.depth == scopes.size() && inner == m.scope[0] &&
+            inner->list_stamp == m.stamp[0])
             return cval_ref(m.found);
+        // A name of the innermost call scope (a parameter): that scope is
+        // new with every call, so no memo holds it; it is found at once.
+        if (scopes.size() > 1) {
+            const uint64_t bit = js_name_bit(name->text);
+            if (inner->name_bits & bit)
+                if (CScriptValueRef *r = inner->find_child_bit(name->text, bit))
+                    return cval_ref(r);
+        }
         CScriptValueRef *r = find_in_scopes(name->text, &name->memo);
         return cval_ref(r ? r : new CScriptValueRef(new CScriptValue(), name->text));
     }
@@ -1127,19 +1153,36 @@ CScriptValueRef *CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, 
         throw new CScriptException("Expecting '" + function->name + "' to be a function");
     CScriptValueRef callee(*function);
     CScriptValue *f = callee.value;
-    js_param_names names(*this, f);
-    if (names.count() != (size_t)n->op) {
+    // Arguments that only read leave the parameter list as it is, so the
+    // names are read from it as the arguments are added; others may change
+    // it, so its names are taken first.
+    std::optional<js_param_names> names;
+    size_t count = 0;
+    if (n->pure) {
+        for (const CScriptValueRef *p = f->first_child; p; p = p->next)
+            count++;
+    } else {
+        names.emplace(*this, f);
+        count = names->count();
+    }
+    if (count != (size_t)n->op) {
         // Another number of arguments: the reader reads the call from its
         // "(" and fails where it always did (or takes a trailing comma).
-        names.drop();
+        names.reset();
         scanner->replay_seek(n->pos);
         ctx.pos = -1;
         return function_call(*ctx.execute, function, parent);
     }
-    CScriptValueRef scope_hold(new CScriptValue(std::string(), jsv_function));
-    CScriptValue *scope = scope_hold.value;
+    CScriptValue *scope = new CScriptValue();
+    scope->flags = jsv_function;
+    struct scope_count {
+        CScriptValue *scope;
+        ~scope_count() { scope->unref(); }
+    } scope_hold{scope};
+    scope->ref_count++;
     if (parent)
         scope->add_child_unique("this", parent);
+    const CScriptValueRef *param = f->first_child;
     for (int32_t k = 0; k < n->op; k++) {
         cval_hold argument(eval_node(n->args[(size_t)k], ctx));
         CScriptValue *v;
@@ -1150,7 +1193,12 @@ CScriptValueRef *CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, 
             if (!v->first_child)
                 v = v->deep_copy();
         }
-        scope->add_child(names[(size_t)k], v);
+        if (names) {
+            scope->add_child((*names)[(size_t)k], v);
+        } else {
+            scope->add_child(param->name, v);
+            param = param->next;
+        }
     }
     // The body runs at the nesting the reader would have here.
     struct nesting_back {

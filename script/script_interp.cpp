@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <exception>
 
+const std::string js_return_name = "return";
+
 // The runs in progress on this thread, over all instances, and the children
 // that natives took out of values during them (js_park_removed). Touched
 // only by the thread that runs; each thread has its own.
@@ -104,6 +106,10 @@ std::shared_ptr<js_source> CScriptInterpreter::find_source(const std::string &te
     // The bodies of the functions being called are found here without
     // hashing the text (a source's text has no zero byte, so equal texts are
     // the same source).
+    // The latest first, kept where it is (a recursion asks for the same
+    // body call after call).
+    if (sources_recent[0] && sources_recent[0]->text == text)
+        return sources_recent[0];
     for (const std::shared_ptr<js_source> &recent : sources_recent)
         if (recent && recent->text == text)
             return recent;
@@ -173,11 +179,12 @@ CScriptValueRef *CScriptInterpreter::find_in_scopes(const std::string &name, js_
     const uint64_t bit = js_name_bit(name);
     CScriptValue *const *stack = scopes.data();
     for (size_t i = depth; i-- > 0;) {
+        // Most scopes on the way out are call scopes without the name.
+        while (i > 0 && !(stack[i]->name_bits & bit))
+            i--;
         CScriptValueRef *r;
         if (i == 0 && memo->outer == stack[0] && memo->outer_stamp == stack[0]->list_stamp)
             r = memo->outer_found;
-        else if (!(stack[i]->name_bits & bit))
-            continue;
         else
             r = stack[i]->find_child_bit(name, bit);
         if (!r)

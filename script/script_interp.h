@@ -190,8 +190,19 @@ public:
     // operand goes into it when it is a temporary, else into a new temporary.
     static CScriptValueRef *take_result(CScriptValueRef *left, CScriptValue *result);
 
+    // The value of a return statement into the innermost call scope's
+    // result child; false (nothing stored) outside a call. Null stands for
+    // a new undefined value.
+    bool store_return(CScriptValue *value);
+
 private:
     struct eval_ctx;
+    // The scope of the innermost call of a script function while it runs:
+    // its result child is made by its first return statement, not with
+    // the scope (no script can see a call scope's children; a function
+    // that returns nothing gets an undefined result either way). Natives
+    // get theirs with their scope.
+    CScriptValue *return_later = nullptr;
     // The result of compiled text read without effect: an undefined value
     // behind a reference marked owned, so that no reader frees it.
     CScriptValueRef *skipped_result;
@@ -281,7 +292,11 @@ private:
 class js_hold_mark {
 public:
     explicit js_hold_mark(CScriptInterpreter &owner) : interp(owner), mark(owner.held_values.size()) {}
-    ~js_hold_mark() { interp.release_held(mark); }
+    ~js_hold_mark()
+    {
+        if (interp.held_values.size() > mark)
+            interp.release_held(mark);
+    }
     js_hold_mark(const js_hold_mark &) = delete;
     js_hold_mark &operator=(const js_hold_mark &) = delete;
 
@@ -289,6 +304,9 @@ private:
     CScriptInterpreter &interp;
     size_t mark;
 };
+
+// The name of a call scope's result child.
+extern const std::string js_return_name;
 
 // Every while and for statement runs its body at most this often.
 constexpr int js_loop_limit = 8192;

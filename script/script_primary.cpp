@@ -291,15 +291,22 @@ CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *f
     // argument may have renamed it), kept in the call's own copy.
     if (callee->name != function->name)
         callee->name = function->name;
-    scope->add_child("return", nullptr);
     // Left pushed when an error passes, so the run's text lists this call;
     // the run puts scopes back.
     scopes.push_back(scope);
     callstack.push(&callee->name, scanner, position, position_text);
+    struct return_back {
+        CScriptValue *&later;
+        CScriptValue *saved;
+        ~return_back() { later = saved; }
+    } back{return_later, return_later};
     try {
         if (f->is_native()) {
+            scope->add_child(js_return_name, nullptr);
+            return_later = nullptr;
             f->native_callback(scope, f->native_user_data);
         } else {
+            return_later = scope;
             CScriptScanner *caller = scanner;
             std::optional<CScriptScanner> body;
             if (std::shared_ptr<js_source> source = find_source(f->text))
@@ -326,8 +333,13 @@ CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *f
     if (!callstack.empty())
         callstack.pop_back();
     scopes.pop_back();
-    CScriptValueRef *ret = scope->find_child("return");
-    CScriptValueRef *result = new CScriptValueRef(ret ? ret->value : new CScriptValue());
-    scope->remove_ref(ret);
-    return result;
+    // The result child itself becomes the call's result, a nameless
+    // temporary.
+    CScriptValueRef *ret = scope->find_child(js_return_name);
+    if (!ret)
+        return new CScriptValueRef(new CScriptValue());
+    scope->unlink_ref(ret);
+    ret->owned = false;
+    ret->name.clear();
+    return ret;
 }

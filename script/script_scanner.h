@@ -91,6 +91,9 @@ struct js_node {
     js_node *a = nullptr, *b = nullptr, *c = nullptr;
     const js_token *tok = nullptr;  // a name, a member name or a literal
     std::vector<js_node *> args;
+    // A call whose arguments only read (literals, names, operators): they
+    // cannot change the function's parameter list while they run.
+    bool pure = false;
     // A call: the position text of its ")" for call-stack entries, made
     // at its first run (the node is always read with the same text).
     mutable std::string position;

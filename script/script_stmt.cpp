@@ -256,9 +256,7 @@ void CScriptInterpreter::statement_return(bool &execute)
     if (scanner->token != ';')
         value.reset(parse_assignment(execute));
     if (execute) {
-        if (CScriptValueRef *slot = scopes.back()->find_child("return"))
-            slot->replace_with(value.get());
-        else
+        if (!store_return(value.get() ? value->value : nullptr))
             std::fputs("RETURN statement, but not in a function.\n", stdout);
         execute = false;
     }
@@ -298,4 +296,17 @@ void CScriptInterpreter::parse_parameter_list(CScriptValue *function)
         scanner->expect(',');
     }
     scanner->expect(')');
+}
+
+bool CScriptInterpreter::store_return(CScriptValue *value)
+{
+    CScriptValue *scope = scopes.back();
+    if (CScriptValueRef *slot = scope->find_child(js_return_name)) {
+        slot->replace_with(value ? value : new CScriptValue());
+        return true;
+    }
+    if (scope != return_later)
+        return false;
+    scope->add_child(js_return_name, value);
+    return true;
 }

@@ -247,6 +247,18 @@ inline uint64_t js_name_bit(const std::string &name)
     return (uint64_t)1 << (h & 63);
 }
 
+// Names are mostly a few bytes long: compared in place rather than by a
+// library call.
+inline bool js_name_bytes_equal(const char *a, const char *b, size_t size)
+{
+    if (size > 16)
+        return std::memcmp(a, b, size) == 0;
+    for (size_t i = 0; i < size; i++)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 inline CScriptValueRef *CScriptValue::find_child(const std::string &name) const
 {
     return find_child_bit(name, js_name_bit(name));
@@ -256,15 +268,12 @@ inline CScriptValueRef *CScriptValue::find_child_bit(const std::string &name, ui
 {
     if (!(name_bits & bit))
         return nullptr;
-    // Length and first byte first: most children differ there, and the
-    // full comparison is left for the few that do not.
+    // Length first: most children differ there, and the bytes are
+    // compared only for the few that do not.
     const size_t size = name.size();
-    const char first = size ? name[0] : 0;
-    for (CScriptValueRef *r = first_child; r; r = r->next) {
-        const std::string &n = r->name;
-        if (n.size() == size && (size == 0 || (n[0] == first && std::memcmp(n.data(), name.data(), size) == 0)))
+    for (CScriptValueRef *r = first_child; r; r = r->next)
+        if (r->name.size() == size && js_name_bytes_equal(r->name.data(), name.data(), size))
             return r;
-    }
     return nullptr;
 }
 

@@ -192,7 +192,7 @@ public:
 
     // The value of a return statement into the innermost call scope's
     // result child; false (nothing stored) outside a call. Null stands for
-    // a new undefined value.
+    // a new undefined value; a value with no count is freed when not kept.
     bool store_return(CScriptValue *value);
 
 private:

@@ -305,8 +305,14 @@ bool CScriptInterpreter::store_return(CScriptValue *value)
         slot->replace_with(value ? value : new CScriptValue());
         return true;
     }
-    if (scope != return_later)
+    if (scope != return_later) {
+        // A value made for the statement and not kept goes.
+        if (value) {
+            value->ref_count++;
+            value->unref();
+        }
         return false;
+    }
     scope->add_child(js_return_name, value);
     return true;
 }

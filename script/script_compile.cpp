@@ -912,22 +912,37 @@ js_cval CScriptInterpreter::eval_node(const js_node *n, eval_ctx &ctx)
         if (m.found && m.searched == 1 && m.depth == scopes.size() && inner == m.scope[0] &&
             inner->list_stamp == m.stamp[0])
             return cval_ref(m.found);
-        // A name of the innermost call scope (a parameter): that scope is
-        // new with every call, so no memo holds it; it is found at once.
-        if (scopes.size() > 1) {
-            const uint64_t bit = js_name_bit(name->text);
-            if (inner->name_bits & bit)
-                if (CScriptValueRef *r = inner->find_child_bit(name->text, bit))
-                    return cval_ref(r);
-        }
-        CScriptValueRef *r = find_in_scopes(name->text, &name->memo);
-        return cval_ref(r ? r : new CScriptValueRef(new CScriptValue(), name->text));
+        return eval_name(name);
     }
     case node_binary:
         return eval_binary(n, ctx);
     default:
         return eval_other(n, ctx);
     }
+}
+
+// A name the memo does not answer; apart so that eval_node stays small.
+js_cval CScriptInterpreter::eval_name(const js_token *name)
+{
+    CScriptValue *inner = scopes.back();
+    // A name of the innermost call scope (a parameter): that scope is
+    // new with every call, so the memo is of an earlier one; it is
+    // found at once, and remembered for the rest of this call.
+    if (scopes.size() > 1) {
+        const uint64_t bit = js_name_bit(name->text);
+        if (inner->name_bits & bit)
+            if (CScriptValueRef *r = inner->find_child_bit(name->text, bit)) {
+                js_lookup_memo &w = name->memo;
+                w.found = r;
+                w.depth = scopes.size();
+                w.searched = 1;
+                w.scope[0] = inner;
+                w.stamp[0] = inner->list_stamp;
+                return cval_ref(r);
+            }
+    }
+    CScriptValueRef *r = find_in_scopes(name->text, &name->memo);
+    return cval_ref(r ? r : new CScriptValueRef(new CScriptValue(), name->text));
 }
 
 js_cval CScriptInterpreter::eval_binary(const js_node *n, eval_ctx &ctx)

@@ -225,6 +225,7 @@ private:
     void run_discard(const js_node *n, eval_ctx &ctx);
     void loop_limit_check(const js_node *n, eval_ctx &ctx, int counter, const char *kind);
     js_cval eval_node(const js_node *n, eval_ctx &ctx);
+    [[gnu::noinline]] js_cval eval_name(const js_token *name);
     js_cval eval_binary(const js_node *n, eval_ctx &ctx);
     [[gnu::noinline]] js_cval eval_binary_values(const js_node *n, eval_ctx &ctx, js_cval l, js_cval r);
     js_cval eval_other(const js_node *n, eval_ctx &ctx);

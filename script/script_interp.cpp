@@ -178,7 +178,12 @@ CScriptValueRef *CScriptInterpreter::find_in_scopes(const std::string &name, js_
     memo->found = nullptr;
     const uint64_t bit = js_name_bit(name);
     CScriptValue *const *stack = scopes.data();
-    for (size_t i = depth; i-- > 0;) {
+    size_t from = depth;
+    // No call scope holds the name: root only.
+    if (depth > 1 && scope_bits.size() == depth - 1 && scope_bits.back().scope == stack[depth - 1] &&
+        !((scope_bits.back().bits | js_scope_added_bits) & bit))
+        from = 1;
+    for (size_t i = from; i-- > 0;) {
         // Most scopes on the way out are call scopes without the name.
         while (i > 0 && !(stack[i]->name_bits & bit))
             i--;
@@ -250,6 +255,7 @@ struct CScriptInterpreter::run_state {
     CScriptScanner *old_scanner = nullptr;
     js_value_registry *old_tracking = nullptr;
     std::vector<CScriptValue *> old_scopes;
+    std::vector<scope_names> old_scope_bits;
     size_t views_mark = 0;
     std::unique_ptr<CScriptScanner> run_scanner;
 };
@@ -258,6 +264,7 @@ void CScriptInterpreter::run_begin(run_state &state, const std::string &text)
 {
     state.old_scanner = scanner;
     state.old_scopes = scopes;
+    state.old_scope_bits.swap(scope_bits);
     state.views_mark = view_scanners.size();
     state.run_scanner.reset(new_scanner(text));
     scanner = state.run_scanner.get();
@@ -265,6 +272,9 @@ void CScriptInterpreter::run_begin(run_state &state, const std::string &text)
     scopes.assign(1, root);
     state.old_tracking = js_tracking;
     js_tracking = &values;
+    // No call scope is left on this thread when no run is active.
+    if (interp_runs_active == 0)
+        js_scope_added_bits = 0;
     interp_runs_active++;
 }
 
@@ -274,6 +284,7 @@ void CScriptInterpreter::run_end(run_state &state)
         view_scanners.resize(state.views_mark);
     scanner = state.old_scanner;
     scopes = state.old_scopes;
+    scope_bits.swap(state.old_scope_bits);
     js_tracking = state.old_tracking;
     if (--interp_runs_active == 0) {
         interp_free_parked();

@@ -86,6 +86,15 @@ public:
     CScriptValue *root;                 // the global object; one count held
     CScriptScanner *scanner;            // what the parser reads now; null between runs
     std::vector<CScriptValue *> scopes; // innermost last; a run starts with [root]
+    // The call scopes of this run (scopes after root), each with the union
+    // of the name bits of it and the call scopes under it as they were
+    // entered. With js_scope_added_bits, a name whose bit is in neither is
+    // in no call scope, and a lookup goes straight to root.
+    struct scope_names {
+        CScriptValue *scope;
+        uint64_t bits;
+    };
+    std::vector<scope_names> scope_bits;
     js_callstack callstack;             // "name from (line: .., col: ..)", outermost first
     CScriptValue *string_class;         // also root's "String"; one count held
     CScriptValue *object_class;         // also root's "Object"

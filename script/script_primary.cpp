@@ -295,6 +295,18 @@ CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *f
     // the run puts scopes back.
     scopes.push_back(scope);
     callstack.push(&callee->name, scanner, position, position_text);
+    scope_bits.push_back({scope, (scope_bits.empty() ? 0 : scope_bits.back().bits) | scope->name_bits});
+    scope->call_scope = true;
+    struct scope_bits_back {
+        std::vector<scope_names> &bits;
+        CScriptValue *scope;
+        ~scope_bits_back()
+        {
+            scope->call_scope = false;
+            if (!bits.empty())
+                bits.pop_back();
+        }
+    } bits_back{scope_bits, scope};
     struct return_back {
         CScriptValue *&later;
         CScriptValue *saved;

@@ -147,6 +147,8 @@ void CScriptValue::children_changed()
     name_bits = 0;
     for (CScriptValueRef *r = first_child; r; r = r->next)
         name_bits |= js_name_bit(r->name);
+    if (call_scope)
+        js_scope_added_bits |= name_bits;
 }
 
 CScriptValue::CScriptValue() { init(); }
@@ -217,6 +219,7 @@ CScriptValue::~CScriptValue()
 }
 
 thread_local js_value_registry *js_tracking = nullptr;
+thread_local uint64_t js_scope_added_bits = 0;
 
 // The cycle collection of reference-counted values: a value's count less the
 // counts that other values of the registry hold through their child lists
@@ -280,6 +283,7 @@ void CScriptValue::init()
     first_child = nullptr;
     last_child = nullptr;
     ref_count = 0;
+    call_scope = false;
     text.clear();
     int_value = 0;
     double_value = 0.0;
@@ -390,7 +394,10 @@ void CScriptValue::append_ref(CScriptValueRef *ref)
         first_child = ref;
     last_child = ref;
     list_stamp = value_new_stamp();
-    name_bits |= js_name_bit(ref->name);
+    const uint64_t bit = js_name_bit(ref->name);
+    name_bits |= bit;
+    if (call_scope)
+        js_scope_added_bits |= bit;
 }
 
 CScriptValueRef *CScriptValue::add_child(const std::string &name, CScriptValue *child)

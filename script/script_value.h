@@ -32,6 +32,12 @@ struct js_value_registry {
 // The registry new values join: the running interpreter's, or none.
 extern thread_local js_value_registry *js_tracking;
 
+// The js_name_bit of every child added to (or renamed in) a call scope
+// while it was one, on this thread, since the outermost run began: with
+// the names the call scopes had when they were entered, what tells a name
+// lookup that no call scope can hold a name.
+extern thread_local uint64_t js_scope_added_bits;
+
 // Frees every value of the registry that no holder outside the registry's
 // values reaches (a holder being a count not from a child list, or a value
 // with no count at all, which some code holds raw). Runs only where no
@@ -80,6 +86,9 @@ public:
     CScriptValueRef *first_child;
     CScriptValueRef *last_child;
     int32_t ref_count;           // holders; 0 on construction
+    // Set while the value is the scope of a call in progress: the names of
+    // children added to it then go into js_scope_added_bits.
+    bool call_scope;
     std::string text;            // string, function body, or a number's last text
     int32_t int_value;
     double double_value;

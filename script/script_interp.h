@@ -12,6 +12,7 @@
 #include "script/script_value.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -110,6 +111,11 @@ public:
     // taken the error position from the current one, then the run drops them.
     std::vector<std::unique_ptr<CScriptScanner>> view_scanners;
 
+    // The scanners of function bodies by call depth (see body_scanner) and
+    // the depth of the calls of script functions in progress.
+    std::vector<std::unique_ptr<CScriptScanner>> body_scanners;
+    size_t body_depth = 0;
+
     // Parser recursion in progress (nested expressions, blocks and calls);
     // js_nesting_guard bounds it so that no script exhausts the native stack.
     int nesting;
@@ -206,12 +212,14 @@ public:
 
 private:
     struct eval_ctx;
-    // The scope of the innermost call of a script function while it runs:
-    // its result child is made by its first return statement, not with
-    // the scope (no script can see a call scope's children; a function
-    // that returns nothing gets an undefined result either way). Natives
-    // get theirs with their scope.
+    // The scope of the innermost call of a script function while it runs,
+    // and the value its return statement gave (one count held; null before
+    // one ran). The result is kept here rather than in a "return" child of
+    // the scope: no script can see a call scope's children, and a function
+    // that returns nothing gets an undefined result either way. Natives get
+    // the child with their scope.
     CScriptValue *return_later = nullptr;
+    CScriptValue *return_value = nullptr;
     // The result of compiled text read without effect: an undefined value
     // behind a reference marked owned, so that no reader frees it.
     CScriptValueRef *skipped_result;
@@ -247,6 +255,7 @@ private:
     // the whole call (its name is what the call-stack entry shows).
     CScriptValueRef *call_body(bool &execute, CScriptValueRef *function, CScriptValueRef *callee, CScriptValue *scope,
                                int32_t position, const std::string *position_text);
+    CScriptScanner *body_scanner(const std::string &text, size_t depth, std::optional<CScriptScanner> &plain);
     CScriptValueRef *member_of(CScriptValue *object, const std::string &name, js_lookup_memo *memo);
     CScriptValueRef *prototype_lookup(CScriptValue *object, const std::string &name, CScriptValue **owner);
     CScriptValueRef *parse_array_literal(bool &execute);

@@ -289,8 +289,9 @@ CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *f
     CScriptValue *f = callee->value;
     // The entry names the function by the name its reference has now (an
     // argument may have renamed it), kept in the call's own copy.
-    if (callee->name != function->name)
-        callee->name = function->name;
+    const std::string &now = function->name;
+    if (callee->name.size() != now.size() || !js_name_bytes_equal(callee->name.data(), now.data(), now.size()))
+        callee->name = now;
     // Left pushed when an error passes, so the run's text lists this call;
     // the run puts scopes back.
     scopes.push_back(scope);
@@ -309,9 +310,18 @@ CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *f
     } bits_back{scope_bits, scope};
     struct return_back {
         CScriptValue *&later;
-        CScriptValue *saved;
-        ~return_back() { later = saved; }
-    } back{return_later, return_later};
+        CScriptValue *&value;
+        CScriptValue *saved_later;
+        CScriptValue *saved_value;
+        ~return_back()
+        {
+            if (value)
+                value->unref();
+            later = saved_later;
+            value = saved_value;
+        }
+    } back{return_later, return_value, return_later, return_value};
+    return_value = nullptr;
     try {
         if (f->is_native()) {
             scope->add_child(js_return_name, nullptr);
@@ -320,12 +330,12 @@ CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *f
         } else {
             return_later = scope;
             CScriptScanner *caller = scanner;
-            std::optional<CScriptScanner> body;
-            if (std::shared_ptr<js_source> source = find_source(f->text))
-                body.emplace(std::move(source));
-            else
-                body.emplace(f->text);
-            scanner = &*body;
+            std::optional<CScriptScanner> plain;
+            struct depth_back {
+                size_t &depth;
+                ~depth_back() { depth--; }
+            } body_back{++body_depth};
+            scanner = body_scanner(f->text, body_depth - 1, plain);
             try {
                 if (!compile_expressions || !compiled_body(execute))
                     block(execute);
@@ -345,13 +355,36 @@ CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *f
     if (!callstack.empty())
         callstack.pop_back();
     scopes.pop_back();
-    // The result child itself becomes the call's result, a nameless
-    // temporary.
+    // A result child (a native's, or a parameter of that name) becomes the
+    // call's result itself, a nameless temporary; else the value returned.
     CScriptValueRef *ret = scope->find_child(js_return_name);
     if (!ret)
-        return new CScriptValueRef(new CScriptValue());
+        return new CScriptValueRef(return_value ? return_value : new CScriptValue());
     scope->unlink_ref(ret);
     ret->owned = false;
     ret->name.clear();
     return ret;
+}
+
+// Replayed bodies are read by one scanner per call depth, kept from call to
+// call and started again when the next call at that depth runs the same
+// text (a recursion runs the same body at every depth); a text not kept is
+// scanned by a scanner of the call's own.
+CScriptScanner *CScriptInterpreter::body_scanner(const std::string &text, size_t depth,
+                                                 std::optional<CScriptScanner> &plain)
+{
+    if (depth < body_scanners.size() && body_scanners[depth] && body_scanners[depth]->replay_source()->text == text &&
+        token_cache) {
+        body_scanners[depth]->reset();
+        return body_scanners[depth].get();
+    }
+    std::shared_ptr<js_source> source = find_source(text);
+    if (!source) {
+        plain.emplace(text);
+        return &*plain;
+    }
+    if (depth >= body_scanners.size())
+        body_scanners.resize(depth + 1);
+    body_scanners[depth].reset(new CScriptScanner(std::move(source)));
+    return body_scanners[depth].get();
 }

@@ -313,6 +313,11 @@ bool CScriptInterpreter::store_return(CScriptValue *value)
         }
         return false;
     }
-    scope->add_child(js_return_name, value);
+    if (!value)
+        value = new CScriptValue();
+    value->ref_count++;
+    if (return_value)
+        return_value->unref();
+    return_value = value;
     return true;
 }

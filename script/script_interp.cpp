@@ -179,10 +179,14 @@ CScriptValueRef *CScriptInterpreter::find_in_scopes(const std::string &name, js_
     const uint64_t bit = js_name_bit(name);
     CScriptValue *const *stack = scopes.data();
     size_t from = depth;
-    // No call scope holds the name: root only.
+    // No call scope holds the name: root only, answered by the memo of
+    // root while root's list is as it was.
     if (depth > 1 && scope_bits.size() == depth - 1 && scope_bits.back().scope == stack[depth - 1] &&
-        !((scope_bits.back().bits | js_scope_added_bits) & bit))
+        !((scope_bits.back().bits | js_scope_added_bits) & bit)) {
+        if (memo->outer_found && memo->outer == stack[0] && memo->outer_stamp == stack[0]->list_stamp)
+            return memo->outer_found;
         from = 1;
+    }
     for (size_t i = from; i-- > 0;) {
         // Most scopes on the way out are call scopes without the name.
         while (i > 0 && !(stack[i]->name_bits & bit))

@@ -778,7 +778,9 @@ void CScriptInterpreter::run_statement(const js_node *n, eval_ctx &ctx)
     }
     case node_s_return: {
         cval_hold value(n->a ? eval_node(n->a, ctx) : cval_ref(nullptr));
-        if (!store_return(value.v.kind ? cval_new_value(value.v) : value.v.ref ? value.v.ref->value : nullptr))
+        if (value.v.kind && store_return_number(value.v))
+            ;
+        else if (!store_return(value.v.kind ? cval_new_value(value.v) : value.v.ref ? value.v.ref->value : nullptr))
             std::fputs("RETURN statement, but not in a function.\n", stdout);
         execute = false;
         break;
@@ -1133,6 +1135,8 @@ js_cval CScriptInterpreter::eval_chain(const js_node *n, eval_ctx &ctx, CScriptV
         return cval_ref(r ? r : new CScriptValueRef(new CScriptValue(), name->text));
     }
     cval_hold r(eval_chain(n->a, ctx, parent));
+    // A call that gave a number: the temporary holding it, as the reader has.
+    cval_box(r);
     if (n->kind == node_member) {
         CScriptValue *object = r.v.ref->value;
         hold_value(object);
@@ -1155,13 +1159,15 @@ js_cval CScriptInterpreter::eval_chain(const js_node *n, eval_ctx &ctx, CScriptV
         r.set_ref(object->find_or_create_child(key, jsv_undefined));
         parent = object;
     } else {
-        r.set_ref(eval_call(n, ctx, r.v.ref, parent));
+        js_cval result = eval_call(n, ctx, r.v.ref, parent);
+        r.drop();
+        r.v = result;
     }
     return r.release();
 }
 
-CScriptValueRef *CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, CScriptValueRef *function,
-                                               CScriptValue *parent)
+js_cval CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, CScriptValueRef *function,
+                                      CScriptValue *parent)
 {
     ctx.pos = n->pos;
     if (!function->value->is_function())
@@ -1186,7 +1192,7 @@ CScriptValueRef *CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, 
         names.reset();
         scanner->replay_seek(n->pos);
         ctx.pos = -1;
-        return function_call(*ctx.execute, function, parent);
+        return cval_ref(function_call(*ctx.execute, function, parent));
     }
     CScriptValue *scope = new CScriptValue();
     scope->flags = jsv_function;
@@ -1225,5 +1231,7 @@ CScriptValueRef *CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, 
     ctx.pos = n->end;
     if (n->position.empty())
         scanner->append_position(n->position, ctx.tokens[n->close].end);
-    return call_body(*ctx.execute, function, &callee, scope, -1, &n->position);
+    js_cval number;
+    CScriptValueRef *result = call_body(*ctx.execute, function, &callee, scope, -1, &n->position, &number);
+    return result ? cval_ref(result) : number;
 }

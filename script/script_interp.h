@@ -220,6 +220,12 @@ private:
     // the child with their scope.
     CScriptValue *return_later = nullptr;
     CScriptValue *return_value = nullptr;
+    // Or the number it gave (kind 0: none), made a value only if the
+    // caller needs one.
+    js_cval return_number;
+    // A number of a return statement kept as such; false when it must be
+    // stored as a value (not in a script call, or a "return" child exists).
+    bool store_return_number(const js_cval &number);
     // The result of compiled text read without effect: an undefined value
     // behind a reference marked owned, so that no reader frees it.
     CScriptValueRef *skipped_result;
@@ -247,14 +253,16 @@ private:
     [[gnu::noinline]] js_cval eval_binary_values(const js_node *n, eval_ctx &ctx, js_cval l, js_cval r);
     js_cval eval_other(const js_node *n, eval_ctx &ctx);
     js_cval eval_chain(const js_node *n, eval_ctx &ctx, CScriptValue *&parent);
-    CScriptValueRef *eval_call(const js_node *n, eval_ctx &ctx, CScriptValueRef *function, CScriptValue *parent);
+    js_cval eval_call(const js_node *n, eval_ctx &ctx, CScriptValueRef *function, CScriptValue *parent);
     // The part of a call after its arguments: the body or native runs in
     // the scope, under a call-stack entry at the given text index (or with
     // that position already formatted).
     // The callee is the caller's copy of the function's reference, alive for
     // the whole call (its name is what the call-stack entry shows).
+    // With number_out, a number returned by a script function comes back
+    // there (and the result is null) instead of in a new temporary.
     CScriptValueRef *call_body(bool &execute, CScriptValueRef *function, CScriptValueRef *callee, CScriptValue *scope,
-                               int32_t position, const std::string *position_text);
+                               int32_t position, const std::string *position_text, js_cval *number_out = nullptr);
     CScriptScanner *body_scanner(const std::string &text, size_t depth, std::optional<CScriptScanner> &plain);
     CScriptValueRef *member_of(CScriptValue *object, const std::string &name, js_lookup_memo *memo);
     CScriptValueRef *prototype_lookup(CScriptValue *object, const std::string &name, CScriptValue **owner);

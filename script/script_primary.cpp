@@ -284,7 +284,7 @@ CScriptValueRef *CScriptInterpreter::function_call(bool &execute, CScriptValueRe
 
 CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *function, CScriptValueRef *callee,
                                                CScriptValue *scope, int32_t position,
-                                               const std::string *position_text)
+                                               const std::string *position_text, js_cval *number_out)
 {
     CScriptValue *f = callee->value;
     // The entry names the function by the name its reference has now (an
@@ -309,19 +309,21 @@ CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *f
         }
     } bits_back{scope_bits, scope};
     struct return_back {
-        CScriptValue *&later;
-        CScriptValue *&value;
+        CScriptInterpreter &in;
         CScriptValue *saved_later;
         CScriptValue *saved_value;
+        js_cval saved_number;
         ~return_back()
         {
-            if (value)
-                value->unref();
-            later = saved_later;
-            value = saved_value;
+            if (in.return_value)
+                in.return_value->unref();
+            in.return_later = saved_later;
+            in.return_value = saved_value;
+            in.return_number = saved_number;
         }
-    } back{return_later, return_value, return_later, return_value};
+    } back{*this, return_later, return_value, return_number};
     return_value = nullptr;
+    return_number.kind = 0;
     try {
         if (f->is_native()) {
             scope->add_child(js_return_name, nullptr);
@@ -358,6 +360,14 @@ CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *f
     // A result child (a native's, or a parameter of that name) becomes the
     // call's result itself, a nameless temporary; else the value returned.
     CScriptValueRef *ret = scope->find_child(js_return_name);
+    if (!ret && return_number.kind) {
+        if (number_out) {
+            *number_out = return_number;
+            return nullptr;
+        }
+        return new CScriptValueRef(return_number.kind == jsv_integer ? new CScriptValue(return_number.i)
+                                                                      : new CScriptValue(return_number.d));
+    }
     if (!ret)
         return new CScriptValueRef(return_value ? return_value : new CScriptValue());
     scope->unlink_ref(ret);

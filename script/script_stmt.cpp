@@ -319,5 +319,19 @@ bool CScriptInterpreter::store_return(CScriptValue *value)
     if (return_value)
         return_value->unref();
     return_value = value;
+    return_number.kind = 0;
+    return true;
+}
+
+bool CScriptInterpreter::store_return_number(const js_cval &number)
+{
+    CScriptValue *scope = scopes.back();
+    if (scope != return_later || scope->find_child(js_return_name))
+        return false;
+    if (return_value) {
+        return_value->unref();
+        return_value = nullptr;
+    }
+    return_number = number;
     return true;
 }

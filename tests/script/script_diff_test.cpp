@@ -459,6 +459,7 @@ TEST(ScriptDiff, CallsKeepTheReadersEffects)
         "function f(a) { return a; } r = f(f.q = 1); r2 = f(1, 2); r3 = f(1);",
         "function f(a) { return a; } r = f(f.zz); r2 = f(3, 4);",
         "function fr(a) { return a; } fr[\"return\"] = 0; r = fr(1, 2); r2 = fr(5);",
+        "function fr2(a) { return a + 1; } fr2[\"return\"] = 0; r = fr2(5, 9); r2 = fr2(5);",
         "x = 1; function s1(x) { return s2(); } function s2() { return x; } r = s1(5) + x;",
         "function s3(n) { var fib = 3; return s4(n); } function s4(n) { return fib; } fib = 9; r = s3(1) + fib;",
         "function dd(n) { if (n == 3) { var g = n; } if (n == 0) return g; return dd(n - 1); } g = 100; r = dd(5);",
@@ -475,6 +476,9 @@ TEST(ScriptDiff, CallsKeepTheReadersEffects)
         "function rr() { return rr; } r = rr()()()(); function cc(n) { return n ? cc : 0; } r2 = cc(1)(1)(0);",
         "function tt() { return this; } o = {tt: tt, k: 4}; r = o.tt().k; r2 = tt();",
         "function u1(a, b, c) { return a + b * c; } r = u1(1, u1(2, 3, 4), u1(u1(1, 1, 1), 2, 3));",
+        "function nr(n) { return n * 2; } r = nr(3) << 1; r2 = nr(2)++; r3 = nr(1).x; nr(4) = 5; r4 = nr(0.5);",
+        "function nr(n) { return n * 2; } r = nr(1)(); r2 = nr(2)[3];",
+        "function nr(n) { return n * 2; } function ng() { return g; } g = 7; r = ng() << 1; r2 = g; r3 = ng()++;",
         nullptr,
     };
     for (int i = 0; texts[i]; i++)

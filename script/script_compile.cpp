@@ -802,6 +802,18 @@ void CScriptInterpreter::run_statement(const js_node *n, eval_ctx &ctx)
         for (const js_node *inner : n->args)
             run_statement(inner, ctx);
         break;
+    default:
+        run_statement_more(n, ctx);
+        break;
+    }
+}
+
+// Var statements and loops, apart so that the statements of most function
+// bodies (blocks, if, return, expressions) take the small step above.
+void CScriptInterpreter::run_statement_more(const js_node *n, eval_ctx &ctx)
+{
+    bool &execute = *ctx.execute;
+    switch (n->kind) {
     case node_s_var:
         // Each name is made in the innermost scope (and each member in its
         // object, held to the end of the statement), then given its value.

@@ -244,6 +244,7 @@ private:
     // A function body (a block at the current token) run whole.
     bool compiled_body(bool &execute);
     void run_statement(const js_node *n, eval_ctx &ctx);
+    [[gnu::noinline]] void run_statement_more(const js_node *n, eval_ctx &ctx);
     bool run_condition(const js_node *n, eval_ctx &ctx);
     void run_discard(const js_node *n, eval_ctx &ctx);
     void loop_limit_check(const js_node *n, eval_ctx &ctx, int counter, const char *kind);

@@ -365,4 +365,26 @@ TEST(posteffects_remap, gapper_average_of_the_half_cycle)
     EXPECT_EQ(rig.shown()[0] & 255, 15u);
 }
 
+// Every byte of the averaged store, on a row that is not a whole number
+// of sixteen-byte steps: the sum of v * w / 128 over the half cycle.
+TEST(posteffects_remap, gapper_average_on_every_byte)
+{
+    stage_rig rig(7, 3);
+    posteffect_set set{};
+    set.gapper = set.gapper_xfd = 1;
+    set.gapper_frames = set.gapper_run = 3;
+    source_ctx c = rig.ctx(set);
+    std::vector<uint32_t> want((size_t)7 * 3, 0);
+    for (int f = 0; f < 7; f++) {
+        const std::vector<uint32_t> in = stage_rig::pattern(f + 1);
+        if (f >= 3 && f < 6)
+            for (size_t i = 0; i < want.size(); i++)
+                for (int b = 0; b < 4; b++)
+                    want[i] += ((in[i] >> (8 * b) & 255) * (128 / 3) >> 7) << (8 * b);
+        rig.show(in);
+        posteffects_stage_gapper(&c);
+    }
+    EXPECT_EQ(rig.shown(), want);
+}
+
 } // namespace

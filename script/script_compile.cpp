@@ -1206,13 +1206,8 @@ js_cval CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, CScriptVa
         ctx.pos = -1;
         return cval_ref(function_call(*ctx.execute, function, parent));
     }
-    CScriptValue *scope = new CScriptValue();
-    scope->flags = jsv_function;
-    struct scope_count {
-        CScriptValue *scope;
-        ~scope_count() { scope->unref(); }
-    } scope_hold{scope};
-    scope->ref_count++;
+    js_call_scope scope_hold(*this);
+    CScriptValue *scope = scope_hold.get();
     if (parent)
         scope->add_child_unique("this", parent);
     const CScriptValueRef *param = f->first_child;
@@ -1245,5 +1240,6 @@ js_cval CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, CScriptVa
         scanner->append_position(n->position, ctx.tokens[n->close].end);
     js_cval number;
     CScriptValueRef *result = call_body(*ctx.execute, function, &callee, scope, -1, &n->position, &number);
+    scope_hold.keep();
     return result ? cval_ref(result) : number;
 }

@@ -58,6 +58,9 @@ CScriptInterpreter::~CScriptInterpreter()
 {
     view_scanners.clear();
     release_held(0);
+    for (CScriptValue *spare : spare_scopes)
+        spare->unref();
+    spare_scopes.clear();
     delete skipped_result;
     object_class->unref();
     array_class->unref();
@@ -244,6 +247,35 @@ void CScriptInterpreter::release_held(size_t mark)
         held_values.pop_back();
         v->unref();
     }
+}
+
+js_call_scope::js_call_scope(CScriptInterpreter &owner) : interp(owner)
+{
+    if (interp.spare_scopes.empty()) {
+        scope = new CScriptValue();
+        scope->flags = jsv_function;
+        scope->ref_count++;
+    } else {
+        scope = interp.spare_scopes.back();
+        interp.spare_scopes.pop_back();
+    }
+}
+
+// Emptied as a dying value would be (its children let go in order), then
+// set as a new one: kind only, a new list stamp.
+void js_call_scope::keep()
+{
+    constexpr size_t spares_max = 64;
+    if (scope->ref_count != 1 || interp.spare_scopes.size() >= spares_max)
+        return;
+    scope->remove_all_children();
+    scope->flags = jsv_function;
+    scope->int_value = 0;
+    scope->double_value = 0.0;
+    scope->native_callback = nullptr;
+    scope->native_user_data = nullptr;
+    interp.spare_scopes.push_back(scope);
+    scope = nullptr;
 }
 
 js_nesting_guard::js_nesting_guard(CScriptInterpreter &owner) : interp(owner)

@@ -111,6 +111,9 @@ public:
     // taken the error position from the current one, then the run drops them.
     std::vector<std::unique_ptr<CScriptScanner>> view_scanners;
 
+    // Emptied call scopes kept for the next calls (one count each).
+    std::vector<CScriptValue *> spare_scopes;
+
     // The scanners of function bodies by call depth (see body_scanner) and
     // the depth of the calls of script functions in progress.
     std::vector<std::unique_ptr<CScriptScanner>> body_scanners;
@@ -312,6 +315,29 @@ public:
 private:
     CScriptInterpreter &interp;
     size_t base;
+};
+
+// The scope of one call: a new function-kind value holding one count, made
+// or taken from the instance's spares. A call that ends normally gives it
+// back emptied (keep) when nothing else holds it, so the next call starts
+// from a value that is, to anything that can look, a new one; otherwise
+// the count is let go.
+class js_call_scope {
+public:
+    explicit js_call_scope(CScriptInterpreter &owner);
+    ~js_call_scope()
+    {
+        if (scope)
+            scope->unref();
+    }
+    js_call_scope(const js_call_scope &) = delete;
+    js_call_scope &operator=(const js_call_scope &) = delete;
+    CScriptValue *get() const { return scope; }
+    void keep();
+
+private:
+    CScriptInterpreter &interp;
+    CScriptValue *scope;
 };
 
 // Releases the values held since its construction when it ends (normally or

@@ -266,8 +266,8 @@ CScriptValueRef *CScriptInterpreter::function_call(bool &execute, CScriptValueRe
     CScriptValueRef callee(*function);
     CScriptValue *f = callee.value;
     js_param_names names(*this, f);
-    CScriptValueRef scope_hold(new CScriptValue(std::string(), jsv_function));
-    CScriptValue *scope = scope_hold.value;
+    js_call_scope scope_hold(*this);
+    CScriptValue *scope = scope_hold.get();
     if (parent)
         scope->add_child_unique("this", parent);
     for (size_t i = 0; i < names.count(); i++) {
@@ -279,7 +279,9 @@ CScriptValueRef *CScriptInterpreter::function_call(bool &execute, CScriptValueRe
             scanner->expect(',');
     }
     scanner->expect(')');
-    return call_body(execute, function, &callee, scope, scanner->last_token_end, nullptr);
+    CScriptValueRef *result = call_body(execute, function, &callee, scope, scanner->last_token_end, nullptr);
+    scope_hold.keep();
+    return result;
 }
 
 CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *function, CScriptValueRef *callee,

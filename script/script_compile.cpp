@@ -943,7 +943,7 @@ js_cval CScriptInterpreter::eval_name(const js_token *name)
     // new with every call, so the memo is of an earlier one; it is
     // found at once, and remembered for the rest of this call.
     if (scopes.size() > 1) {
-        const uint64_t bit = js_name_bit(name->text);
+        const uint64_t bit = js_memo_bit(name->memo, name->text);
         if (inner->name_bits & bit)
             if (CScriptValueRef *r = inner->find_child_bit(name->text, bit)) {
                 js_lookup_memo &w = name->memo;

@@ -179,7 +179,7 @@ CScriptValueRef *CScriptInterpreter::find_in_scopes(const std::string &name, js_
             return memo->found;
     }
     memo->found = nullptr;
-    const uint64_t bit = js_name_bit(name);
+    const uint64_t bit = js_memo_bit(*memo, name);
     CScriptValue *const *stack = scopes.data();
     size_t from = depth;
     // No call scope holds the name: root only, answered by the memo of

@@ -18,6 +18,14 @@
 #include <unordered_set>
 #include <vector>
 
+// The bit of a token's name, kept in its memo after the first lookup.
+inline uint64_t js_memo_bit(js_lookup_memo &memo, const std::string &name)
+{
+    if (!memo.name_bit)
+        memo.name_bit = js_name_bit(name);
+    return memo.name_bit;
+}
+
 // An operand or result of a compiled expression: either the reference the
 // reader would hold (owned or temporary), or (kind jsv_integer or
 // jsv_double) a number standing for a new nameless temporary holding it,

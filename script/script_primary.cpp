@@ -102,7 +102,7 @@ CScriptValueRef *CScriptInterpreter::member_of(CScriptValue *object, const std::
     // apart from a name lookup through the scopes).
     if (memo && memo->found && memo->depth == 0 && memo->scope[0] == object && memo->stamp[0] == object->list_stamp)
         return memo->found;
-    if (CScriptValueRef *own = object->find_child(name)) {
+    if (CScriptValueRef *own = memo ? object->find_child_bit(name, js_memo_bit(*memo, name)) : object->find_child(name)) {
         if (memo) {
             memo->found = own;
             memo->depth = 0;

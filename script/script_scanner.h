@@ -75,6 +75,9 @@ struct js_lookup_memo {
     CScriptValue *outer = nullptr;
     uint64_t outer_stamp = 0;
     CScriptValueRef *outer_found = nullptr;
+    // The js_name_bit of the token's text, worked out at its first lookup
+    // (0 before: no name has an empty bit).
+    uint64_t name_bit = 0;
 };
 
 // An expression compiled from the tokens it starts at (see

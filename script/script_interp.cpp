@@ -6,6 +6,7 @@
 #include <exception>
 
 const std::string js_return_name = "return";
+const uint64_t js_return_bit = js_name_bit(js_return_name);
 
 // The runs in progress on this thread, over all instances, and the children
 // that natives took out of values during them (js_park_removed). Touched

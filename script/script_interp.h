@@ -275,7 +275,7 @@ private:
     // there (and the result is null) instead of in a new temporary.
     CScriptValueRef *call_body(bool &execute, CScriptValueRef *function, CScriptValueRef *callee, CScriptValue *scope,
                                int32_t position, const std::string *position_text, js_cval *number_out = nullptr);
-    CScriptScanner *body_scanner(const std::string &text, size_t depth, std::optional<CScriptScanner> &plain);
+    CScriptScanner *body_scanner(const std::string &text, size_t depth, std::unique_ptr<CScriptScanner> &plain);
     CScriptValueRef *member_of(CScriptValue *object, const std::string &name, js_lookup_memo *memo);
     CScriptValueRef *prototype_lookup(CScriptValue *object, const std::string &name, CScriptValue **owner);
     CScriptValueRef *parse_array_literal(bool &execute);
@@ -369,6 +369,8 @@ private:
 
 // The name of a call scope's result child.
 extern const std::string js_return_name;
+// Its js_name_bit, looked up with it at the end of every call.
+extern const uint64_t js_return_bit;
 
 // Every while and for statement runs its body at most this often.
 constexpr int js_loop_limit = 8192;

@@ -334,7 +334,9 @@ CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *f
         } else {
             return_later = scope;
             CScriptScanner *caller = scanner;
-            std::optional<CScriptScanner> plain;
+            // Empty unless the text is not kept (then made on the heap, so
+            // that the common call builds and destroys nothing here).
+            std::unique_ptr<CScriptScanner> plain;
             struct depth_back {
                 size_t &depth;
                 ~depth_back() { depth--; }
@@ -361,7 +363,7 @@ CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *f
     scopes.pop_back();
     // A result child (a native's, or a parameter of that name) becomes the
     // call's result itself, a nameless temporary; else the value returned.
-    CScriptValueRef *ret = scope->find_child(js_return_name);
+    CScriptValueRef *ret = scope->find_child_bit(js_return_name, js_return_bit);
     if (!ret && return_number.kind) {
         if (number_out) {
             *number_out = return_number;
@@ -383,7 +385,7 @@ CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *f
 // text (a recursion runs the same body at every depth); a text not kept is
 // scanned by a scanner of the call's own.
 CScriptScanner *CScriptInterpreter::body_scanner(const std::string &text, size_t depth,
-                                                 std::optional<CScriptScanner> &plain)
+                                                 std::unique_ptr<CScriptScanner> &plain)
 {
     if (depth < body_scanners.size() && body_scanners[depth] && body_scanners[depth]->replay_source()->text == text &&
         token_cache) {
@@ -392,8 +394,8 @@ CScriptScanner *CScriptInterpreter::body_scanner(const std::string &text, size_t
     }
     std::shared_ptr<js_source> source = find_source(text);
     if (!source) {
-        plain.emplace(text);
-        return &*plain;
+        plain.reset(new CScriptScanner(text));
+        return plain.get();
     }
     if (depth >= body_scanners.size())
         body_scanners.resize(depth + 1);

@@ -301,7 +301,7 @@ void CScriptInterpreter::parse_parameter_list(CScriptValue *function)
 bool CScriptInterpreter::store_return(CScriptValue *value)
 {
     CScriptValue *scope = scopes.back();
-    if (CScriptValueRef *slot = scope->find_child(js_return_name)) {
+    if (CScriptValueRef *slot = scope->find_child_bit(js_return_name, js_return_bit)) {
         slot->replace_with(value ? value : new CScriptValue());
         return true;
     }
@@ -326,7 +326,7 @@ bool CScriptInterpreter::store_return(CScriptValue *value)
 bool CScriptInterpreter::store_return_number(const js_cval &number)
 {
     CScriptValue *scope = scopes.back();
-    if (scope != return_later || scope->find_child(js_return_name))
+    if (scope != return_later || scope->find_child_bit(js_return_name, js_return_bit))
         return false;
     if (return_value) {
         return_value->unref();

@@ -766,9 +766,11 @@ void CScriptInterpreter::run_statement(const js_node *n, eval_ctx &ctx)
     bool &execute = *ctx.execute;
     if (!execute)
         return;
-    js_hold_mark mark(*this);
+    // Blocks and ifs hold nothing themselves (their statements and the
+    // condition release what they hold), so only the other kinds mark.
     switch (n->kind) {
     case node_s_expression: {
+        js_hold_mark mark(*this);
         ctx.discarded = n->a;
         js_cval out = eval_node(n->a, ctx);
         ctx.discarded = nullptr;
@@ -777,6 +779,7 @@ void CScriptInterpreter::run_statement(const js_node *n, eval_ctx &ctx)
         break;
     }
     case node_s_return: {
+        js_hold_mark mark(*this);
         cval_hold value(n->a ? eval_node(n->a, ctx) : cval_ref(nullptr));
         if (value.v.kind && store_return_number(value.v))
             ;
@@ -802,9 +805,11 @@ void CScriptInterpreter::run_statement(const js_node *n, eval_ctx &ctx)
         for (const js_node *inner : n->args)
             run_statement(inner, ctx);
         break;
-    default:
+    default: {
+        js_hold_mark mark(*this);
         run_statement_more(n, ctx);
         break;
+    }
     }
 }
 

@@ -357,12 +357,6 @@ CScriptValueRef::CScriptValueRef(CScriptValue *v) : next(nullptr), prev(nullptr)
     value->ref_count++;
 }
 
-CScriptValueRef::CScriptValueRef(const CScriptValueRef &other)
-    : name(other.name), next(nullptr), prev(nullptr), value(other.value), owned(false)
-{
-    value->ref_count++;
-}
-
 CScriptValueRef::~CScriptValueRef() { value->unref(); }
 
 void CScriptValueRef::replace_with(CScriptValue *v)

@@ -233,7 +233,12 @@ public:
 
     CScriptValueRef(CScriptValue *v, const std::string &ref_name);
     explicit CScriptValueRef(CScriptValue *v);  // no name
-    CScriptValueRef(const CScriptValueRef &other);
+    // Inline: every call copies its callee's reference.
+    CScriptValueRef(const CScriptValueRef &other)
+        : name(other.name), next(nullptr), prev(nullptr), value(other.value), owned(false)
+    {
+        value->ref_count++;
+    }
     CScriptValueRef &operator=(const CScriptValueRef &) = delete;
     ~CScriptValueRef();
     static void *operator new(size_t size);

@@ -4,6 +4,34 @@
 # frames (the folder the bench wrote its raw frames into); the caller pipes
 # the engine bench's csv through engine_times. Both sides run with $threads
 # threads.
+#
+# The machine these run on is shared, so a load that comes and goes must
+# not move a ratio: both sides run on the same CPUs (peer_pin), the
+# engine's and the peer's runs alternate (compare re-runs the engine bench
+# before each ffmpeg pair when peer_engine started it), and the minimum,
+# the statistic least moved by interference, is printed and divided beside
+# the median.
+
+# Pins this shell, and so every program it starts afterwards (ours and the
+# peer alike), to $1 CPUs: the least busy ones over a short sample, or the
+# list in PEER_CPUS ("none": no pinning). Prints the CPUs used.
+peer_pin() {
+    case ${PEER_CPUS:-} in
+    none) echo "cpus: not pinned"; return ;;
+    "") cpus=$(peer_idle_cpus "$1") ;;
+    *) cpus=$PEER_CPUS ;;
+    esac
+    taskset -p -c "$cpus" $$ >/dev/null && echo "cpus: both sides pinned to $cpus"
+}
+
+# The $1 CPUs that were least busy over half a second, as a list for taskset.
+peer_idle_cpus() {
+    { awk '/^cpu[0-9]/ { print $1, $2 + $3 + $4 + $7 + $8, $5 + $6 }' /proc/stat; sleep 0.5
+      awk '/^cpu[0-9]/ { print $1, $2 + $3 + $4 + $7 + $8, $5 + $6 }' /proc/stat; } |
+        awk '!($1 in b) { b[$1] = $2; i[$1] = $3; next }
+             { d = $2 - b[$1] + $3 - i[$1]; print substr($1, 4), (d > 0) ? ($2 - b[$1]) / d : 0 }' |
+        sort -k2,2g -k1,1n | head -n "$1" | awk '{ printf "%s%s", (NR > 1) ? "," : "", $1 }'
+}
 
 # The engine's benchmark output (csv on standard input) as one "name time"
 # line per benchmark and repetition in $frames/engine.txt.
@@ -67,15 +95,34 @@ peer_line() {
     echo "$2 $3" | awk -v l="$1" -v w="${label_width:-28}" '{
         f = "%-" w "s"
         if ($3 <= 0 || $4 <= 0) { printf f " ffmpeg run too short to time\n", l; next }
-        printf f " engine min %6.2f med %6.2f ms | ffmpeg min %6.2f med %6.2f ms | ratio (median) %.2f\n",
-            l, $1, $2, $3, $4, $2 / $4 }'
+        printf f " engine min %6.2f med %6.2f ms | ffmpeg min %6.2f med %6.2f ms | ratio min %.2f med %.2f\n",
+            l, $1, $2, $3, $4, $1 / $3, $2 / $4 }'
 }
 
 # Compares the engine benchmark $2 with the ffmpeg graph and inputs $3...
+# When peer_engine ran the engine bench, each of the $repeats ffmpeg pairs
+# follows a fresh run of that one benchmark, so a load that comes or goes
+# meets both sides alike; otherwise the times engine_times kept are used.
 compare() {
     label=$1
     bench=$2
     shift 2
+    if [ -n "${engine_bench:-}" ]; then
+        : >"$frames/pairs.txt"
+        i=0
+        while [ $i -lt $repeats ]; do
+            # shellcheck disable=SC2086
+            env $engine_env "$build/bench/$engine_bench" --benchmark_filter="^$bench\$" \
+                --benchmark_format=csv 2>/dev/null | awk -F, '/^"bm_/ { print $3 }' >>"$frames/pairs.txt"
+            s=$(ffmpeg_ms 1 "$@")
+            l=$(ffmpeg_ms 51 "$@")
+            echo "$s $l" | awk '{ print "peer", ($2 - $1) / 50 }' >>"$frames/pairs.txt"
+            i=$((i + 1))
+        done
+        peer_line "$label" "$(grep -v '^peer' "$frames/pairs.txt" | min_median)" \
+            "$(grep '^peer' "$frames/pairs.txt" | cut -d' ' -f2 | min_median)"
+        return
+    fi
     peer_line "$label" "$(engine_stats "$bench")" "$(ffmpeg_frame "$@")"
 }
 
@@ -100,11 +147,14 @@ engine_min_median() {
 # The usual start of a comparison: the bench packages, the Release build of
 # the bench target $1 in $build, and a folder $frames for the raw frames
 # (in tmpfs when /dev/shm is there, so ffmpeg reads them from memory as the
-# engine does), removed at exit.
+# engine does), removed at exit. Both sides are pinned to as many CPUs as
+# the most threads the comparison uses ($threads, or the largest of
+# $THREADS, default "1 2", for the scripts that loop over thread counts).
 peer_prepare() {
     tools/install-deps.sh bench
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
     cmake --build "$build" --target "$1" >/dev/null
+    peer_pin "${threads:-$(echo ${THREADS:-1 2} | tr ' ' '\n' | sort -n | tail -n 1)}"
     base=/tmp
     [ -d /dev/shm ] && base=/dev/shm
     frames=$(mktemp -d "$base/peer_ratio.XXXXXX")
@@ -122,9 +172,11 @@ peer_start() {
 }
 
 # Runs the engine bench $1 with the options $2..., every repetition in
-# csv through engine_times.
+# csv through engine_times, and keeps its name and the *_BENCH_* settings
+# given with it for compare's runs of single benchmarks.
 peer_engine() {
     engine_bench=$1
+    engine_env=$(env | grep '^[A-Z_]*_BENCH_[A-Z_]*=' | tr '\n' ' ')
     shift
     "$build/bench/$engine_bench" "$@" --benchmark_repetitions=$repeats --benchmark_format=csv 2>/dev/null | engine_times
 }

@@ -3,8 +3,12 @@
 # calls, members) in our interpreter (the script_bench benchmark, replaying
 # reader and plain one-pass reader) and in Debian's mujs and duktape
 # command-line interpreters, in one run, checks that all engines give the
-# same result and prints the times (min and median of several repeats) and
-# the ratios ours / peer on the minimum. Everything runs on one thread.
+# same result and prints the times (min and median of REPEATS rounds,
+# default 9) and the ratios ours / peer on the minimum and on the median.
+# Everything runs on one thread, and all of it pinned to the same CPU.
+# Each round times ours, then mujs, then duktape (every other round the
+# other way round), so a load that comes and goes on this shared machine
+# meets all three alike; the minimum is the figure least moved by it.
 # What differs: ours is timed in-process (a fresh instance with its natives,
 # then the text); a peer runs $copies copies of the text one after the other
 # in one process, and its time is that process's time divided by the
@@ -18,7 +22,7 @@
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build-bench}
-runs=5
+repeats=${REPEATS:-9}
 copies=20
 workloads="drawing numeric strings calls members"
 
@@ -30,46 +34,53 @@ for tool in mujs duk; do
     command -v $tool >/dev/null || { echo "$tool is missing: tools/install-deps.sh bench" >&2; exit 1; }
 done
 
+build=$(cd "$build" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# "min median" wall time in microseconds of a command over $runs runs.
-times_us() {
-    i=0
-    while [ $i -lt $runs ]; do
-        start=$(date +%s%N)
-        "$@" >/dev/null
-        end=$(date +%s%N)
-        echo $(( (end - start) / 1000 ))
-        i=$((i + 1))
-    done | sort -n | awk '{ t[NR] = $1 } END { print t[1], t[int((NR + 1) / 2)] }'
+cd "$here/.."
+. bench/peer_ratio_lib.sh
+peer_pin 1
+
+# Wall time in microseconds of one run of a command.
+wall_us() {
+    start=$(date +%s%N)
+    "$@" >/dev/null
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000))
 }
 
-"$build/bench/script_bench" --benchmark_filter='^BM_script(_one_pass)?/' --benchmark_repetitions=5 \
-    --benchmark_format=csv 2>/dev/null >"$work/ours.csv"
+# One round of workload $1: ours (both readers, in-process, one repetition)
+# and each peer over its copies, one "engine microseconds" line each,
+# appended to $work/$1.times; $2 odd runs the peers first.
+round() {
+    if [ $(($2 % 2)) -eq 1 ]; then
+        for tool in mujs duk; do echo "$tool $(wall_us $tool "$work/${1}_copies.js")"; done
+    fi
+    "$build/bench/script_bench" --benchmark_filter="^BM_script(_one_pass)?/$1\$" --benchmark_format=csv \
+        2>/dev/null | awk -F, '/^"BM_script/ { n = ($1 ~ /one_pass/) ? "one-pass" : "ours"; print n, $3 * 1000 }'
+    if [ $(($2 % 2)) -eq 0 ]; then
+        for tool in mujs duk; do echo "$tool $(wall_us $tool "$work/${1}_copies.js")"; done
+    fi
+}
 
-# "min median" in microseconds and the result of one of our benchmarks.
-ours() {
-    label=$(grep "^\"$1/$2\"," "$work/ours.csv" | head -1 | cut -d, -f8 | tr -d '"')
-    grep "^\"$1/$2\"," "$work/ours.csv" | cut -d, -f3 | sort -g |
-        awk -v label="$label" '{ t[NR] = $1 * 1000 } END { print t[1], t[int((NR + 1) / 2)], label }'
+# "min median" in milliseconds of engine $2 in $work/$1.times; peers' times
+# are divided by the copies.
+stats() {
+    d=1
+    case $2 in mujs | duk) d=$copies ;; esac
+    awk -v e="$2" -v d="$d" '$1 == e { print $2 / d / 1000 }' "$work/$1.times" | min_median
 }
 
 status=0
-echo "threads: ours 1, mujs 1, duktape 1; peers: $copies copies of the text per process, $runs runs"
-printf '%-8s %-9s %12s %12s %8s\n' workload engine "min ms" "median ms" "ours/x"
+echo "threads: ours 1, mujs 1, duktape 1; peers: $copies copies of the text per process; $repeats rounds, interleaved"
 for w in $workloads; do
     { cat "$here/script_$w.js"; echo; echo 'print(result);'; } >"$work/$w.js"
     i=0
     while [ $i -lt $copies ]; do cat "$here/script_$w.js"; echo; i=$((i + 1)); done >"$work/${w}_copies.js"
     echo 'print(result);' >>"$work/${w}_copies.js"
-    set -- $(ours BM_script "$w")
-    ours_min=$1 ours_med=$2 ours_result=$3
-    set -- $(ours BM_script_one_pass "$w")
-    pass_min=$1 pass_med=$2
-    printf '%-8s %-9s %12.3f %12.3f\n' "$w" ours "$(echo "$ours_min / 1000" | bc -l)" "$(echo "$ours_med / 1000" | bc -l)"
-    printf '%-8s %-9s %12.3f %12.3f %8.2f\n' "$w" one-pass "$(echo "$pass_min / 1000" | bc -l)" \
-        "$(echo "$pass_med / 1000" | bc -l)" "$(echo "$ours_min / $pass_min" | bc -l)"
+    ours_result=$("$build/bench/script_bench" --benchmark_filter="^BM_script/$w\$" --benchmark_min_time=0.01 \
+        --benchmark_format=csv 2>/dev/null | grep '^"BM_script/' | cut -d, -f8 | tr -d '"')
     for tool in mujs duk; do
         result=$($tool "$work/$w.js")
         copies_result=$($tool "$work/${w}_copies.js")
@@ -77,12 +88,20 @@ for w in $workloads; do
             echo "$w: $tool gives $result ($copies_result over $copies copies), ours $ours_result" >&2
             status=1
         fi
-        set -- $(times_us $tool "$work/${w}_copies.js")
-        min=$(($1 / copies)) med=$(($2 / copies))
-        [ $min -lt 1 ] && min=1
-        [ $med -lt 1 ] && med=1
-        printf '%-8s %-9s %12.3f %12.3f %8.2f\n' "$w" $tool "$(echo "$min / 1000" | bc -l)" \
-            "$(echo "$med / 1000" | bc -l)" "$(echo "$ours_min / $min" | bc -l)"
+    done
+    : >"$work/$w.times"
+    r=0
+    while [ $r -lt $repeats ]; do
+        round "$w" $r >>"$work/$w.times"
+        r=$((r + 1))
+    done
+    set -- $(stats "$w" ours)
+    ours_min=$1 ours_med=$2
+    printf '%-8s %-9s min %8.3f med %8.3f ms\n' "$w" ours "$ours_min" "$ours_med"
+    for engine in one-pass mujs duk; do
+        set -- $(stats "$w" $engine)
+        echo "$1 $2" | awk -v w="$w" -v e="$engine" -v a="$ours_min" -v b="$ours_med" '{
+            printf "%-8s %-9s min %8.3f med %8.3f ms | ours/%s ratio min %.2f med %.2f\n", w, e, $1, $2, e, a / $1, b / $2 }'
     done
     echo "$w result: $ours_result"
 done

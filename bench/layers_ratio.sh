@@ -2,7 +2,8 @@
 # Times the two-layer sources against ffmpeg on the same 1920 x 1080 bytes
 # in one run, with one thread and with four on both sides, and prints the
 # minimum and median of several repeats and the ratios engine / ffmpeg
-# (below 1: the engine is faster):
+# (below 1: the engine is faster); both sides run pinned to the same four
+# CPUs:
 #   layer_blend cross 128    blend=all_mode=normal:all_opacity=0.5
 #   layer_blend add 128      blend=all_mode=addition
 #   layer_blend dif 128      blend=all_mode=difference
@@ -26,6 +27,8 @@ build=${1:-build-bench}
 repeats=${2:-5}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
 cmake --build "$build" --target layers_bench >/dev/null
+. bench/peer_ratio_lib.sh
+peer_pin 4
 
 frames=$(mktemp -d)
 trap 'rm -rf "$frames"' EXIT

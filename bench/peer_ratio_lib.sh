@@ -112,7 +112,7 @@ compare() {
         i=0
         while [ $i -lt $repeats ]; do
             # shellcheck disable=SC2086
-            env $engine_env "$build/bench/$engine_bench" --benchmark_filter="^$bench\$" \
+            env $engine_env "$build/bench/$engine_bench" --benchmark_filter="^$bench\$" --benchmark_min_time=0.2 \
                 --benchmark_format=csv 2>/dev/null | awk -F, '/^"bm_/ { print $3 }' >>"$frames/pairs.txt"
             s=$(ffmpeg_ms 1 "$@")
             l=$(ffmpeg_ms 51 "$@")
@@ -172,11 +172,11 @@ peer_start() {
 }
 
 # Runs the engine bench $1 with the options $2..., every repetition in
-# csv through engine_times, and keeps its name and the *_BENCH_* settings
-# given with it for compare's runs of single benchmarks.
+# csv through engine_times, and keeps its name and the *_BENCH_* and OMP_*
+# settings it ran with for compare's runs of single benchmarks.
 peer_engine() {
     engine_bench=$1
-    engine_env=$(env | grep '^[A-Z_]*_BENCH_[A-Z_]*=' | tr '\n' ' ')
+    engine_env=$(env | grep -E '^([A-Z_]*_BENCH_[A-Z_]*|OMP_[A-Z_]*)=' | tr '\n' ' ')
     shift
     "$build/bench/$engine_bench" "$@" --benchmark_repetitions=$repeats --benchmark_format=csv 2>/dev/null | engine_times
 }

@@ -7,7 +7,8 @@
 #
 # The same WAV files on both sides, kept on a memory file system when
 # /dev/shm exists. Both run on one thread (aubio has no threads; ours gets
-# OMP_NUM_THREADS=1). Each run is repeated; min and median are printed.
+# OMP_NUM_THREADS=1), pinned to the same CPU. Each run is repeated, ours
+# and aubio's in turn; min and median are printed.
 # What differs: aubio's time is the whole command (interpreter start-up,
 # file decoding, its onset and beat tracking); ours is printed twice, the
 # whole command ("wall", decoding included) and the audio step alone
@@ -29,6 +30,8 @@ base=/tmp
 tracks=$(mktemp -d "$base/tempo-compare.XXXXXX")
 trap 'rm -rf "$tracks"' EXIT
 "$build/tools/morphotrack-tempogen" --out "$tracks" --seconds 30 >/dev/null
+. bench/peer_ratio_lib.sh
+peer_pin 1
 
 export OMP_NUM_THREADS=1
 now_ms() { echo $(($(date +%s%N) / 1000000)); }

@@ -8,7 +8,7 @@
 #   jpgplay's decode of a frame   ffmpeg -f image2 -i seq/%04d.jpg -f null -
 #                                 (with -vf format=bgra, see below)
 # Both sides get the same thread count, set explicitly (default 1; give a
-# second argument for more). The engine reads its inputs from memory;
+# second argument for more), and run pinned to as many CPUs, the same ones. The engine reads its inputs from memory;
 # ffmpeg reads the same bytes from files the benchmark wrote (in the page
 # cache), and its time per frame is taken from two runs of different
 # lengths, so its start-up drops out. What still differs: ffmpeg's scroll
@@ -26,6 +26,8 @@ build=${1:-build-bench}
 threads=${2:-1}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
 cmake --build "$build" --target trails_bench >/dev/null
+. bench/peer_ratio_lib.sh
+peer_pin "$threads"
 
 files=$(mktemp -d)
 trap 'rm -rf "$files"' EXIT

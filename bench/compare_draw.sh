@@ -7,8 +7,8 @@
 # default 4); cairo's image backend draws on one thread. Both programs are
 # pinned to the same THREADS CPUs and run in turn, REPEATS rounds (default
 # 9; every other round the peer goes first), so a load that comes and goes
-# on a shared machine meets both; minimum and median over the rounds are
-# printed, and the ratios of both.
+# on a shared machine meets both; minimum and median over all the samples
+# are printed, and the ratios of both.
 #
 # Usage: bench/compare_draw.sh [BUILD_DIR [THREADS]]   (default build-bench,
 # configured with -DMORPHOTRACK_BENCH=ON and built in Release when missing)
@@ -27,8 +27,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 peer_pin "$threads"
 echo "threads: ours $threads (OpenMP, passive waits), llvmpipe $threads (LP_NUM_THREADS), cairo 1; $repeats rounds"
-ours() { OMP_NUM_THREADS=$threads OMP_WAIT_POLICY=passive "$build/bench/draw_bench" --benchmark_format=json >"$work/ours.$1"; }
-theirs() { LP_NUM_THREADS=$threads "$build/bench/draw_ref_bench" --benchmark_format=json >"$work/ref.$1"; }
+# Short samples (0.1 s, five a round) so the minimum can find the moments
+# the other work leaves the CPUs alone.
+samples="--benchmark_repetitions=5 --benchmark_min_time=0.1 --benchmark_format=json"
+ours() { OMP_NUM_THREADS=$threads OMP_WAIT_POLICY=passive "$build/bench/draw_bench" $samples >"$work/ours.$1"; }
+theirs() { LP_NUM_THREADS=$threads "$build/bench/draw_ref_bench" $samples >"$work/ref.$1"; }
 r=0
 while [ $r -lt "$repeats" ]; do
     if [ $((r % 2)) -eq 0 ]; then ours $r; theirs $r; else theirs $r; ours $r; fi
@@ -41,7 +44,7 @@ def times(prefix):
     out = {}
     for path in sorted(glob.glob(sys.argv[1] + "/" + prefix + ".*")):
         for b in json.load(open(path))["benchmarks"]:
-            if b.get("error_occurred"):
+            if b.get("error_occurred") or b.get("run_type") == "aggregate":
                 continue
             name = b["name"].split("/")[0]
             scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
@@ -54,7 +57,7 @@ for name in sorted(ours):
     o = ours[name]
     if name in ref:
         t = ref[name]
-        print("%-20s ours min %8.3f med %8.3f ms | %-8s min %8.3f med %8.3f ms | ratio min %.2f med %.2f" %
+        print("%-20s ours min %8.3f med %8.3f ms | %-8s min %8.3f med %8.3f ms | ratio min %.3g med %.3g" %
               (name, o[0], o[1], library.get(name, ""), t[0], t[1], o[0] / t[0], o[1] / t[1]))
     else:
         print("%-20s ours min %8.3f med %8.3f ms (no peer)" % (name, o[0], o[1]))

@@ -95,7 +95,7 @@ peer_line() {
     echo "$2 $3" | awk -v l="$1" -v w="${label_width:-28}" '{
         f = "%-" w "s"
         if ($3 <= 0 || $4 <= 0) { printf f " ffmpeg run too short to time\n", l; next }
-        printf f " engine min %6.2f med %6.2f ms | ffmpeg min %6.2f med %6.2f ms | ratio min %.2f med %.2f\n",
+        printf f " engine min %6.2f med %6.2f ms | ffmpeg min %6.2f med %6.2f ms | ratio min %.3g med %.3g\n",
             l, $1, $2, $3, $4, $1 / $3, $2 / $4 }'
 }
 

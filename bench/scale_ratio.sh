@@ -41,11 +41,11 @@ awk -F, '
             printf "scale 1920x1080 -> %s: engine min %.2f med %.2f ms\n", s, emin, emed
             if (("swscale" SUBSEP s) in c) {
                 stat("swscale" SUBSEP s)
-                printf "    swscale fast bilinear to %s min %.2f med %.2f ms, ratio min %.2f med %.2f\n", s, smin, smed, emin / smin, emed / smed
+                printf "    swscale fast bilinear to %s min %.2f med %.2f ms, ratio min %.3g med %.3g\n", s, smin, smed, emin / smin, emed / smed
             }
             if (("stb" SUBSEP s) in c) {
                 stat("stb" SUBSEP s)
-                printf "    stb_image_resize triangle to %s min %.2f med %.2f ms, ratio min %.2f med %.2f\n", s, smin, smed, emin / smin, emed / smed
+                printf "    stb_image_resize triangle to %s min %.2f med %.2f ms, ratio min %.3g med %.3g\n", s, smin, smed, emin / smin, emed / smed
             }
         }
     }'

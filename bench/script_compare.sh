@@ -101,7 +101,7 @@ for w in $workloads; do
     for engine in one-pass mujs duk; do
         set -- $(stats "$w" $engine)
         echo "$1 $2" | awk -v w="$w" -v e="$engine" -v a="$ours_min" -v b="$ours_med" '{
-            printf "%-8s %-9s min %8.3f med %8.3f ms | ours/%s ratio min %.2f med %.2f\n", w, e, $1, $2, e, a / $1, b / $2 }'
+            printf "%-8s %-9s min %8.3f med %8.3f ms | ours/%s ratio min %.3g med %.3g\n", w, e, $1, $2, e, a / $1, b / $2 }'
     done
     echo "$w result: $ours_result"
 done

@@ -1,106 +1,67 @@
 #!/bin/sh
 # Runs the script workloads bench/script_*.js (drawing, numeric, strings,
-# calls, members) in our interpreter (the script_bench benchmark, replaying
-# reader and plain one-pass reader) and in Debian's mujs and duktape
-# command-line interpreters, in one run, checks that all engines give the
-# same result and prints the times (min and median of REPEATS rounds,
-# default 9) and the ratios ours / peer on the minimum and on the median.
-# Everything runs on one thread, and all of it pinned to the same CPU.
-# Each round times ours, then mujs, then duktape (every other round the
-# other way round), so a load that comes and goes on this shared machine
-# meets all three alike; the minimum is the figure least moved by it.
-# What differs: ours is timed in-process (a fresh instance with its natives,
-# then the text); a peer runs $copies copies of the text one after the other
-# in one process, and its time is that process's time divided by the
-# copies, so its start-up weighs 1/$copies of a copy (no empty run is taken
-# off). The peers compile to bytecode; ours compiles expressions and simple
-# statements to trees when they first run and reads the rest (loops, var,
-# function definitions) from its cached tokens.
+# calls, members) in our interpreter (replaying reader and plain one-pass
+# reader) and in mujs and duktape, in one run, checks that all engines give
+# the same result and prints the times (min and median) and the ratios
+# ours / peer on the minimum and on the median.
+# All of it happens in one process, script_bench, which links Debian's
+# libmujs and libduktape: every run is a fresh interpreter with its standard
+# library running the whole text, timed the same way for all engines, with
+# no process start-up in any figure. Everything runs on one thread, pinned
+# to one CPU, and the REPEATS repetitions (default 15, 0.1 s each) of every
+# engine and workload are interleaved at random, so a load that comes and
+# goes on this shared machine meets all engines alike; the minimum is the
+# figure least moved by it.
+# What differs: the peers compile to bytecode; ours compiles expressions
+# and simple statements to trees when they first run and reads the rest
+# (loops, var, function definitions) from its cached tokens. Ours has the
+# engine's general and math natives; the peers their standard libraries.
 # Usage: bench/script_compare.sh [build-dir]   (a build with MORPHOTRACK_BENCH=ON;
-#        default build-bench, configured and built here when missing)
-# Needs: tools/install-deps.sh bench (mujs, duktape). Results must hold no comma (CSV).
+#        default build-bench, configured and built here)
+# Needs: tools/install-deps.sh bench (libmujs-dev, duktape-dev). Results must hold no comma (CSV).
 set -e
-here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build-bench}
-repeats=${REPEATS:-9}
-copies=20
+cd "$(dirname "$0")/.."
+build=${1:-build-bench}
+repeats=${REPEATS:-15}
 workloads="drawing numeric strings calls members"
 
-if [ ! -x "$build/bench/script_bench" ]; then
-    cmake -S "$here/.." -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
-    cmake --build "$build" --target script_bench >/dev/null
-fi
-for tool in mujs duk; do
-    command -v $tool >/dev/null || { echo "$tool is missing: tools/install-deps.sh bench" >&2; exit 1; }
-done
-
-build=$(cd "$build" && pwd)
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
+cmake --build "$build" --target script_bench >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-cd "$here/.."
 . bench/peer_ratio_lib.sh
 peer_pin 1
 
-# Wall time in microseconds of one run of a command.
-wall_us() {
-    start=$(date +%s%N)
-    "$@" >/dev/null
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000))
-}
+"$build/bench/script_bench" --benchmark_filter="^BM_(script|script_one_pass|mujs|duk)/" \
+    --benchmark_repetitions="$repeats" --benchmark_enable_random_interleaving=true --benchmark_min_time=0.1 \
+    --benchmark_format=csv 2>/dev/null | grep -v '_\(mean\|median\|stddev\|cv\)"' >"$work/all.csv"
+grep -q '^"BM_mujs/' "$work/all.csv" ||
+    { echo "script_bench has no peers: tools/install-deps.sh bench, then reconfigure $build" >&2; exit 1; }
 
-# One round of workload $1: ours (both readers, in-process, one repetition)
-# and each peer over its copies, one "engine microseconds" line each,
-# appended to $work/$1.times; $2 odd runs the peers first.
-round() {
-    if [ $(($2 % 2)) -eq 1 ]; then
-        for tool in mujs duk; do echo "$tool $(wall_us $tool "$work/${1}_copies.js")"; done
-    fi
-    "$build/bench/script_bench" --benchmark_filter="^BM_script(_one_pass)?/$1\$" --benchmark_format=csv \
-        2>/dev/null | awk -F, '/^"BM_script/ { n = ($1 ~ /one_pass/) ? "one-pass" : "ours"; print n, $3 * 1000 }'
-    if [ $(($2 % 2)) -eq 0 ]; then
-        for tool in mujs duk; do echo "$tool $(wall_us $tool "$work/${1}_copies.js")"; done
-    fi
+# "min median" in milliseconds of benchmark $1/$2.
+script_times() {
+    grep "^\"$1/$2\"," "$work/all.csv" | cut -d, -f3 | min_median
 }
-
-# "min median" in milliseconds of engine $2 in $work/$1.times; peers' times
-# are divided by the copies.
-stats() {
-    d=1
-    case $2 in mujs | duk) d=$copies ;; esac
-    awk -v e="$2" -v d="$d" '$1 == e { print $2 / d / 1000 }' "$work/$1.times" | min_median
+# The result the benchmark $1/$2 left in its label.
+script_result() {
+    grep "^\"$1/$2\"," "$work/all.csv" | head -n 1 | cut -d, -f8 | tr -d '"'
 }
 
 status=0
-echo "threads: ours 1, mujs 1, duktape 1; peers: $copies copies of the text per process; $repeats rounds, interleaved"
+echo "threads: ours 1, mujs 1, duktape 1 (one process); $repeats repetitions interleaved"
 for w in $workloads; do
-    { cat "$here/script_$w.js"; echo; echo 'print(result);'; } >"$work/$w.js"
-    i=0
-    while [ $i -lt $copies ]; do cat "$here/script_$w.js"; echo; i=$((i + 1)); done >"$work/${w}_copies.js"
-    echo 'print(result);' >>"$work/${w}_copies.js"
-    ours_result=$("$build/bench/script_bench" --benchmark_filter="^BM_script/$w\$" --benchmark_min_time=0.01 \
-        --benchmark_format=csv 2>/dev/null | grep '^"BM_script/' | cut -d, -f8 | tr -d '"')
-    for tool in mujs duk; do
-        result=$($tool "$work/$w.js")
-        copies_result=$($tool "$work/${w}_copies.js")
-        if [ "$result" != "$ours_result" ] || [ "$copies_result" != "$ours_result" ]; then
-            echo "$w: $tool gives $result ($copies_result over $copies copies), ours $ours_result" >&2
+    ours_result=$(script_result BM_script "$w")
+    for b in BM_script_one_pass BM_mujs BM_duk; do
+        if [ "$(script_result $b "$w")" != "$ours_result" ]; then
+            echo "$w: $b gives $(script_result $b "$w"), ours $ours_result" >&2
             status=1
         fi
     done
-    : >"$work/$w.times"
-    r=0
-    while [ $r -lt $repeats ]; do
-        round "$w" $r >>"$work/$w.times"
-        r=$((r + 1))
-    done
-    set -- $(stats "$w" ours)
+    set -- $(script_times BM_script "$w")
     ours_min=$1 ours_med=$2
     printf '%-8s %-9s min %8.3f med %8.3f ms\n' "$w" ours "$ours_min" "$ours_med"
-    for engine in one-pass mujs duk; do
-        set -- $(stats "$w" $engine)
-        echo "$1 $2" | awk -v w="$w" -v e="$engine" -v a="$ours_min" -v b="$ours_med" '{
+    for pair in one-pass:BM_script_one_pass mujs:BM_mujs duk:BM_duk; do
+        echo "$(script_times "${pair#*:}" "$w")" | awk -v w="$w" -v e="${pair%%:*}" -v a="$ours_min" -v b="$ours_med" '{
             printf "%-8s %-9s min %8.3f med %8.3f ms | ours/%s ratio min %.3g med %.3g\n", w, e, $1, $2, e, a / $1, b / $2 }'
     done
     echo "$w result: $ours_result"

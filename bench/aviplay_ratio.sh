@@ -41,8 +41,18 @@ clip_ms() {
     end=$(date +%s%N)
     echo $(((end - start) / 1000000))
 }
+# The engine's runs of the benchmark $2 alternate with ffmpeg's pairs over
+# the graph $3, so a passing load meets both.
 clip_compare() {
-    peer_line "$1" "$(engine_stats "$2")" "$(peer_frame clip_ms 1 11 1000 "$3")"
+    samples=$(for r in $(seq "$repeats"); do
+                  (cd "$frames" && AVIPLAY_BENCH_FILES="$frames" "$bench" --benchmark_filter="^$2\$" \
+                      --benchmark_format=csv 2>/dev/null) | awk -F, '/^"bm_/ { print "engine", $3 }'
+                  short=$(clip_ms 1 "$3")
+                  long=$(clip_ms 11 "$3")
+                  awk -v s="$short" -v l="$long" 'BEGIN { print "peer", (l - s) / 1000 }'
+              done)
+    peer_line "$1" "$(echo "$samples" | awk '$1 == "engine" { print $2 }' | min_median)" \
+        "$(echo "$samples" | awk '$1 == "peer" { print $2 }' | min_median)"
 }
 
 label_width=30

@@ -103,20 +103,27 @@ peer_line() {
 # When peer_engine ran the engine bench, each of the $repeats ffmpeg pairs
 # follows a fresh run of that one benchmark, so a load that comes or goes
 # meets both sides alike; otherwise the times engine_times kept are used.
+# The long run of a pair lasts about a second whatever the filter costs
+# (11 to 201 frames, from a first pair that is not counted): long enough
+# that start-up's jitter drops out, short enough for the slow filters.
 compare() {
     label=$1
     bench=$2
     shift 2
     if [ -n "${engine_bench:-}" ]; then
         : >"$frames/pairs.txt"
+        s=$(ffmpeg_ms 1 "$@")
+        l=$(ffmpeg_ms 11 "$@")
+        long=$(echo "$s $l" | awk '{ f = ($2 - $1) / 10; n = (f > 0) ? int(1000 / f) + 1 : 201
+                                     print (n < 11) ? 11 : (n > 201) ? 201 : n }')
         i=0
         while [ $i -lt $repeats ]; do
             # shellcheck disable=SC2086
             env $engine_env "$build/bench/$engine_bench" --benchmark_filter="^$bench\$" --benchmark_min_time=0.2 \
                 --benchmark_format=csv 2>/dev/null | awk -F, '/^"bm_/ { print $3 }' >>"$frames/pairs.txt"
             s=$(ffmpeg_ms 1 "$@")
-            l=$(ffmpeg_ms 51 "$@")
-            echo "$s $l" | awk '{ print "peer", ($2 - $1) / 50 }' >>"$frames/pairs.txt"
+            l=$(ffmpeg_ms "$long" "$@")
+            echo "$s $l" | awk -v n="$long" '{ print "peer", ($2 - $1) / (n - 1) }' >>"$frames/pairs.txt"
             i=$((i + 1))
         done
         peer_line "$label" "$(grep -v '^peer' "$frames/pairs.txt" | min_median)" \

@@ -8,7 +8,7 @@
 # libmujs and libduktape: every run is a fresh interpreter with its standard
 # library running the whole text, timed the same way for all engines, with
 # no process start-up in any figure. Everything runs on one thread, pinned
-# to one CPU, and the REPEATS repetitions (default 15, 0.1 s each) of every
+# to one CPU, and the REPEATS repetitions (default 30, 0.05 s each) of every
 # engine and workload are interleaved at random, so a load that comes and
 # goes on this shared machine meets all engines alike; the minimum is the
 # figure least moved by it.
@@ -22,7 +22,7 @@
 set -e
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
-repeats=${REPEATS:-15}
+repeats=${REPEATS:-30}
 workloads="drawing numeric strings calls members"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
@@ -33,7 +33,7 @@ trap 'rm -rf "$work"' EXIT
 peer_pin 1
 
 "$build/bench/script_bench" --benchmark_filter="^BM_(script|script_one_pass|mujs|duk)/" \
-    --benchmark_repetitions="$repeats" --benchmark_enable_random_interleaving=true --benchmark_min_time=0.1 \
+    --benchmark_repetitions="$repeats" --benchmark_enable_random_interleaving=true --benchmark_min_time=0.05 \
     --benchmark_format=csv 2>/dev/null | grep -v '_\(mean\|median\|stddev\|cv\)"' >"$work/all.csv"
 grep -q '^"BM_mujs/' "$work/all.csv" ||
     { echo "script_bench has no peers: tools/install-deps.sh bench, then reconfigure $build" >&2; exit 1; }

@@ -11,12 +11,12 @@
 # The engine's OpenMP team is told to wait blocking, as ffmpeg's slice
 # threads do (OMP_WAIT_POLICY=passive): a spinning team on a machine that
 # is busy with other work measures the other work.
-# Usage: bench/fader_modes_ratio.sh [build dir] [runs]   (default build-bench, 15)
+# Usage: bench/fader_modes_ratio.sh [build dir] [runs]   (default build-bench, 41)
 set -e
 cd "$(dirname "$0")/.."
 tools/install-deps.sh bench
 build=${1:-build-bench}
-runs=${2:-15}
+runs=${2:-41}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
 cmake --build "$build" --target fader_peer_bench >/dev/null
 . bench/peer_ratio_lib.sh

@@ -9,13 +9,13 @@
 # engine is slower), each pass pinned to as many CPUs as it has threads
 # (the same CPUs for both sides). What differs: ffmpeg blends planar frames, so the same
 # bytes go in as gbrap; the blend is per byte either way.
-# Usage: bench/fader_ratio.sh [build dir] [THREADS] [RUNS]   (default build-bench, 4, 15)
+# Usage: bench/fader_ratio.sh [build dir] [THREADS] [RUNS]   (default build-bench, 4, 41)
 set -e
 cd "$(dirname "$0")/.."
 tools/install-deps.sh bench
 build=${1:-build-bench}
 threads=${2:-4}
-runs=${3:-15}
+runs=${3:-41}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
 cmake --build "$build" --target fader_peer_bench >/dev/null
 . bench/peer_ratio_lib.sh

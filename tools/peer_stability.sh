@@ -97,6 +97,8 @@ def ratios(path):
     return found
 
 flagged = held = 0
+# Per kind of ratio (on the minimum, on the median, other): [held, all].
+kinds = {"minimum": [0, 0], "median": [0, 0], "other": [0, 0]}
 for script in scripts:
     name = os.path.basename(script)[:-3]
     per_run = []
@@ -117,9 +119,15 @@ for script in scripts:
         bad = spread > limit or len(vals) < runs
         flagged += bad
         held += not bad
+        kind = kinds["minimum" if "min" in vname else "median" if "med" in vname else "other"]
+        kind[0] += not bad
+        kind[1] += 1
         short = label if len(label) <= 70 else label[:67] + "..."
         print("   %-70s %-8s min %7.3f max %7.3f spread %5.0f%%%s%s" % (
             short, vname, lo, hi, 100 * spread, "" if len(vals) == runs else " (%d of %d runs)" % (len(vals), runs),
             "  OVER 20%" if spread > limit else ""))
 print("ratios within 20%%: %d, over 20%% or missing: %d" % (held, flagged))
+for name, (ok, n) in kinds.items():
+    if n:
+        print("  on the %s: %d of %d within 20%%" % (name, ok, n))
 PY

@@ -18,7 +18,8 @@
 # overlay takes the picture's alpha as a straight weight where the blit
 # steps it through the blend table. ffmpeg's time per frame comes from two
 # runs of 1 and 61 frames (start-up and decoding of the raw input drop
-# out); the engine's from Google Benchmark.
+# out); the engine's from Google Benchmark, its runs alternating with
+# ffmpeg's.
 # Usage: bench/layers_ratio.sh [build dir] [repeats]   (default build-bench, 5)
 set -e
 cd "$(dirname "$0")/.."
@@ -53,21 +54,22 @@ ffmpeg_ms() {
     echo $(((end - start) / 1000000))
 }
 
-# Per-frame ms of each repeat, then min and median.
-peer() {
-    for r in $(seq "$repeats"); do
-        short=$(ffmpeg_ms 1 "$1")
-        long=$(ffmpeg_ms 61 "$1")
-        awk -v s="$short" -v l="$long" 'BEGIN { printf "%.3f\n", (l - s) / 60 }'
-    done | sort -n | awk '{ v[NR] = $1 } END { printf "%s %s\n", v[1], v[int((NR + 1) / 2)] }'
-}
-
+# The benchmark $1 at $2 threads against the graph in $filter: the
+# engine's runs and ffmpeg's alternate, so a passing load meets both.
 report() {
     name=$1 threads=$2 label=$3
-    e=$(awk -v k="$name/$threads" '$1 == k { print $2, $3 }' "$frames/engine.txt")
-    p=$(peer "$threads")
+    samples=$(for r in $(seq "$repeats"); do
+                  OMP_WAIT_POLICY=passive LAYERS_BENCH_FRAMES="$frames" "$build/bench/layers_bench" \
+                      --benchmark_filter="^$name/$threads\$" --benchmark_format=csv 2>/dev/null |
+                      awk -F, '/^"bm_/ { print "engine", $3 }'
+                  short=$(ffmpeg_ms 1 "$threads")
+                  long=$(ffmpeg_ms 61 "$threads")
+                  awk -v s="$short" -v l="$long" 'BEGIN { print "peer", (l - s) / 60 }'
+              done)
+    e=$(echo "$samples" | awk '$1 == "engine" { print $2 }' | min_median)
+    p=$(echo "$samples" | awk '$1 == "peer" { print $2 }' | min_median)
     echo "$e $p" | awk -v l="$label" -v t="$threads" '{
-        printf "%-26s threads %d: engine min %.2f med %.2f ms, ffmpeg min %.2f med %.2f ms, ratio min %.2f med %.2f\n",
+        printf "%-26s threads %d: engine min %.2f med %.2f ms, ffmpeg min %.2f med %.2f ms, ratio min %.3g med %.3g\n",
                l, t, $1, $2, $3, $4, $1 / $3, $2 / $4 }'
 }
 

@@ -18,8 +18,9 @@
 # right-aligned columns. Lines are told apart by their text with the numbers left
 # out (and their order when that text repeats).
 #
-# Usage: tools/peer_stability.sh [-n RUNS] [-o LOG_DIR] [-b BUILD_DIR] [SCRIPT...]
-#   SCRIPT defaults to every bench/*_ratio.sh, bench/compare_draw.sh,
+# Usage: tools/peer_stability.sh [-n RUNS] [-o LOG_DIR] [-b BUILD_DIR] [-s] [SCRIPT...]
+#   -s prints the summary of the runs already in LOG_DIR without running
+#   anything. SCRIPT defaults to every bench/*_ratio.sh, bench/compare_draw.sh,
 #   bench/script_compare.sh and bench/tempo_compare.sh; each is given the
 #   build folder (default build-bench) as its first argument and otherwise
 #   its own defaults (REPEATS in the environment reaches those that read it).
@@ -28,11 +29,13 @@ cd "$(dirname "$0")/.."
 runs=5
 logs=""
 build=build-bench
-while getopts n:o:b: opt; do
+summary_only=""
+while getopts n:o:b:s opt; do
     case $opt in
     n) runs=$OPTARG ;;
     o) logs=$OPTARG ;;
     b) build=$OPTARG ;;
+    s) summary_only=1 ;;
     *) sed -n 's/^# Usage: //p' "$0" >&2; exit 2 ;;
     esac
 done
@@ -43,6 +46,7 @@ mkdir -p "$logs"
 
 echo "peer stability: $runs runs of $# scripts, $(nproc) CPUs, logs in $logs"
 r=1
+[ -n "$summary_only" ] && r=$((runs + 1))
 while [ $r -le "$runs" ]; do
     for script in "$@"; do
         name=$(basename "$script" .sh)

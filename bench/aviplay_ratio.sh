@@ -41,18 +41,21 @@ clip_ms() {
     end=$(date +%s%N)
     echo $(((end - start) / 1000000))
 }
+# clip_ms over $1 frames (whole passes of the clip's 100 frames).
+clip_frames() {
+    clip_ms $(($1 / 100)) "$2"
+}
+# One run of the engine benchmark $bench, in milliseconds.
+clip_engine() {
+    (cd "$frames" && AVIPLAY_BENCH_FILES="$frames" "$bench" --benchmark_filter="^$bench_name\$" \
+        --benchmark_format=csv 2>/dev/null) | awk -F, '/^"bm_/ { print $3 }'
+}
 # The engine's runs of the benchmark $2 alternate with ffmpeg's pairs over
 # the graph $3, so a passing load meets both.
 clip_compare() {
-    samples=$(for r in $(seq "$repeats"); do
-                  (cd "$frames" && AVIPLAY_BENCH_FILES="$frames" "$bench" --benchmark_filter="^$2\$" \
-                      --benchmark_format=csv 2>/dev/null) | awk -F, '/^"bm_/ { print "engine", $3 }'
-                  short=$(clip_ms 1 "$3")
-                  long=$(clip_ms 11 "$3")
-                  awk -v s="$short" -v l="$long" 'BEGIN { print "peer", (l - s) / 1000 }'
-              done)
-    peer_line "$1" "$(echo "$samples" | awk '$1 == "engine" { print $2 }' | min_median)" \
-        "$(echo "$samples" | awk '$1 == "peer" { print $2 }' | min_median)"
+    bench_name=$2
+    set -- $(peer_alternate clip_engine pair_frame clip_frames 100 1100 "$3") "$1"
+    peer_line "$5" "$1 $2" "$3 $4"
 }
 
 label_width=30

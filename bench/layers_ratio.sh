@@ -54,21 +54,17 @@ ffmpeg_ms() {
     echo $(((end - start) / 1000000))
 }
 
+# One run of the engine benchmark $name at $threads threads, in milliseconds.
+layers_engine() {
+    OMP_WAIT_POLICY=passive LAYERS_BENCH_FRAMES="$frames" "$build/bench/layers_bench" \
+        --benchmark_filter="^$name/$threads\$" --benchmark_format=csv 2>/dev/null | awk -F, '/^"bm_/ { print $3 }'
+}
+
 # The benchmark $1 at $2 threads against the graph in $filter: the
 # engine's runs and ffmpeg's alternate, so a passing load meets both.
 report() {
     name=$1 threads=$2 label=$3
-    samples=$(for r in $(seq "$repeats"); do
-                  OMP_WAIT_POLICY=passive LAYERS_BENCH_FRAMES="$frames" "$build/bench/layers_bench" \
-                      --benchmark_filter="^$name/$threads\$" --benchmark_format=csv 2>/dev/null |
-                      awk -F, '/^"bm_/ { print "engine", $3 }'
-                  short=$(ffmpeg_ms 1 "$threads")
-                  long=$(ffmpeg_ms 61 "$threads")
-                  awk -v s="$short" -v l="$long" 'BEGIN { print "peer", (l - s) / 60 }'
-              done)
-    e=$(echo "$samples" | awk '$1 == "engine" { print $2 }' | min_median)
-    p=$(echo "$samples" | awk '$1 == "peer" { print $2 }' | min_median)
-    echo "$e $p" | awk -v l="$label" -v t="$threads" '{
+    peer_alternate layers_engine pair_frame ffmpeg_ms 1 61 "$threads" | awk -v l="$label" -v t="$threads" '{
         printf "%-26s threads %d: engine min %.2f med %.2f ms, ffmpeg min %.2f med %.2f ms, ratio min %.3g med %.3g\n",
                l, t, $1, $2, $3, $4, $1 / $3, $2 / $4 }'
 }

@@ -60,28 +60,58 @@ ffmpeg_ms() {
     echo $(((end - start) / 1000000))
 }
 
-# min and median of the per-frame times of $repeats pairs of runs of the
-# timer $1 (called as "$1 COUNT ARGS..." and printing milliseconds): a
-# short run of $2 and a long one of $3, $4 frames apart, so start-up and the
-# first read drop out. ARGS are $5...
-peer_frame() {
+# Per-frame milliseconds of the timer $1 (called as "$1 COUNT ARGS..." and
+# printing milliseconds): a short run of $2 frames and a long one of $3, the
+# difference divided by the frames between, so start-up and the first read
+# drop out. ARGS are $4...
+pair_frame() {
     timer=$1
     short=$2
     long=$3
-    apart=$4
-    shift 4
+    shift 3
+    s=$($timer "$short" "$@")
+    l=$($timer "$long" "$@")
+    echo "$s $l" | awk -v n=$((long - short)) '{ print ($2 - $1) / n }'
+}
+
+# min and median of $repeats pair_frame's of the timer $1 over $2 and $3
+# frames; ARGS are $4...
+peer_frame() {
     i=0
     while [ $i -lt $repeats ]; do
-        s=$($timer "$short" "$@")
-        l=$($timer "$long" "$@")
-        echo "$s $l" | awk -v n="$apart" '{ print ($2 - $1) / n }'
+        pair_frame "$@"
         i=$((i + 1))
-    done | sort -n | awk '{ v[NR] = $1 } END { print v[1], v[int((NR + 1) / 2)] }'
+    done | min_median
 }
 
 # ffmpeg_ms's per-frame time over 1 and 51 frames of the same graph.
 ffmpeg_frame() {
-    peer_frame ffmpeg_ms 1 51 50 "$@"
+    peer_frame ffmpeg_ms 1 51 "$@"
+}
+
+# $repeats runs of the command $1 (printing the engine's milliseconds)
+# alternating with runs of the command $2... (printing the peer's), so a
+# load that comes or goes meets both sides alike. Prints the engine's and
+# then the peer's min and median on one line.
+peer_alternate() {
+    engine_run=$1
+    shift
+    samples=$(i=0
+              while [ $i -lt "$repeats" ]; do
+                  echo "engine $($engine_run)"
+                  echo "peer $("$@")"
+                  i=$((i + 1))
+              done)
+    echo "$(echo "$samples" | awk '$1 == "engine" { print $2 }' | min_median)" \
+        "$(echo "$samples" | awk '$1 == "peer" { print $2 }' | min_median)"
+}
+
+# One run of the engine benchmark $bench that peer_engine's bench holds, in
+# milliseconds.
+compare_engine() {
+    # shellcheck disable=SC2086
+    env $engine_env "$build/bench/$engine_bench" --benchmark_filter="^$bench\$" --benchmark_min_time=0.2 \
+        --benchmark_format=csv 2>/dev/null | awk -F, '/^"bm_/ { print $3 }'
 }
 
 engine_stats() {
@@ -111,23 +141,10 @@ compare() {
     bench=$2
     shift 2
     if [ -n "${engine_bench:-}" ]; then
-        : >"$frames/pairs.txt"
-        s=$(ffmpeg_ms 1 "$@")
-        l=$(ffmpeg_ms 11 "$@")
-        long=$(echo "$s $l" | awk '{ f = ($2 - $1) / 10; n = (f > 0) ? int(1000 / f) + 1 : 201
-                                     print (n < 11) ? 11 : (n > 201) ? 201 : n }')
-        i=0
-        while [ $i -lt $repeats ]; do
-            # shellcheck disable=SC2086
-            env $engine_env "$build/bench/$engine_bench" --benchmark_filter="^$bench\$" --benchmark_min_time=0.2 \
-                --benchmark_format=csv 2>/dev/null | awk -F, '/^"bm_/ { print $3 }' >>"$frames/pairs.txt"
-            s=$(ffmpeg_ms 1 "$@")
-            l=$(ffmpeg_ms "$long" "$@")
-            echo "$s $l" | awk -v n="$long" '{ print "peer", ($2 - $1) / (n - 1) }' >>"$frames/pairs.txt"
-            i=$((i + 1))
-        done
-        peer_line "$label" "$(grep -v '^peer' "$frames/pairs.txt" | min_median)" \
-            "$(grep '^peer' "$frames/pairs.txt" | cut -d' ' -f2 | min_median)"
+        long=$(pair_frame ffmpeg_ms 1 11 "$@" |
+               awk '{ n = ($1 > 0) ? int(1000 / $1) + 1 : 201; print (n < 11) ? 11 : (n > 201) ? 201 : n }')
+        set -- $(peer_alternate compare_engine pair_frame ffmpeg_ms 1 "$long" "$@")
+        peer_line "$label" "$1 $2" "$3 $4"
         return
     fi
     peer_line "$label" "$(engine_stats "$bench")" "$(ffmpeg_frame "$@")"

@@ -26,6 +26,7 @@ build=${1:-build-bench}
 threads=${2:-1}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
 cmake --build "$build" --target trails_bench >/dev/null
+repeats=5
 . bench/peer_ratio_lib.sh
 peer_pin "$threads"
 
@@ -55,21 +56,18 @@ blend() {
 decode() {
     ffmpeg_ms -f image2 -start_number 1 -i "$files/seq/%04d.jpg" -frames:v "$1" -vf format=bgra -f null -
 }
+# One run of the engine benchmark $bench, in milliseconds.
+trails_engine() {
+    TRAILS_BENCH_FILES="$files" "$build/bench/trails_bench" --benchmark_filter="^$bench(/.*)?\$" \
+        --benchmark_format=csv 2>/dev/null | awk -F, '/^"bm_/ { print $3 }'
+}
+
 # The engine benchmark $3 against ffmpeg's run $4 over $5 and $6 frames,
 # five times, the engine's runs alternating with ffmpeg's so a passing load
 # meets both.
 report() {
-    name=$1 what=$2 bench=$3 run=$4
-    for r in 1 2 3 4 5; do
-        TRAILS_BENCH_FILES="$files" "$build/bench/trails_bench" --benchmark_filter="^$bench(/.*)?\$" \
-            --benchmark_format=csv 2>/dev/null | awk -F, '/^"bm_/ { print "engine", $3 }'
-        short=$($run "$5")
-        long=$($run "$6")
-        awk -v s="$short" -v l="$long" -v n=$(($6 - $5)) 'BEGIN { printf "peer %.3f\n", (l - s) / n }'
-    done >"$files/samples"
-    e=$(awk '$1 == "engine" { print $2 }' "$files/samples" | min_median)
-    p=$(awk '$1 == "peer" { print $2 }' "$files/samples" | min_median)
-    echo "$e $p" | awk -v name="$name" -v what="$what" -v t="$threads" '{
+    name=$1 what=$2 bench=$3
+    peer_alternate trails_engine pair_frame "$4" "$5" "$6" | awk -v name="$name" -v what="$what" -v t="$threads" '{
         if ($4 <= 0) { printf "%s: ffmpeg run too short to time\n", name; exit }
         printf "%s (%d thread%s): engine min %.2f median %.2f ms, ffmpeg %s min %.2f median %.2f ms, ratio min %.3g med %.3g\n",
                name, t, t == 1 ? "" : "s", $1, $2, what, $3, $4, $1 / $3, $2 / $4

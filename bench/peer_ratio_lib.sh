@@ -107,10 +107,11 @@ peer_alternate() {
 }
 
 # One run of the engine benchmark $bench that peer_engine's bench holds, in
-# milliseconds.
+# milliseconds: a second's mean, as long as ffmpeg's long run, so that on a
+# busy machine neither side's minimum has the better chance of a quiet spell.
 compare_engine() {
     # shellcheck disable=SC2086
-    env $engine_env "$build/bench/$engine_bench" --benchmark_filter="^$bench\$" --benchmark_min_time=0.2 \
+    env $engine_env "$build/bench/$engine_bench" --benchmark_filter="^$bench\$" --benchmark_min_time=1 \
         --benchmark_format=csv 2>/dev/null | awk -F, '/^"bm_/ { print $3 }'
 }
 

@@ -14,14 +14,18 @@
 
 # Pins this shell, and so every program it starts afterwards (ours and the
 # peer alike), to $1 CPUs: the least busy ones over a short sample, or the
-# list in PEER_CPUS ("none": no pinning). Prints the CPUs used.
+# list in PEER_CPUS ("none": no pinning). Prints the CPUs used. The engine's
+# OpenMP team waits passively unless OMP_WAIT_POLICY says otherwise, as
+# ffmpeg's and llvmpipe's worker threads do: a spinning team on pinned CPUs
+# that other work shares measures the other work.
 peer_pin() {
+    export OMP_WAIT_POLICY="${OMP_WAIT_POLICY:-passive}"
     case ${PEER_CPUS:-} in
-    none) echo "cpus: not pinned"; return ;;
+    none) echo "cpus: not pinned; OpenMP waits $OMP_WAIT_POLICY"; return ;;
     "") cpus=$(peer_idle_cpus "$1") ;;
     *) cpus=$PEER_CPUS ;;
     esac
-    taskset -p -c "$cpus" $$ >/dev/null && echo "cpus: both sides pinned to $cpus"
+    taskset -p -c "$cpus" $$ >/dev/null && echo "cpus: both sides pinned to $cpus; OpenMP waits $OMP_WAIT_POLICY"
 }
 
 # The $1 CPUs that were least busy over half a second, as a list for taskset.

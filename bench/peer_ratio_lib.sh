@@ -25,7 +25,11 @@ peer_pin() {
     "") cpus=$(peer_idle_cpus "$1") ;;
     *) cpus=$PEER_CPUS ;;
     esac
-    taskset -p -c "$cpus" $$ >/dev/null && echo "cpus: both sides pinned to $cpus; OpenMP waits $OMP_WAIT_POLICY"
+    if [ -n "$cpus" ] && taskset -p -c "$cpus" $$ >/dev/null; then
+        echo "cpus: both sides pinned to $cpus; OpenMP waits $OMP_WAIT_POLICY"
+    else
+        echo "cpus: not pinned (taskset failed); OpenMP waits $OMP_WAIT_POLICY"
+    fi
 }
 
 # The $1 CPUs that were least busy over half a second, as a list for taskset.

@@ -436,7 +436,13 @@ int main(int argc, char **argv)
     // OpenMP's spinning waits make a shared machine's figures meaningless
     // (a loaded run of the heavy scene took 17 times as long); the
     // children inherit the passive policy unless the caller chose one.
-    setenv("OMP_WAIT_POLICY", "passive", 0);
+    // The OpenMP library reads its variables when it loads, before main:
+    // without one set, this program starts itself again with it, so a
+    // --run typed by hand waits passively too.
+    if (!getenv("OMP_WAIT_POLICY")) {
+        setenv("OMP_WAIT_POLICY", "passive", 1);
+        execv("/proc/self/exe", argv);
+    }
     if (argc >= 5 && strcmp(argv[1], "--run") == 0)
         return run_child(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), argc >= 6 && strcmp(argv[5], "heavy") == 0);
     if (argc >= 2 && strcmp(argv[1], "--soak") == 0)

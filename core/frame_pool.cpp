@@ -4,6 +4,8 @@
 #include "core/core_state.h"
 #include "core/log.h"
 
+#include <omp.h>
+
 #include <cstring>
 #include <vector>
 
@@ -30,16 +32,44 @@ size_t frame_bytes()
     return (size_t)x_res * (size_t)y_res * 4;
 }
 
+// One thread moves about half of what the memory can take: a whole frame
+// (8 MB at 1920x1080) goes over the OpenMP team in bands of rows. Smaller
+// frames are not worth waking the team for. Inside a parallel region (or a
+// worker's team of one) the loop runs on the calling thread alone.
+static constexpr size_t frame_parallel_bytes = size_t{1} << 20;
+
+template <class F> static void frame_bands(size_t bytes, F f)
+{
+    const int64_t rows = y_res, row = (int64_t)x_res * 4;
+    if (bytes < frame_parallel_bytes || rows <= 1 || (size_t)(rows * row) != bytes) {
+        f(0, bytes);
+        return;
+    }
+#pragma omp parallel
+    {
+        // One band of whole rows a thread, so each moves one long block.
+        const int64_t k = omp_get_thread_num(), n = omp_get_num_threads();
+        const int64_t first = rows * k / n, end = rows * (k + 1) / n;
+        if (end > first)
+            f((size_t)(first * row), (size_t)((end - first) * row));
+    }
+}
+
 void frame_copy(void *to, const void *from)
 {
-    if (to && from && to != from)
-        memcpy(to, from, frame_bytes());
+    if (!to || !from || to == from)
+        return;
+    auto *d = static_cast<uint8_t *>(to);
+    const auto *s = static_cast<const uint8_t *>(from);
+    frame_bands(frame_bytes(), [=](size_t at, size_t n) { memcpy(d + at, s + at, n); });
 }
 
 void frame_clear(void *frame)
 {
-    if (frame)
-        memset(frame, 0, frame_bytes());
+    if (!frame)
+        return;
+    auto *d = static_cast<uint8_t *>(frame);
+    frame_bands(frame_bytes(), [=](size_t at, size_t n) { memset(d + at, 0, n); });
 }
 
 namespace {

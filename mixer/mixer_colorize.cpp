@@ -150,6 +150,19 @@ void colorize_map_gray(const uint32_t *in, uint32_t *out, size_t begin, size_t e
 
 }  // namespace
 
+// The tables at their neutral settings map every byte to itself; the
+// pass is then only the colour bytes moved over the output's fourth byte,
+// which the compiler does sixteen bytes a step instead of three lookups a
+// pixel.
+static bool colorize_tables_identity()
+{
+    for (const auto &table : colorize_tables)
+        for (int32_t k = 0; k < 256; k++)
+            if (table[k] != k)
+                return false;
+    return true;
+}
+
 void mixer_do_colorize()
 {
     colorize_build_tables();
@@ -157,15 +170,19 @@ void mixer_do_colorize()
     auto *out = static_cast<uint32_t *>(out_frame);
     if (!in || !out)
         return;
-    const size_t pixels = (size_t)x_res * (size_t)y_res, band = pixels / 4;
-    const bool gray = mixer_state.gray != 0;
-    // Four bands; the last one also takes what the quarters leave over.
+    const bool gray = mixer_state.gray != 0, identity = !gray && colorize_tables_identity();
+    const size_t w = (size_t)x_res;
+    // Rows over the whole team: every pixel stands alone.
 #pragma omp parallel for schedule(static)
-    for (int b = 0; b < 4; b++) {
-        const size_t begin = band * (size_t)b, end = b == 3 ? pixels : begin + band;
-        if (gray)
+    for (int32_t y = 0; y < y_res; y++) {
+        const size_t begin = (size_t)y * w, end = begin + w;
+        if (identity) {
+            for (size_t i = begin; i < end; i++)
+                out[i] = (out[i] & 0xFF000000u) | (in[i] & 0x00FFFFFFu);
+        } else if (gray) {
             colorize_map_gray(in, out, begin, end);
-        else
+        } else {
             colorize_map(in, out, begin, end);
+        }
     }
 }

@@ -1,7 +1,8 @@
 // The two blits that fill a display surface from out_frame. Both work in
 // the surface's own width, height and pitch, so a surface of any size (the
 // dummy driver's 1024x768, a real screen's mode) is filled without writing
-// past it.
+// past it. Rows go over the engine thread's OpenMP team: the present is
+// part of every turn's serial stretch.
 #include "core/engine/output.h"
 
 #include "core/core_state.h"
@@ -35,8 +36,10 @@ void scale_rows(uint8_t *dest, int32_t pitch, int32_t width, int32_t rows, const
         return;
     int32_t xstep = std::max(0, (int32_t)(((int64_t)(src.width - 2) << 16) / width));
     int32_t ystep = std::max(0, (int32_t)(((int64_t)(src.rows - 2) << 16) / rows));
-    int32_t fy = 0;
-    for (int32_t j = 0; j < rows; j++, fy += ystep) {
+    // Rows in parallel: each is its own source row and weights.
+#pragma omp parallel for schedule(static)
+    for (int32_t j = 0; j < rows; j++) {
+        const int32_t fy = (int32_t)((int64_t)j * ystep);
         int32_t sy = fy >> 16;
         const uint8_t *row = (const uint8_t *)(src.origin + (int64_t)sy * src.stride);
         int32_t below = sy + 1 < src.rows ? src.stride * 4 : 0;
@@ -69,6 +72,7 @@ void output_blit(uint32_t *dest, int32_t pitch, int32_t width, int32_t height)
     uint8_t *d = (uint8_t *)dest;
 
     if (width == w && height == h && top == 0 && bottom == h - 1) {
+#pragma omp parallel for schedule(static)
         for (int32_t y = 0; y < h; y++)
             memcpy(d + (int64_t)y * pitch, frame + (int64_t)y * w, (size_t)w * 4);
         return;
@@ -102,6 +106,7 @@ void output_copy_rows(uint32_t *dest, int32_t pitch, int32_t width, int32_t heig
         return;
     uint8_t *d = (uint8_t *)dest;
     const uint32_t *frame = (const uint32_t *)out_frame;
+#pragma omp parallel for schedule(static)
     for (int32_t y = 0; y < rows; y++)
         memcpy(d + (int64_t)y * pitch, frame + (int64_t)y * x_res, (size_t)cols * 4);
 }

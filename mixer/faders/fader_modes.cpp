@@ -86,7 +86,7 @@ bool fader_frame_size_ok(int32_t width, int32_t height)
     return width > 0 && height > 0 && width % 2 == 0 && ((int64_t)width * height) % 8 == 0;
 }
 
-int32_t fader_threads = 4;
+int32_t fader_threads = 0;
 
 bool fader_fetch(int32_t value, uint32_t **left, const uint32_t **right)
 {

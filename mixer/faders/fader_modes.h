@@ -10,6 +10,8 @@
 
 #include "core/core_state.h"
 
+#include <omp.h>
+
 #include <cstdint>
 
 struct input_event;
@@ -62,9 +64,10 @@ bool fader_plain_message(uint8_t code, fader_ctx *ctx);
 // inputs to mix.
 bool fader_plain_render(uint8_t code, fader_ctx *ctx, uint32_t **left, const uint32_t **right);
 
-// The team size of the four-part pixel loops: 4, unless a test or a
-// benchmark sets another. Written only on the engine thread between
-// render messages.
+// The team size of the four-part pixel loops: 0 (the default) takes the
+// calling thread's OpenMP team, all processors on the engine thread when
+// the workers are done; a test or a benchmark may set a number. Written
+// only on the engine thread between render messages.
 extern int32_t fader_threads;
 
 // body(begin, end) over the pixel indices 0..pixels - 1 in four
@@ -80,7 +83,8 @@ inline void fader_four_parts(int64_t pixels, F &&body)
     if (pixels <= 0)
         return;
     const int64_t part = pixels / 4;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(fader_threads)
+    const int team = fader_threads > 0 ? fader_threads : omp_get_max_threads();
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team)
     for (int c = 0; c < 4 * fader_part_slices; c++) {
         const int k = c / fader_part_slices, j = c % fader_part_slices;
         const int64_t begin = part * k, size = (k == 3 ? pixels : begin + part) - begin;

@@ -16,6 +16,10 @@
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_rows.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -51,6 +55,53 @@ uint32_t mean_rgb(uint32_t keep, int32_t sb, int32_t sg, int32_t sr, uint64_t m)
     auto q = [m](int32_t v) { return (uint32_t)(((uint64_t)(uint32_t)v * m) >> 32); };
     return (keep & 0xFF000000u) | q(sr) << 16 | q(sg) << 8 | q(sb);
 }
+
+// The four byte sums of a pixel window side by side in one register:
+// pixels are widened to four 32-bit lanes, and the mean of each lane is
+// floor(sum / n) as (sum + 0.5) * (1 / n) in float, truncated. That is
+// exact for every sum of up to 255 bytes and n 1..255 (checked for all of
+// them: the quotient stays at least 0.5 / n from a whole number, and the
+// float's error is below a hundredth of that). One multiply for four lanes
+// instead of three 64-bit ones; without SSE2 the bytes go one by one.
+#if defined(__SSE2__)
+struct blur_sums {
+    __m128i v = _mm_setzero_si128();
+    static __m128i lanes(uint32_t p)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128((int)p), zero), zero);
+    }
+    void add(uint32_t p) { v = _mm_add_epi32(v, lanes(p)); }
+    void slide(uint32_t in, uint32_t out) { v = _mm_add_epi32(v, _mm_sub_epi32(lanes(in), lanes(out))); }
+    uint32_t mean(float inv) const
+    {
+        const __m128 q = _mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(0.5f)), _mm_set1_ps(inv));
+        const __m128i w = _mm_packs_epi32(_mm_cvttps_epi32(q), _mm_setzero_si128());
+        return (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(w, w));
+    }
+};
+#else
+struct blur_sums {
+    int32_t s[4] = {0, 0, 0, 0};
+    void add(uint32_t p)
+    {
+        for (int c = 0; c < 4; c++)
+            s[c] += (int32_t)(p >> (8 * c) & 255);
+    }
+    void slide(uint32_t in, uint32_t out)
+    {
+        for (int c = 0; c < 4; c++)
+            s[c] += (int32_t)(in >> (8 * c) & 255) - (int32_t)(out >> (8 * c) & 255);
+    }
+    uint32_t mean(float inv) const
+    {
+        uint32_t p = 0;
+        for (int c = 0; c < 4; c++)
+            p |= (uint32_t)(int32_t)(((float)s[c] + 0.5f) * inv) << (8 * c);
+        return p;
+    }
+};
+#endif
 
 // A kernel of BLUR: samples (dx, dy), the shift and the border.
 struct blur_kernel {
@@ -251,21 +302,21 @@ void posteffects_blur_horizontal(void **frame, int32_t window, int32_t slot)
     if (!work || !*frame || w < 1)
         return;
     const auto *in = static_cast<const uint32_t *>(*frame);
-    const uint64_t m = reciprocal(w);
+    const float inv = 1.0f / (float)w;
     posteffects_for_rows([=](int32_t, size_t begin, size_t) {
         const uint32_t *r = in + begin;
         uint32_t *o = work + begin;
-        int32_t sb = 0, sg = 0, sr = 0;
-        for (int32_t x = 0; x < w; x++) {
-            sb += r[x] & 255;
-            sg += r[x] >> 8 & 255;
-            sr += r[x] >> 16 & 255;
-        }
-        for (int32_t j = 0; j < width - w; j++) {
-            o[half + j] = mean_rgb(o[half + j], sb, sg, sr, m);
-            sb += (int32_t)(r[j + w] & 255) - (int32_t)(r[j] & 255);
-            sg += (int32_t)(r[j + w] >> 8 & 255) - (int32_t)(r[j] >> 8 & 255);
-            sr += (int32_t)(r[j + w] >> 16 & 255) - (int32_t)(r[j] >> 16 & 255);
+        // Locals, so the stores need not make the compiler read the
+        // captured sizes again. The fourth byte's sum is carried along
+        // and dropped.
+        const int32_t n = w, steps = width - w;
+        uint32_t *at = o + half;
+        blur_sums sum;
+        for (int32_t x = 0; x < n; x++)
+            sum.add(r[x]);
+        for (int32_t j = 0; j < steps; j++) {
+            at[j] = (at[j] & 0xFF000000u) | (sum.mean(inv) & 0x00FFFFFFu);
+            sum.slide(r[j + n], r[j]);
         }
     });
     std::swap(frame_pool[pool_scratch + slot], *frame);

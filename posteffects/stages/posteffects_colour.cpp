@@ -171,6 +171,35 @@ void posteffects_stage_posterize(source_ctx *ctx)
     posteffects_table_bytes(posteffects_frame_of(ctx), t);
 }
 
+// Every output byte of the hue turn is a[x] + b[y] (wrapping) of two of
+// the pixel's colour bytes, and the three pairs are (R, G), (G, B) and
+// (B, R) in some order. One table of all 65,536 sums, indexed by the pair
+// as x << 8 | y, gives each byte in one load: three loads a pixel instead
+// of six and no branch in the loop. Built per call (a fraction of a frame's
+// work); one per thread, since render workers turn hues at the same time.
+namespace {
+thread_local uint8_t hue_pair_table[65536];
+
+template <int third> void hue_rotate_rows(uint32_t *frame, const uint8_t *pair)
+{
+    posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; i++) {
+            const uint32_t p = frame[i];
+            const uint32_t rg = p >> 8 & 0xFFFF, gb = p & 0xFFFF, br = (p & 255) << 8 | (p >> 16 & 255);
+            const uint32_t x = pair[rg], y = pair[gb], z = pair[br];
+            uint32_t r, g, bl;
+            if (third == 0)
+                r = x, g = y, bl = z;
+            else if (third == 1)
+                r = y, g = z, bl = x;
+            else
+                r = z, g = x, bl = y;
+            frame[i] = (p & 0xFF000000u) | r << 16 | g << 8 | bl;
+        }
+    });
+}
+} // namespace
+
 void posteffects_hue_rotate(uint32_t *frame, int32_t level)
 {
     const auto *t = static_cast<const uint8_t *>(frame_pool[pool_coltab]);
@@ -178,27 +207,16 @@ void posteffects_hue_rotate(uint32_t *frame, int32_t level)
         return;
     const int32_t third = level / 128, k = level % 128;
     const uint8_t *a = t + (size_t)(127 - k) * 256, *b = t + (size_t)k * 256;
-    posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
-        for (size_t i = begin; i < end; i++) {
-            const uint32_t p = frame[i];
-            const uint32_t B = p & 255, G = p >> 8 & 255, R = p >> 16 & 255;
-            uint32_t r, g, bl;
-            if (third == 0) {
-                r = a[R] + b[G];
-                g = a[G] + b[B];
-                bl = a[B] + b[R];
-            } else if (third == 1) {
-                r = a[G] + b[B];
-                g = a[B] + b[R];
-                bl = a[R] + b[G];
-            } else {
-                r = b[R] + a[B];
-                g = a[R] + b[G];
-                bl = b[B] + a[G];
-            }
-            frame[i] = (p & 0xFF000000u) | (r & 255) << 16 | (g & 255) << 8 | (bl & 255);
-        }
-    });
+    uint8_t *pair = hue_pair_table;
+    for (int32_t x = 0; x < 256; x++)
+        for (int32_t y = 0; y < 256; y++)
+            pair[x << 8 | y] = (uint8_t)(a[x] + b[y]);
+    if (third == 0)
+        hue_rotate_rows<0>(frame, pair);
+    else if (third == 1)
+        hue_rotate_rows<1>(frame, pair);
+    else
+        hue_rotate_rows<2>(frame, pair);
 }
 
 void posteffects_stage_hue(source_ctx *ctx)

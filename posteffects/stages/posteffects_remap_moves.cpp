@@ -216,6 +216,41 @@ void posteffects_stage_offset(source_ctx *ctx)
 
 // ---- GAPPER ----
 
+// The lane vectors are twice an SSE register; every function using them is
+// inlined, so none passes one by value (GCC's ABI note).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef uint8_t gapper_u8x16 __attribute__((vector_size(16)));
+typedef uint16_t gapper_u16x16 __attribute__((vector_size(32)));
+
+// store += src * w / 128 on every byte, saturated at 255; w <= 128, so the
+// product fits 16 bits. Sixteen bytes a step in 16-bit lanes (a byte loop
+// here ran a dozen instructions a byte), rows in parallel.
+static void posteffects_gapper_add(uint8_t *store, const uint8_t *src, uint16_t w)
+{
+    const size_t row = (size_t)x_res * 4;
+#pragma omp parallel for schedule(static)
+    for (int32_t y = 0; y < y_res; y++) {
+        uint8_t *to = store + (size_t)y * row;
+        const uint8_t *from = src + (size_t)y * row;
+        size_t i = 0;
+        for (; i + 16 <= row; i += 16) {
+            gapper_u8x16 a, b;
+            memcpy(&a, to + i, 16);
+            memcpy(&b, from + i, 16);
+            gapper_u16x16 sum =
+                __builtin_convertvector(a, gapper_u16x16) + ((__builtin_convertvector(b, gapper_u16x16) * w) >> 7);
+            const gapper_u16x16 white = gapper_u16x16{} + 255;
+            sum = sum > white ? white : sum;
+            a = __builtin_convertvector(sum, gapper_u8x16);
+            memcpy(to + i, &a, 16);
+        }
+        for (; i < row; i++)
+            to[i] = (uint8_t)std::min<uint16_t>(255, (uint16_t)(to[i] + ((from[i] * w) >> 7)));
+    }
+}
+#pragma GCC diagnostic pop
+
 // Holds frames back: over a cycle of 2N frames one store records (or
 // averages) N frames while the other is shown.
 void posteffects_stage_gapper(source_ctx *ctx)
@@ -238,13 +273,7 @@ void posteffects_stage_gapper(source_ctx *ctx)
     if (set->gapper_xfd) {
         if (phase == 0)
             frame_clear(store);
-        const uint16_t w = (uint16_t)(128 / n);
-        const size_t row = (size_t)x_res * 4;
-        const auto *src = reinterpret_cast<const uint8_t *>(frame);
-#pragma omp parallel for schedule(static)
-        for (int32_t y = 0; y < y_res; y++)
-            for (size_t i = (size_t)y * row; i < (size_t)(y + 1) * row; i++)
-                store[i] = (uint8_t)std::min<uint16_t>(255, (uint16_t)(store[i] + ((src[i] * w) >> 7)));
+        posteffects_gapper_add(store, reinterpret_cast<const uint8_t *>(frame), (uint16_t)(128 / n));
     } else if (phase == 0) {
         frame_copy(store, frame);
     }

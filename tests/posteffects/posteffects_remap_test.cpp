@@ -332,12 +332,20 @@ TEST(posteffects_remap, offset_without_maps_or_past_them_does_nothing)
     }
 }
 
+// A set with GAPPER on over `frames` frames, averaging or not.
+posteffect_set gapper_set(bool average, int32_t frames)
+{
+    posteffect_set set{};
+    set.gapper = 1;
+    set.gapper_xfd = average ? 1 : 0;
+    set.gapper_frames = set.gapper_run = frames;
+    return set;
+}
+
 TEST(posteffects_remap, gapper_two_frames_without_average)
 {
     stage_rig rig(4, 2);
-    posteffect_set set{};
-    set.gapper = 1;
-    set.gapper_frames = set.gapper_run = 2;
+    posteffect_set set = gapper_set(false, 2);
     source_ctx c = rig.ctx(set);
     // Frame k fills every pixel with k; what shows after the stage.
     const int expect[] = {0, 1, 2, 3, 2, 2, 4, 4, 6, 6, 8, 8};
@@ -351,9 +359,7 @@ TEST(posteffects_remap, gapper_two_frames_without_average)
 TEST(posteffects_remap, gapper_average_of_the_half_cycle)
 {
     stage_rig rig(4, 2);
-    posteffect_set set{};
-    set.gapper = set.gapper_xfd = 1;
-    set.gapper_frames = set.gapper_run = 2;
+    posteffect_set set = gapper_set(true, 2);
     source_ctx c = rig.ctx(set);
     const uint32_t in[] = {100, 50, 10, 20, 0, 0};
     for (uint32_t v : in) {
@@ -363,6 +369,26 @@ TEST(posteffects_remap, gapper_average_of_the_half_cycle)
     // Frame 4 shows the average of frames 2 and 3 (w = 64: v/2 each);
     // frame 5 too.
     EXPECT_EQ(rig.shown()[0] & 255, 15u);
+}
+
+// Every byte of the averaged store, on a row that is not a whole number
+// of sixteen-byte steps: the sum of v * w / 128 over the half cycle.
+TEST(posteffects_remap, gapper_average_on_every_byte)
+{
+    stage_rig rig(7, 3);
+    posteffect_set set = gapper_set(true, 3);
+    source_ctx c = rig.ctx(set);
+    std::vector<uint32_t> want((size_t)7 * 3, 0);
+    for (int f = 0; f < 7; f++) {
+        const std::vector<uint32_t> in = stage_rig::pattern(f + 1);
+        if (f >= 3 && f < 6)
+            for (size_t i = 0; i < want.size(); i++)
+                for (int b = 0; b < 4; b++)
+                    want[i] += ((in[i] >> (8 * b) & 255) * (128 / 3) >> 7) << (8 * b);
+        rig.show(in);
+        posteffects_stage_gapper(&c);
+    }
+    EXPECT_EQ(rig.shown(), want);
 }
 
 } // namespace

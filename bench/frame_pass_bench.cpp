@@ -1,0 +1,170 @@
+// The whole-frame passes of a heavy turn at 1920 x 1080, each against a
+// plain copy of the same bytes: the frame copy and clear (bands over the
+// team), the hue turn (one pair table, three loads a pixel), the gausian
+// pass across (the four byte sums in lanes), the gapper's average (sixteen
+// bytes a step) and the colorize pass at its neutral settings. The copy
+// floor is memcpy on one thread and in bands on the team; the OpenMP team
+// size is set explicitly and reported as "threads".
+#include "core/core_state.h"
+#include "core/frame_pool.h"
+#include "core/source.h"
+#include "gfxlib/gfx_tables.h"
+#include "mixer/effects/mixer_effects.h"
+#include "mixer/mixer.h"
+#include "posteffects/posteffects.h"
+#include "posteffects/posteffects_blur.h"
+#include "posteffects/posteffects_colour.h"
+#include "posteffects/stages/posteffects_stages.h"
+
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Frames and tables of one run; the pool slots the kernels read point at
+// them while it lasts.
+struct frame_rig {
+    std::vector<uint32_t> a, b, c, store0, store1;
+    std::vector<uint8_t> table;
+    explicit frame_rig(benchmark::State &state)
+    {
+        x_res = 1920;
+        y_res = 1080;
+        omp_set_num_threads((int)state.range(0));
+        state.counters["threads"] = (double)state.range(0);
+        const size_t n = (size_t)x_res * y_res;
+        a.resize(n);
+        b.resize(n);
+        c.resize(n);
+        store0.assign(n, 0);
+        store1.assign(n, 0);
+        uint32_t s = 777;
+        for (size_t i = 0; i < n; i++) {
+            s = s * 1103515245u + 12345u;
+            // A smooth picture with grain, as video.
+            a[i] = (uint32_t)((i % 1920) * 255 / 1920 + (s >> 28)) << 16 | (uint32_t)((i / 1920) * 255 / 1080) << 8 |
+                   (s >> 24 & 63);
+        }
+        table.resize(coltab_bytes);
+        for (int k = 0; k < 384; k++)
+            for (int v = 0; v < 256; v++)
+                table[(size_t)k * 256 + v] = gfx_coltab_value(k < 256 ? k : 383 - k, v);
+        frame_pool[pool_coltab] = table.data();
+        frame_pool[pool_scratch] = c.data();
+        posteffect_gapper_stores[0] = {store0.data(), store1.data()};
+    }
+    ~frame_rig()
+    {
+        frame_pool[pool_coltab] = nullptr;
+        frame_pool[pool_scratch] = nullptr;
+        posteffect_gapper_stores[0] = {nullptr, nullptr};
+    }
+    void bytes(benchmark::State &state) const
+    {
+        state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)frame_bytes());
+    }
+};
+
+void copy_floor_one_thread(benchmark::State &state)
+{
+    frame_rig rig(state);
+    for (auto _ : state) {
+        memcpy(rig.b.data(), rig.a.data(), frame_bytes());
+        benchmark::DoNotOptimize(rig.b.data());
+    }
+    rig.bytes(state);
+}
+
+void frame_copy_bands(benchmark::State &state)
+{
+    frame_rig rig(state);
+    for (auto _ : state) {
+        frame_copy(rig.b.data(), rig.a.data());
+        benchmark::DoNotOptimize(rig.b.data());
+    }
+    rig.bytes(state);
+}
+
+void frame_clear_bands(benchmark::State &state)
+{
+    frame_rig rig(state);
+    for (auto _ : state) {
+        frame_clear(rig.b.data());
+        benchmark::DoNotOptimize(rig.b.data());
+    }
+    rig.bytes(state);
+}
+
+void hue_turn(benchmark::State &state)
+{
+    frame_rig rig(state);
+    int32_t level = 96;
+    for (auto _ : state) {
+        posteffects_hue_rotate(rig.a.data(), level);
+        level = (level + 97) % 384;
+    }
+    rig.bytes(state);
+}
+
+void gausian_across(benchmark::State &state)
+{
+    frame_rig rig(state);
+    void *frame = rig.a.data();
+    for (auto _ : state) {
+        posteffects_blur_horizontal(&frame, 24, 0);
+        benchmark::DoNotOptimize(frame);
+    }
+    frame_pool[pool_scratch] = nullptr;
+    rig.bytes(state);
+}
+
+void gapper_average(benchmark::State &state)
+{
+    frame_rig rig(state);
+    posteffect_set set{};
+    set.gapper = set.gapper_xfd = 1;
+    set.gapper_frames = set.gapper_run = 4;
+    void *frame = rig.a.data();
+    source_ctx ctx;
+    ctx.params = &set;
+    ctx.frame = &frame;
+    for (auto _ : state) {
+        posteffects_stage_gapper(&ctx);
+        frame = rig.a.data();
+    }
+    rig.bytes(state);
+}
+
+void colorize_neutral(benchmark::State &state)
+{
+    frame_rig rig(state);
+    mixer_reset();
+    void *saved_mix = mix_frame, *saved_out = out_frame;
+    mix_frame = rig.a.data();
+    out_frame = rig.b.data();
+    for (auto _ : state) {
+        mixer_do_colorize();
+        benchmark::DoNotOptimize(out_frame);
+    }
+    mix_frame = saved_mix;
+    out_frame = saved_out;
+    rig.bytes(state);
+}
+
+void team_sizes(benchmark::internal::Benchmark *b)
+{
+    b->Arg(1)->Arg(omp_get_num_procs())->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+BENCHMARK(copy_floor_one_thread)->Apply(team_sizes);
+BENCHMARK(frame_copy_bands)->Apply(team_sizes);
+BENCHMARK(frame_clear_bands)->Apply(team_sizes);
+BENCHMARK(hue_turn)->Apply(team_sizes);
+BENCHMARK(gausian_across)->Apply(team_sizes);
+BENCHMARK(gapper_average)->Apply(team_sizes);
+BENCHMARK(colorize_neutral)->Apply(team_sizes);

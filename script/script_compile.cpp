@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -214,6 +215,22 @@ struct compile_reader {
         return operand ? pair(node_not, tok_eq, operand, nullptr) : nullptr;
     }
 
+    // An expression that changes no value's list of children.
+    static bool reads_only(const js_node *n)
+    {
+        switch (n->kind) {
+        case node_int: case node_double: case node_string: case node_null: case node_undefined: case node_name:
+            return true;
+        case node_binary: case node_logic:
+            return reads_only(n->a) && reads_only(n->b);
+        case node_not: case node_negate:
+            return reads_only(n->a);
+        case node_choice:
+            return reads_only(n->a) && reads_only(n->b) && reads_only(n->c);
+        }
+        return false;
+    }
+
     js_node *literal(int32_t kind)
     {
         js_node *n = make(kind);
@@ -268,6 +285,9 @@ struct compile_reader {
                         break;
                 }
                 call->op = (int32_t)call->args.size();
+                call->pure = true;
+                for (const js_node *argument : call->args)
+                    call->pure = call->pure && reads_only(argument);
                 call->close = i;
                 i++;
                 call->end = i;
@@ -454,11 +474,15 @@ js_node *compile_statement(compile_reader &r, int32_t level)
 
 // The tree of the statement or expression at token index, or null.
 const js_node *compile_tree(js_source *source, const js_token *tokens, int32_t count, int32_t index, int nesting,
-                            bool statement)
+                            js_compile_mode mode)
 {
     const size_t mark = source->nodes.size();
     compile_reader reader{tokens, count, index, 0, js_nesting_limit - nesting, source->nodes};
-    js_node *root = statement ? compile_statement(reader, 1) : reader.assignment(1);
+    // A function body is a block read without a statement's guard around
+    // it, so it starts a level lower than a statement.
+    js_node *root = mode == js_compile_expression ? reader.assignment(1)
+                    : mode == js_compile_statement ? compile_statement(reader, 1)
+                    : reader.code() == '{' ? compile_statement(reader, 0) : nullptr;
     if (!root) {
         source->nodes.resize(mark);
         return nullptr;
@@ -630,7 +654,7 @@ static void eval_apply(cval_hold &x, cval_hold &y, int op, cval_hold &into, int3
 
 // The tree of the statement or expression at the current token, compiled
 // when first asked for; null when the reader must read it.
-const js_node *CScriptInterpreter::compiled_here(bool statement)
+const js_node *CScriptInterpreter::compiled_here(js_compile_mode mode)
 {
     CScriptScanner *s = scanner;
     js_source *source = s->replay_source();
@@ -639,12 +663,12 @@ const js_node *CScriptInterpreter::compiled_here(bool statement)
     const js_token *tokens = s->replay_tokens();
     const int32_t index = s->replay_current();
     const js_token &at = tokens[index];
-    bool &tried = statement ? at.statement_tried : at.compile_tried;
-    const js_node *&tree = statement ? at.statement : at.compiled;
+    bool &tried = at.tried[mode];
+    const js_node *&tree = at.trees[mode];
     if (!tried) {
         tried = true;
         const size_t before = source->nodes.size();
-        tree = compile_tree(source, tokens, s->replay_token_count(), index, nesting, statement);
+        tree = compile_tree(source, tokens, s->replay_token_count(), index, nesting, mode);
         // The trees count toward the source cache's bound like the tokens
         // (the cache is emptied, trees and all, at its next addition past it).
         for (size_t k = before; k < source->nodes.size(); k++)
@@ -659,9 +683,10 @@ const js_node *CScriptInterpreter::compiled_here(bool statement)
 // The tree at the current token run (a statement, or an expression whose
 // result goes to out), or passed over when execute is off; the scanner is
 // left where the reader would leave it, also when an error passes.
-bool CScriptInterpreter::compiled_run(bool &execute, js_cval &out, bool discard, bool statement)
+bool CScriptInterpreter::compiled_run(bool &execute, js_cval &out, bool discard, js_compile_mode mode)
 {
-    const js_node *root = compiled_here(statement);
+    const bool statement = mode != js_compile_expression;
+    const js_node *root = compiled_here(mode);
     if (!root)
         return false;
     CScriptScanner *s = scanner;
@@ -686,10 +711,16 @@ bool CScriptInterpreter::compiled_run(bool &execute, js_cval &out, bool discard,
     return true;
 }
 
+bool CScriptInterpreter::compiled_body(bool &execute)
+{
+    js_cval unused;
+    return compiled_run(execute, unused, false, js_compile_body);
+}
+
 bool CScriptInterpreter::compiled_statement(bool &execute)
 {
     js_cval unused;
-    return compiled_run(execute, unused, false, true);
+    return compiled_run(execute, unused, false, js_compile_statement);
 }
 
 // A loop condition (false when not executing) and a loop step, each under a
@@ -747,10 +778,9 @@ void CScriptInterpreter::run_statement(const js_node *n, eval_ctx &ctx)
     }
     case node_s_return: {
         cval_hold value(n->a ? eval_node(n->a, ctx) : cval_ref(nullptr));
-        if (CScriptValueRef *slot = scopes.back()->find_child("return"))
-            slot->replace_with(value.v.kind ? cval_new_value(value.v)
-                                            : value.v.ref ? value.v.ref->value : new CScriptValue());
-        else
+        if (value.v.kind && store_return_number(value.v))
+            ;
+        else if (!store_return(value.v.kind ? cval_new_value(value.v) : value.v.ref ? value.v.ref->value : nullptr))
             std::fputs("RETURN statement, but not in a function.\n", stdout);
         execute = false;
         break;
@@ -772,6 +802,18 @@ void CScriptInterpreter::run_statement(const js_node *n, eval_ctx &ctx)
         for (const js_node *inner : n->args)
             run_statement(inner, ctx);
         break;
+    default:
+        run_statement_more(n, ctx);
+        break;
+    }
+}
+
+// Var statements and loops, apart so that the statements of most function
+// bodies (blocks, if, return, expressions) take the small step above.
+void CScriptInterpreter::run_statement_more(const js_node *n, eval_ctx &ctx)
+{
+    bool &execute = *ctx.execute;
+    switch (n->kind) {
     case node_s_var:
         // Each name is made in the innermost scope (and each member in its
         // object, held to the end of the statement), then given its value.
@@ -880,17 +922,41 @@ js_cval CScriptInterpreter::eval_node(const js_node *n, eval_ctx &ctx)
         // The remembered lookup of a name found in the innermost scope
         // searched, checked here without the call.
         const js_lookup_memo &m = name->memo;
-        if (m.found && m.searched == 1 && m.depth == scopes.size() && scopes.back() == m.scope[0] &&
-            m.scope[0]->list_stamp == m.stamp[0])
+        CScriptValue *inner = scopes.back();
+        if (m.found && m.searched == 1 && m.depth == scopes.size() && inner == m.scope[0] &&
+            inner->list_stamp == m.stamp[0])
             return cval_ref(m.found);
-        CScriptValueRef *r = find_in_scopes(name->text, &name->memo);
-        return cval_ref(r ? r : new CScriptValueRef(new CScriptValue(), name->text));
+        return eval_name(name);
     }
     case node_binary:
         return eval_binary(n, ctx);
     default:
         return eval_other(n, ctx);
     }
+}
+
+// A name the memo does not answer; apart so that eval_node stays small.
+js_cval CScriptInterpreter::eval_name(const js_token *name)
+{
+    CScriptValue *inner = scopes.back();
+    // A name of the innermost call scope (a parameter): that scope is
+    // new with every call, so the memo is of an earlier one; it is
+    // found at once, and remembered for the rest of this call.
+    if (scopes.size() > 1) {
+        const uint64_t bit = js_name_bit(name->text);
+        if (inner->name_bits & bit)
+            if (CScriptValueRef *r = inner->find_child_bit(name->text, bit)) {
+                js_lookup_memo &w = name->memo;
+                w.found = r;
+                w.depth = scopes.size();
+                w.searched = 1;
+                w.scope[0] = inner;
+                w.stamp[0] = inner->list_stamp;
+                return cval_ref(r);
+            }
+    }
+    CScriptValueRef *r = find_in_scopes(name->text, &name->memo);
+    return cval_ref(r ? r : new CScriptValueRef(new CScriptValue(), name->text));
 }
 
 js_cval CScriptInterpreter::eval_binary(const js_node *n, eval_ctx &ctx)
@@ -1081,6 +1147,8 @@ js_cval CScriptInterpreter::eval_chain(const js_node *n, eval_ctx &ctx, CScriptV
         return cval_ref(r ? r : new CScriptValueRef(new CScriptValue(), name->text));
     }
     cval_hold r(eval_chain(n->a, ctx, parent));
+    // A call that gave a number: the temporary holding it, as the reader has.
+    cval_box(r);
     if (n->kind == node_member) {
         CScriptValue *object = r.v.ref->value;
         hold_value(object);
@@ -1103,32 +1171,46 @@ js_cval CScriptInterpreter::eval_chain(const js_node *n, eval_ctx &ctx, CScriptV
         r.set_ref(object->find_or_create_child(key, jsv_undefined));
         parent = object;
     } else {
-        r.set_ref(eval_call(n, ctx, r.v.ref, parent));
+        js_cval result = eval_call(n, ctx, r.v.ref, parent);
+        r.drop();
+        r.v = result;
     }
     return r.release();
 }
 
-CScriptValueRef *CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, CScriptValueRef *function,
-                                               CScriptValue *parent)
+js_cval CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, CScriptValueRef *function,
+                                      CScriptValue *parent)
 {
     ctx.pos = n->pos;
     if (!function->value->is_function())
         throw new CScriptException("Expecting '" + function->name + "' to be a function");
     CScriptValueRef callee(*function);
     CScriptValue *f = callee.value;
-    js_param_names names(*this, f);
-    if (names.count() != (size_t)n->op) {
+    // Arguments that only read leave the parameter list as it is, so the
+    // names are read from it as the arguments are added; others may change
+    // it, so its names are taken first.
+    std::optional<js_param_names> names;
+    size_t count = 0;
+    if (n->pure) {
+        for (const CScriptValueRef *p = f->first_child; p; p = p->next)
+            count++;
+    } else {
+        names.emplace(*this, f);
+        count = names->count();
+    }
+    if (count != (size_t)n->op) {
         // Another number of arguments: the reader reads the call from its
         // "(" and fails where it always did (or takes a trailing comma).
-        names.drop();
+        names.reset();
         scanner->replay_seek(n->pos);
         ctx.pos = -1;
-        return function_call(*ctx.execute, function, parent);
+        return cval_ref(function_call(*ctx.execute, function, parent));
     }
-    CScriptValueRef scope_hold(new CScriptValue(std::string(), jsv_function));
-    CScriptValue *scope = scope_hold.value;
+    js_call_scope scope_hold(*this);
+    CScriptValue *scope = scope_hold.get();
     if (parent)
         scope->add_child_unique("this", parent);
+    const CScriptValueRef *param = f->first_child;
     for (int32_t k = 0; k < n->op; k++) {
         cval_hold argument(eval_node(n->args[(size_t)k], ctx));
         CScriptValue *v;
@@ -1139,7 +1221,12 @@ CScriptValueRef *CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, 
             if (!v->first_child)
                 v = v->deep_copy();
         }
-        scope->add_child(names[(size_t)k], v);
+        if (names) {
+            scope->add_child((*names)[(size_t)k], v);
+        } else {
+            scope->add_child(param->name, v);
+            param = param->next;
+        }
     }
     // The body runs at the nesting the reader would have here.
     struct nesting_back {
@@ -1151,5 +1238,8 @@ CScriptValueRef *CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, 
     ctx.pos = n->end;
     if (n->position.empty())
         scanner->append_position(n->position, ctx.tokens[n->close].end);
-    return call_body(*ctx.execute, function, f, scope, -1, &n->position);
+    js_cval number;
+    CScriptValueRef *result = call_body(*ctx.execute, function, &callee, scope, -1, &n->position, &number);
+    scope_hold.keep();
+    return result ? cval_ref(result) : number;
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <exception>
 
+const std::string js_return_name = "return";
+
 // The runs in progress on this thread, over all instances, and the children
 // that natives took out of values during them (js_park_removed). Touched
 // only by the thread that runs; each thread has its own.
@@ -56,6 +58,9 @@ CScriptInterpreter::~CScriptInterpreter()
 {
     view_scanners.clear();
     release_held(0);
+    for (CScriptValue *spare : spare_scopes)
+        spare->unref();
+    spare_scopes.clear();
     delete skipped_result;
     object_class->unref();
     array_class->unref();
@@ -104,6 +109,10 @@ std::shared_ptr<js_source> CScriptInterpreter::find_source(const std::string &te
     // The bodies of the functions being called are found here without
     // hashing the text (a source's text has no zero byte, so equal texts are
     // the same source).
+    // The latest first, kept where it is (a recursion asks for the same
+    // body call after call).
+    if (sources_recent[0] && sources_recent[0]->text == text)
+        return sources_recent[0];
     for (const std::shared_ptr<js_source> &recent : sources_recent)
         if (recent && recent->text == text)
             return recent;
@@ -141,6 +150,21 @@ CScriptScanner *CScriptInterpreter::new_scanner(const std::string &text)
     return new CScriptScanner(text);
 }
 
+const std::string &js_callstack::text_of(const entry &e) const
+{
+    if (!e.formatted) {
+        e.text.clear();
+        e.text += *e.name;
+        e.text += " from ";
+        if (e.position)
+            e.text += *e.position;
+        else
+            e.caller->append_position(e.text, e.index);
+        e.formatted = true;
+    }
+    return e.text;
+}
+
 CScriptValueRef *CScriptInterpreter::find_in_scopes(const std::string &name, js_lookup_memo *memo) const
 {
     if (!memo)
@@ -155,12 +179,26 @@ CScriptValueRef *CScriptInterpreter::find_in_scopes(const std::string &name, js_
             return memo->found;
     }
     memo->found = nullptr;
-    for (size_t i = depth; i-- > 0;) {
+    const uint64_t bit = js_name_bit(name);
+    CScriptValue *const *stack = scopes.data();
+    size_t from = depth;
+    // No call scope holds the name: root only, answered by the memo of
+    // root while root's list is as it was.
+    if (depth > 1 && scope_bits.size() == depth - 1 && scope_bits.back().scope == stack[depth - 1] &&
+        !((scope_bits.back().bits | js_scope_added_bits) & bit)) {
+        if (memo->outer_found && memo->outer == stack[0] && memo->outer_stamp == stack[0]->list_stamp)
+            return memo->outer_found;
+        from = 1;
+    }
+    for (size_t i = from; i-- > 0;) {
+        // Most scopes on the way out are call scopes without the name.
+        while (i > 0 && !(stack[i]->name_bits & bit))
+            i--;
         CScriptValueRef *r;
-        if (i == 0 && memo->outer == scopes[0] && memo->outer_stamp == scopes[0]->list_stamp)
+        if (i == 0 && memo->outer == stack[0] && memo->outer_stamp == stack[0]->list_stamp)
             r = memo->outer_found;
         else
-            r = scopes[i]->find_child(name);
+            r = stack[i]->find_child_bit(name, bit);
         if (!r)
             continue;
         const size_t searched = depth - i;
@@ -189,8 +227,9 @@ CScriptValueRef *CScriptInterpreter::find_in_scopes(const std::string &name, js_
 
 CScriptValueRef *CScriptInterpreter::find_in_scopes(const std::string &name) const
 {
+    const uint64_t bit = js_name_bit(name);
     for (size_t i = scopes.size(); i-- > 0;)
-        if (CScriptValueRef *r = scopes[i]->find_child(name))
+        if (CScriptValueRef *r = scopes[i]->find_child_bit(name, bit))
             return r;
     return nullptr;
 }
@@ -210,6 +249,35 @@ void CScriptInterpreter::release_held(size_t mark)
     }
 }
 
+js_call_scope::js_call_scope(CScriptInterpreter &owner) : interp(owner)
+{
+    if (interp.spare_scopes.empty()) {
+        scope = new CScriptValue();
+        scope->flags = jsv_function;
+        scope->ref_count++;
+    } else {
+        scope = interp.spare_scopes.back();
+        interp.spare_scopes.pop_back();
+    }
+}
+
+// Emptied as a dying value would be (its children let go in order), then
+// set as a new one: kind only, a new list stamp.
+void js_call_scope::keep()
+{
+    constexpr size_t spares_max = 64;
+    if (scope->ref_count != 1 || interp.spare_scopes.size() >= spares_max)
+        return;
+    scope->remove_all_children();
+    scope->flags = jsv_function;
+    scope->int_value = 0;
+    scope->double_value = 0.0;
+    scope->native_callback = nullptr;
+    scope->native_user_data = nullptr;
+    interp.spare_scopes.push_back(scope);
+    scope = nullptr;
+}
+
 js_nesting_guard::js_nesting_guard(CScriptInterpreter &owner) : interp(owner)
 {
     if (interp.nesting >= js_nesting_limit)
@@ -223,6 +291,7 @@ struct CScriptInterpreter::run_state {
     CScriptScanner *old_scanner = nullptr;
     js_value_registry *old_tracking = nullptr;
     std::vector<CScriptValue *> old_scopes;
+    std::vector<scope_names> old_scope_bits;
     size_t views_mark = 0;
     std::unique_ptr<CScriptScanner> run_scanner;
 };
@@ -231,6 +300,7 @@ void CScriptInterpreter::run_begin(run_state &state, const std::string &text)
 {
     state.old_scanner = scanner;
     state.old_scopes = scopes;
+    state.old_scope_bits.swap(scope_bits);
     state.views_mark = view_scanners.size();
     state.run_scanner.reset(new_scanner(text));
     scanner = state.run_scanner.get();
@@ -238,6 +308,9 @@ void CScriptInterpreter::run_begin(run_state &state, const std::string &text)
     scopes.assign(1, root);
     state.old_tracking = js_tracking;
     js_tracking = &values;
+    // No call scope is left on this thread when no run is active.
+    if (interp_runs_active == 0)
+        js_scope_added_bits = 0;
     interp_runs_active++;
 }
 
@@ -247,6 +320,7 @@ void CScriptInterpreter::run_end(run_state &state)
         view_scanners.resize(state.views_mark);
     scanner = state.old_scanner;
     scopes = state.old_scopes;
+    scope_bits.swap(state.old_scope_bits);
     js_tracking = state.old_tracking;
     if (--interp_runs_active == 0) {
         interp_free_parked();

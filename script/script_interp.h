@@ -12,6 +12,7 @@
 #include "script/script_value.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -31,12 +32,71 @@ struct js_cval {
     uint32_t kind = 0;
 };
 
+// The calls in progress, outermost first, each read as the text
+// "name from (line: .., col: ..)" (the place of the call's ")" in the
+// caller's text). An entry keeps only where its text comes from, and the
+// text is made when something reads it (an error's message, a native
+// looking at the stack), so a call that ends normally formats nothing.
+// What an entry points at lives as long as the call; a call left by an
+// error formats the entries first (format_all), so the text read after
+// the unwinding is the one the call would have shown.
+class js_callstack {
+public:
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    const std::string &operator[](size_t i) const { return text_of(entries[i]); }
+    const std::string &back() const { return text_of(entries[count - 1]); }
+    void clear() { count = 0; }
+    void pop_back() { count--; }
+    // A call of the function of that name (kept by the caller for the
+    // call's length), from the index in the caller scanner's text, or from
+    // a place already formatted (position, when not null).
+    void push(const std::string *name, const CScriptScanner *caller, int32_t index, const std::string *position)
+    {
+        if (count == entries.size())
+            entries.emplace_back();
+        entry &e = entries[count++];
+        e.name = name;
+        e.caller = caller;
+        e.index = index;
+        e.position = position;
+        e.formatted = false;
+    }
+    void format_all() const
+    {
+        for (size_t i = 0; i < count; i++)
+            text_of(entries[i]);
+    }
+
+private:
+    struct entry {
+        const std::string *name = nullptr;
+        const CScriptScanner *caller = nullptr;
+        int32_t index = 0;
+        const std::string *position = nullptr;
+        mutable bool formatted = false;
+        mutable std::string text;  // kept from call to call for its storage
+    };
+    const std::string &text_of(const entry &e) const;
+    std::vector<entry> entries;  // the first count are the calls
+    size_t count = 0;
+};
+
 class CScriptInterpreter {
 public:
     CScriptValue *root;                 // the global object; one count held
     CScriptScanner *scanner;            // what the parser reads now; null between runs
     std::vector<CScriptValue *> scopes; // innermost last; a run starts with [root]
-    std::vector<std::string> callstack; // "name from (line: .., col: ..)", outermost first
+    // The call scopes of this run (scopes after root), each with the union
+    // of the name bits of it and the call scopes under it as they were
+    // entered. With js_scope_added_bits, a name whose bit is in neither is
+    // in no call scope, and a lookup goes straight to root.
+    struct scope_names {
+        CScriptValue *scope;
+        uint64_t bits;
+    };
+    std::vector<scope_names> scope_bits;
+    js_callstack callstack;             // "name from (line: .., col: ..)", outermost first
     CScriptValue *string_class;         // also root's "String"; one count held
     CScriptValue *object_class;         // also root's "Object"
     CScriptValue *array_class;          // also root's "Array"
@@ -50,6 +110,14 @@ public:
     // when an error leaves a loop its views stay until the run around it has
     // taken the error position from the current one, then the run drops them.
     std::vector<std::unique_ptr<CScriptScanner>> view_scanners;
+
+    // Emptied call scopes kept for the next calls (one count each).
+    std::vector<CScriptValue *> spare_scopes;
+
+    // The scanners of function bodies by call depth (see body_scanner) and
+    // the depth of the calls of script functions in progress.
+    std::vector<std::unique_ptr<CScriptScanner>> body_scanners;
+    size_t body_depth = 0;
 
     // Parser recursion in progress (nested expressions, blocks and calls);
     // js_nesting_guard bounds it so that no script exhausts the native stack.
@@ -87,8 +155,6 @@ public:
     CScriptScanner *new_scanner(const std::string &text);
     // The source to replay a text from, or null to scan it.
     std::shared_ptr<js_source> find_source(const std::string &text);
-    // Strings of call-stack entries popped, kept for the next calls.
-    std::vector<std::string> callstack_spare;
 
     CScriptInterpreter();
     ~CScriptInterpreter();
@@ -142,37 +208,66 @@ public:
     // operand goes into it when it is a temporary, else into a new temporary.
     static CScriptValueRef *take_result(CScriptValueRef *left, CScriptValue *result);
 
+    // The value of a return statement into the innermost call scope's
+    // result child; false (nothing stored) outside a call. Null stands for
+    // a new undefined value; a value with no count is freed when not kept.
+    bool store_return(CScriptValue *value);
+
 private:
     struct eval_ctx;
+    // The scope of the innermost call of a script function while it runs,
+    // and the value its return statement gave (one count held; null before
+    // one ran). The result is kept here rather than in a "return" child of
+    // the scope: no script can see a call scope's children, and a function
+    // that returns nothing gets an undefined result either way. Natives get
+    // the child with their scope.
+    CScriptValue *return_later = nullptr;
+    CScriptValue *return_value = nullptr;
+    // Or the number it gave (kind 0: none), made a value only if the
+    // caller needs one.
+    js_cval return_number;
+    // A number of a return statement kept as such; false when it must be
+    // stored as a value (not in a script call, or a "return" child exists).
+    bool store_return_number(const js_cval &number);
     // The result of compiled text read without effect: an undefined value
     // behind a reference marked owned, so that no reader frees it.
     CScriptValueRef *skipped_result;
     // A compiled expression at the current token, evaluated (or passed over
     // when execute is off); false when the reader must read it.
     bool compiled_assignment(bool &execute, CScriptValueRef *&result);
-    const js_node *compiled_here(bool statement);
-    bool compiled_run(bool &execute, js_cval &out, bool discard = false, bool statement = false);
+    const js_node *compiled_here(js_compile_mode mode);
+    bool compiled_run(bool &execute, js_cval &out, bool discard = false,
+                      js_compile_mode mode = js_compile_expression);
     // The same for an expression read for its effects only, and for a
     // condition (its truth).
     bool compiled_discard(bool &execute);
     bool compiled_truth(bool &execute, bool &truth);
     // A compiled statement at the current token, run or passed over.
     bool compiled_statement(bool &execute);
+    // A function body (a block at the current token) run whole.
+    bool compiled_body(bool &execute);
     void run_statement(const js_node *n, eval_ctx &ctx);
+    [[gnu::noinline]] void run_statement_more(const js_node *n, eval_ctx &ctx);
     bool run_condition(const js_node *n, eval_ctx &ctx);
     void run_discard(const js_node *n, eval_ctx &ctx);
     void loop_limit_check(const js_node *n, eval_ctx &ctx, int counter, const char *kind);
     js_cval eval_node(const js_node *n, eval_ctx &ctx);
+    [[gnu::noinline]] js_cval eval_name(const js_token *name);
     js_cval eval_binary(const js_node *n, eval_ctx &ctx);
     [[gnu::noinline]] js_cval eval_binary_values(const js_node *n, eval_ctx &ctx, js_cval l, js_cval r);
     js_cval eval_other(const js_node *n, eval_ctx &ctx);
     js_cval eval_chain(const js_node *n, eval_ctx &ctx, CScriptValue *&parent);
-    CScriptValueRef *eval_call(const js_node *n, eval_ctx &ctx, CScriptValueRef *function, CScriptValue *parent);
+    js_cval eval_call(const js_node *n, eval_ctx &ctx, CScriptValueRef *function, CScriptValue *parent);
     // The part of a call after its arguments: the body or native runs in
     // the scope, under a call-stack entry at the given text index (or with
     // that position already formatted).
-    CScriptValueRef *call_body(bool &execute, CScriptValueRef *function, CScriptValue *f, CScriptValue *scope,
-                               int32_t position, const std::string *position_text);
+    // The callee is the caller's copy of the function's reference, alive for
+    // the whole call (its name is what the call-stack entry shows).
+    // With number_out, a number returned by a script function comes back
+    // there (and the result is null) instead of in a new temporary.
+    CScriptValueRef *call_body(bool &execute, CScriptValueRef *function, CScriptValueRef *callee, CScriptValue *scope,
+                               int32_t position, const std::string *position_text, js_cval *number_out = nullptr);
+    CScriptScanner *body_scanner(const std::string &text, size_t depth, std::optional<CScriptScanner> &plain);
     CScriptValueRef *member_of(CScriptValue *object, const std::string &name, js_lookup_memo *memo);
     CScriptValueRef *prototype_lookup(CScriptValue *object, const std::string &name, CScriptValue **owner);
     CScriptValueRef *parse_array_literal(bool &execute);
@@ -222,13 +317,40 @@ private:
     size_t base;
 };
 
+// The scope of one call: a new function-kind value holding one count, made
+// or taken from the instance's spares. A call that ends normally gives it
+// back emptied (keep) when nothing else holds it, so the next call starts
+// from a value that is, to anything that can look, a new one; otherwise
+// the count is let go.
+class js_call_scope {
+public:
+    explicit js_call_scope(CScriptInterpreter &owner);
+    ~js_call_scope()
+    {
+        if (scope)
+            scope->unref();
+    }
+    js_call_scope(const js_call_scope &) = delete;
+    js_call_scope &operator=(const js_call_scope &) = delete;
+    CScriptValue *get() const { return scope; }
+    void keep();
+
+private:
+    CScriptInterpreter &interp;
+    CScriptValue *scope;
+};
+
 // Releases the values held since its construction when it ends (normally or
 // by an exception). Statements, loop conditions and the expressions of
 // evaluate_ref each open one before anything they read can be held.
 class js_hold_mark {
 public:
     explicit js_hold_mark(CScriptInterpreter &owner) : interp(owner), mark(owner.held_values.size()) {}
-    ~js_hold_mark() { interp.release_held(mark); }
+    ~js_hold_mark()
+    {
+        if (interp.held_values.size() > mark)
+            interp.release_held(mark);
+    }
     js_hold_mark(const js_hold_mark &) = delete;
     js_hold_mark &operator=(const js_hold_mark &) = delete;
 
@@ -236,6 +358,9 @@ private:
     CScriptInterpreter &interp;
     size_t mark;
 };
+
+// The name of a call scope's result child.
+extern const std::string js_return_name;
 
 // Every while and for statement runs its body at most this often.
 constexpr int js_loop_limit = 8192;

@@ -266,8 +266,8 @@ CScriptValueRef *CScriptInterpreter::function_call(bool &execute, CScriptValueRe
     CScriptValueRef callee(*function);
     CScriptValue *f = callee.value;
     js_param_names names(*this, f);
-    CScriptValueRef scope_hold(new CScriptValue(std::string(), jsv_function));
-    CScriptValue *scope = scope_hold.value;
+    js_call_scope scope_hold(*this);
+    CScriptValue *scope = scope_hold.get();
     if (parent)
         scope->add_child_unique("this", parent);
     for (size_t i = 0; i < names.count(); i++) {
@@ -279,60 +279,124 @@ CScriptValueRef *CScriptInterpreter::function_call(bool &execute, CScriptValueRe
             scanner->expect(',');
     }
     scanner->expect(')');
-    return call_body(execute, function, f, scope, scanner->last_token_end, nullptr);
+    CScriptValueRef *result = call_body(execute, function, &callee, scope, scanner->last_token_end, nullptr);
+    scope_hold.keep();
+    return result;
 }
 
-CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *function, CScriptValue *f,
+CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *function, CScriptValueRef *callee,
                                                CScriptValue *scope, int32_t position,
-                                               const std::string *position_text)
+                                               const std::string *position_text, js_cval *number_out)
 {
-    scope->add_child("return", nullptr);
+    CScriptValue *f = callee->value;
+    // The entry names the function by the name its reference has now (an
+    // argument may have renamed it), kept in the call's own copy.
+    const std::string &now = function->name;
+    if (callee->name.size() != now.size() || !js_name_bytes_equal(callee->name.data(), now.data(), now.size()))
+        callee->name = now;
     // Left pushed when an error passes, so the run's text lists this call;
     // the run puts scopes back.
     scopes.push_back(scope);
-    // Entries are strings kept from earlier calls, so that an entry costs
-    // no allocation once the stack has been this deep before.
-    if (callstack_spare.empty()) {
-        callstack.emplace_back();
-    } else {
-        callstack.push_back(std::move(callstack_spare.back()));
-        callstack_spare.pop_back();
-    }
-    std::string &entry = callstack.back();
-    entry.clear();
-    entry += function->name;
-    entry += " from ";
-    if (position_text)
-        entry += *position_text;
-    else
-        scanner->append_position(entry, position);
-    if (f->is_native()) {
-        f->native_callback(scope, f->native_user_data);
-    } else {
-        CScriptScanner *caller = scanner;
-        std::optional<CScriptScanner> body;
-        if (std::shared_ptr<js_source> source = find_source(f->text))
-            body.emplace(std::move(source));
-        else
-            body.emplace(f->text);
-        scanner = &*body;
-        try {
-            block(execute);
-        } catch (...) {
-            scanner = caller;
-            throw;
+    callstack.push(&callee->name, scanner, position, position_text);
+    scope_bits.push_back({scope, (scope_bits.empty() ? 0 : scope_bits.back().bits) | scope->name_bits});
+    scope->call_scope = true;
+    struct scope_bits_back {
+        std::vector<scope_names> &bits;
+        CScriptValue *scope;
+        ~scope_bits_back()
+        {
+            scope->call_scope = false;
+            if (!bits.empty())
+                bits.pop_back();
         }
-        execute = true;
-        scanner = caller;
+    } bits_back{scope_bits, scope};
+    struct return_back {
+        CScriptInterpreter &in;
+        CScriptValue *saved_later;
+        CScriptValue *saved_value;
+        js_cval saved_number;
+        ~return_back()
+        {
+            if (in.return_value)
+                in.return_value->unref();
+            in.return_later = saved_later;
+            in.return_value = saved_value;
+            in.return_number = saved_number;
+        }
+    } back{*this, return_later, return_value, return_number};
+    return_value = nullptr;
+    return_number.kind = 0;
+    try {
+        if (f->is_native()) {
+            scope->add_child(js_return_name, nullptr);
+            return_later = nullptr;
+            f->native_callback(scope, f->native_user_data);
+        } else {
+            return_later = scope;
+            CScriptScanner *caller = scanner;
+            std::optional<CScriptScanner> plain;
+            struct depth_back {
+                size_t &depth;
+                ~depth_back() { depth--; }
+            } body_back{++body_depth};
+            scanner = body_scanner(f->text, body_depth - 1, plain);
+            try {
+                if (!compile_expressions || !compiled_body(execute))
+                    block(execute);
+            } catch (...) {
+                scanner = caller;
+                throw;
+            }
+            execute = true;
+            scanner = caller;
+        }
+    } catch (...) {
+        // The entries stay for the error's text; what they point at goes
+        // with the calls being left.
+        callstack.format_all();
+        throw;
     }
-    if (!callstack.empty()) {
-        if (callstack_spare.size() < 64)
-            callstack_spare.push_back(std::move(callstack.back()));
+    if (!callstack.empty())
         callstack.pop_back();
-    }
     scopes.pop_back();
-    CScriptValueRef *ret = scope->find_child("return");
-    CScriptValueRef *result = new CScriptValueRef(ret ? ret->value : new CScriptValue());
-    scope->remove_ref(ret);
-    return result;
+    // A result child (a native's, or a parameter of that name) becomes the
+    // call's result itself, a nameless temporary; else the value returned.
+    CScriptValueRef *ret = scope->find_child(js_return_name);
+    if (!ret && return_number.kind) {
+        if (number_out) {
+            *number_out = return_number;
+            return nullptr;
+        }
+        return new CScriptValueRef(return_number.kind == jsv_integer ? new CScriptValue(return_number.i)
+                                                                      : new CScriptValue(return_number.d));
+    }
+    if (!ret)
+        return new CScriptValueRef(return_value ? return_value : new CScriptValue());
+    scope->unlink_ref(ret);
+    ret->owned = false;
+    ret->name.clear();
+    return ret;
+}
+
+// Replayed bodies are read by one scanner per call depth, kept from call to
+// call and started again when the next call at that depth runs the same
+// text (a recursion runs the same body at every depth); a text not kept is
+// scanned by a scanner of the call's own.
+CScriptScanner *CScriptInterpreter::body_scanner(const std::string &text, size_t depth,
+                                                 std::optional<CScriptScanner> &plain)
+{
+    if (depth < body_scanners.size() && body_scanners[depth] && body_scanners[depth]->replay_source()->text == text &&
+        token_cache) {
+        body_scanners[depth]->reset();
+        return body_scanners[depth].get();
+    }
+    std::shared_ptr<js_source> source = find_source(text);
+    if (!source) {
+        plain.emplace(text);
+        return &*plain;
+    }
+    if (depth >= body_scanners.size())
+        body_scanners.resize(depth + 1);
+    body_scanners[depth].reset(new CScriptScanner(std::move(source)));
+    return body_scanners[depth].get();
 }

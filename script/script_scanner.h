@@ -91,6 +91,9 @@ struct js_node {
     js_node *a = nullptr, *b = nullptr, *c = nullptr;
     const js_token *tok = nullptr;  // a name, a member name or a literal
     std::vector<js_node *> args;
+    // A call whose arguments only read (literals, names, operators): they
+    // cannot change the function's parameter list while they run.
+    bool pure = false;
     // A call: the position text of its ")" for call-stack entries, made
     // at its first run (the node is always read with the same text).
     mutable std::string position;
@@ -108,17 +111,19 @@ struct js_token {
     double double_value;
     std::string text;
     mutable js_lookup_memo memo;
-    // The expression compiled at this token, once tried (null when the
-    // tokens there hold something the compiler leaves to the reader).
-    mutable bool compile_tried = false;
-    mutable const js_node *compiled = nullptr;
-    // The same for the statement that starts here.
-    mutable bool statement_tried = false;
-    mutable const js_node *statement = nullptr;
+    // The expression, the statement and the function body compiled at this
+    // token (by js_compile_mode), once tried (null when the tokens there
+    // hold something the compiler leaves to the reader).
+    mutable bool tried[3] = {false, false, false};
+    mutable const js_node *trees[3] = {nullptr, nullptr, nullptr};
     // A "{": the index of the token after its matching "}" (the end token
     // when there is none), once a skipped block has looked for it; 0 before.
     mutable int32_t block_end = 0;
 };
+
+// What a tree is compiled as: an expression, a statement, or the block of
+// a function body (read by the call without a statement around it).
+enum js_compile_mode : int32_t { js_compile_expression, js_compile_statement, js_compile_body };
 
 // A text scanned once: its tokens up to and including the end token, the
 // places of its line feeds (for positions), and the tokens of the views

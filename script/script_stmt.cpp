@@ -256,9 +256,7 @@ void CScriptInterpreter::statement_return(bool &execute)
     if (scanner->token != ';')
         value.reset(parse_assignment(execute));
     if (execute) {
-        if (CScriptValueRef *slot = scopes.back()->find_child("return"))
-            slot->replace_with(value.get());
-        else
+        if (!store_return(value.get() ? value->value : nullptr))
             std::fputs("RETURN statement, but not in a function.\n", stdout);
         execute = false;
     }
@@ -298,4 +296,42 @@ void CScriptInterpreter::parse_parameter_list(CScriptValue *function)
         scanner->expect(',');
     }
     scanner->expect(')');
+}
+
+bool CScriptInterpreter::store_return(CScriptValue *value)
+{
+    CScriptValue *scope = scopes.back();
+    if (CScriptValueRef *slot = scope->find_child(js_return_name)) {
+        slot->replace_with(value ? value : new CScriptValue());
+        return true;
+    }
+    if (scope != return_later) {
+        // A value made for the statement and not kept goes.
+        if (value) {
+            value->ref_count++;
+            value->unref();
+        }
+        return false;
+    }
+    if (!value)
+        value = new CScriptValue();
+    value->ref_count++;
+    if (return_value)
+        return_value->unref();
+    return_value = value;
+    return_number.kind = 0;
+    return true;
+}
+
+bool CScriptInterpreter::store_return_number(const js_cval &number)
+{
+    CScriptValue *scope = scopes.back();
+    if (scope != return_later || scope->find_child(js_return_name))
+        return false;
+    if (return_value) {
+        return_value->unref();
+        return_value = nullptr;
+    }
+    return_number = number;
+    return true;
 }

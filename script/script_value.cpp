@@ -141,7 +141,15 @@ static uint64_t value_new_stamp()
     return value_stamp_next++;
 }
 
-void CScriptValue::children_changed() { list_stamp = value_new_stamp(); }
+void CScriptValue::children_changed()
+{
+    list_stamp = value_new_stamp();
+    name_bits = 0;
+    for (CScriptValueRef *r = first_child; r; r = r->next)
+        name_bits |= js_name_bit(r->name);
+    if (call_scope)
+        js_scope_added_bits |= name_bits;
+}
 
 CScriptValue::CScriptValue() { init(); }
 
@@ -211,6 +219,7 @@ CScriptValue::~CScriptValue()
 }
 
 thread_local js_value_registry *js_tracking = nullptr;
+thread_local uint64_t js_scope_added_bits = 0;
 
 // The cycle collection of reference-counted values: a value's count less the
 // counts that other values of the registry hold through their child lists
@@ -274,6 +283,7 @@ void CScriptValue::init()
     first_child = nullptr;
     last_child = nullptr;
     ref_count = 0;
+    call_scope = false;
     text.clear();
     int_value = 0;
     double_value = 0.0;
@@ -295,6 +305,7 @@ void CScriptValue::init()
     // No stamp until the list first changes: a lookup that searched a value
     // with stamp 0 gives it one first (see find_in_scopes).
     list_stamp = 0;
+    name_bits = 0;
 }
 
 void CScriptValue::unref_last()
@@ -318,6 +329,7 @@ void CScriptValue::free_children()
     CScriptValueRef *r = first_child;
     first_child = nullptr;
     last_child = nullptr;
+    name_bits = 0;
     while (r) {
         CScriptValueRef *next = r->next;
         delete r;
@@ -382,6 +394,10 @@ void CScriptValue::append_ref(CScriptValueRef *ref)
         first_child = ref;
     last_child = ref;
     list_stamp = value_new_stamp();
+    const uint64_t bit = js_name_bit(ref->name);
+    name_bits |= bit;
+    if (call_scope)
+        js_scope_added_bits |= bit;
 }
 
 CScriptValueRef *CScriptValue::add_child(const std::string &name, CScriptValue *child)

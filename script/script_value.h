@@ -32,6 +32,12 @@ struct js_value_registry {
 // The registry new values join: the running interpreter's, or none.
 extern thread_local js_value_registry *js_tracking;
 
+// The js_name_bit of every child added to (or renamed in) a call scope
+// while it was one, on this thread, since the outermost run began: with
+// the names the call scopes had when they were entered, what tells a name
+// lookup that no call scope can hold a name.
+extern thread_local uint64_t js_scope_added_bits;
+
 // Frees every value of the registry that no holder outside the registry's
 // values reaches (a holder being a count not from a child list, or a value
 // with no count at all, which some code holds raw). Runs only where no
@@ -80,6 +86,9 @@ public:
     CScriptValueRef *first_child;
     CScriptValueRef *last_child;
     int32_t ref_count;           // holders; 0 on construction
+    // Set while the value is the scope of a call in progress: the names of
+    // children added to it then go into js_scope_added_bits.
+    bool call_scope;
     std::string text;            // string, function body, or a number's last text
     int32_t int_value;
     double double_value;
@@ -92,6 +101,12 @@ public:
     // the (non-zero) stamps of the values it searched is still right while
     // those stamps are. 0 on construction.
     uint64_t list_stamp;
+    // One bit per child name (js_name_bit), set as children are added: a
+    // name whose bit is clear is not among the children, so a lookup that
+    // passes through many values (the call scopes of a deep recursion on
+    // the way to a global) skips most of them without a comparison. Bits
+    // of children taken out stay until the list is emptied or renamed.
+    uint64_t name_bits;
     // Membership of the registry of the interpreter that made it (null when
     // made outside any run); gc_refs is the collector's scratch.
     js_value_registry *gc_owner;
@@ -130,6 +145,8 @@ public:
     CScriptValueRef *add_child_unique(const std::string &name, CScriptValue *child);
     // Inline: name lookups walk many short lists (call scopes).
     CScriptValueRef *find_child(const std::string &name) const;
+    // The same with the name's js_name_bit already known.
+    CScriptValueRef *find_child_bit(const std::string &name, uint64_t bit) const;
     CScriptValueRef *find_or_create_child(const std::string &name, uint32_t kind);
     void remove_ref(CScriptValueRef *child);
     // Takes the reference out of the child list without freeing it; it still
@@ -228,17 +245,44 @@ public:
     void replace_with(CScriptValueRef *other);
 };
 
+// The bit of a name in CScriptValue::name_bits: from its length and its
+// first and last bytes, which tell most names of a script apart.
+inline uint64_t js_name_bit(const std::string &name)
+{
+    const size_t size = name.size();
+    if (size == 0)
+        return 1;
+    const uint32_t h = (uint32_t)size * 11u + (uint8_t)name[0] * 7u + (uint8_t)name[size - 1] * 3u;
+    return (uint64_t)1 << (h & 63);
+}
+
+// Names are mostly a few bytes long: compared in place rather than by a
+// library call.
+inline bool js_name_bytes_equal(const char *a, const char *b, size_t size)
+{
+    if (size > 16)
+        return std::memcmp(a, b, size) == 0;
+    for (size_t i = 0; i < size; i++)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 inline CScriptValueRef *CScriptValue::find_child(const std::string &name) const
 {
-    // Length and first byte first: most children differ there, and the
-    // full comparison is left for the few that do not.
+    return find_child_bit(name, js_name_bit(name));
+}
+
+inline CScriptValueRef *CScriptValue::find_child_bit(const std::string &name, uint64_t bit) const
+{
+    if (!(name_bits & bit))
+        return nullptr;
+    // Length first: most children differ there, and the bytes are
+    // compared only for the few that do not.
     const size_t size = name.size();
-    const char first = size ? name[0] : 0;
-    for (CScriptValueRef *r = first_child; r; r = r->next) {
-        const std::string &n = r->name;
-        if (n.size() == size && (size == 0 || (n[0] == first && std::memcmp(n.data(), name.data(), size) == 0)))
+    for (CScriptValueRef *r = first_child; r; r = r->next)
+        if (r->name.size() == size && js_name_bytes_equal(r->name.data(), name.data(), size))
             return r;
-    }
     return nullptr;
 }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -52,6 +53,14 @@ std::string diff_record(const std::vector<std::string> &texts, diff_reader reade
 {
     csrand(1);
     script_runner run;
+    // stack() prints the call stack as a native sees it, innermost last.
+    run.in.add_native("function stack()", [](CScriptValue *scope, void *user) {
+        auto *interp = static_cast<CScriptInterpreter *>(user);
+        std::printf("[%zu scopes]", interp->scopes.size());
+        for (size_t i = 0; i < interp->callstack.size(); i++)
+            std::printf(" %zu: %s;", i, interp->callstack[i].c_str());
+        scope->set_return_value(new CScriptValue((int32_t)interp->callstack.size()));
+    }, &run.in);
     run.in.token_cache = reader != diff_one_pass;
     run.in.compile_expressions = reader == diff_compiled;
     std::string record;
@@ -414,4 +423,69 @@ TEST(ScriptDiff, RandomExpressionsBrokenAtEveryToken)
     }
     for (const std::string &text : texts)
         diff_expect_same({diff_prelude, text});
+}
+
+// Calls as all three readers must make them: recursion, errors raised deep
+// inside called bodies (by natives, operators, syntax, the loop limit and
+// the nesting bound), the call stack read by a native at depth, calls with
+// another number of arguments, functions replaced while they run or while
+// their arguments are read, arguments that change the function's parameter
+// list, names shadowed by the scopes of the calls in between, results of
+// bodies that return nothing, and return outside any function.
+TEST(ScriptDiff, CallsKeepTheReadersEffects)
+{
+    static const char *const texts[] = {
+        "function fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); } r = fib(12);",
+        "function sm(n) { if (n == 0) return 0; return n + sm(n - 1); } r = 0; for (k = 0; k < 3; k++) r = r + sm(30);",
+        "function d(n) { if (n == 0) return boom(n); return d(n - 1) + 1; } r = d(5);",
+        "function d(n) { if (n == 0) return {} + 1; return d(n - 1); } r = d(4);",
+        "function d(n) { if (n == 0) { x = ; } return d(n - 1); } r = d(3);",
+        "function d(n) { if (n > 0) return d(n - 1); x = ; } r = d(3);",
+        "function d(n) { if (n > 0) return d(n - 1) + 1 return 0; } r = d(2);",
+        "function d(n) { if (n == 0) return stack(); return d(n - 1); } r = d(4);",
+        "function d(n) { if (n == 0) return stack(); return d(n - 1); }\n"
+        "function e(n) { var t = 0; for (var k = 0; k < 3; k++) t = t + d(n + k); return t; } r = e(2);",
+        "function two(a, b) { return a + b; } function d(n) { if (n == 0) return stack(); return d(n - 1); }\n"
+        "r = two(stack(), d(2));",
+        "ob = {m: function (n) { if (n) return this.m(n - 1); return stack(); }}; r = ob.m(3);",
+        "function x1() { exec(\"y = stack();\"); return stack(); } r = x1() + y;",
+        "function p2(a, b) { return a; } function d(n) { if (n == 0) return p2(1); return d(n - 1); } r = d(3);",
+        "function p2(a, b) { return a; } function d(n) { if (n == 0) return p2(1, 2, 3); return d(n - 1); } r = d(3);",
+        "function p2(a, b) { return a; } function d(n) { if (n == 0) return p2(1, 2,); return d(n - 1); } r = d(3);",
+        "function f(n) { function f(n) { return n * 100; } return n + f(n); } r = f(1); r2 = f(2);",
+        "function g(n) { return n; } function h(n) { return n * 10; } function f(n) { g = h; return g(n) + n; }\n"
+        "r = f(1) + f(2);",
+        "function f(a) { return a; } function g2(x, y) { return 7; } r = f(f = g2); r2 = f(1, 2);",
+        "function f(a) { return a; } r = f(f.q = 1); r2 = f(1, 2); r3 = f(1);",
+        "function f(a) { return a; } r = f(f.zz); r2 = f(3, 4);",
+        "function fr(a) { return a; } fr[\"return\"] = 0; r = fr(1, 2); r2 = fr(5);",
+        "function fr2(a) { return a + 1; } fr2[\"return\"] = 0; r = fr2(5, 9); r2 = fr2(5);",
+        "x = 1; function s1(x) { return s2(); } function s2() { return x; } r = s1(5) + x;",
+        "function s3(n) { var fib = 3; return s4(n); } function s4(n) { return fib; } fib = 9; r = s3(1) + fib;",
+        "function dd(n) { if (n == 3) { var g = n; } if (n == 0) return g; return dd(n - 1); } g = 100; r = dd(5);",
+        "function nv() { } function nr() { return; } function nu(a) { a; } r = nv() + \"|\" + nr() + nu(2);",
+        "function ex() { exec(\"return 5;\"); return 1; } r = ex(); return 3; r = 4;",
+        "function deep(n) { if (n == 0) return 0; return 1 + deep(n - 1); } r = deep(90); r2 = deep(200);",
+        "fa = [7, 8, 0]; fa[2] = function (x) { return stack(); }; r = fa[2](fa.remove(7));",
+        "fa = [7, 8, 0]; fa[2] = function () { fa.remove(7); return stack(); }; r = fa[1]();",
+        "function lp(n) { if (n > 0) return lp(n - 1); var k = 0; while (k < 9000) k++; return k; } r = lp(3);",
+        "function le(n) { if (n > 0) return le(n - 1); for (var j = 0; j < 5; j++) { if (j == 3) boom(j); } }\n"
+        "r = le(2);",
+        "function sh(n) { n << 2; return n; } v = 3; r = sh(v) + v; o = {k: 1}; function so(p) { p.k = 5; } so(o); r2 = o.k;",
+        "function pv(n) { var n = n + 1; return n; } r = pv(1); function pr(n) { return ++n; } r2 = pr(1);",
+        "function rr() { return rr; } r = rr()()()(); function cc(n) { return n ? cc : 0; } r2 = cc(1)(1)(0);",
+        "function tt() { return this; } o = {tt: tt, k: 4}; r = o.tt().k; r2 = tt();",
+        "function u1(a, b, c) { return a + b * c; } r = u1(1, u1(2, 3, 4), u1(u1(1, 1, 1), 2, 3));",
+        "function nr(n) { return n * 2; } r = nr(3) << 1; r2 = nr(2)++; r3 = nr(1).x; nr(4) = 5; r4 = nr(0.5);",
+        "function nr(n) { return n * 2; } r = nr(1)(); r2 = nr(2)[3];",
+        "function nr(n) { return n * 2; } function ng() { return g; } g = 7; r = ng() << 1; r2 = g; r3 = ng()++;",
+        nullptr,
+    };
+    for (int i = 0; texts[i]; i++)
+        diff_expect_same({texts[i]});
+    // The same calls run from loops and from later passes of loops inside
+    // functions, so that trees made on the first pass are run again.
+    diff_expect_same({"function fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }\n"
+                      "function w() { var i = 0; var t = 0; while (i < 4) { t = t + fib(i + 3); i++; } return t; }\n"
+                      "r = 0; for (k = 0; k < 3; k++) r = r + w() + stack();"});
 }

@@ -1,6 +1,7 @@
 // The interpreter instance: its objects, runs, error wrapping and recovery,
 // and a table of hostile texts.
 #include "script/script_interp.h"
+#include "script/script_natives.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,44 @@ TEST_F(ScriptInterpRun, ARunAfterAFailureStartsClean)
     EXPECT_EQ(seen.scopes, 2u);
     EXPECT_EQ(seen.calls, 1u);
     EXPECT_NE(seen.innermost, in.root);
+}
+
+// The call-stack entries a native reads, and those an error lists, at
+// depth: each names the function by the name its reference had when the
+// call began (after its arguments ran) and the place of the call's ")" in
+// the caller's text (a body counts from its "{").
+TEST_F(ScriptInterpRun, CallStackTextsAtDepth)
+{
+    static std::string seen;
+    auto where = [](CScriptValue *, void *user) {
+        auto *interp = static_cast<CScriptInterpreter *>(user);
+        seen.clear();
+        for (size_t i = 0; i < interp->callstack.size(); i++)
+            seen += (i ? "|" : "") + interp->callstack[i];
+    };
+    add_test_native(in, "where", {}, where, &in);
+    js_register_general_natives(&in);  // Array.remove
+    struct {
+        const char *script;
+        const char *stack;
+    } const rows[] = {
+        {"function d(n) {\n  if (n == 0) return where();\n  return d(n - 1);\n}\nr = d(2);",
+         "d from (line: 5, col: 74)|d from (line: 3, col: 48)|d from (line: 3, col: 48)|where from (line: 2, col: 29)"},
+        {"fa = [7, 8, 0];\nfa[2] = function (x) { return where(); };\nr = fa[2](fa.remove(7));",
+         "1 from (line: 3, col: 80)|where from (line: 1, col: 15)"},
+        {nullptr, nullptr},
+    };
+    for (int cached = 0; cached < 2; cached++) {
+        in.token_cache = cached != 0;
+        for (int i = 0; rows[i].script; i++) {
+            seen.clear();
+            EXPECT_EQ(exec_error(rows[i].script), "ok");
+            EXPECT_EQ(seen, rows[i].stack) << rows[i].script;
+        }
+        EXPECT_EQ(exec_error("function e(n) {\n  if (n == 0) boom(7);\n  return e(n - 1);\n}\nr = e(2);"),
+                  "Error bang 7\n3: boom from (line: 2, col: 22)\n2: e from (line: 3, col: 41)\n1: e from (line: 3, "
+                  "col: 41)\n0: e from (line: 5, col: 67) at (line: 5, col: 67)");
+    }
 }
 
 TEST_F(ScriptInterpRun, ArgumentsWithoutChildrenAreCopies)

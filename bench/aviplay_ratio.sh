@@ -41,8 +41,21 @@ clip_ms() {
     end=$(date +%s%N)
     echo $(((end - start) / 1000000))
 }
+# clip_ms over $1 frames (whole passes of the clip's 100 frames).
+clip_frames() {
+    clip_ms $(($1 / 100)) "$2"
+}
+# One run of the engine benchmark $bench, in milliseconds.
+clip_engine() {
+    (cd "$frames" && AVIPLAY_BENCH_FILES="$frames" "$bench" --benchmark_filter="^$bench_name\$" \
+        --benchmark_format=csv 2>/dev/null) | awk -F, '/^"bm_/ { print $3 }'
+}
+# The engine's runs of the benchmark $2 alternate with ffmpeg's pairs over
+# the graph $3, so a passing load meets both.
 clip_compare() {
-    peer_line "$1" "$(engine_stats "$2")" "$(peer_frame clip_ms 1 11 1000 "$3")"
+    bench_name=$2
+    set -- $(peer_alternate clip_engine pair_frame clip_frames 100 1100 "$3") "$1"
+    peer_line "$5" "$1 $2" "$3 $4"
 }
 
 label_width=30

@@ -29,9 +29,7 @@ ffmpeg -hide_banner -loglevel error -nostdin -f rawvideo -pix_fmt yuyv422 -s 192
     -pix_fmt bgra -f rawvideo "$frames/frame.bgra"
 
 for threads in ${THREADS:-1 2}; do
-    CAPTURE_BENCH_FRAME="$frames/frame.yuv" "$build/bench/capture_bench" \
-        --benchmark_filter="/$threads/real_time" --benchmark_repetitions="$repeats" \
-        --benchmark_format=csv 2>/dev/null | engine_times
+    CAPTURE_BENCH_FRAME="$frames/frame.yuv" peer_engine capture_bench --benchmark_filter="/$threads/real_time"
     echo "$threads thread(s), $repeats repeats:"
     for row in "bm_copy_yuyv_1080 plain copy (4 MB in, 8 MB out)" "bm_copy_720 plain copy (3.7 MB)"; do
         e=$(engine_stats "${row%% *}/$threads/real_time")

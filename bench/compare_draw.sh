@@ -4,7 +4,11 @@
 # surfaceless EGL context for textured triangles) in one run, and prints the
 # ratios of wall time (above 1: ours is slower). Ours and llvmpipe run with
 # the same number of threads (OMP_NUM_THREADS and LP_NUM_THREADS, THREADS,
-# default 4); cairo's image backend draws on one thread.
+# default 4); cairo's image backend draws on one thread. Both programs are
+# pinned to the same THREADS CPUs and run in turn, REPEATS rounds (default
+# 9; every other round the peer goes first), so a load that comes and goes
+# on a shared machine meets both; minimum and median over all the samples
+# are printed, and the ratios of both.
 #
 # Usage: bench/compare_draw.sh [BUILD_DIR [THREADS]]   (default build-bench,
 # configured with -DMORPHOTRACK_BENCH=ON and built in Release when missing)
@@ -13,35 +17,48 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh bench
 build=${1:-build-bench}
 threads=${2:-4}
+repeats=${REPEATS:-9}
 if [ ! -f "$build/build.ninja" ]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON
 fi
-cmake --build "$build" --target draw_bench draw_ref_bench
-ours=$(mktemp) ref=$(mktemp)
-trap 'rm -f "$ours" "$ref"' EXIT
-echo "threads: ours $threads (OpenMP, passive waits), llvmpipe $threads (LP_NUM_THREADS), cairo 1"
-OMP_NUM_THREADS=$threads OMP_WAIT_POLICY=passive "$build/bench/draw_bench" --benchmark_format=json >"$ours"
-LP_NUM_THREADS=$threads "$build/bench/draw_ref_bench" --benchmark_format=json >"$ref"
-python3 - "$ours" "$ref" <<'PY'
-import json, sys
+cmake --build "$build" --target draw_bench draw_ref_bench >/dev/null
+. bench/peer_ratio_lib.sh
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+peer_pin "$threads"
+echo "threads: ours $threads (OpenMP, passive waits), llvmpipe $threads (LP_NUM_THREADS), cairo 1; $repeats rounds"
+# Short samples (0.1 s, five a round) so the minimum can find the moments
+# the other work leaves the CPUs alone.
+samples="--benchmark_repetitions=5 --benchmark_min_time=0.1 --benchmark_format=json"
+ours() { OMP_NUM_THREADS=$threads OMP_WAIT_POLICY=passive "$build/bench/draw_bench" $samples >"$work/ours.$1"; }
+theirs() { LP_NUM_THREADS=$threads "$build/bench/draw_ref_bench" $samples >"$work/ref.$1"; }
+r=0
+while [ $r -lt "$repeats" ]; do
+    if [ $((r % 2)) -eq 0 ]; then ours $r; theirs $r; else theirs $r; ours $r; fi
+    r=$((r + 1))
+done
+python3 - "$work" <<'PY'
+import glob, json, statistics, sys
 
-def times(path):
+def times(prefix):
     out = {}
-    for b in json.load(open(path))["benchmarks"]:
-        if b.get("error_occurred"):
-            continue
-        name = b["name"].split("/")[0]
-        scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
-        out[name] = b["real_time"] * scale
-    return out
+    for path in sorted(glob.glob(sys.argv[1] + "/" + prefix + ".*")):
+        for b in json.load(open(path))["benchmarks"]:
+            if b.get("error_occurred") or b.get("run_type") == "aggregate":
+                continue
+            name = b["name"].split("/")[0]
+            scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
+            out.setdefault(name, []).append(b["real_time"] * scale)
+    return {k: (min(v), statistics.median(v)) for k, v in out.items()}
 
-ours, ref = times(sys.argv[1]), times(sys.argv[2])
+ours, ref = times("ours"), times("ref")
 library = {"lines_aa": "cairo", "triangles_fill": "cairo", "triangles_textured": "llvmpipe"}
-print("%-20s %12s %12s %10s  %s" % ("drawing", "ours ms", "theirs ms", "ratio", "library"))
 for name in sorted(ours):
+    o = ours[name]
     if name in ref:
-        print("%-20s %12.3f %12.3f %10.2f  %s" % (name, ours[name], ref[name], ours[name] / ref[name],
-                                                 library.get(name, "")))
+        t = ref[name]
+        print("%-20s ours min %8.3f med %8.3f ms | %-8s min %8.3f med %8.3f ms | ratio min %.3g med %.3g" %
+              (name, o[0], o[1], library.get(name, ""), t[0], t[1], o[0] / t[0], o[1] / t[1]))
     else:
-        print("%-20s %12.3f %12s %10s" % (name, ours[name], "-", "-"))
+        print("%-20s ours min %8.3f med %8.3f ms (no peer)" % (name, o[0], o[1]))
 PY

@@ -29,19 +29,18 @@ ffmpeg_ms() {
     echo $(((end - start) / 1000000))
 }
 
+# One run of the engine's crop and scale at $threads threads, in milliseconds.
+cut_engine() {
+    CUT_BENCH_FRAMES="$frames" "$build/bench/cut_sources_bench" \
+        --benchmark_filter="bm_mkschm_type1_crop_scale/$threads/" --benchmark_format=csv 2>/dev/null |
+        awk -F, 'index($1, "\"bm_mkschm_type1_crop_scale") == 1 && $1 ~ /real_time"?$/ { print $3 }'
+}
+
 for threads in ${THREADS:-1 2}; do
     # Times are in milliseconds (the benchmark sets that unit).
-    engine=$(CUT_BENCH_FRAMES="$frames" "$build/bench/cut_sources_bench" \
-                 --benchmark_filter="bm_mkschm_type1_crop_scale/$threads/" \
-                 --benchmark_repetitions="$repeats" --benchmark_format=csv 2>/dev/null |
-             engine_min_median bm_mkschm_type1_crop_scale)
-    peer=$(for r in $(seq "$repeats"); do
-               short=$(ffmpeg_ms 2 "$threads")
-               long=$(ffmpeg_ms 52 "$threads")
-               awk -v s="$short" -v l="$long" 'BEGIN { print (l - s) / 50 }'
-           done | min_median)
-    echo "$engine $peer" | awk -v t="$threads" -v n="$repeats" '{
+    # The engine's runs and ffmpeg's alternate, so a passing load meets both.
+    peer_alternate cut_engine pair_frame ffmpeg_ms 2 52 "$threads" | awk -v t="$threads" -v n="$repeats" '{
         if ($4 <= 0) { print "ffmpeg run too short to time"; exit 1 }
-        printf "crop 960x540 + bilinear scale to 1920x1080, %d thread(s), %d repeats: engine min %.2f median %.2f ms, ffmpeg min %.2f median %.2f ms, ratio (median) %.2f\n", t, n, $1, $2, $3, $4, $2 / $4
+        printf "crop 960x540 + bilinear scale to 1920x1080, %d thread(s), %d repeats: engine min %.2f median %.2f ms, ffmpeg min %.2f median %.2f ms, ratio min %.3g med %.3g\n", t, n, $1, $2, $3, $4, $1 / $3, $2 / $4
     }'
 done

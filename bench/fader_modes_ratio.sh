@@ -5,20 +5,23 @@
 # frames in one process (bench/fader_peer_bench.cpp links Debian's
 # libavfilter), with one thread and with four on both sides, and prints
 # the minimum and median of each with the ratios engine / ffmpeg (below
-# 1: the engine is faster). What differs between the two sides is written
+# 1: the engine is faster), each pass pinned to as many CPUs as it has
+# threads, the same CPUs for both sides. What differs between the two sides is written
 # at the top of bench/fader_peer_bench.cpp.
 # The engine's OpenMP team is told to wait blocking, as ffmpeg's slice
 # threads do (OMP_WAIT_POLICY=passive): a spinning team on a machine that
 # is busy with other work measures the other work.
-# Usage: bench/fader_modes_ratio.sh [build dir] [runs]   (default build-bench, 15)
+# Usage: bench/fader_modes_ratio.sh [build dir] [runs]   (default build-bench, 41)
 set -e
 cd "$(dirname "$0")/.."
 tools/install-deps.sh bench
 build=${1:-build-bench}
-runs=${2:-15}
+runs=${2:-41}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
 cmake --build "$build" --target fader_peer_bench >/dev/null
+. bench/peer_ratio_lib.sh
 for threads in 1 4; do
+    peer_pin "$threads"
     OMP_WAIT_POLICY=passive "$build/bench/fader_peer_bench" "$threads" "$runs"
     echo
 done

@@ -202,7 +202,7 @@ int main(int argc, char **argv)
     printf("fader modes against ffmpeg %s filters, 1920x1080, %d thread%s on both sides, %d runs each, "
            "OpenMP wait policy %s\n",
            av_version_info(), threads, threads == 1 ? "" : "s", repeats, wait ? wait : "(default)");
-    printf("%-10s %-40s %8s %8s %8s %8s %9s %9s\n", "mode", "ffmpeg", "eng min", "eng med", "ff min", "ff med",
+    printf("%-10s %-44s %8s %8s %8s %8s %9s %9s\n", "mode", "ffmpeg", "eng min", "eng med", "ff min", "ff med",
            "ratio min", "ratio med");
     for (const peer_pair &p : pairs) {
         if (only.empty() ? strcmp(p.mode, "cross") == 0 : only.find(std::string(",") + p.mode + ",") == std::string::npos)
@@ -225,7 +225,7 @@ int main(int argc, char **argv)
             peer.push_back(graph.run());
         }
         stats e = summary(engine), f = summary(peer);
-        printf("%-10s %-40s %8.3f %8.3f %8.3f %8.3f %9.2f %9.2f\n", p.mode, p.label, e.min, e.median, f.min,
+        printf("%-10s %-44s %8.3f %8.3f %8.3f %8.3f %9.3g %9.3g\n", p.mode, p.label, e.min, e.median, f.min,
                f.median, e.min / f.min, e.median / f.median);
         if (!graph.conversions().empty())
             printf("           (ffmpeg converted formats on its own: %s)\n", graph.conversions().c_str());

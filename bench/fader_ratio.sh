@@ -6,18 +6,21 @@
 # count on both sides (the engine's OpenMP team and the graph's
 # nb_threads), one thread and THREADS (default 4). It prints the minimum
 # and median of RUNS runs and the ratios engine / ffmpeg (above 1: the
-# engine is slower). What differs: ffmpeg blends planar frames, so the same
+# engine is slower), each pass pinned to as many CPUs as it has threads
+# (the same CPUs for both sides). What differs: ffmpeg blends planar frames, so the same
 # bytes go in as gbrap; the blend is per byte either way.
-# Usage: bench/fader_ratio.sh [build dir] [THREADS] [RUNS]   (default build-bench, 4, 15)
+# Usage: bench/fader_ratio.sh [build dir] [THREADS] [RUNS]   (default build-bench, 4, 41)
 set -e
 cd "$(dirname "$0")/.."
 tools/install-deps.sh bench
 build=${1:-build-bench}
 threads=${2:-4}
-runs=${3:-15}
+runs=${3:-41}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
 cmake --build "$build" --target fader_peer_bench >/dev/null
+. bench/peer_ratio_lib.sh
 for t in 1 "$threads"; do
+    peer_pin "$t"
     echo "threads: engine $t, ffmpeg $t"
     OMP_WAIT_POLICY=passive "$build/bench/fader_peer_bench" "$t" "$runs" cross
 done

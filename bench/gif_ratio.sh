@@ -16,7 +16,8 @@
 #   frames). Both GIFs are decoded by ffmpeg and measured against the
 #   source: the mean squared error of blue, green and red.
 # Ratios above 1: the engine is slower. Threads: GIF_BENCH_THREADS (default
-# 1) for ours, the same count for ffmpeg's filters and codec.
+# 1) for ours, the same count for ffmpeg's filters and codec; both run
+# pinned to as many CPUs, the same ones.
 # Usage: bench/gif_ratio.sh [build dir]   (default build-bench)
 set -e
 cd "$(dirname "$0")/.."
@@ -25,6 +26,8 @@ build=${1:-build-bench}
 threads=${GIF_BENCH_THREADS:-1}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
 cmake --build "$build" --target gif_bench gif_mse morphotrack-gifgen >/dev/null
+. bench/peer_ratio_lib.sh
+peer_pin "$threads"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -2,7 +2,8 @@
 # Times the two-layer sources against ffmpeg on the same 1920 x 1080 bytes
 # in one run, with one thread and with four on both sides, and prints the
 # minimum and median of several repeats and the ratios engine / ffmpeg
-# (below 1: the engine is faster):
+# (below 1: the engine is faster); both sides run pinned to the same four
+# CPUs:
 #   layer_blend cross 128    blend=all_mode=normal:all_opacity=0.5
 #   layer_blend add 128      blend=all_mode=addition
 #   layer_blend dif 128      blend=all_mode=difference
@@ -17,7 +18,8 @@
 # overlay takes the picture's alpha as a straight weight where the blit
 # steps it through the blend table. ffmpeg's time per frame comes from two
 # runs of 1 and 61 frames (start-up and decoding of the raw input drop
-# out); the engine's from Google Benchmark.
+# out); the engine's from Google Benchmark, its runs alternating with
+# ffmpeg's.
 # Usage: bench/layers_ratio.sh [build dir] [repeats]   (default build-bench, 5)
 set -e
 cd "$(dirname "$0")/.."
@@ -26,6 +28,8 @@ build=${1:-build-bench}
 repeats=${2:-5}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
 cmake --build "$build" --target layers_bench >/dev/null
+. bench/peer_ratio_lib.sh
+peer_pin 4
 
 frames=$(mktemp -d)
 trap 'rm -rf "$frames"' EXIT
@@ -50,21 +54,18 @@ ffmpeg_ms() {
     echo $(((end - start) / 1000000))
 }
 
-# Per-frame ms of each repeat, then min and median.
-peer() {
-    for r in $(seq "$repeats"); do
-        short=$(ffmpeg_ms 1 "$1")
-        long=$(ffmpeg_ms 61 "$1")
-        awk -v s="$short" -v l="$long" 'BEGIN { printf "%.3f\n", (l - s) / 60 }'
-    done | sort -n | awk '{ v[NR] = $1 } END { printf "%s %s\n", v[1], v[int((NR + 1) / 2)] }'
+# One run of the engine benchmark $name at $threads threads, in milliseconds.
+layers_engine() {
+    OMP_WAIT_POLICY=passive LAYERS_BENCH_FRAMES="$frames" "$build/bench/layers_bench" \
+        --benchmark_filter="^$name/$threads\$" --benchmark_format=csv 2>/dev/null | awk -F, '/^"bm_/ { print $3 }'
 }
 
+# The benchmark $1 at $2 threads against the graph in $filter: the
+# engine's runs and ffmpeg's alternate, so a passing load meets both.
 report() {
     name=$1 threads=$2 label=$3
-    e=$(awk -v k="$name/$threads" '$1 == k { print $2, $3 }' "$frames/engine.txt")
-    p=$(peer "$threads")
-    echo "$e $p" | awk -v l="$label" -v t="$threads" '{
-        printf "%-26s threads %d: engine min %.2f med %.2f ms, ffmpeg min %.2f med %.2f ms, ratio min %.2f med %.2f\n",
+    peer_alternate layers_engine pair_frame ffmpeg_ms 1 61 "$threads" | awk -v l="$label" -v t="$threads" '{
+        printf "%-26s threads %d: engine min %.2f med %.2f ms, ffmpeg min %.2f med %.2f ms, ratio min %.3g med %.3g\n",
                l, t, $1, $2, $3, $4, $1 / $3, $2 / $4 }'
 }
 

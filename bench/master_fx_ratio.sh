@@ -29,8 +29,7 @@ repeats=5
 . bench/peer_ratio_lib.sh
 peer_prepare master_fx_bench
 
-MASTER_FX_BENCH_FRAMES="$frames" MASTER_FX_BENCH_THREADS="$threads" "$build/bench/master_fx_bench" \
-    --benchmark_repetitions=$repeats --benchmark_format=csv 2>/dev/null | engine_times
+MASTER_FX_BENCH_FRAMES="$frames" MASTER_FX_BENCH_THREADS="$threads" peer_engine master_fx_bench
 
 # lutrgb's expression for one table: a tree of if(lt(val,m),...) eight deep
 # (ffmpeg's expressions refuse a flat sum of 256 terms as too deep).

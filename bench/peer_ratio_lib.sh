@@ -4,6 +4,42 @@
 # frames (the folder the bench wrote its raw frames into); the caller pipes
 # the engine bench's csv through engine_times. Both sides run with $threads
 # threads.
+#
+# The machine these run on is shared, so a load that comes and goes must
+# not move a ratio: both sides run on the same CPUs (peer_pin), the
+# engine's and the peer's runs alternate (compare re-runs the engine bench
+# before each ffmpeg pair when peer_engine started it), and the minimum,
+# the statistic least moved by interference, is printed and divided beside
+# the median.
+
+# Pins this shell, and so every program it starts afterwards (ours and the
+# peer alike), to $1 CPUs: the least busy ones over a short sample, or the
+# list in PEER_CPUS ("none": no pinning). Prints the CPUs used. The engine's
+# OpenMP team waits passively unless OMP_WAIT_POLICY says otherwise, as
+# ffmpeg's and llvmpipe's worker threads do: a spinning team on pinned CPUs
+# that other work shares measures the other work.
+peer_pin() {
+    export OMP_WAIT_POLICY="${OMP_WAIT_POLICY:-passive}"
+    case ${PEER_CPUS:-} in
+    none) echo "cpus: not pinned; OpenMP waits $OMP_WAIT_POLICY"; return ;;
+    "") cpus=$(peer_idle_cpus "$1") ;;
+    *) cpus=$PEER_CPUS ;;
+    esac
+    if [ -n "$cpus" ] && taskset -p -c "$cpus" $$ >/dev/null; then
+        echo "cpus: both sides pinned to $cpus; OpenMP waits $OMP_WAIT_POLICY"
+    else
+        echo "cpus: not pinned (taskset failed); OpenMP waits $OMP_WAIT_POLICY"
+    fi
+}
+
+# The $1 CPUs that were least busy over half a second, as a list for taskset.
+peer_idle_cpus() {
+    { awk '/^cpu[0-9]/ { print $1, $2 + $3 + $4 + $7 + $8, $5 + $6 }' /proc/stat; sleep 0.5
+      awk '/^cpu[0-9]/ { print $1, $2 + $3 + $4 + $7 + $8, $5 + $6 }' /proc/stat; } |
+        awk '!($1 in b) { b[$1] = $2; i[$1] = $3; next }
+             { d = $2 - b[$1] + $3 - i[$1]; print substr($1, 4), (d > 0) ? ($2 - b[$1]) / d : 0 }' |
+        sort -k2,2g -k1,1n | head -n "$1" | awk '{ printf "%s%s", (NR > 1) ? "," : "", $1 }'
+}
 
 # The engine's benchmark output (csv on standard input) as one "name time"
 # line per benchmark and repetition in $frames/engine.txt.
@@ -32,28 +68,59 @@ ffmpeg_ms() {
     echo $(((end - start) / 1000000))
 }
 
-# min and median of the per-frame times of $repeats pairs of runs of the
-# timer $1 (called as "$1 COUNT ARGS..." and printing milliseconds): a
-# short run of $2 and a long one of $3, $4 frames apart, so start-up and the
-# first read drop out. ARGS are $5...
-peer_frame() {
+# Per-frame milliseconds of the timer $1 (called as "$1 COUNT ARGS..." and
+# printing milliseconds): a short run of $2 frames and a long one of $3, the
+# difference divided by the frames between, so start-up and the first read
+# drop out. ARGS are $4...
+pair_frame() {
     timer=$1
     short=$2
     long=$3
-    apart=$4
-    shift 4
+    shift 3
+    s=$($timer "$short" "$@")
+    l=$($timer "$long" "$@")
+    echo "$s $l" | awk -v n=$((long - short)) '{ print ($2 - $1) / n }'
+}
+
+# min and median of $repeats pair_frame's of the timer $1 over $2 and $3
+# frames; ARGS are $4...
+peer_frame() {
     i=0
     while [ $i -lt $repeats ]; do
-        s=$($timer "$short" "$@")
-        l=$($timer "$long" "$@")
-        echo "$s $l" | awk -v n="$apart" '{ print ($2 - $1) / n }'
+        pair_frame "$@"
         i=$((i + 1))
-    done | sort -n | awk '{ v[NR] = $1 } END { print v[1], v[int((NR + 1) / 2)] }'
+    done | min_median
 }
 
 # ffmpeg_ms's per-frame time over 1 and 51 frames of the same graph.
 ffmpeg_frame() {
-    peer_frame ffmpeg_ms 1 51 50 "$@"
+    peer_frame ffmpeg_ms 1 51 "$@"
+}
+
+# $repeats runs of the command $1 (printing the engine's milliseconds)
+# alternating with runs of the command $2... (printing the peer's), so a
+# load that comes or goes meets both sides alike. Prints the engine's and
+# then the peer's min and median on one line.
+peer_alternate() {
+    engine_run=$1
+    shift
+    samples=$(i=0
+              while [ $i -lt "$repeats" ]; do
+                  echo "engine $($engine_run)"
+                  echo "peer $("$@")"
+                  i=$((i + 1))
+              done)
+    echo "$(echo "$samples" | awk '$1 == "engine" { print $2 }' | min_median)" \
+        "$(echo "$samples" | awk '$1 == "peer" { print $2 }' | min_median)"
+}
+
+# One run of the engine benchmark $bench that peer_engine's bench holds, in
+# milliseconds: a second's mean, as long as ffmpeg's long run, so that on a
+# busy machine neither side's minimum has the better chance of a quiet spell.
+compare_engine() {
+    # shellcheck disable=SC2086
+    env $engine_env "$build/bench/$engine_bench" --benchmark_filter="^$bench\$" --benchmark_min_time=1 \
+        --benchmark_format=csv 2>/dev/null | awk -F, '/^"bm_/ { print $3 }'
 }
 
 engine_stats() {
@@ -67,15 +134,28 @@ peer_line() {
     echo "$2 $3" | awk -v l="$1" -v w="${label_width:-28}" '{
         f = "%-" w "s"
         if ($3 <= 0 || $4 <= 0) { printf f " ffmpeg run too short to time\n", l; next }
-        printf f " engine min %6.2f med %6.2f ms | ffmpeg min %6.2f med %6.2f ms | ratio (median) %.2f\n",
-            l, $1, $2, $3, $4, $2 / $4 }'
+        printf f " engine min %6.2f med %6.2f ms | ffmpeg min %6.2f med %6.2f ms | ratio min %.3g med %.3g\n",
+            l, $1, $2, $3, $4, $1 / $3, $2 / $4 }'
 }
 
 # Compares the engine benchmark $2 with the ffmpeg graph and inputs $3...
+# When peer_engine ran the engine bench, each of the $repeats ffmpeg pairs
+# follows a fresh run of that one benchmark, so a load that comes or goes
+# meets both sides alike; otherwise the times engine_times kept are used.
+# The long run of a pair lasts about a second whatever the filter costs
+# (11 to 201 frames, from a first pair that is not counted): long enough
+# that start-up's jitter drops out, short enough for the slow filters.
 compare() {
     label=$1
     bench=$2
     shift 2
+    if [ -n "${engine_bench:-}" ]; then
+        long=$(pair_frame ffmpeg_ms 1 11 "$@" |
+               awk '{ n = ($1 > 0) ? int(1000 / $1) + 1 : 201; print (n < 11) ? 11 : (n > 201) ? 201 : n }')
+        set -- $(peer_alternate compare_engine pair_frame ffmpeg_ms 1 "$long" "$@")
+        peer_line "$label" "$1 $2" "$3 $4"
+        return
+    fi
     peer_line "$label" "$(engine_stats "$bench")" "$(ffmpeg_frame "$@")"
 }
 
@@ -100,11 +180,14 @@ engine_min_median() {
 # The usual start of a comparison: the bench packages, the Release build of
 # the bench target $1 in $build, and a folder $frames for the raw frames
 # (in tmpfs when /dev/shm is there, so ffmpeg reads them from memory as the
-# engine does), removed at exit.
+# engine does), removed at exit. Both sides are pinned to as many CPUs as
+# the most threads the comparison uses ($threads, or the largest of
+# $THREADS, default "1 2", for the scripts that loop over thread counts).
 peer_prepare() {
     tools/install-deps.sh bench
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
     cmake --build "$build" --target "$1" >/dev/null
+    peer_pin "${threads:-$(echo ${THREADS:-1 2} | tr ' ' '\n' | sort -n | tail -n 1)}"
     base=/tmp
     [ -d /dev/shm ] && base=/dev/shm
     frames=$(mktemp -d "$base/peer_ratio.XXXXXX")
@@ -122,9 +205,11 @@ peer_start() {
 }
 
 # Runs the engine bench $1 with the options $2..., every repetition in
-# csv through engine_times.
+# csv through engine_times, and keeps its name and the *_BENCH_* and OMP_*
+# settings it ran with for compare's runs of single benchmarks.
 peer_engine() {
     engine_bench=$1
+    engine_env=$(env | grep -E '^([A-Z_]*_BENCH_[A-Z_]*|OMP_[A-Z_]*)=' | tr '\n' ' ')
     shift
     "$build/bench/$engine_bench" "$@" --benchmark_repetitions=$repeats --benchmark_format=csv 2>/dev/null | engine_times
 }

@@ -4,9 +4,12 @@
 # stb_image_resize's triangle filter on the same 1920 x 1080 input in
 # memory, in one run, and prints the ratios for each output size (above 1:
 # the engine is slower). All three scale on one thread (ours is not split
-# over rows; swscale's context and stb run single-threaded). Each side
-# allocates its output inside the timing; swscale's context is made once
-# outside it. Minimum and median of five repetitions.
+# over rows; swscale's context and stb run single-threaded) and run pinned
+# to the same CPU. Each side allocates its output inside the timing;
+# swscale's context is made once outside it. REPEATS (default 15)
+# repetitions of 0.2 s each, interleaved at random among the three sides
+# in one process so a load that comes and goes meets all of them; minimum
+# and median printed, and the ratios of both.
 # Usage: bench/scale_ratio.sh [build dir]   (default build-bench)
 set -e
 cd "$(dirname "$0")/.."
@@ -14,9 +17,12 @@ tools/install-deps.sh bench
 build=${1:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
 cmake --build "$build" --target gfx_bench >/dev/null
-echo "threads: engine 1, swscale 1, stb_image_resize 1"
-OMP_NUM_THREADS=1 "$build/bench/gfx_bench" --benchmark_filter='bm_scale_' --benchmark_repetitions=5 \
-    --benchmark_format=csv 2>/dev/null |
+. bench/peer_ratio_lib.sh
+peer_pin 1
+repeats=${REPEATS:-15}
+echo "threads: engine 1, swscale 1, stb_image_resize 1; $repeats repetitions interleaved"
+OMP_NUM_THREADS=1 "$build/bench/gfx_bench" --benchmark_filter='bm_scale_' --benchmark_repetitions="$repeats" \
+    --benchmark_enable_random_interleaving=true --benchmark_min_time=0.2 --benchmark_format=csv 2>/dev/null |
 awk -F, '
     # Times are in milliseconds (the benchmarks set that unit).
     /^"bm_scale_/ && !/_(mean|median|stddev|cv)"/ {
@@ -26,7 +32,7 @@ awk -F, '
     function stat(k,   i, j, v, m, tmp) {
         m = c[k]; for (i = 1; i <= m; i++) v[i] = t[k, i]
         for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (v[j] < v[i]) { tmp = v[i]; v[i] = v[j]; v[j] = tmp }
-        smin = v[1]; smed = v[int((m + 1) / 2)]
+        smin = v[1]; smed = (m % 2) ? v[(m + 1) / 2] : (v[m / 2] + v[m / 2 + 1]) / 2
     }
     END {
         for (s in sizes) {
@@ -35,11 +41,11 @@ awk -F, '
             printf "scale 1920x1080 -> %s: engine min %.2f med %.2f ms\n", s, emin, emed
             if (("swscale" SUBSEP s) in c) {
                 stat("swscale" SUBSEP s)
-                printf "    swscale fast bilinear min %.2f med %.2f ms, ratio (median) %.2f\n", smin, smed, emed / smed
+                printf "    swscale fast bilinear to %s min %.2f med %.2f ms, ratio min %.3g med %.3g\n", s, smin, smed, emin / smin, emed / smed
             }
             if (("stb" SUBSEP s) in c) {
                 stat("stb" SUBSEP s)
-                printf "    stb_image_resize triangle min %.2f med %.2f ms, ratio (median) %.2f\n", smin, smed, emed / smed
+                printf "    stb_image_resize triangle to %s min %.2f med %.2f ms, ratio min %.3g med %.3g\n", s, smin, smed, emin / smin, emed / smed
             }
         }
     }'

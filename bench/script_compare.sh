@@ -1,88 +1,68 @@
 #!/bin/sh
 # Runs the script workloads bench/script_*.js (drawing, numeric, strings,
-# calls, members) in our interpreter (the script_bench benchmark, replaying
-# reader and plain one-pass reader) and in Debian's mujs and duktape
-# command-line interpreters, in one run, checks that all engines give the
-# same result and prints the times (min and median of several repeats) and
-# the ratios ours / peer on the minimum. Everything runs on one thread.
-# What differs: ours is timed in-process (a fresh instance with its natives,
-# then the text); a peer runs $copies copies of the text one after the other
-# in one process, and its time is that process's time divided by the
-# copies, so its start-up weighs 1/$copies of a copy (no empty run is taken
-# off). The peers compile to bytecode; ours compiles expressions and simple
-# statements to trees when they first run and reads the rest (loops, var,
-# function definitions) from its cached tokens.
+# calls, members) in our interpreter (replaying reader and plain one-pass
+# reader) and in mujs and duktape, in one run, checks that all engines give
+# the same result and prints the times (min and median) and the ratios
+# ours / peer on the minimum and on the median.
+# All of it happens in one process, script_bench, which links Debian's
+# libmujs and libduktape: every run is a fresh interpreter with its standard
+# library running the whole text, timed the same way for all engines, with
+# no process start-up in any figure. Everything runs on one thread, pinned
+# to one CPU, and the REPEATS repetitions (default 30, 0.05 s each) of every
+# engine and workload are interleaved at random, so a load that comes and
+# goes on this shared machine meets all engines alike; the minimum is the
+# figure least moved by it.
+# What differs: the peers compile to bytecode; ours compiles expressions
+# and simple statements to trees when they first run and reads the rest
+# (loops, var, function definitions) from its cached tokens. Ours has the
+# engine's general and math natives; the peers their standard libraries.
 # Usage: bench/script_compare.sh [build-dir]   (a build with MORPHOTRACK_BENCH=ON;
-#        default build-bench, configured and built here when missing)
-# Needs: tools/install-deps.sh bench (mujs, duktape). Results must hold no comma (CSV).
+#        default build-bench, configured and built here)
+# Needs: tools/install-deps.sh bench (libmujs-dev, duktape-dev). Results must hold no comma (CSV).
 set -e
-here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build-bench}
-runs=5
-copies=20
+cd "$(dirname "$0")/.."
+build=${1:-build-bench}
+repeats=${REPEATS:-30}
 workloads="drawing numeric strings calls members"
 
-if [ ! -x "$build/bench/script_bench" ]; then
-    cmake -S "$here/.." -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
-    cmake --build "$build" --target script_bench >/dev/null
-fi
-for tool in mujs duk; do
-    command -v $tool >/dev/null || { echo "$tool is missing: tools/install-deps.sh bench" >&2; exit 1; }
-done
-
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
+cmake --build "$build" --target script_bench >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+. bench/peer_ratio_lib.sh
+peer_pin 1
 
-# "min median" wall time in microseconds of a command over $runs runs.
-times_us() {
-    i=0
-    while [ $i -lt $runs ]; do
-        start=$(date +%s%N)
-        "$@" >/dev/null
-        end=$(date +%s%N)
-        echo $(( (end - start) / 1000 ))
-        i=$((i + 1))
-    done | sort -n | awk '{ t[NR] = $1 } END { print t[1], t[int((NR + 1) / 2)] }'
+"$build/bench/script_bench" --benchmark_filter="^BM_(script|script_one_pass|mujs|duk)/" \
+    --benchmark_repetitions="$repeats" --benchmark_enable_random_interleaving=true --benchmark_min_time=0.05 \
+    --benchmark_format=csv 2>/dev/null | grep -v '_\(mean\|median\|stddev\|cv\)"' >"$work/all.csv"
+grep -q '^"BM_mujs/' "$work/all.csv" ||
+    { echo "script_bench has no peers: tools/install-deps.sh bench, then reconfigure $build" >&2; exit 1; }
+
+# "min median" in milliseconds of benchmark $1/$2.
+script_times() {
+    grep "^\"$1/$2\"," "$work/all.csv" | cut -d, -f3 | min_median
 }
-
-"$build/bench/script_bench" --benchmark_filter='^BM_script(_one_pass)?/' --benchmark_repetitions=5 \
-    --benchmark_format=csv 2>/dev/null >"$work/ours.csv"
-
-# "min median" in microseconds and the result of one of our benchmarks.
-ours() {
-    label=$(grep "^\"$1/$2\"," "$work/ours.csv" | head -1 | cut -d, -f8 | tr -d '"')
-    grep "^\"$1/$2\"," "$work/ours.csv" | cut -d, -f3 | sort -g |
-        awk -v label="$label" '{ t[NR] = $1 * 1000 } END { print t[1], t[int((NR + 1) / 2)], label }'
+# The result the benchmark $1/$2 left in its label.
+script_result() {
+    grep "^\"$1/$2\"," "$work/all.csv" | head -n 1 | cut -d, -f8 | tr -d '"'
 }
 
 status=0
-echo "threads: ours 1, mujs 1, duktape 1; peers: $copies copies of the text per process, $runs runs"
-printf '%-8s %-9s %12s %12s %8s\n' workload engine "min ms" "median ms" "ours/x"
+echo "threads: ours 1, mujs 1, duktape 1 (one process); $repeats repetitions interleaved"
 for w in $workloads; do
-    { cat "$here/script_$w.js"; echo; echo 'print(result);'; } >"$work/$w.js"
-    i=0
-    while [ $i -lt $copies ]; do cat "$here/script_$w.js"; echo; i=$((i + 1)); done >"$work/${w}_copies.js"
-    echo 'print(result);' >>"$work/${w}_copies.js"
-    set -- $(ours BM_script "$w")
-    ours_min=$1 ours_med=$2 ours_result=$3
-    set -- $(ours BM_script_one_pass "$w")
-    pass_min=$1 pass_med=$2
-    printf '%-8s %-9s %12.3f %12.3f\n' "$w" ours "$(echo "$ours_min / 1000" | bc -l)" "$(echo "$ours_med / 1000" | bc -l)"
-    printf '%-8s %-9s %12.3f %12.3f %8.2f\n' "$w" one-pass "$(echo "$pass_min / 1000" | bc -l)" \
-        "$(echo "$pass_med / 1000" | bc -l)" "$(echo "$ours_min / $pass_min" | bc -l)"
-    for tool in mujs duk; do
-        result=$($tool "$work/$w.js")
-        copies_result=$($tool "$work/${w}_copies.js")
-        if [ "$result" != "$ours_result" ] || [ "$copies_result" != "$ours_result" ]; then
-            echo "$w: $tool gives $result ($copies_result over $copies copies), ours $ours_result" >&2
+    ours_result=$(script_result BM_script "$w")
+    for b in BM_script_one_pass BM_mujs BM_duk; do
+        if [ "$(script_result $b "$w")" != "$ours_result" ]; then
+            echo "$w: $b gives $(script_result $b "$w"), ours $ours_result" >&2
             status=1
         fi
-        set -- $(times_us $tool "$work/${w}_copies.js")
-        min=$(($1 / copies)) med=$(($2 / copies))
-        [ $min -lt 1 ] && min=1
-        [ $med -lt 1 ] && med=1
-        printf '%-8s %-9s %12.3f %12.3f %8.2f\n' "$w" $tool "$(echo "$min / 1000" | bc -l)" \
-            "$(echo "$med / 1000" | bc -l)" "$(echo "$ours_min / $min" | bc -l)"
+    done
+    set -- $(script_times BM_script "$w")
+    ours_min=$1 ours_med=$2
+    printf '%-8s %-9s min %8.3f med %8.3f ms\n' "$w" ours "$ours_min" "$ours_med"
+    for pair in one-pass:BM_script_one_pass mujs:BM_mujs duk:BM_duk; do
+        echo "$(script_times "${pair#*:}" "$w")" | awk -v w="$w" -v e="${pair%%:*}" -v a="$ours_min" -v b="$ours_med" '{
+            printf "%-8s %-9s min %8.3f med %8.3f ms | ours/%s ratio min %.3g med %.3g\n", w, e, $1, $2, e, a / $1, b / $2 }'
     done
     echo "$w result: $ours_result"
 done

@@ -7,7 +7,8 @@
 #
 # The same WAV files on both sides, kept on a memory file system when
 # /dev/shm exists. Both run on one thread (aubio has no threads; ours gets
-# OMP_NUM_THREADS=1). Each run is repeated; min and median are printed.
+# OMP_NUM_THREADS=1), pinned to the same CPU. Each run is repeated, ours
+# and aubio's in turn; min and median are printed.
 # What differs: aubio's time is the whole command (interpreter start-up,
 # file decoding, its onset and beat tracking); ours is printed twice, the
 # whole command ("wall", decoding included) and the audio step alone
@@ -15,12 +16,12 @@
 # estimate every 129th block), which is the work the show pays for.
 # "aubio tempo" prints one summary tempo; the last column, for reference,
 # is 60 / the median gap between the beats "aubio beat" marks (not timed).
-# Usage: bench/tempo_compare.sh [build dir] [repeats]   (default build-bench 5)
+# Usage: bench/tempo_compare.sh [build dir] [repeats]   (default build-bench 9)
 set -e
 cd "$(dirname "$0")/.."
 tools/install-deps.sh bench
 build=${1:-build-bench}
-repeats=${2:-5}
+repeats=${2:-9}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
 cmake --build "$build" --target tempo_file morphotrack-tempogen >/dev/null
 
@@ -29,15 +30,17 @@ base=/tmp
 tracks=$(mktemp -d "$base/tempo-compare.XXXXXX")
 trap 'rm -rf "$tracks"' EXIT
 "$build/tools/morphotrack-tempogen" --out "$tracks" --seconds 30 >/dev/null
+. bench/peer_ratio_lib.sh
+peer_pin 1
 
 export OMP_NUM_THREADS=1
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # min and median of the numbers on standard input
 stats() { sort -n | awk '{ v[NR] = $1 } END { printf "%.1f %.1f", v[1], v[int((NR + 1) / 2)] }'; }
 
-echo "threads: 1 on both sides; $repeats runs each; times in ms (min / median); ratio = aubio wall / our wall (medians)"
-printf "%-16s %5s %6s | %8s %3s %13s %13s | %8s %3s %13s | %6s | %s\n" \
-    track truth stated ours ok "wall" "step" aubio ok "wall" ratio "beats"
+echo "threads: 1 on both sides; $repeats runs each; times in ms (min / median); ratio = aubio wall / our wall"
+printf "%-16s %5s %6s | %8s %3s %13s %13s | %8s %3s %13s | %9s %9s | %s\n" \
+    track truth stated ours ok "wall" "step" aubio ok "wall" "ratio min" "ratio med" "beats"
 # name tempo stated
 for row in "tempo_072 72 72" "tempo_094 94 94" "tempo_120 120 120" "tempo_140 140 140" \
            "tempo_174 174 87" "tempo_120_swing 120 120"; do
@@ -67,6 +70,6 @@ for row in "tempo_072 72 72" "tempo_094 94 94" "tempo_120 120 120" "tempo_140 14
         split(ow, w); split(aw, x)
         ok_o = (o - s <= 1 && s - o <= 1) || (o - t <= 1 && t - o <= 1) ? "yes" : "no"
         ok_a = (a - s <= 1 && s - a <= 1) || (a - t <= 1 && t - a <= 1) ? "yes" : "no"
-        printf "%-16s %5d %6d | %8.2f %3s %13s %13s | %8.2f %3s %13s | %6.2f | %s\n", n, t, s, o, ok_o, ow, os, a, ok_a, aw, x[2] / w[2], b
+        printf "%-16s %5d %6d | %8.2f %3s %13s %13s | %8.2f %3s %13s | %9.3g %9.3g | %s\n", n, t, s, o, ok_o, ow, os, a, ok_a, aw, x[1] / w[1], x[2] / w[2], b
     }'
 done

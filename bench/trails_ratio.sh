@@ -8,15 +8,15 @@
 #   jpgplay's decode of a frame   ffmpeg -f image2 -i seq/%04d.jpg -f null -
 #                                 (with -vf format=bgra, see below)
 # Both sides get the same thread count, set explicitly (default 1; give a
-# second argument for more). The engine reads its inputs from memory;
+# second argument for more), and run pinned to as many CPUs, the same ones. The engine reads its inputs from memory;
 # ffmpeg reads the same bytes from files the benchmark wrote (in the page
 # cache), and its time per frame is taken from two runs of different
 # lengths, so its start-up drops out. What still differs: ffmpeg's scroll
 # and blend work on gbrap planes (the same bytes, per byte either way),
 # its blend mixes two fixed frames while the noise source first walks the
 # texture row by row; the engine's decode is stb_image, ffmpeg's is its
-# own mjpeg decoder. Each side is timed five times: min and median shown,
-# the ratio is of the medians. The decode asks ffmpeg for BGRA frames
+# own mjpeg decoder. Each side is timed five times, the engine's runs
+# alternating with ffmpeg's: min and median shown, and the ratios of both. The decode asks ffmpeg for BGRA frames
 # (-vf format=bgra), the output the engine makes, so both convert from YUV.
 # Usage: bench/trails_ratio.sh [build dir] [threads]   (default build-bench, 1)
 set -e
@@ -26,21 +26,17 @@ build=${1:-build-bench}
 threads=${2:-1}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
 cmake --build "$build" --target trails_bench >/dev/null
+repeats=5
+. bench/peer_ratio_lib.sh
+peer_pin "$threads"
 
 files=$(mktemp -d)
 trap 'rm -rf "$files"' EXIT
 
-# Median-of-repetitions times in milliseconds, one line per benchmark.
-TRAILS_BENCH_FILES="$files" "$build/bench/trails_bench" \
-    --benchmark_filter="bm_(copy|shifter_shift|noise_render)/$threads\$|bm_jpgplay_decode" \
+# The plain copy's times in milliseconds; the run also writes the files
+# ffmpeg reads.
+TRAILS_BENCH_FILES="$files" "$build/bench/trails_bench" --benchmark_filter="bm_copy/$threads\$" \
     --benchmark_repetitions=5 --benchmark_format=csv 2>/dev/null >"$files/engine.csv"
-engine() {
-    awk -F, -v n="$1" '$1 ~ "^\"" n && $1 ~ /_median"$/ { print $3 }' "$files/engine.csv"
-}
-engine_min() {
-    awk -F, -v n="$1" 'index($1, "\"" n) == 1 && $1 !~ /_(mean|median|stddev|cv)"$/ {
-        if (min == "" || $3 < min) min = $3 } END { print min }' "$files/engine.csv"
-}
 
 # Wall time in milliseconds of one ffmpeg run; the arguments follow -nostdin.
 ffmpeg_ms() {
@@ -60,34 +56,26 @@ blend() {
 decode() {
     ffmpeg_ms -f image2 -start_number 1 -i "$files/seq/%04d.jpg" -frames:v "$1" -vf format=bgra -f null -
 }
-# Five per-frame times of ffmpeg ($1: the run, $2 and $3 the two lengths),
-# one a line.
-per_frame() {
-    for r in 1 2 3 4 5; do
-        short=$($1 "$2")
-        long=$($1 "$3")
-        awk -v s="$short" -v l="$long" -v n=$(($3 - $2)) 'BEGIN { printf "%.3f\n", (l - s) / n }'
-    done | sort -n
+# One run of the engine benchmark $bench, in milliseconds.
+trails_engine() {
+    TRAILS_BENCH_FILES="$files" "$build/bench/trails_bench" --benchmark_filter="^$bench(/.*)?\$" \
+        --benchmark_format=csv 2>/dev/null | awk -F, '/^"bm_/ { print $3 }'
 }
 
+# The engine benchmark $3 against ffmpeg's run $4 over $5 and $6 frames,
+# five times, the engine's runs alternating with ffmpeg's so a passing load
+# meets both.
 report() {
-    name=$1 what=$2 em=$3 emin=$4
-    shift 4
-    per_frame "$@" >"$files/peer"
-    awk -v name="$name" -v what="$what" -v em="$em" -v emin="$emin" -v t="$threads" '
-        { v[NR] = $1 }
-        END {
-            if (v[3] <= 0) { printf "%s: ffmpeg run too short to time\n", name; exit }
-            printf "%s (%d thread%s): engine min %.2f median %.2f ms, ffmpeg %s min %.2f median %.2f ms, ratio %.2f\n",
-                   name, t, t == 1 ? "" : "s", emin, em, what, v[1], v[3], em / v[3]
-        }' "$files/peer"
+    name=$1 what=$2 bench=$3
+    peer_alternate trails_engine pair_frame "$4" "$5" "$6" | awk -v name="$name" -v what="$what" -v t="$threads" '{
+        if ($4 <= 0) { printf "%s: ffmpeg run too short to time\n", name; exit }
+        printf "%s (%d thread%s): engine min %.2f median %.2f ms, ffmpeg %s min %.2f median %.2f ms, ratio min %.3g med %.3g\n",
+               name, t, t == 1 ? "" : "s", $1, $2, what, $3, $4, $1 / $3, $2 / $4
+    }'
 }
 
-report "shifter shift 1920x1080" "scroll" "$(engine bm_shifter_shift/$threads)" \
-    "$(engine_min bm_shifter_shift/$threads)" scroll 1 101
-report "noise render 1920x1080" "blend" "$(engine bm_noise_render/$threads)" \
-    "$(engine_min bm_noise_render/$threads)" blend 1 101
-report "jpgplay decode 1920x1080" "mjpeg decode" "$(engine bm_jpgplay_decode)" \
-    "$(engine_min bm_jpgplay_decode)" decode 1 100
+report "shifter shift 1920x1080" "scroll" "bm_shifter_shift/$threads" scroll 1 101
+report "noise render 1920x1080" "blend" "bm_noise_render/$threads" blend 1 101
+report "jpgplay decode 1920x1080" "mjpeg decode" bm_jpgplay_decode decode 1 100
 awk -F, '$1 ~ /^"bm_copy\// && $1 ~ /_median"$/ { printf "plain copy of a 1920x1080 frame: %.2f ms (the floor of every full-frame pass)\n", $3 }' \
     "$files/engine.csv"

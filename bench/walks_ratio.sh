@@ -30,16 +30,16 @@ plasma_ms() {
     echo $(((end - start) / 1000000))
 }
 
+# One run of the engine's picplasma at $threads threads, in milliseconds.
+walks_engine() {
+    "$build/bench/walks_bench" --benchmark_filter="bm_picplasma/$threads/" --benchmark_format=csv 2>/dev/null |
+        awk -F, 'index($1, "\"bm_picplasma") == 1 && $1 ~ /real_time"?$/ { print $3 }'
+}
+
 for threads in ${THREADS:-1 2}; do
-    engine=$("$build/bench/walks_bench" --benchmark_filter="bm_picplasma/$threads/" \
-                 --benchmark_repetitions="$repeats" --benchmark_format=csv 2>/dev/null | engine_min_median bm_picplasma)
-    peer=$(for r in $(seq "$repeats"); do
-               short=$(plasma_ms 60 "$threads")
-               long=$(plasma_ms 600 "$threads")
-               awk -v s="$short" -v l="$long" 'BEGIN { print (l - s) / 540 }'
-           done | min_median)
-    echo "$engine $peer" | awk -v t="$threads" -v n="$repeats" '{
+    # The engine's runs and ffmpeg's alternate, so a passing load meets both.
+    peer_alternate walks_engine pair_frame plasma_ms 60 600 "$threads" | awk -v t="$threads" -v n="$repeats" '{
         if ($4 <= 0) { print "ffmpeg run too short to time"; exit 1 }
-        printf "picplasma vs frei0r plasma, 1920x1080, %d thread(s), %d repeats: engine min %.2f median %.2f ms, frei0r min %.2f median %.2f ms, ratio (median) %.2f\n", t, n, $1, $2, $3, $4, $2 / $4
+        printf "picplasma vs frei0r plasma, 1920x1080, %d thread(s), %d repeats: engine min %.2f median %.2f ms, frei0r min %.2f median %.2f ms, ratio min %.3g med %.3g\n", t, n, $1, $2, $3, $4, $1 / $3, $2 / $4
     }'
 done

@@ -4,7 +4,7 @@
 #   test   adds GoogleTest
 #   bench  adds Google Benchmark, cairo and EGL/GLES for the drawing comparison,
 #          libgif for the GIF reader comparison,
-#          the mujs and duktape interpreters for the script comparison and
+#          the mujs and duktape libraries for the script comparison and
 #          ffmpeg and libavfilter for the fader, scene fade, source and GIF
 #          comparisons, frei0r-plugins for the plasma and geometry comparisons and
 #          aubio-tools for the tempo comparison in bench/
@@ -15,7 +15,7 @@ set -e
 packages="g++ cmake ninja-build pkg-config zlib1g-dev libstb-dev libfreetype-dev libsdl2-dev libsndfile1-dev libasound2-dev libfftw3-dev libturbojpeg0-dev fonts-dejavu-core libgl-dev libgl1-mesa-dri libegl-mesa0 libavformat-dev libavcodec-dev libswscale-dev libavutil-dev"
 case "$1" in
     test) packages="$packages libgtest-dev xvfb xauth imagemagick xdotool" ;;
-    bench) packages="$packages libgtest-dev libbenchmark-dev libcairo2-dev libegl-dev libgles-dev mujs duktape ffmpeg frei0r-plugins libavfilter-dev aubio-tools libgif-dev" ;;
+    bench) packages="$packages libgtest-dev libbenchmark-dev libcairo2-dev libegl-dev libgles-dev mujs duktape ffmpeg frei0r-plugins libavfilter-dev aubio-tools libgif-dev libmujs-dev duktape-dev" ;;
     fuzz) packages="$packages clang libclang-rt-dev libomp-dev imagemagick" ;;
 esac
 

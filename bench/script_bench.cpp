@@ -7,6 +7,7 @@
 // same text. Also the per-turn cost of a drawing instance's state prefix.
 #include "script/script_interp.h"
 #include "script/script_natives.h"
+#include "script_workloads.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,27 +44,10 @@ static void bench_script_run(benchmark::State &state, const std::string &name, b
     state.SetLabel(result);
 }
 
-struct bench_workload {
-    const char *name;  // bench/script_<name>.js
-};
-
-static const bench_workload bench_workloads[] = {
-    {"drawing"}, {"numeric"}, {"strings"}, {"calls"}, {"members"}, {nullptr},
-};
-
-// Registered by name: BM_script/<name> and BM_script_one_pass/<name>.
-static const bool bench_registered = [] {
-    for (const bench_workload *w = bench_workloads; w->name; w++) {
-        std::string name = w->name;
-        benchmark::RegisterBenchmark(("BM_script/" + name).c_str(),
-                                     [name](benchmark::State &s) { bench_script_run(s, name, true); })
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_script_one_pass/" + name).c_str(),
-                                     [name](benchmark::State &s) { bench_script_run(s, name, false); })
-            ->Unit(benchmark::kMillisecond);
-    }
-    return true;
-}();
+// Registered by name: BM_script/<name> (replaying) and BM_script_one_pass/<name>.
+static const bool bench_registered = script_workloads_register(
+    "BM_script", "BM_script_one_pass",
+    [](benchmark::State &s, const std::string &name, bool one_pass) { bench_script_run(s, name, !one_pass); });
 
 // What a drawing instance runs every turn before its own script: a few dozen
 // assignments of the turn's state. The numbers change every turn, so the

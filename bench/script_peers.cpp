@@ -8,6 +8,8 @@
 // engines agree.
 #include <benchmark/benchmark.h>
 
+#include "script_workloads.h"
+
 extern "C" {
 #include <duktape.h>
 #include <mujs.h>
@@ -78,25 +80,9 @@ void peers_run(benchmark::State &state, const std::string &name, bool (*run)(con
     state.SetLabel(result);
 }
 
-struct peers_workload {
-    const char *name;  // bench/script_<name>.js
-};
-
-const peers_workload peers_workloads[] = {
-    {"drawing"}, {"numeric"}, {"strings"}, {"calls"}, {"members"}, {nullptr},
-};
-
-const bool peers_registered = [] {
-    for (const peers_workload *w = peers_workloads; w->name; w++) {
-        std::string name = w->name;
-        benchmark::RegisterBenchmark(("BM_mujs/" + name).c_str(),
-                                     [name](benchmark::State &s) { peers_run(s, name, peers_mujs); })
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_duk/" + name).c_str(),
-                                     [name](benchmark::State &s) { peers_run(s, name, peers_duk); })
-            ->Unit(benchmark::kMillisecond);
-    }
-    return true;
-}();
+const bool peers_registered = script_workloads_register(
+    "BM_mujs", "BM_duk", [](benchmark::State &s, const std::string &name, bool duk) {
+        peers_run(s, name, duk ? peers_duk : peers_mujs);
+    });
 
 }  // namespace

@@ -110,10 +110,7 @@ std::shared_ptr<js_source> CScriptInterpreter::find_source(const std::string &te
     // The bodies of the functions being called are found here without
     // hashing the text (a source's text has no zero byte, so equal texts are
     // the same source).
-    // The latest first, kept where it is (a recursion asks for the same
-    // body call after call).
-    if (sources_recent[0] && sources_recent[0]->text == text)
-        return sources_recent[0];
+    // Latest first: a recursion asks for the same body call after call.
     for (const std::shared_ptr<js_source> &recent : sources_recent)
         if (recent && recent->text == text)
             return recent;

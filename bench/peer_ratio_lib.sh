@@ -5,10 +5,15 @@
 # the engine bench's csv through engine_times. Both sides run with $threads
 # threads.
 #
+# ffmpeg's filters are timed in process through libavfilter
+# (bench/lavfi_peer_time) on the same bytes held in memory, as the engine's
+# benchmarks are: a sample of either side is a mean over about a second of
+# frames, with no process start-up in it.
+#
 # The machine these run on is shared, so a load that comes and goes must
 # not move a ratio: both sides run on the same CPUs (peer_pin), the
 # engine's and the peer's runs alternate (compare re-runs the engine bench
-# before each ffmpeg pair when peer_engine started it), and the minimum,
+# before each ffmpeg run when peer_engine started it), and the minimum,
 # the statistic least moved by interference, is printed and divided beside
 # the median.
 
@@ -47,25 +52,39 @@ engine_times() {
     awk -F, '/^"bm_/ && !/_(mean|median|stddev|cv)"/ { gsub(/"/, "", $1); print $1, $3 }' >"$frames/engine.txt"
 }
 
-# Wall time in milliseconds of ffmpeg running the filter graph $2 over $1
-# frames of the inputs $3.. (each "pix_fmt:file", or "pix_fmt:file:WxH" for
-# an input of another size than 1920 x 1080).
-ffmpeg_ms() {
-    count=$1
+# Seconds of frames in one sample of either side (SAMPLE_SECONDS overrides).
+sample_seconds=${SAMPLE_SECONDS:-0.5}
+
+# ffmpeg's side: bench/lavfi_peer_time runs the filter graph $2 (the
+# -filter_complex text over [0:v], [1:v] ...) on the inputs $3.. (each
+# "pix_fmt:file", or "pix_fmt:file:WxH" for another size than 1920 x 1080,
+# files in $frames) with $threads threads, in its own process through
+# libavfilter on the frames held in memory, for at least $1 seconds of
+# timed frames. It prints the mean milliseconds per frame, and on standard
+# error the threads every filter ran with and the conversions the graph
+# added. No start-up, demuxing or encoding is timed, nor the copy in.
+lavfi_run() {
+    seconds=$1
     graph=$2
     shift 2
-    inputs=""
+    files=""
     for spec in "$@"; do
-        size=1920x1080
-        case $spec in *:*:*) size=${spec##*:} spec=${spec%:*} ;; esac
-        inputs="$inputs -f rawvideo -pix_fmt ${spec%%:*} -s $size -stream_loop $((count - 1)) -i $frames/${spec#*:}"
+        files="$files ${spec%%:*}:$frames/${spec#*:}"
     done
-    start=$(date +%s%N)
     # shellcheck disable=SC2086
-    ffmpeg -hide_banner -loglevel error -nostdin -threads "$threads" -filter_threads "$threads" \
-        $inputs -filter_complex "$graph" -f null -
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000000))
+    "$build/bench/lavfi_peer_time" "$threads" "$seconds" "$graph" $files
+}
+
+# ffmpeg's milliseconds per frame for lavfi_run's graph and inputs $1...:
+# a mean over $sample_seconds, as compare_engine's runs report.
+lavfi_ms() {
+    lavfi_run "$sample_seconds" "$@" 2>/dev/null
+}
+
+# What ffmpeg's side runs with for lavfi_run's graph and inputs $1..., as a
+# line to print under the ratio.
+lavfi_describe() {
+    echo "    ffmpeg: $(lavfi_run 0 "$@" 2>&1 >/dev/null)"
 }
 
 # Per-frame milliseconds of the timer $1 (called as "$1 COUNT ARGS..." and
@@ -82,19 +101,14 @@ pair_frame() {
     echo "$s $l" | awk -v n=$((long - short)) '{ print ($2 - $1) / n }'
 }
 
-# min and median of $repeats pair_frame's of the timer $1 over $2 and $3
-# frames; ARGS are $4...
+# min and median of $repeats runs of the timer $1 (printing milliseconds
+# per frame), called with the arguments $2...
 peer_frame() {
     i=0
     while [ $i -lt $repeats ]; do
-        pair_frame "$@"
+        "$@"
         i=$((i + 1))
     done | min_median
-}
-
-# ffmpeg_ms's per-frame time over 1 and 51 frames of the same graph.
-ffmpeg_frame() {
-    peer_frame ffmpeg_ms 1 51 "$@"
 }
 
 # $repeats runs of the command $1 (printing the engine's milliseconds)
@@ -115,11 +129,12 @@ peer_alternate() {
 }
 
 # One run of the engine benchmark $bench that peer_engine's bench holds, in
-# milliseconds: a second's mean, as long as ffmpeg's long run, so that on a
-# busy machine neither side's minimum has the better chance of a quiet spell.
+# milliseconds: a mean over $sample_seconds, as long as ffmpeg's samples, so
+# that on a busy machine neither side's minimum has the better chance of a
+# quiet spell.
 compare_engine() {
     # shellcheck disable=SC2086
-    env $engine_env "$build/bench/$engine_bench" --benchmark_filter="^$bench\$" --benchmark_min_time=1 \
+    env $engine_env "$build/bench/$engine_bench" --benchmark_filter="^$bench\$" --benchmark_min_time=$sample_seconds \
         --benchmark_format=csv 2>/dev/null | awk -F, '/^"bm_/ { print $3 }'
 }
 
@@ -139,24 +154,22 @@ peer_line() {
 }
 
 # Compares the engine benchmark $2 with the ffmpeg graph and inputs $3...
-# When peer_engine ran the engine bench, each of the $repeats ffmpeg pairs
+# When peer_engine ran the engine bench, each of the $repeats ffmpeg runs
 # follows a fresh run of that one benchmark, so a load that comes or goes
 # meets both sides alike; otherwise the times engine_times kept are used.
-# The long run of a pair lasts about a second whatever the filter costs
-# (11 to 201 frames, from a first pair that is not counted): long enough
-# that start-up's jitter drops out, short enough for the slow filters.
+# Both sides' samples are a second's mean per frame, both in process.
 compare() {
     label=$1
     bench=$2
     shift 2
     if [ -n "${engine_bench:-}" ]; then
-        long=$(pair_frame ffmpeg_ms 1 11 "$@" |
-               awk '{ n = ($1 > 0) ? int(1000 / $1) + 1 : 201; print (n < 11) ? 11 : (n > 201) ? 201 : n }')
-        set -- $(peer_alternate compare_engine pair_frame ffmpeg_ms 1 "$long" "$@")
-        peer_line "$label" "$1 $2" "$3 $4"
-        return
+        set -- "$label" $(peer_alternate compare_engine lavfi_ms "$@") "$@"
+        peer_line "$1" "$2 $3" "$4 $5"
+        shift 5
+    else
+        peer_line "$label" "$(engine_stats "$bench")" "$(peer_frame lavfi_ms "$@")"
     fi
-    peer_line "$label" "$(engine_stats "$bench")" "$(ffmpeg_frame "$@")"
+    lavfi_describe "$@"
 }
 
 # The heading of a comparison over frames of size $1: the thread count, the
@@ -186,7 +199,7 @@ engine_min_median() {
 peer_prepare() {
     tools/install-deps.sh bench
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
-    cmake --build "$build" --target "$1" >/dev/null
+    cmake --build "$build" --target "$1" lavfi_peer_time >/dev/null
     peer_pin "${threads:-$(echo ${THREADS:-1 2} | tr ' ' '\n' | sort -n | tail -n 1)}"
     base=/tmp
     [ -d /dev/shm ] && base=/dev/shm

@@ -6,14 +6,16 @@
 # beside each engine row.
 #
 # Both sides run with each thread count of THREADS (default "1 2": the
-# engine's OpenMP team, ffmpeg's -threads and -filter_threads), REPEATS
-# times (default 5). The engine converts the very frame ffmpeg reads (the
-# bench loads it from CAPTURE_BENCH_FRAME); ffmpeg's per-frame time comes
-# from two runs of different lengths, so start-up and the first read drop
-# out (its raw input still costs it about one copy per frame).
+# engine's OpenMP team, the filter graph's nb_threads and every filter's threads), REPEATS
+# times (default 5). The engine converts the very frame ffmpeg gets (the
+# bench loads it from CAPTURE_BENCH_FRAME).
+# Both sides hold the very same bytes in memory: ffmpeg's filter graph runs
+# in process through libavfilter (bench/lavfi_peer_time), and a sample of
+# either side is its mean time per frame over half a second, no start-up,
+# demuxing or copying in it.
 #
 # What differs: the conversion is yuyv422 to bgra on both sides (ffmpeg's
-# -pix_fmt bgra). The engine's scale-map path reads the converted 32-bit
+# format=bgra). The engine's scale-map path reads the converted 32-bit
 # slot, so its like is ffmpeg scaling the same frame as bgra to 1280 x 720
 # bgra with flags=neighbor; ffmpeg's scale of the yuyv422 frame itself
 # (-vf scale=1280:720:flags=neighbor, yuyv422 out) is printed too.

@@ -4,15 +4,18 @@
 # and difference) on the same two 1920 x 1080 frames, in one run, and
 # prints the ratios (above 1: the engine is slower). Both sides get the same
 # thread count (argument 2, default 4: the engine's OpenMP team, ffmpeg's
-# -threads and -filter_threads), printed, and run pinned to as many CPUs;
+# filter graph's nb_threads and every filter's threads), printed, and run
+# pinned to as many CPUs;
 # the engine's and ffmpeg's runs alternate, REPEATS times (default 5), and
 # min and median of each side are shown with the ratios of both.
 # What differs: ffmpeg's blend works on planar frames, so the same bytes go
 # in as gbrap; its "addition" saturates where "add" folds back and its
 # "difference" is |a - b| where "dif" subtracts a scaled share; both are one
-# pass over every byte, as ours. ffmpeg's time per frame comes from two
-# runs of different lengths, so start-up drops out; it still includes
-# reading the raw frames (from memory when /dev/shm is there).
+# pass over every byte, as ours.
+# Both sides hold the very same bytes in memory: ffmpeg's filter graph runs
+# in process through libavfilter (bench/lavfi_peer_time), and a sample of
+# either side is its mean time per frame over half a second, no start-up,
+# demuxing or copying in it.
 # Usage: bench/gpu_mix_ratio.sh [build dir] [threads]   (default build-bench, 4)
 set -e
 cd "$(dirname "$0")/.."

@@ -4,10 +4,11 @@
 # side and the ratio engine / ffmpeg (above 1: the engine is slower).
 #
 # Both sides get the same thread count (argument 2, default 1: the engine's
-# OpenMP team, ffmpeg's -threads and -filter_threads) and it is printed.
-# The engine's input is in memory; ffmpeg reads the very same bytes as raw
-# frames, and its per-frame time comes from two runs of different lengths,
-# so start-up and the first read drop out.
+# OpenMP team, the filter graph's nb_threads and every filter's threads) and it is printed.
+# Both sides hold the very same bytes in memory: ffmpeg's filter graph runs
+# in process through libavfilter (bench/lavfi_peer_time), and a sample of
+# either side is its mean time per frame over half a second, no start-up,
+# demuxing or copying in it.
 #
 # What differs: RGB SPLIT moves red right and blue left by 8 and wraps the
 # uncovered columns round; rgbashift=rh=8:bh=-8 smears the edge column

@@ -6,10 +6,11 @@
 # filter to compare with, beside a plain copy of the frame.
 #
 # Both sides get the same thread count (argument 2, default 1: the engine's
-# OpenMP team, ffmpeg's -threads and -filter_threads) and it is printed.
-# The engine's inputs are in memory; ffmpeg reads the very same bytes as
-# raw frames, and its per-frame time comes from two runs of different
-# lengths, so start-up and the first read drop out.
+# OpenMP team, the filter graph's nb_threads and every filter's threads) and it is printed.
+# Both sides hold the very same bytes in memory: ffmpeg's filter graph runs
+# in process through libavfilter (bench/lavfi_peer_time), and a sample of
+# either side is its mean time per frame over half a second, no start-up,
+# demuxing or copying in it.
 #
 # What differs: OVERLAY "alfa" at level 255 blends the 100 x 50 picture
 # (with alpha) into the frame at (910, 515) in place, as overlay=x=910:y=515

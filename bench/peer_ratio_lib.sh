@@ -63,6 +63,7 @@ sample_seconds=${SAMPLE_SECONDS:-0.5}
 # timed frames. It prints the mean milliseconds per frame, and on standard
 # error the threads every filter ran with and the conversions the graph
 # added. No start-up, demuxing or encoding is timed, nor the copy in.
+# With $1 0 it prints only the latter.
 lavfi_run() {
     seconds=$1
     graph=$2

@@ -7,10 +7,11 @@
 #   a new choice of a 1024 x 768 picture: widened to 1920 x 1440 and blended
 #       ffmpeg scale=1920:1440:flags=bilinear of the same picture
 # Both sides get the same thread count (argument 2, default 1: the engine's
-# OpenMP team, ffmpeg's -threads and -filter_threads) and it is printed.
-# The engine reads its inputs from memory; ffmpeg reads the same bytes as
-# raw frames, and its per-frame time comes from two runs of different
-# lengths, so start-up and the first read drop out.
+# OpenMP team, the filter graph's nb_threads and every filter's threads) and it is printed.
+# Both sides hold the very same bytes in memory: ffmpeg's filter graph runs
+# in process through libavfilter (bench/lavfi_peer_time), and a sample of
+# either side is its mean time per frame over half a second, no start-up,
+# demuxing or copying in it.
 #
 # What differs: ffmpeg's blend works on gbrap planes, the engine's on packed
 # BGRA, and the engine's paint also copies the trail into the frame through

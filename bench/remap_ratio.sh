@@ -5,11 +5,11 @@
 # each side and the ratio engine / ffmpeg (above 1: the engine is slower).
 #
 # Both sides get the same thread count (argument 2, default 1: the engine's
-# OpenMP team, ffmpeg's -threads and -filter_threads) and it is printed.
-# The engine's inputs are in memory; ffmpeg reads the very same bytes as
-# raw frames, and its per-frame time comes from two runs of different
-# lengths, so start-up and the first read drop out (the loop still decodes
-# raw input, which costs it little more than a copy).
+# OpenMP team, the filter graph's nb_threads and every filter's threads) and it is printed.
+# Both sides hold the very same bytes in memory: ffmpeg's filter graph runs
+# in process through libavfilter (bench/lavfi_peer_time), and a sample of
+# either side is its mean time per frame over half a second, no start-up,
+# demuxing or copying in it.
 #
 # What differs: hflip and vflip move the same bytes (bgra) as FLIP.
 # displace moves each pixel by (map - 128) from its own place, with two

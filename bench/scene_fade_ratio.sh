@@ -4,14 +4,16 @@
 # on the same two 1920 x 1080 frames, in one run, and prints the ratios
 # (above 1: the engine is slower), with the plain frame copy for scale.
 # Both sides run with the same thread count (THREADS, default 2): the
-# engine's OpenMP team and ffmpeg's -threads and -filter_threads.
+# engine's OpenMP team and the filter graph's nb_threads and every filter's threads.
 # Each side is measured REPEATS times (default 5), the engine's and
 # ffmpeg's runs alternating and pinned to the same THREADS CPUs; min and
 # median are shown, and the ratios of both.
-# What differs: ffmpeg blends planar gbrap frames (the very same bytes) and
-# its time per frame includes reading the raw input, taken as the difference
-# of a run of 101 frames and a run of 1 so start-up drops out; the engine's
-# adds at w 127 adds 127/128 of the live frame, not all of it.
+# Both sides hold the very same bytes in memory: ffmpeg's filter graph runs
+# in process through libavfilter (bench/lavfi_peer_time), and a sample of
+# either side is its mean time per frame over half a second, no start-up,
+# demuxing or copying in it.
+# What differs: ffmpeg blends planar gbrap frames (the very same bytes); the
+# engine's adds at w 127 adds 127/128 of the live frame, not all of it.
 # Usage: bench/scene_fade_ratio.sh [build dir]   (default build-bench)
 set -e
 cd "$(dirname "$0")/.."
@@ -24,7 +26,7 @@ peer_prepare fx_scene_bench
 export OMP_NUM_THREADS="$threads"
 FX_BENCH_FRAMES="$frames" peer_engine fx_scene_bench
 
-echo "threads: $threads (engine OpenMP, ffmpeg -threads/-filter_threads), repeats: $repeats"
+echo "threads: $threads (engine OpenMP, ffmpeg graph and filters), repeats: $repeats"
 peer_heading 1920x1080 bm_frame_copy/real_time
 compare "cross / blend normal 0.5" bm_fade_cross/real_time "[0:v][1:v]blend=all_mode=normal:all_opacity=0.5" \
     gbrap:snap.raw gbrap:live.raw

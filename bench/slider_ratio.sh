@@ -6,10 +6,11 @@
 #       ffmpeg blend=all_mode=normal:all_opacity=0.5 of the same two frames
 #   the luma wipe of the same slides at level 128, against the same blend
 # Both sides get the same thread count (argument 2, default 1: the engine's
-# OpenMP team, ffmpeg's -threads and -filter_threads) and it is printed.
-# The engine reads its slides from memory; ffmpeg reads the same bytes as
-# raw frames, and its per-frame time comes from two runs of different
-# lengths, so start-up and the first read drop out.
+# OpenMP team, the filter graph's nb_threads and every filter's threads) and it is printed.
+# Both sides hold the very same bytes in memory: ffmpeg's filter graph runs
+# in process through libavfilter (bench/lavfi_peer_time), and a sample of
+# either side is its mean time per frame over half a second, no start-up,
+# demuxing or copying in it.
 #
 # What differs: ffmpeg's blend works on gbrap planes, the engine's on packed
 # BGRA; the luma wipe also looks up one weight per pixel from the next

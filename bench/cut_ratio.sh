@@ -4,12 +4,15 @@
 # crop=960:540,scale=1920:1080:flags=bilinear on the same picture, in one
 # run, and prints the ratio (above 1: the engine is slower). Both sides run
 # THREADS threads (default 1, then 2): the engine's OpenMP team, ffmpeg's
-# -filter_threads and the scaler's own threads. Each side runs REPEATS times;
-# min and median are printed.
-# What differs: ffmpeg's time per frame is taken from two runs of different
-# lengths, so start-up drops out, but it still reads the raw picture from a
-# file in memory (tmpfs when /dev/shm is there) for every frame; its
-# bilinear weights are exact where the engine's use 4-bit fractions.
+# filter graph's nb_threads and every filter's threads (the scaler's
+# slices among them). Each side runs REPEATS times, alternating; min and
+# median are printed.
+# Both sides hold the very same picture in memory: ffmpeg's graph runs in
+# process through libavfilter (bench/lavfi_peer_time), and a sample of
+# either side is its mean time per frame over half a second, no start-up,
+# demuxing or copying in it.
+# What differs: ffmpeg's bilinear weights are exact where the engine's use
+# 4-bit fractions.
 # Usage: bench/cut_ratio.sh [build dir]   (default build-bench)
 set -e
 cd "$(dirname "$0")/.."
@@ -18,29 +21,21 @@ repeats=${REPEATS:-5}
 . bench/peer_ratio_lib.sh
 peer_prepare cut_sources_bench
 
-# Wall time in milliseconds of ffmpeg scaling the picture $1 times with $2 threads.
-ffmpeg_ms() {
-    loops=$(($1 - 1))
-    start=$(date +%s%N)
-    ffmpeg -hide_banner -loglevel error -nostdin -threads "$2" -filter_threads "$2" \
-        -f rawvideo -pix_fmt bgra -s 1920x1080 -stream_loop "$loops" -i "$frames/picture.raw" \
-        -vf "crop=960:540:480:270,scale=1920:1080:flags=bilinear:threads=$2" -pix_fmt bgra -f null -
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000000))
-}
-
 # One run of the engine's crop and scale at $threads threads, in milliseconds.
 cut_engine() {
     CUT_BENCH_FRAMES="$frames" "$build/bench/cut_sources_bench" \
-        --benchmark_filter="bm_mkschm_type1_crop_scale/$threads/" --benchmark_format=csv 2>/dev/null |
+        --benchmark_filter="bm_mkschm_type1_crop_scale/$threads/" --benchmark_min_time="$sample_seconds" \
+        --benchmark_format=csv 2>/dev/null |
         awk -F, 'index($1, "\"bm_mkschm_type1_crop_scale") == 1 && $1 ~ /real_time"?$/ { print $3 }'
 }
 
+graph="crop=960:540:480:270,scale=1920:1080:flags=bilinear,format=bgra"
 for threads in ${THREADS:-1 2}; do
     # Times are in milliseconds (the benchmark sets that unit).
     # The engine's runs and ffmpeg's alternate, so a passing load meets both.
-    peer_alternate cut_engine pair_frame ffmpeg_ms 2 52 "$threads" | awk -v t="$threads" -v n="$repeats" '{
+    peer_alternate cut_engine lavfi_ms "$graph" bgra:picture.raw | awk -v t="$threads" -v n="$repeats" '{
         if ($4 <= 0) { print "ffmpeg run too short to time"; exit 1 }
         printf "crop 960x540 + bilinear scale to 1920x1080, %d thread(s), %d repeats: engine min %.2f median %.2f ms, ffmpeg min %.2f median %.2f ms, ratio min %.3g med %.3g\n", t, n, $1, $2, $3, $4, $1 / $3, $2 / $4
     }'
+    lavfi_describe "$graph" bgra:picture.raw
 done

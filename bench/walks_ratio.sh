@@ -1,17 +1,19 @@
 #!/bin/sh
 # Times picplasma (a 1920 x 1080 picture walked row by row, rows in
-# parallel) against the frei0r plasma generator run through ffmpeg
-# (frei0r_src=size=1920x1080:framerate=60:filter_name=plasma, 600 frames to
-# the null muxer) in one run, and prints the ratio (above 1: the engine is
-# slower). Both sides run THREADS threads (default 1, then 2): the engine's
-# OpenMP team, ffmpeg's -threads and -filter_threads (the frei0r plugin
-# itself draws on one thread). Each side runs REPEATS times; min and median
-# are printed.
+# parallel) against the frei0r plasma generator run through ffmpeg's
+# frei0r_src (size=1920x1080:framerate=60:filter_name=plasma) in one run,
+# and prints the ratio (above 1: the engine is slower). Both sides run
+# THREADS threads (default 1, then 2): the engine's OpenMP team, ffmpeg's
+# filter graph's nb_threads and every filter's threads (the frei0r plugin
+# itself draws on one thread). Each side runs REPEATS times, alternating;
+# min and median are printed.
+# ffmpeg's graph runs in process through libavfilter (bench/lavfi_peer_time)
+# and a sample of either side is its mean time per frame over half a
+# second, no start-up in it.
 # What differs: the plugin computes its plasma from sines and palettes, the
 # engine walks a picture through a step table; both write 1920 x 1080
-# 32-bit frames. ffmpeg's time per frame is taken from runs of 600 and 60
-# frames, so its start-up drops out. ffmpeg's frei0r_src refuses an empty
-# parameter list, so the plugin's parameters are given explicitly.
+# 32-bit frames. ffmpeg's frei0r_src refuses an empty parameter list, so
+# the plugin's parameters are given explicitly.
 # Usage: bench/walks_ratio.sh [build dir]   (default build-bench)
 set -e
 cd "$(dirname "$0")/.."
@@ -20,26 +22,20 @@ repeats=${REPEATS:-5}
 . bench/peer_ratio_lib.sh
 peer_prepare walks_bench
 
-# Wall time in milliseconds of ffmpeg generating $1 plasma frames with $2 threads.
-plasma_ms() {
-    start=$(date +%s%N)
-    ffmpeg -hide_banner -loglevel error -nostdin -threads "$2" -filter_threads "$2" -f lavfi \
-        -i "frei0r_src=size=1920x1080:framerate=60:filter_name=plasma:filter_params=0.5|0.5" \
-        -frames:v "$1" -f null -
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000000))
-}
+plasma='frei0r_src=size=1920x1080:framerate=60:filter_name=plasma:filter_params=0.5|0.5'
 
 # One run of the engine's picplasma at $threads threads, in milliseconds.
 walks_engine() {
-    "$build/bench/walks_bench" --benchmark_filter="bm_picplasma/$threads/" --benchmark_format=csv 2>/dev/null |
+    "$build/bench/walks_bench" --benchmark_filter="bm_picplasma/$threads/" --benchmark_min_time="$sample_seconds" \
+        --benchmark_format=csv 2>/dev/null |
         awk -F, 'index($1, "\"bm_picplasma") == 1 && $1 ~ /real_time"?$/ { print $3 }'
 }
 
 for threads in ${THREADS:-1 2}; do
     # The engine's runs and ffmpeg's alternate, so a passing load meets both.
-    peer_alternate walks_engine pair_frame plasma_ms 60 600 "$threads" | awk -v t="$threads" -v n="$repeats" '{
+    peer_alternate walks_engine lavfi_ms "$plasma" | awk -v t="$threads" -v n="$repeats" '{
         if ($4 <= 0) { print "ffmpeg run too short to time"; exit 1 }
         printf "picplasma vs frei0r plasma, 1920x1080, %d thread(s), %d repeats: engine min %.2f median %.2f ms, frei0r min %.2f median %.2f ms, ratio min %.3g med %.3g\n", t, n, $1, $2, $3, $4, $1 / $3, $2 / $4
     }'
+    lavfi_describe "$plasma"
 done

@@ -13,9 +13,10 @@
 # demuxing or copying in it.
 #
 # What differs: OVERLAY "alfa" at level 255 blends the 100 x 50 picture
-# (with alpha) into the frame at (910, 515) in place, as overlay=x=910:y=515
-# does with the same bgra bytes; ffmpeg also hands the whole frame through
-# its graph. GRAD MAP at level 0 paints the 256-entry gradient of the ring
+# (with alpha) into the frame at (910, 515) in place, as
+# overlay=x=910:y=515:format=rgb does with the same bgra bytes (overlay's
+# default format, yuv420, would time two conversions of the inputs);
+# ffmpeg also hands the whole frame through its graph. GRAD MAP at level 0 paints the 256-entry gradient of the ring
 # map into a bgra frame (one lookup and one 32-bit store a pixel);
 # pseudocolor looks up three component tables from the map (given as gbrp,
 # the map in every plane) and writes three planes.
@@ -32,7 +33,7 @@ for case in "0 VECTORIZE flat 1000" "1 VECTORIZE wire 1000" "4 VECT GRAD cached"
     "6 VECT GRAD angle moving" "3 GRAD MAP colorize 150" "8 OVERLAY add"; do
     echo "$case: min/median $(engine_stats "bm_stage/${case%% *}/real_time") ms (no peer)"
 done
-compare "OVERLAY alfa / overlay" bm_stage/7/real_time "[0:v][1:v]overlay=x=910:y=515" \
+compare "OVERLAY alfa / overlay" bm_stage/7/real_time "[0:v][1:v]overlay=x=910:y=515:format=rgb" \
     bgra:frame.raw bgra:pic.raw:100x50
 compare "GRAD MAP paint / pseudocolor" bm_stage/2/real_time \
     "[0:v]pseudocolor=c0='60+val*195/255':c1='val*200/255':c2='120-val*80/255':i=0" gbrp:map.raw

@@ -11,11 +11,15 @@
 # either side is its mean time per frame over half a second, no start-up,
 # demuxing or copying in it.
 #
-# What differs: hflip and vflip move the same bytes (bgra) as FLIP.
-# displace moves each pixel by (map - 128) from its own place, with two
-# 8-bit maps as OFFSET has, while OFFSET takes the maps as absolute
-# places through a table built once (the start-up's full table at level
-# 255); both are one gathered pixel per pixel. blend works on planes, so
+# What differs: hflip moves the same bytes (bgra) as FLIP; vflip only
+# turns the frame's row pointers round, so copy follows it to write the
+# flipped rows into a frame of their own, as FLIP does. displace moves each
+# pixel by (map - 128) from its own place, while OFFSET takes its two 8-bit
+# maps as absolute places through a table built once (the start-up's full
+# table at level 255); both are one gathered pixel per pixel. displace
+# wants its maps in the frame's format, so they are turned into bgra
+# (the map byte in B, G and R) before the timing: it reads 4 bytes of each
+# map a pixel where OFFSET reads one. blend works on planes, so
 # the same bytes go in as gbrap; the engine's cross weighs every byte the
 # same way at level 128.
 # Usage: bench/remap_ratio.sh [build dir] [threads]   (default build-bench, 1)
@@ -31,7 +35,11 @@ REMAP_BENCH_FRAMES="$frames" REMAP_BENCH_THREADS="$threads" peer_engine remap_be
 
 peer_heading 1920x1080 bm_copy/real_time
 compare "FLIP hor / hflip" bm_flip/0/real_time "[0:v]hflip" bgra:frame.raw
-compare "FLIP ver / vflip" bm_flip/1/real_time "[0:v]vflip" bgra:frame.raw
-compare "OFFSET 255 / displace" bm_offset/255/real_time "[0:v][1:v][2:v]displace" bgra:frame.raw gray:xmap.raw gray:ymap.raw
+compare "FLIP ver / vflip,copy" bm_flip/1/real_time "[0:v]vflip,copy" bgra:frame.raw
+for map in xmap ymap; do
+    ffmpeg -hide_banner -loglevel error -nostdin -f rawvideo -pix_fmt gray -s 1920x1080 -i "$frames/$map.raw" \
+        -pix_fmt bgra -f rawvideo -y "$frames/$map.bgra"
+done
+compare "OFFSET 255 / displace" bm_offset/255/real_time "[0:v][1:v][2:v]displace" bgra:frame.raw bgra:xmap.bgra bgra:ymap.bgra
 compare "blend cross 128 / blend" bm_blend/0/real_time "[0:v][1:v]blend=all_mode=normal:all_opacity=0.5" \
     gbrap:frame.raw gbrap:stage.raw

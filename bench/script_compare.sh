@@ -31,13 +31,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . bench/peer_ratio_lib.sh
 peer_pin 1
-# glibc's malloc gives freed memory at the top of the heap back to the
-# system once more than the trim threshold is free, and moves that
-# threshold by itself as large blocks come and go: a peer that frees many
-# short texts (mujs's collector) then pays page faults that depend on what
-# ran before it in the process, and its strings time moved by a third from
-# run to run. Fixed thresholds, the same for every engine in the process.
-export MALLOC_TRIM_THRESHOLD_=268435456 MALLOC_MMAP_THRESHOLD_=33554432
 
 "$build/bench/script_bench" --benchmark_filter="^BM_(script|script_one_pass|mujs|duk)/" \
     --benchmark_repetitions="$repeats" --benchmark_enable_random_interleaving=true --benchmark_min_time=0.05 \
@@ -56,7 +49,6 @@ script_result() {
 
 status=0
 echo "threads: ours 1, mujs 1, duktape 1 (one process); $repeats repetitions interleaved"
-echo "malloc: trim threshold 256 MB, mmap threshold 32 MB, fixed for every engine"
 for w in $workloads; do
     ours_result=$(script_result BM_script "$w")
     for b in BM_script_one_pass BM_mujs BM_duk; do

@@ -99,7 +99,8 @@ int main(int argc, char **argv)
         lavfi_peer_stats e = lavfi_peer_summary(engine), f = lavfi_peer_summary(peer);
         printf("%-10s %-44s %8.3f %8.3f %8.3f %8.3f %9.3g %9.3g\n", p.mode, p.label, e.min, e.median, f.min,
                f.median, e.min / f.min, e.median / f.median);
-        printf("           (ffmpeg: %s)\n", graph.describe().c_str());
+        if (!graph.conversions().empty())
+            printf("           (ffmpeg converted formats on its own: %s)\n", graph.conversions().c_str());
     }
     return 0;
 }

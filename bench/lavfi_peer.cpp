@@ -148,26 +148,40 @@ double lavfi_peer_graph::run()
     }
 }
 
-std::string lavfi_peer_graph::describe() const
+std::string lavfi_peer_graph::threads() const
 {
-    std::string text = "graph nb_threads " + std::to_string(graph_->nb_threads) + ", filters' threads";
-    std::string counts, converted;
+    std::string counts;
     for (unsigned i = 0; i < graph_->nb_filters; i++) {
-        AVFilterContext *f = graph_->filters[i];
         int64_t n = 0;
-        av_opt_get_int(f, "threads", 0, &n);
+        av_opt_get_int(graph_->filters[i], "threads", 0, &n);
         const std::string count = " " + std::to_string(n);
         if (counts.find(count) == std::string::npos)
             counts += count;
-        if (strncmp(f->name, "auto_", 5) == 0 && f->nb_inputs > 0 && f->nb_outputs > 0) {
-            const char *from = av_get_pix_fmt_name((AVPixelFormat)f->inputs[0]->format);
-            const char *to = av_get_pix_fmt_name((AVPixelFormat)f->outputs[0]->format);
-            converted += std::string(converted.empty() ? "" : ", ") + f->name + " " + (from ? from : "?") + "->" +
-                         (to ? to : "?");
-        }
     }
-    text += counts;
-    return text + "; converted on its own: " + (converted.empty() ? "nothing" : converted);
+    std::string text = "graph nb_threads ";
+    text += std::to_string(graph_->nb_threads);
+    text += ", filters' threads";
+    return text + counts;
+}
+
+std::string lavfi_peer_graph::conversions() const
+{
+    std::string converted;
+    for (unsigned i = 0; i < graph_->nb_filters; i++) {
+        const AVFilterContext *f = graph_->filters[i];
+        if (strncmp(f->name, "auto_", 5) != 0 || f->nb_inputs == 0 || f->nb_outputs == 0)
+            continue;
+        const char *from = av_get_pix_fmt_name((AVPixelFormat)f->inputs[0]->format);
+        const char *to = av_get_pix_fmt_name((AVPixelFormat)f->outputs[0]->format);
+        if (!converted.empty())
+            converted += ", ";
+        converted += f->name;
+        converted += ' ';
+        converted += from ? from : "?";
+        converted += "->";
+        converted += to ? to : "?";
+    }
+    return converted;
 }
 
 lavfi_peer_stats lavfi_peer_summary(std::vector<double> times)

@@ -50,10 +50,12 @@ public:
     // inside that time).
     double run();
 
-    // The threads the filters run with, read back from them, and the format
-    // conversions the graph put in on its own (they are timed too), e.g.
-    // "nb_threads 2, scale threads 2; converted: auto_scale_0 bgra->yuv444p".
-    std::string describe() const;
+    // The threads the filters run with, read back from them, e.g. "graph
+    // nb_threads 2, filters' threads 2".
+    std::string threads() const;
+    // The format conversions the graph put in on its own (they are timed
+    // too), e.g. "auto_scale_0 bgra->yuva444p"; empty when there are none.
+    std::string conversions() const;
 
 private:
     void push_inputs();

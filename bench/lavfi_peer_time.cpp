@@ -63,8 +63,9 @@ int main(int argc, char **argv)
     }
 
     lavfi_peer_graph graph(argv[3], inputs, threads);
-    fprintf(stderr, "libavfilter %s (ffmpeg %s) in process, %s\n", LIBAVFILTER_IDENT, av_version_info(),
-            graph.describe().c_str());
+    const std::string converted = graph.conversions();
+    fprintf(stderr, "libavfilter %s (ffmpeg %s) in process, %s; converted on its own: %s\n", LIBAVFILTER_IDENT,
+            av_version_info(), graph.threads().c_str(), converted.empty() ? "nothing" : converted.c_str());
     if (budget_ms <= 0)
         return 0;
     graph.run();

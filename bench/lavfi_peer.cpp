@@ -154,7 +154,8 @@ std::string lavfi_peer_graph::threads() const
     for (unsigned i = 0; i < graph_->nb_filters; i++) {
         int64_t n = 0;
         av_opt_get_int(graph_->filters[i], "threads", 0, &n);
-        const std::string count = " " + std::to_string(n);
+        std::string count(1, ' ');
+        count += std::to_string(n);
         if (counts.find(count) == std::string::npos)
             counts += count;
     }

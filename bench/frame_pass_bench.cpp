@@ -8,6 +8,7 @@
 #include "core/core_state.h"
 #include "core/frame_pool.h"
 #include "core/source.h"
+#include "gfxlib/gfx_isa.h"
 #include "gfxlib/gfx_tables.h"
 #include "mixer/effects/mixer_effects.h"
 #include "mixer/mixer.h"
@@ -35,6 +36,10 @@ struct frame_rig {
         y_res = 1080;
         omp_set_num_threads((int)state.range(0));
         state.counters["threads"] = (double)state.range(0);
+        // Kernels with wider clones take the instruction set as a second
+        // argument (0 portable, 1 AVX2, 2 AVX-512); the rest run the best.
+        gfx_isa_cap = state.range(1);
+        state.counters["isa"] = (double)gfx_isa();
         const size_t n = (size_t)x_res * y_res;
         a.resize(n);
         b.resize(n);
@@ -58,6 +63,7 @@ struct frame_rig {
     }
     ~frame_rig()
     {
+        gfx_isa_cap = gfx_isa_avx512;
         frame_pool[pool_coltab] = nullptr;
         frame_pool[pool_scratch] = nullptr;
         posteffect_gapper_stores[0] = {nullptr, nullptr};
@@ -154,9 +160,21 @@ void colorize_neutral(benchmark::State &state)
     rig.bytes(state);
 }
 
+// One thread, two (the small machine) and all, at the best instruction set.
 void team_sizes(benchmark::internal::Benchmark *b)
 {
-    b->Arg(1)->Arg(omp_get_num_procs())->UseRealTime()->Unit(benchmark::kMillisecond);
+    for (int threads : {1, 2, omp_get_num_procs()})
+        b->Args({threads, gfx_isa_avx512});
+    b->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
+// The same at every instruction set, for the kernels with wider clones.
+void team_sizes_isa(benchmark::internal::Benchmark *b)
+{
+    for (int isa = gfx_isa_portable; isa <= gfx_isa_avx512; isa++)
+        for (int threads : {1, 2, omp_get_num_procs()})
+            b->Args({threads, isa});
+    b->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
@@ -164,7 +182,7 @@ void team_sizes(benchmark::internal::Benchmark *b)
 BENCHMARK(copy_floor_one_thread)->Apply(team_sizes);
 BENCHMARK(frame_copy_bands)->Apply(team_sizes);
 BENCHMARK(frame_clear_bands)->Apply(team_sizes);
-BENCHMARK(hue_turn)->Apply(team_sizes);
-BENCHMARK(gausian_across)->Apply(team_sizes);
+BENCHMARK(hue_turn)->Apply(team_sizes_isa);
+BENCHMARK(gausian_across)->Apply(team_sizes_isa);
 BENCHMARK(gapper_average)->Apply(team_sizes);
 BENCHMARK(colorize_neutral)->Apply(team_sizes);

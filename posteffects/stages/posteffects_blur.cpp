@@ -11,6 +11,7 @@
 #include "core/core_state.h"
 #include "core/frame_pool.h"
 #include "core/source.h"
+#include "gfxlib/gfx_isa.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_blur.h"
 #include "posteffects/posteffects_gen.h"
@@ -18,6 +19,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -293,6 +297,85 @@ void luma_blur_run(void **frame, int32_t slot, int32_t level, int32_t type)
 
 } // namespace
 
+namespace {
+
+// One row of the pass across: at[j] takes the mean of r[j .. j + n - 1]
+// for j = 0 .. steps - 1. The fourth byte's sum is carried along and
+// dropped.
+void blur_row_across(const uint32_t *r, uint32_t *at, int32_t n, int32_t steps, float inv)
+{
+    blur_sums sum;
+    for (int32_t x = 0; x < n; x++)
+        sum.add(r[x]);
+    for (int32_t j = 0; j < steps; j++) {
+        at[j] = (at[j] & 0xFF000000u) | (sum.mean(inv) & 0x00FFFFFFu);
+        sum.slide(r[j + n], r[j]);
+    }
+}
+
+#if defined(__x86_64__)
+// The same row with AVX2, four outputs a step: the sums S[j + 1 .. j + 4]
+// are S[j] plus the running total of D[t] = r[t + n] - r[t], t = j .. j + 3
+// (two shifted adds across the four pixels). Every sum is below 65,536
+// (at most 255 bytes of 255), so 16-bit lanes hold it exactly, whatever
+// the differences wrap to on the way. The means as in blur_sums, eight
+// lanes at a time.
+__attribute__((target("avx2"))) void blur_row_across_avx2(const uint32_t *r, uint32_t *at, int32_t n, int32_t steps,
+                                                          float inv)
+{
+    int32_t s[4] = {0, 0, 0, 0};
+    for (int32_t x = 0; x < n; x++)
+        for (int c = 0; c < 4; c++)
+            s[c] += (int32_t)(r[x] >> (8 * c) & 255);
+    auto put = [&](int32_t j) {
+        uint32_t p = 0;
+        for (int c = 0; c < 3; c++)
+            p |= (uint32_t)(int32_t)(((float)s[c] + 0.5f) * inv) << (8 * c);
+        at[j] = (at[j] & 0xFF000000u) | p;
+    };
+    put(0);
+    int32_t j = 0;
+    if (steps >= 5) {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256 half = _mm256_set1_ps(0.5f), scale = _mm256_set1_ps(inv);
+        const __m128i fourth = _mm_set1_epi32((int)0xFF000000u);
+        __m256i carry = _mm256_set1_epi64x((int64_t)((uint64_t)(uint32_t)s[0] | (uint64_t)(uint32_t)s[1] << 16 |
+                                                     (uint64_t)(uint32_t)s[2] << 32 | (uint64_t)(uint32_t)s[3] << 48));
+        for (; j + 5 <= steps; j += 4) {
+            const __m256i leaving = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(r + j)));
+            const __m256i entering =
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(r + j + n)));
+            __m256i d = _mm256_sub_epi16(entering, leaving);
+            d = _mm256_add_epi16(d, _mm256_slli_si256(d, 8));
+            d = _mm256_add_epi16(d, _mm256_blend_epi32(zero, _mm256_permute4x64_epi64(d, 0x55), 0xF0));
+            const __m256i sums = _mm256_add_epi16(carry, d);
+            carry = _mm256_permute4x64_epi64(sums, 0xFF);
+            // Pixels 0 and 2 in the low halves, 1 and 3 in the high ones;
+            // the packs put them back in order.
+            const __m256i lo = _mm256_cvttps_epi32(
+                _mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(_mm256_unpacklo_epi16(sums, zero)), half), scale));
+            const __m256i hi = _mm256_cvttps_epi32(
+                _mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(_mm256_unpackhi_epi16(sums, zero)), half), scale));
+            const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(lo, hi), zero);
+            const __m128i means = _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08));
+            uint32_t *o = at + j + 1;
+            const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i *>(o));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_blendv_epi8(means, kept, fourth));
+        }
+        const uint64_t last = (uint64_t)_mm_cvtsi128_si64(_mm256_castsi256_si128(carry));
+        for (int c = 0; c < 4; c++)
+            s[c] = (int32_t)(last >> (16 * c) & 0xFFFF);
+    }
+    for (; j + 1 < steps; j++) {
+        for (int c = 0; c < 4; c++)
+            s[c] += (int32_t)(r[j + n] >> (8 * c) & 255) - (int32_t)(r[j] >> (8 * c) & 255);
+        put(j + 1);
+    }
+}
+#endif
+
+} // namespace
+
 void posteffects_blur_horizontal(void **frame, int32_t window, int32_t slot)
 {
     uint32_t *work = work_of(slot);
@@ -303,21 +386,15 @@ void posteffects_blur_horizontal(void **frame, int32_t window, int32_t slot)
         return;
     const auto *in = static_cast<const uint32_t *>(*frame);
     const float inv = 1.0f / (float)w;
+    const int32_t isa = gfx_isa();
     posteffects_for_rows([=](int32_t, size_t begin, size_t) {
-        const uint32_t *r = in + begin;
-        uint32_t *o = work + begin;
-        // Locals, so the stores need not make the compiler read the
-        // captured sizes again. The fourth byte's sum is carried along
-        // and dropped.
-        const int32_t n = w, steps = width - w;
-        uint32_t *at = o + half;
-        blur_sums sum;
-        for (int32_t x = 0; x < n; x++)
-            sum.add(r[x]);
-        for (int32_t j = 0; j < steps; j++) {
-            at[j] = (at[j] & 0xFF000000u) | (sum.mean(inv) & 0x00FFFFFFu);
-            sum.slide(r[j + n], r[j]);
+#if defined(__x86_64__)
+        if (isa >= gfx_isa_avx2) {
+            blur_row_across_avx2(in + begin, work + begin + half, w, width - w, inv);
+            return;
         }
+#endif
+        blur_row_across(in + begin, work + begin + half, w, width - w, inv);
     });
     std::swap(frame_pool[pool_scratch + slot], *frame);
     uint32_t *f = static_cast<uint32_t *>(*frame);

@@ -313,13 +313,31 @@ void blur_row_across(const uint32_t *r, uint32_t *at, int32_t n, int32_t steps, 
     }
 }
 
+// floor(s / n) for every 16-bit s by 16-bit multiplies and shifts (the
+// round-up method for division by a constant): t = s * m >> 16, then
+// (t + ((s - t) >> sh1)) >> sh2, with l = ceil(log2 n), m = 2^16 (2^l - n)
+// / n + 1, sh1 = min(l, 1), sh2 = max(l - 1, 0). The tests check it for
+// every s and n 1..255.
+struct blur_divisor {
+    uint16_t m;
+    int32_t sh1, sh2;
+};
+
+blur_divisor blur_divisor_of(int32_t n)
+{
+    int32_t l = 0;
+    while ((1 << l) < n)
+        l++;
+    return {(uint16_t)(((uint32_t{1} << 16) * (uint32_t)((1 << l) - n)) / (uint32_t)n + 1), std::min(l, 1),
+            std::max(l - 1, 0)};
+}
+
 #if defined(__x86_64__)
 // The same row with AVX2, four outputs a step: the sums S[j + 1 .. j + 4]
 // are S[j] plus the running total of D[t] = r[t + n] - r[t], t = j .. j + 3
 // (two shifted adds across the four pixels). Every sum is below 65,536
 // (at most 255 bytes of 255), so 16-bit lanes hold it exactly, whatever
-// the differences wrap to on the way. The means as in blur_sums, eight
-// lanes at a time.
+// the differences wrap to on the way; the means by blur_divisor.
 __attribute__((target("avx2"))) void blur_row_across_avx2(const uint32_t *r, uint32_t *at, int32_t n, int32_t steps,
                                                           float inv)
 {
@@ -337,7 +355,9 @@ __attribute__((target("avx2"))) void blur_row_across_avx2(const uint32_t *r, uin
     int32_t j = 0;
     if (steps >= 5) {
         const __m256i zero = _mm256_setzero_si256();
-        const __m256 half = _mm256_set1_ps(0.5f), scale = _mm256_set1_ps(inv);
+        const blur_divisor dv = blur_divisor_of(n);
+        const __m256i m = _mm256_set1_epi16((int16_t)dv.m);
+        const __m128i sh1 = _mm_cvtsi32_si128(dv.sh1), sh2 = _mm_cvtsi32_si128(dv.sh2);
         const __m128i fourth = _mm_set1_epi32((int)0xFF000000u);
         __m256i carry = _mm256_set1_epi64x((int64_t)((uint64_t)(uint32_t)s[0] | (uint64_t)(uint32_t)s[1] << 16 |
                                                      (uint64_t)(uint32_t)s[2] << 32 | (uint64_t)(uint32_t)s[3] << 48));
@@ -350,13 +370,10 @@ __attribute__((target("avx2"))) void blur_row_across_avx2(const uint32_t *r, uin
             d = _mm256_add_epi16(d, _mm256_blend_epi32(zero, _mm256_permute4x64_epi64(d, 0x55), 0xF0));
             const __m256i sums = _mm256_add_epi16(carry, d);
             carry = _mm256_permute4x64_epi64(sums, 0xFF);
-            // Pixels 0 and 2 in the low halves, 1 and 3 in the high ones;
-            // the packs put them back in order.
-            const __m256i lo = _mm256_cvttps_epi32(
-                _mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(_mm256_unpacklo_epi16(sums, zero)), half), scale));
-            const __m256i hi = _mm256_cvttps_epi32(
-                _mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(_mm256_unpackhi_epi16(sums, zero)), half), scale));
-            const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(lo, hi), zero);
+            const __m256i t = _mm256_mulhi_epu16(sums, m);
+            const __m256i q = _mm256_srl_epi16(_mm256_add_epi16(t, _mm256_srl_epi16(_mm256_sub_epi16(sums, t), sh1)), sh2);
+            // Pixels 0 and 1 in the low lane, 2 and 3 in the high one.
+            const __m256i bytes = _mm256_packus_epi16(q, zero);
             const __m128i means = _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08));
             uint32_t *o = at + j + 1;
             const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i *>(o));
@@ -372,9 +389,70 @@ __attribute__((target("avx2"))) void blur_row_across_avx2(const uint32_t *r, uin
         put(j + 1);
     }
 }
+
+// The AVX2 row with AVX-512, eight outputs a step: the running total
+// across the four 128-bit lanes takes two more steps (each lane adds the
+// total of the lane before it, then that of the lane two before as it
+// stands after the first step). The colour bytes are stored under a byte
+// mask, so the work frame keeps its fourth bytes.
+#define BLUR_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
+BLUR_AVX512 void blur_row_across_avx512(const uint32_t *r, uint32_t *at, int32_t n, int32_t steps, float inv)
+{
+    int32_t s[4] = {0, 0, 0, 0};
+    for (int32_t x = 0; x < n; x++)
+        for (int c = 0; c < 4; c++)
+            s[c] += (int32_t)(r[x] >> (8 * c) & 255);
+    auto put = [&](int32_t j) {
+        uint32_t p = 0;
+        for (int c = 0; c < 3; c++)
+            p |= (uint32_t)(int32_t)(((float)s[c] + 0.5f) * inv) << (8 * c);
+        at[j] = (at[j] & 0xFF000000u) | p;
+    };
+    put(0);
+    int32_t j = 0;
+    if (steps >= 9) {
+        const blur_divisor dv = blur_divisor_of(n);
+        const __m512i m = _mm512_set1_epi16((int16_t)dv.m);
+        const __m128i sh1 = _mm_cvtsi32_si128(dv.sh1), sh2 = _mm_cvtsi32_si128(dv.sh2);
+        const __m512i lane_before = _mm512_set_epi64(5, 5, 3, 3, 1, 1, 0, 0), two_before = _mm512_set_epi64(3, 3, 1, 1, 0, 0, 0, 0);
+        const __m512i last = _mm512_set1_epi64(7);
+        __m512i carry = _mm512_set1_epi64((int64_t)((uint64_t)(uint32_t)s[0] | (uint64_t)(uint32_t)s[1] << 16 |
+                                                    (uint64_t)(uint32_t)s[2] << 32 | (uint64_t)(uint32_t)s[3] << 48));
+        for (; j + 9 <= steps; j += 8) {
+            const __m512i leaving = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(r + j)));
+            const __m512i entering =
+                _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(r + j + n)));
+            __m512i d = _mm512_sub_epi16(entering, leaving);
+            d = _mm512_add_epi16(d, _mm512_bslli_epi128(d, 8));
+            d = _mm512_add_epi16(d, _mm512_maskz_permutexvar_epi64(0xFC, lane_before, d));
+            d = _mm512_add_epi16(d, _mm512_maskz_permutexvar_epi64(0xF0, two_before, d));
+            const __m512i sums = _mm512_add_epi16(carry, d);
+            carry = _mm512_maskz_permutexvar_epi64(0xFF, last, sums);
+            const __m512i t = _mm512_mulhi_epu16(sums, m);
+            const __m512i q = _mm512_srl_epi16(_mm512_add_epi16(t, _mm512_srl_epi16(_mm512_sub_epi16(sums, t), sh1)), sh2);
+            _mm256_mask_storeu_epi8(at + j + 1, 0x77777777u, _mm512_maskz_cvtepi16_epi8(0xFFFFFFFFu, q));
+        }
+        alignas(64) uint64_t held[8];
+        _mm512_store_si512(held, carry);
+        for (int c = 0; c < 4; c++)
+            s[c] = (int32_t)(held[0] >> (16 * c) & 0xFFFF);
+    }
+    for (; j + 1 < steps; j++) {
+        for (int c = 0; c < 4; c++)
+            s[c] += (int32_t)(r[j + n] >> (8 * c) & 255) - (int32_t)(r[j] >> (8 * c) & 255);
+        put(j + 1);
+    }
+}
 #endif
 
 } // namespace
+
+uint32_t posteffects_blur_divide(uint32_t s, int32_t n)
+{
+    const blur_divisor d = blur_divisor_of(n);
+    const uint32_t t = s * d.m >> 16;
+    return (t + ((s - t) >> d.sh1)) >> d.sh2;
+}
 
 void posteffects_blur_horizontal(void **frame, int32_t window, int32_t slot)
 {
@@ -389,6 +467,10 @@ void posteffects_blur_horizontal(void **frame, int32_t window, int32_t slot)
     const int32_t isa = gfx_isa();
     posteffects_for_rows([=](int32_t, size_t begin, size_t) {
 #if defined(__x86_64__)
+        if (isa >= gfx_isa_avx512) {
+            blur_row_across_avx512(in + begin, work + begin + half, w, width - w, inv);
+            return;
+        }
         if (isa >= gfx_isa_avx2) {
             blur_row_across_avx2(in + begin, work + begin + half, w, width - w, inv);
             return;

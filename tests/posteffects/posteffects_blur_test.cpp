@@ -131,6 +131,13 @@ TEST(posteffects_blur, box_passes_match_plain_means_inside)
     }
 }
 
+TEST(posteffects_blur, sixteen_bit_divide_is_the_plain_quotient)
+{
+    for (int32_t n = 1; n < 256; n++)
+        for (uint32_t sum = 0; sum < 65536; sum++)
+            ASSERT_EQ(posteffects_blur_divide(sum, n), sum / (uint32_t)n) << sum << " / " << n;
+}
+
 // The pass across against the plain mean of every window, at every
 // instruction set: rows that are and are not a whole number of vector
 // steps past the window, a single step, windows whose sums reach 255 x 255.

@@ -184,5 +184,5 @@ BENCHMARK(frame_copy_bands)->Apply(team_sizes);
 BENCHMARK(frame_clear_bands)->Apply(team_sizes);
 BENCHMARK(hue_turn)->Apply(team_sizes_isa);
 BENCHMARK(gausian_across)->Apply(team_sizes_isa);
-BENCHMARK(gapper_average)->Apply(team_sizes);
+BENCHMARK(gapper_average)->Apply(team_sizes_isa);
 BENCHMARK(colorize_neutral)->Apply(team_sizes);

@@ -15,11 +15,14 @@
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_blur.h"
 #include "posteffects/posteffects_colour.h"
+#include "posteffects/posteffects_resources.h"
 #include "posteffects/stages/posteffects_stages.h"
 
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -144,6 +147,36 @@ void gapper_average(benchmark::State &state)
     rig.bytes(state);
 }
 
+// OFFSET at full level through a map that swirls the frame (sources
+// scattered over a few hundred pixels, as the sample maps do).
+void offset_full(benchmark::State &state)
+{
+    frame_rig rig(state);
+    std::vector<int32_t> table((size_t)x_res * y_res);
+    for (int32_t y = 0; y < y_res; y++)
+        for (int32_t x = 0; x < x_res; x++) {
+            const int32_t sx = std::clamp(x + (int32_t)(120 * std::sin(y * 0.013)), 0, x_res - 1);
+            const int32_t sy = std::clamp(y + (int32_t)(90 * std::cos(x * 0.011)), 0, y_res - 1);
+            table[(size_t)y * x_res + x] = (sy * x_res + sx) * 4;
+        }
+    posteffects_offsets[0].full_table = table.data();
+    posteffects_offset_count = 1;
+    posteffect_set set{};
+    set.offset = 1;
+    set.offset_level = 255;
+    void *frame = rig.a.data();
+    source_ctx ctx;
+    ctx.params = &set;
+    ctx.frame = &frame;
+    for (auto _ : state) {
+        posteffects_stage_offset(&ctx);
+        benchmark::DoNotOptimize(frame);
+    }
+    posteffects_offsets[0] = {};
+    posteffects_offset_count = 0;
+    rig.bytes(state);
+}
+
 void colorize_neutral(benchmark::State &state)
 {
     frame_rig rig(state);
@@ -185,4 +218,5 @@ BENCHMARK(frame_clear_bands)->Apply(team_sizes);
 BENCHMARK(hue_turn)->Apply(team_sizes_isa);
 BENCHMARK(gausian_across)->Apply(team_sizes_isa);
 BENCHMARK(gapper_average)->Apply(team_sizes_isa);
+BENCHMARK(offset_full)->Apply(team_sizes_isa);
 BENCHMARK(colorize_neutral)->Apply(team_sizes);

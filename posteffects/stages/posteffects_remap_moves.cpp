@@ -20,6 +20,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 static uint32_t *posteffects_frame_of(source_ctx *ctx)
 {
     return static_cast<uint32_t *>(*ctx->frame);
@@ -180,6 +184,31 @@ void posteffects_offset_build(int32_t *table, const uint8_t *hm, const uint8_t *
     }
 }
 
+// One row of OFFSET: each pixel from the byte offset its table entry holds.
+// With AVX2, eight pixels a gather (AVX-512's sixteen-lane gather measured
+// slower than this here).
+static void offset_row_portable(uint32_t *out, const uint8_t *bytes, const int32_t *table, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        memcpy(&out[i], bytes + table[i], 4);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) static void offset_row_avx2(uint32_t *out, const uint8_t *bytes, const int32_t *table,
+                                                            size_t n)
+{
+    const auto *base = reinterpret_cast<const int *>(bytes);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(table + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), _mm256_i32gather_epi32(base, at, 1));
+    }
+    for (; i < n; i++)
+        memcpy(&out[i], bytes + table[i], 4);
+}
+
+#endif
+
 // Every pixel from the place its offset map points to; the full table of
 // the start-up at full level, else the slot's table, built again only when
 // the level or the map changed. No map loaded, or a number past the maps
@@ -208,10 +237,12 @@ void posteffects_stage_offset(source_ctx *ctx)
     if (!table || !work)
         return;
     const auto *bytes = reinterpret_cast<const uint8_t *>(frame);
-    posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
-        for (size_t i = begin; i < end; i++)
-            memcpy(&work[i], bytes + table[i], 4);
-    });
+    auto row = offset_row_portable;
+#if defined(__x86_64__)
+    if (gfx_isa() >= gfx_isa_avx2)
+        row = offset_row_avx2;
+#endif
+    posteffects_for_rows([=](int32_t, size_t begin, size_t end) { row(work + begin, bytes, table + begin, end - begin); });
     posteffects_swap_work(ctx);
 }
 

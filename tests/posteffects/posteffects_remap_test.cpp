@@ -315,6 +315,29 @@ TEST(posteffects_remap, offset_full_level_ignores_antialias_and_slot_table)
     EXPECT_EQ(table[i], ((y + 100 * (my - y) / 255) * 16 + x + 100 * (mx - x) / 255) * 4);
 }
 
+// Every pixel from its table entry at every instruction set, on rows that
+// are and are not whole vector steps (1, 8, 13 and 21 pixels).
+TEST(posteffects_remap, offset_full_level_at_every_width)
+{
+    isa_cap_guard guard;
+    for (int32_t isa : isa_cap_guard::levels())
+        for (int32_t width : {1, 8, 13, 21}) {
+            guard.cap(isa);
+            stage_rig rig(width, 5, 1);
+            offset_map_fixture maps;
+            posteffect_set set{};
+            set.offset = 1;
+            set.offset_level = 255;
+            const auto in = stage_rig::random((uint32_t)width);
+            rig.show(in);
+            source_ctx c = rig.ctx(set);
+            posteffects_stage_offset(&c);
+            const auto out = rig.shown();
+            for (size_t i = 0; i < in.size(); i++)
+                ASSERT_EQ(out[i], in[maps.full[i] / 4]) << "isa " << isa << " width " << width << " pixel " << i;
+        }
+}
+
 TEST(posteffects_remap, offset_without_maps_or_past_them_does_nothing)
 {
     stage_rig rig(16, 12);

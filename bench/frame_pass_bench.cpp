@@ -194,6 +194,56 @@ void colorize_neutral(benchmark::State &state)
 }
 
 // One thread, two (the small machine) and all, at the best instruction set.
+// The colorize pass with a tint, brightness and contrast set: three table
+// lookups a pixel.
+void colorize_tinted(benchmark::State &state)
+{
+    frame_rig rig(state);
+    mixer_reset();
+    mixer_state.colorize = 80;
+    mixer_state.brightness = 70;
+    mixer_state.contrast = 90;
+    void *saved_mix = mix_frame, *saved_out = out_frame;
+    mix_frame = rig.a.data();
+    out_frame = rig.b.data();
+    for (auto _ : state) {
+        mixer_do_colorize();
+        benchmark::DoNotOptimize(out_frame);
+    }
+    mix_frame = saved_mix;
+    out_frame = saved_out;
+    mixer_reset();
+    rig.bytes(state);
+}
+
+// FLIP (vertical) and MIRROR (across) in place, no fade.
+void flip_mirror(benchmark::State &state, void (*stage)(source_ctx *), bool flip)
+{
+    frame_rig rig(state);
+    posteffect_set set{};
+    set.flip_ver = flip;
+    set.mirror_hor = !flip;
+    void *frame = rig.a.data();
+    source_ctx ctx;
+    ctx.params = &set;
+    ctx.frame = &frame;
+    for (auto _ : state) {
+        stage(&ctx);
+        benchmark::DoNotOptimize(frame);
+    }
+    rig.bytes(state);
+}
+
+void flip_ver(benchmark::State &state)
+{
+    flip_mirror(state, posteffects_stage_flip, true);
+}
+
+void mirror_hor(benchmark::State &state)
+{
+    flip_mirror(state, posteffects_stage_mirror, false);
+}
+
 void team_sizes(benchmark::internal::Benchmark *b)
 {
     for (int threads : {1, 2, omp_get_num_procs()})
@@ -220,3 +270,6 @@ BENCHMARK(gausian_across)->Apply(team_sizes_isa);
 BENCHMARK(gapper_average)->Apply(team_sizes_isa);
 BENCHMARK(offset_full)->Apply(team_sizes_isa);
 BENCHMARK(colorize_neutral)->Apply(team_sizes);
+BENCHMARK(colorize_tinted)->Apply(team_sizes_isa);
+BENCHMARK(flip_ver)->Apply(team_sizes);
+BENCHMARK(mirror_hor)->Apply(team_sizes);

@@ -20,9 +20,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include <algorithm>
 #include <cstring>
@@ -395,8 +392,7 @@ __attribute__((target("avx2"))) void blur_row_across_avx2(const uint32_t *r, uin
 // total of the lane before it, then that of the lane two before as it
 // stands after the first step). The colour bytes are stored under a byte
 // mask, so the work frame keeps its fourth bytes.
-#define BLUR_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
-BLUR_AVX512 void blur_row_across_avx512(const uint32_t *r, uint32_t *at, int32_t n, int32_t steps, float inv)
+GFX_AVX512 void blur_row_across_avx512(const uint32_t *r, uint32_t *at, int32_t n, int32_t steps, float inv)
 {
     int32_t s[4] = {0, 0, 0, 0};
     for (int32_t x = 0; x < n; x++)

@@ -19,9 +19,6 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 static posteffect_set *posteffects_set_of(source_ctx *ctx)
 {
@@ -247,20 +244,9 @@ template <int third> __attribute__((target("avx2"))) void hue_row_avx2(uint32_t 
         px[i] = hue_pixel<third>(px[i], pair);
 }
 
-#define HUE_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
-
-// t[v] for every byte v of idx: the low seven bits pick within each half
-// of the table, the top bit picks the half.
-HUE_AVX512 inline __m512i hue_lookup(const __m512i t[4], __m512i idx)
-{
-    const __m512i lo = _mm512_permutex2var_epi8(t[0], idx, t[1]);
-    const __m512i hi = _mm512_permutex2var_epi8(t[2], idx, t[3]);
-    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(idx), lo, hi);
-}
-
 // The byte shuffle that puts, in every pixel, the byte `which[c]` at
 // byte c (the fourth byte stays where it is).
-HUE_AVX512 inline __m512i hue_pick(const int8_t which[3])
+GFX_AVX512 inline __m512i hue_pick(const int8_t which[3])
 {
     alignas(64) int8_t s[64];
     for (int i = 0; i < 64; i += 4) {
@@ -271,20 +257,18 @@ HUE_AVX512 inline __m512i hue_pick(const int8_t which[3])
     return _mm512_load_si512(s);
 }
 
-HUE_AVX512 void hue_row_avx512(uint32_t *px, size_t n, const uint8_t *a, const uint8_t *b, int third)
+GFX_AVX512 void hue_row_avx512(uint32_t *px, size_t n, const uint8_t *a, const uint8_t *b, int third)
 {
     __m512i ta[4], tb[4];
-    for (int q = 0; q < 4; q++) {
-        ta[q] = _mm512_loadu_si512(a + 64 * q);
-        tb[q] = _mm512_loadu_si512(b + 64 * q);
-    }
+    gfx_table_load(ta, a);
+    gfx_table_load(tb, b);
     const __m512i pick_a = hue_pick(hue_a_byte[third]), pick_b = hue_pick(hue_b_byte[third]);
     const __mmask64 colour = 0x7777777777777777ull;
     for (size_t i = 0; i < n; i += 16) {
-        const __mmask16 m = n - i >= 16 ? (__mmask16)0xFFFF : (__mmask16)((1u << (n - i)) - 1);
+        const __mmask16 m = gfx_pixels16(n - i);
         const __m512i p = _mm512_maskz_loadu_epi32(m, px + i);
-        const __m512i sum = _mm512_add_epi8(hue_lookup(ta, _mm512_shuffle_epi8(p, pick_a)),
-                                            hue_lookup(tb, _mm512_shuffle_epi8(p, pick_b)));
+        const __m512i sum = _mm512_add_epi8(gfx_lookup_bytes(ta, _mm512_shuffle_epi8(p, pick_a)),
+                                            gfx_lookup_bytes(tb, _mm512_shuffle_epi8(p, pick_b)));
         _mm512_mask_storeu_epi32(px + i, m, _mm512_mask_blend_epi8(colour, p, sum));
     }
 }

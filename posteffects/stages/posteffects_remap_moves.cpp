@@ -20,9 +20,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 static uint32_t *posteffects_frame_of(source_ctx *ctx)
 {
@@ -299,8 +296,7 @@ __attribute__((target("avx2"))) void gapper_add_avx2(uint8_t *to, const uint8_t 
     gapper_add_row<gapper_u8x32, gapper_u16x16>(to, from, n, w, fresh);
 }
 
-__attribute__((target("avx512f,avx512bw"))) void gapper_add_avx512(uint8_t *to, const uint8_t *from, size_t n,
-                                                                   uint16_t w, bool fresh)
+GFX_AVX512 void gapper_add_avx512(uint8_t *to, const uint8_t *from, size_t n, uint16_t w, bool fresh)
 {
     gapper_add_row<gapper_u8x64, gapper_u16x32>(to, from, n, w, fresh);
 }

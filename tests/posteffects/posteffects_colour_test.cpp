@@ -166,10 +166,10 @@ TEST(posteffects_colour, hue_turn_follows_the_table_rule_in_every_third)
                 const uint8_t *a = t + (size_t)(127 - k) * 256, *b = t + (size_t)k * 256;
                 for (size_t i = 0; i < in.size(); i++) {
                     const uint32_t B = byte_of(in[i], 0), G = byte_of(in[i], 1), R = byte_of(in[i], 2);
-                    const uint32_t pairs[3][3] = {{a[R] + b[G], a[G] + b[B], a[B] + b[R]},
+                    const int32_t pairs[3][3] = {{a[R] + b[G], a[G] + b[B], a[B] + b[R]},
                                                   {a[G] + b[B], a[B] + b[R], a[R] + b[G]},
                                                   {b[R] + a[B], a[R] + b[G], b[B] + a[G]}};
-                    const uint32_t *want = pairs[third];
+                    const int32_t *want = pairs[third];
                     ASSERT_EQ(out[i], px(want[0] & 255, want[1] & 255, want[2] & 255, byte_of(in[i], 3)))
                         << "isa " << isa << " width " << size[0] << " level " << level << " pixel " << i;
                 }

@@ -1,10 +1,11 @@
 // The whole-frame passes of a heavy turn at 1920 x 1080, each against a
 // plain copy of the same bytes: the frame copy and clear (bands over the
-// team), the hue turn (one pair table, three loads a pixel), the gausian
-// pass across (the four byte sums in lanes), the gapper's average (sixteen
-// bytes a step) and the colorize pass at its neutral settings. The copy
-// floor is memcpy on one thread and in bands on the team; the OpenMP team
-// size is set explicitly and reported as "threads".
+// team), the hue turn, the gausian pass across, the gapper's average, the
+// offset remap, the colorize pass (neutral and tinted), flip and mirror.
+// The kernels with wider clones run at each instruction set (the "isa"
+// counter: 0 portable, 1 AVX2, 2 AVX-512). The copy floor is memcpy on one
+// thread and in bands on the team; the OpenMP team size is set explicitly
+// and reported as "threads".
 #include "core/core_state.h"
 #include "core/frame_pool.h"
 #include "core/source.h"
@@ -130,21 +131,27 @@ void gausian_across(benchmark::State &state)
     rig.bytes(state);
 }
 
+// A stage over the rig's first frame, once an iteration.
+void stage_loop(benchmark::State &state, frame_rig &rig, posteffect_set &set, void (*stage)(source_ctx *))
+{
+    void *frame = rig.a.data();
+    source_ctx ctx;
+    ctx.params = &set;
+    ctx.frame = &frame;
+    for (auto _ : state) {
+        stage(&ctx);
+        benchmark::DoNotOptimize(frame);
+    }
+    rig.bytes(state);
+}
+
 void gapper_average(benchmark::State &state)
 {
     frame_rig rig(state);
     posteffect_set set{};
     set.gapper = set.gapper_xfd = 1;
     set.gapper_frames = set.gapper_run = 4;
-    void *frame = rig.a.data();
-    source_ctx ctx;
-    ctx.params = &set;
-    ctx.frame = &frame;
-    for (auto _ : state) {
-        posteffects_stage_gapper(&ctx);
-        frame = rig.a.data();
-    }
-    rig.bytes(state);
+    stage_loop(state, rig, set, posteffects_stage_gapper);
 }
 
 // OFFSET at full level through a map that swirls the frame (sources
@@ -164,56 +171,43 @@ void offset_full(benchmark::State &state)
     posteffect_set set{};
     set.offset = 1;
     set.offset_level = 255;
-    void *frame = rig.a.data();
-    source_ctx ctx;
-    ctx.params = &set;
-    ctx.frame = &frame;
-    for (auto _ : state) {
-        posteffects_stage_offset(&ctx);
-        benchmark::DoNotOptimize(frame);
-    }
+    stage_loop(state, rig, set, posteffects_stage_offset);
     posteffects_offsets[0] = {};
     posteffects_offset_count = 0;
+}
+
+// The colorize pass at its neutral settings, or with a tint, brightness
+// and contrast set (three table lookups a pixel).
+void colorize_run(benchmark::State &state, bool tinted)
+{
+    frame_rig rig(state);
+    mixer_reset();
+    if (tinted) {
+        mixer_state.colorize = 80;
+        mixer_state.brightness = 70;
+        mixer_state.contrast = 90;
+    }
+    void *saved_mix = mix_frame, *saved_out = out_frame;
+    mix_frame = rig.a.data();
+    out_frame = rig.b.data();
+    for (auto _ : state) {
+        mixer_do_colorize();
+        benchmark::DoNotOptimize(out_frame);
+    }
+    mix_frame = saved_mix;
+    out_frame = saved_out;
+    mixer_reset();
     rig.bytes(state);
 }
 
 void colorize_neutral(benchmark::State &state)
 {
-    frame_rig rig(state);
-    mixer_reset();
-    void *saved_mix = mix_frame, *saved_out = out_frame;
-    mix_frame = rig.a.data();
-    out_frame = rig.b.data();
-    for (auto _ : state) {
-        mixer_do_colorize();
-        benchmark::DoNotOptimize(out_frame);
-    }
-    mix_frame = saved_mix;
-    out_frame = saved_out;
-    rig.bytes(state);
+    colorize_run(state, false);
 }
 
-// One thread, two (the small machine) and all, at the best instruction set.
-// The colorize pass with a tint, brightness and contrast set: three table
-// lookups a pixel.
 void colorize_tinted(benchmark::State &state)
 {
-    frame_rig rig(state);
-    mixer_reset();
-    mixer_state.colorize = 80;
-    mixer_state.brightness = 70;
-    mixer_state.contrast = 90;
-    void *saved_mix = mix_frame, *saved_out = out_frame;
-    mix_frame = rig.a.data();
-    out_frame = rig.b.data();
-    for (auto _ : state) {
-        mixer_do_colorize();
-        benchmark::DoNotOptimize(out_frame);
-    }
-    mix_frame = saved_mix;
-    out_frame = saved_out;
-    mixer_reset();
-    rig.bytes(state);
+    colorize_run(state, true);
 }
 
 // FLIP (vertical) and MIRROR (across) in place, no fade.
@@ -223,15 +217,7 @@ void flip_mirror(benchmark::State &state, void (*stage)(source_ctx *), bool flip
     posteffect_set set{};
     set.flip_ver = flip;
     set.mirror_hor = !flip;
-    void *frame = rig.a.data();
-    source_ctx ctx;
-    ctx.params = &set;
-    ctx.frame = &frame;
-    for (auto _ : state) {
-        stage(&ctx);
-        benchmark::DoNotOptimize(frame);
-    }
-    rig.bytes(state);
+    stage_loop(state, rig, set, stage);
 }
 
 void flip_ver(benchmark::State &state)
@@ -244,6 +230,7 @@ void mirror_hor(benchmark::State &state)
     flip_mirror(state, posteffects_stage_mirror, false);
 }
 
+// One thread, two (the small machine) and all, at the best instruction set.
 void team_sizes(benchmark::internal::Benchmark *b)
 {
     for (int threads : {1, 2, omp_get_num_procs()})

@@ -329,6 +329,54 @@ blur_divisor blur_divisor_of(int32_t n)
             std::max(l - 1, 0)};
 }
 
+// The scalar ends of the vector rows: the first window's four sums and
+// its output, and the outputs the vector steps leave over, one at a time.
+// The sums go to and from the lanes as four 16-bit fields.
+struct blur_row_ends {
+    const uint32_t *r;
+    uint32_t *at;
+    int32_t n;
+    float inv;
+    int32_t s[4] = {0, 0, 0, 0};
+
+    blur_row_ends(const uint32_t *row, uint32_t *out, int32_t window, float inverse)
+        : r(row), at(out), n(window), inv(inverse)
+    {
+        for (int32_t x = 0; x < n; x++)
+            for (int c = 0; c < 4; c++)
+                s[c] += (int32_t)(r[x] >> (8 * c) & 255);
+        put(0);
+    }
+    void put(int32_t j)
+    {
+        uint32_t p = 0;
+        for (int c = 0; c < 3; c++)
+            p |= (uint32_t)(int32_t)(((float)s[c] + 0.5f) * inv) << (8 * c);
+        at[j] = (at[j] & 0xFF000000u) | p;
+    }
+    uint64_t packed() const
+    {
+        uint64_t v = 0;
+        for (int c = 0; c < 4; c++)
+            v |= (uint64_t)(uint32_t)s[c] << (16 * c);
+        return v;
+    }
+    void unpack(uint64_t v)
+    {
+        for (int c = 0; c < 4; c++)
+            s[c] = (int32_t)(v >> (16 * c) & 0xFFFF);
+    }
+    // Outputs j + 1 .. steps - 1 from the sums of output j.
+    void finish(int32_t j, int32_t steps)
+    {
+        for (; j + 1 < steps; j++) {
+            for (int c = 0; c < 4; c++)
+                s[c] += (int32_t)(r[j + n] >> (8 * c) & 255) - (int32_t)(r[j] >> (8 * c) & 255);
+            put(j + 1);
+        }
+    }
+};
+
 #if defined(__x86_64__)
 // The same row with AVX2, four outputs a step: the sums S[j + 1 .. j + 4]
 // are S[j] plus the running total of D[t] = r[t + n] - r[t], t = j .. j + 3
@@ -338,17 +386,7 @@ blur_divisor blur_divisor_of(int32_t n)
 __attribute__((target("avx2"))) void blur_row_across_avx2(const uint32_t *r, uint32_t *at, int32_t n, int32_t steps,
                                                           float inv)
 {
-    int32_t s[4] = {0, 0, 0, 0};
-    for (int32_t x = 0; x < n; x++)
-        for (int c = 0; c < 4; c++)
-            s[c] += (int32_t)(r[x] >> (8 * c) & 255);
-    auto put = [&](int32_t j) {
-        uint32_t p = 0;
-        for (int c = 0; c < 3; c++)
-            p |= (uint32_t)(int32_t)(((float)s[c] + 0.5f) * inv) << (8 * c);
-        at[j] = (at[j] & 0xFF000000u) | p;
-    };
-    put(0);
+    blur_row_ends ends(r, at, n, inv);
     int32_t j = 0;
     if (steps >= 5) {
         const __m256i zero = _mm256_setzero_si256();
@@ -356,8 +394,7 @@ __attribute__((target("avx2"))) void blur_row_across_avx2(const uint32_t *r, uin
         const __m256i m = _mm256_set1_epi16((int16_t)dv.m);
         const __m128i sh1 = _mm_cvtsi32_si128(dv.sh1), sh2 = _mm_cvtsi32_si128(dv.sh2);
         const __m128i fourth = _mm_set1_epi32((int)0xFF000000u);
-        __m256i carry = _mm256_set1_epi64x((int64_t)((uint64_t)(uint32_t)s[0] | (uint64_t)(uint32_t)s[1] << 16 |
-                                                     (uint64_t)(uint32_t)s[2] << 32 | (uint64_t)(uint32_t)s[3] << 48));
+        __m256i carry = _mm256_set1_epi64x((int64_t)ends.packed());
         for (; j + 5 <= steps; j += 4) {
             const __m256i leaving = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(r + j)));
             const __m256i entering =
@@ -376,15 +413,9 @@ __attribute__((target("avx2"))) void blur_row_across_avx2(const uint32_t *r, uin
             const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i *>(o));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_blendv_epi8(means, kept, fourth));
         }
-        const uint64_t last = (uint64_t)_mm_cvtsi128_si64(_mm256_castsi256_si128(carry));
-        for (int c = 0; c < 4; c++)
-            s[c] = (int32_t)(last >> (16 * c) & 0xFFFF);
+        ends.unpack((uint64_t)_mm_cvtsi128_si64(_mm256_castsi256_si128(carry)));
     }
-    for (; j + 1 < steps; j++) {
-        for (int c = 0; c < 4; c++)
-            s[c] += (int32_t)(r[j + n] >> (8 * c) & 255) - (int32_t)(r[j] >> (8 * c) & 255);
-        put(j + 1);
-    }
+    ends.finish(j, steps);
 }
 
 // The AVX2 row with AVX-512, eight outputs a step: the running total
@@ -394,17 +425,7 @@ __attribute__((target("avx2"))) void blur_row_across_avx2(const uint32_t *r, uin
 // mask, so the work frame keeps its fourth bytes.
 GFX_AVX512 void blur_row_across_avx512(const uint32_t *r, uint32_t *at, int32_t n, int32_t steps, float inv)
 {
-    int32_t s[4] = {0, 0, 0, 0};
-    for (int32_t x = 0; x < n; x++)
-        for (int c = 0; c < 4; c++)
-            s[c] += (int32_t)(r[x] >> (8 * c) & 255);
-    auto put = [&](int32_t j) {
-        uint32_t p = 0;
-        for (int c = 0; c < 3; c++)
-            p |= (uint32_t)(int32_t)(((float)s[c] + 0.5f) * inv) << (8 * c);
-        at[j] = (at[j] & 0xFF000000u) | p;
-    };
-    put(0);
+    blur_row_ends ends(r, at, n, inv);
     int32_t j = 0;
     if (steps >= 9) {
         const blur_divisor dv = blur_divisor_of(n);
@@ -412,8 +433,7 @@ GFX_AVX512 void blur_row_across_avx512(const uint32_t *r, uint32_t *at, int32_t 
         const __m128i sh1 = _mm_cvtsi32_si128(dv.sh1), sh2 = _mm_cvtsi32_si128(dv.sh2);
         const __m512i lane_before = _mm512_set_epi64(5, 5, 3, 3, 1, 1, 0, 0), two_before = _mm512_set_epi64(3, 3, 1, 1, 0, 0, 0, 0);
         const __m512i last = _mm512_set1_epi64(7);
-        __m512i carry = _mm512_set1_epi64((int64_t)((uint64_t)(uint32_t)s[0] | (uint64_t)(uint32_t)s[1] << 16 |
-                                                    (uint64_t)(uint32_t)s[2] << 32 | (uint64_t)(uint32_t)s[3] << 48));
+        __m512i carry = _mm512_set1_epi64((int64_t)ends.packed());
         for (; j + 9 <= steps; j += 8) {
             const __m512i leaving = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(r + j)));
             const __m512i entering =
@@ -430,14 +450,9 @@ GFX_AVX512 void blur_row_across_avx512(const uint32_t *r, uint32_t *at, int32_t 
         }
         alignas(64) uint64_t held[8];
         _mm512_store_si512(held, carry);
-        for (int c = 0; c < 4; c++)
-            s[c] = (int32_t)(held[0] >> (16 * c) & 0xFFFF);
+        ends.unpack(held[0]);
     }
-    for (; j + 1 < steps; j++) {
-        for (int c = 0; c < 4; c++)
-            s[c] += (int32_t)(r[j + n] >> (8 * c) & 255) - (int32_t)(r[j] >> (8 * c) & 255);
-        put(j + 1);
-    }
+    ends.finish(j, steps);
 }
 #endif
 

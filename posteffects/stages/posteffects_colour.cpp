@@ -193,17 +193,23 @@ thread_local uint8_t hue_pair_table[65536 + 3];
 constexpr int8_t hue_a_byte[3][3] = {{0, 1, 2}, {2, 0, 1}, {1, 2, 0}};
 constexpr int8_t hue_b_byte[3][3] = {{2, 0, 1}, {1, 2, 0}, {0, 1, 2}};
 
-template <int third> inline uint32_t hue_pixel(uint32_t p, const uint8_t *pair)
+// The sums of the pairs (R, G), (G, B), (B, R) as the output's red,
+// green and blue, by third.
+template <int third, class T> [[gnu::always_inline]] inline void hue_order(T x, T y, T z, T &r, T &g, T &bl)
 {
-    const uint32_t rg = p >> 8 & 0xFFFF, gb = p & 0xFFFF, br = (p & 255) << 8 | (p >> 16 & 255);
-    const uint32_t x = pair[rg], y = pair[gb], z = pair[br];
-    uint32_t r, g, bl;
     if (third == 0)
         r = x, g = y, bl = z;
     else if (third == 1)
         r = y, g = z, bl = x;
     else
         r = z, g = x, bl = y;
+}
+
+template <int third> inline uint32_t hue_pixel(uint32_t p, const uint8_t *pair)
+{
+    const uint32_t rg = p >> 8 & 0xFFFF, gb = p & 0xFFFF, br = (p & 255) << 8 | (p >> 16 & 255);
+    uint32_t r, g, bl;
+    hue_order<third, uint32_t>(pair[rg], pair[gb], pair[br], r, g, bl);
     return (p & 0xFF000000u) | r << 16 | g << 8 | bl;
 }
 
@@ -230,12 +236,7 @@ template <int third> __attribute__((target("avx2"))) void hue_row_avx2(uint32_t 
         const __m256i y = _mm256_and_si256(_mm256_i32gather_epi32(base, gb, 1), low8);
         const __m256i z = _mm256_and_si256(_mm256_i32gather_epi32(base, br, 1), low8);
         __m256i r, g, bl;
-        if (third == 0)
-            r = x, g = y, bl = z;
-        else if (third == 1)
-            r = y, g = z, bl = x;
-        else
-            r = z, g = x, bl = y;
+        hue_order<third>(x, y, z, r, g, bl);
         const __m256i out = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(p, alpha), _mm256_slli_epi32(r, 16)),
                                             _mm256_or_si256(_mm256_slli_epi32(g, 8), bl));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(px + i), out);

@@ -1,7 +1,8 @@
 // The whole-frame passes of a heavy turn at 1920 x 1080, each against a
 // plain copy of the same bytes: the frame copy and clear (bands over the
 // team), the hue turn, the gausian pass across, the gapper's average, the
-// offset remap, the colorize pass (neutral and tinted), flip and mirror.
+// offset remap, the colorize pass (neutral and tinted), flip, mirror and
+// the lumakey fader's blend.
 // The kernels with wider clones run at each instruction set (the "isa"
 // counter: 0 portable, 1 AVX2, 2 AVX-512). The copy floor is memcpy on one
 // thread and in bands on the team; the OpenMP team size is set explicitly
@@ -12,6 +13,7 @@
 #include "gfxlib/gfx_isa.h"
 #include "gfxlib/gfx_tables.h"
 #include "mixer/effects/mixer_effects.h"
+#include "mixer/faders/fader_modes.h"
 #include "mixer/mixer.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_blur.h"
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -230,6 +233,44 @@ void mirror_hor(benchmark::State &state)
     flip_mirror(state, posteffects_stage_mirror, false);
 }
 
+// The lumakey fader's luma blend at the mid value: the rig's first frame
+// keyed by the second's brightness into a copy of the first.
+uint32_t *lumakey_left, *lumakey_right;
+
+void *lumakey_left_input()
+{
+    return lumakey_left;
+}
+
+void *lumakey_right_input()
+{
+    return lumakey_right;
+}
+
+void lumakey_luma(benchmark::State &state)
+{
+    frame_rig rig(state);
+    lumakey_left = rig.c.data();
+    lumakey_right = rig.a.data();
+    void *saved_left = frame_pool[pool_fader_left], *saved_right = frame_pool[pool_fader_right];
+    frame_pool[pool_fader_left] = reinterpret_cast<void *>(lumakey_left_input);
+    frame_pool[pool_fader_right] = reinterpret_cast<void *>(lumakey_right_input);
+    mixer_reset();
+    mixer_state.fader[0].key_level = 40;
+    fader_ctx ctx;
+    ctx.value = 128;
+    ctx.kind = 1;
+    snprintf(ctx.param, sizeof ctx.param, "luma");
+    const fader_mode *mode = fader_mode_find("lumakey");
+    for (auto _ : state) {
+        mode->handler(fader_msg_render, &ctx);
+        benchmark::DoNotOptimize(lumakey_left);
+    }
+    frame_pool[pool_fader_left] = saved_left;
+    frame_pool[pool_fader_right] = saved_right;
+    rig.bytes(state);
+}
+
 // One thread, two (the small machine) and all, at the best instruction set.
 void team_sizes(benchmark::internal::Benchmark *b)
 {
@@ -260,3 +301,4 @@ BENCHMARK(colorize_neutral)->Apply(team_sizes);
 BENCHMARK(colorize_tinted)->Apply(team_sizes_isa);
 BENCHMARK(flip_ver)->Apply(team_sizes);
 BENCHMARK(mirror_hor)->Apply(team_sizes);
+BENCHMARK(lumakey_luma)->Apply(team_sizes_isa);

@@ -2,7 +2,7 @@
 // plain copy of the same bytes: the frame copy and clear (bands over the
 // team), the hue turn, the gausian pass across, the gapper's average, the
 // offset remap, the colorize pass (neutral and tinted), flip, mirror and
-// the lumakey fader's blend.
+// the lumakey fader's blend and the scene fade's cross.
 // The kernels with wider clones run at each instruction set (the "isa"
 // counter: 0 portable, 1 AVX2, 2 AVX-512). The copy floor is memcpy on one
 // thread and in bands on the team; the OpenMP team size is set explicitly
@@ -12,6 +12,7 @@
 #include "core/source.h"
 #include "gfxlib/gfx_isa.h"
 #include "gfxlib/gfx_tables.h"
+#include "mixer/effects/fx_scene.h"
 #include "mixer/effects/mixer_effects.h"
 #include "mixer/faders/fader_modes.h"
 #include "mixer/mixer.h"
@@ -271,6 +272,17 @@ void lumakey_luma(benchmark::State &state)
     rig.bytes(state);
 }
 
+// The scene fade's cross of a snapshot and the live frame at the midpoint.
+void scene_fade_cross(benchmark::State &state)
+{
+    frame_rig rig(state);
+    for (auto _ : state) {
+        fx_scene_fade_cross_frames(rig.c.data(), rig.a.data(), rig.b.data(), 128);
+        benchmark::DoNotOptimize(rig.c.data());
+    }
+    rig.bytes(state);
+}
+
 // One thread, two (the small machine) and all, at the best instruction set.
 void team_sizes(benchmark::internal::Benchmark *b)
 {
@@ -302,3 +314,4 @@ BENCHMARK(colorize_tinted)->Apply(team_sizes_isa);
 BENCHMARK(flip_ver)->Apply(team_sizes);
 BENCHMARK(mirror_hor)->Apply(team_sizes);
 BENCHMARK(lumakey_luma)->Apply(team_sizes_isa);
+BENCHMARK(scene_fade_cross)->Apply(team_sizes_isa);

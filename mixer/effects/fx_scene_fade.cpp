@@ -10,7 +10,7 @@
 #include "core/engine_clock.h"
 #include "core/frame_pool.h"
 #include "core/log.h"
-#include "gfxlib/gfx_isa.h"
+#include "gfxlib/gfx_bytes.h"
 #include "mixer/effects/mixer_effects.h"
 #include "mixer/mixer.h"
 
@@ -106,38 +106,10 @@ static void fx_frame_rows(uint32_t *dst, const uint32_t *snap, const uint32_t *l
 // d = s + floor((l - s) x w / 256) per byte: the difference wraps in 16
 // bits and the product keeps its low 16 bits, so the shift floors it
 // without a sign and the sum wraps back into 0..255.
-[[gnu::always_inline]] static inline void fx_cross_bytes(uint8_t *d, const uint8_t *s, const uint8_t *l, size_t n,
-                                                          uint16_t w)
-{
-#pragma omp simd
-    for (size_t i = 0; i < n; i++) {
-        uint16_t diff = (uint16_t)(l[i] - s[i]);
-        d[i] = (uint8_t)(s[i] + ((uint16_t)(diff * w) >> 8));
-    }
-}
-
-static void fx_cross_row(uint8_t *d, const uint8_t *s, const uint8_t *l, size_t n, uint16_t w)
-{
-    fx_cross_bytes(d, s, l, n, w);
-}
-
-#if defined(__x86_64__)
-// The same loop compiled for AVX-512: sixty-four bytes a step.
-GFX_AVX512 static void fx_cross_row_avx512(uint8_t *d, const uint8_t *s, const uint8_t *l, size_t n, uint16_t w)
-{
-    fx_cross_bytes(d, s, l, n, w);
-}
-#endif
-
 void fx_scene_fade_cross_frames(uint32_t *dst, const uint32_t *snap, const uint32_t *live, int32_t w)
 {
-    auto row = fx_cross_row;
-#if defined(__x86_64__)
-    if (gfx_isa() >= gfx_isa_avx512)
-        row = fx_cross_row_avx512;
-#endif
-    fx_frame_rows(dst, snap, live, [w, row](uint8_t *d, const uint8_t *s, const uint8_t *l, size_t n) {
-        row(d, s, l, n, (uint16_t)w);
+    fx_frame_rows(dst, snap, live, [w](uint8_t *d, const uint8_t *s, const uint8_t *l, size_t n) {
+        gfx_blend_bytes(d, s, l, n, (uint16_t)w);
     });
 }
 

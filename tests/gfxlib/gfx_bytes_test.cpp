@@ -1,0 +1,40 @@
+// The byte rules against their plain form at every instruction set, on
+// runs shorter than one vector step, whole steps and steps with a tail.
+#include "gfxlib/gfx_bytes.h"
+
+#include "support/isa_levels.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(gfx_bytes, blend_follows_the_byte_rule_at_every_length)
+{
+    isa_cap_guard guard;
+    std::vector<uint8_t> a(301), b(301);
+    uint32_t s = 99;
+    for (size_t i = 0; i < a.size(); i++) {
+        s = s * 1103515245u + 12345u;
+        a[i] = (uint8_t)(s >> 16);
+        b[i] = (uint8_t)(s >> 24);
+    }
+    for (int32_t isa : isa_cap_guard::levels())
+        for (size_t n : {0, 1, 3, 63, 64, 65, 200, 301})
+            // 65534 is a negative weight (-2) as picblur's trail makes it.
+            for (uint16_t w : {0, 1, 127, 128, 255, 256, 65534}) {
+                guard.cap(isa);
+                std::vector<uint8_t> out(a.size(), 0xEE), in_place = a;
+                gfx_blend_bytes(out.data(), a.data(), b.data(), n, w);
+                gfx_blend_bytes(in_place.data(), in_place.data(), b.data(), n, w);
+                for (size_t i = 0; i < a.size(); i++) {
+                    const uint8_t want =
+                        i < n ? (uint8_t)(a[i] + ((uint16_t)((uint16_t)(b[i] - a[i]) * w) >> 8)) : 0xEE;
+                    ASSERT_EQ(out[i], want) << "isa " << isa << " n " << n << " w " << w << " byte " << i;
+                    ASSERT_EQ(in_place[i], i < n ? want : a[i]) << "isa " << isa << " n " << n << " in place";
+                }
+            }
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 // Byte rules over a run of bytes, shared by the passes that blend frames
-// (the cross fader, the scene fade's cross, picblur's trail). Each runs
+// (the cross and addsatur faders, the scene fade's cross and adds, picblur's
+// trail, the gapper's average). Each runs
 // the widest clone the processor has (gfx_isa); every clone gives the
 // same bytes.
 //
@@ -13,3 +14,7 @@
 // in 16 bits, the product keeps its low 16 bits and is shifted without
 // sign, so the sum wraps back into 0..255 (w = 0 gives a). out may be a.
 void gfx_blend_bytes(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n, uint16_t w);
+
+// out[i] = min(255, a[i] + (b[i] * k >> 7)) for i < n and k 0..128 (so
+// b * k >> 7 is a byte); a null a counts as all zeros. out may be a or b.
+void gfx_add_scaled_bytes(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n, uint16_t k);

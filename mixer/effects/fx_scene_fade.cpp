@@ -123,21 +123,10 @@ void fx_scene_fade_cross(uint32_t *dst, uint32_t *snap, const uint32_t *live, in
 // falls away over the live frame; both saturate.
 static void fx_adds_row(uint8_t *d, const uint8_t *s, const uint8_t *l, size_t n, int32_t w)
 {
-    if (w < 128) {
-        const uint16_t k = (uint16_t)w;
-#pragma omp simd
-        for (size_t i = 0; i < n; i++) {
-            uint16_t v = (uint16_t)(s[i] + ((uint16_t)(l[i] * k) >> 7));
-            d[i] = (uint8_t)(v > 255 ? 255 : v);
-        }
-    } else {
-        const uint16_t k = (uint16_t)(255 - w);
-#pragma omp simd
-        for (size_t i = 0; i < n; i++) {
-            uint16_t v = (uint16_t)(l[i] + ((uint16_t)(s[i] * k) >> 7));
-            d[i] = (uint8_t)(v > 255 ? 255 : v);
-        }
-    }
+    if (w < 128)
+        gfx_add_scaled_bytes(d, s, l, n, (uint16_t)w);
+    else
+        gfx_add_scaled_bytes(d, l, s, n, (uint16_t)(255 - w));
 }
 
 void fx_scene_fade_adds(uint32_t *dst, uint32_t *snap, const uint32_t *live, int32_t elapsed, int32_t duration,

@@ -10,6 +10,7 @@
 #include "core/frame_pool.h"
 #include "core/input_event.h"
 #include "core/source.h"
+#include "gfxlib/gfx_bytes.h"
 #include "gfxlib/gfx_isa.h"
 #include "gfxlib/gfx_tables.h"
 #include "posteffects/posteffects.h"
@@ -245,86 +246,22 @@ void posteffects_stage_offset(source_ctx *ctx)
 
 // ---- GAPPER ----
 
-// The lane vectors are wider than an SSE register in the AVX2 and AVX-512
-// clones; every function using them is inlined, so none passes one by
-// value (GCC's ABI note).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-// store = min(255, store + src * w / 128) on every byte (fresh: the store
-// counts as 0). w <= 128, so src * w fits 15 bits: the bytes are worked in
-// place as the even and odd halves of 16-bit lanes, with no widening
-// shuffles; the saturated add is store + min(t, 255 - store).
-template <class u8v, class u16v>
-__attribute__((always_inline)) inline void gapper_add_row(uint8_t *to, const uint8_t *from, size_t n, uint16_t w,
-                                                          bool fresh)
-{
-    size_t i = 0;
-    for (; i + sizeof(u8v) <= n; i += sizeof(u8v)) {
-        u8v a, b;
-        memcpy(&b, from + i, sizeof b);
-        if (fresh)
-            a = u8v{};
-        else
-            memcpy(&a, to + i, sizeof a);
-        const u16v pairs = (u16v)b;
-        const u8v t = (u8v)((((pairs & 0xFF) * w) >> 7) | ((((pairs >> 8) * w) << 1) & 0xFF00));
-        const u8v room = ~a;
-        const u8v sum = a + (t < room ? t : room);
-        memcpy(to + i, &sum, sizeof sum);
-    }
-    for (; i < n; i++)
-        to[i] = (uint8_t)std::min<uint32_t>(255, (fresh ? 0u : to[i]) + ((from[i] * w) >> 7));
-}
-
-typedef uint8_t gapper_u8x16 __attribute__((vector_size(16)));
-typedef uint16_t gapper_u16x8 __attribute__((vector_size(16)));
-typedef uint8_t gapper_u8x32 __attribute__((vector_size(32)));
-typedef uint16_t gapper_u16x16 __attribute__((vector_size(32)));
-typedef uint8_t gapper_u8x64 __attribute__((vector_size(64)));
-typedef uint16_t gapper_u16x32 __attribute__((vector_size(64)));
-
-void gapper_add_portable(uint8_t *to, const uint8_t *from, size_t n, uint16_t w, bool fresh)
-{
-    gapper_add_row<gapper_u8x16, gapper_u16x8>(to, from, n, w, fresh);
-}
-
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) void gapper_add_avx2(uint8_t *to, const uint8_t *from, size_t n, uint16_t w,
-                                                     bool fresh)
-{
-    gapper_add_row<gapper_u8x32, gapper_u16x16>(to, from, n, w, fresh);
-}
-
-GFX_AVX512 void gapper_add_avx512(uint8_t *to, const uint8_t *from, size_t n, uint16_t w, bool fresh)
-{
-    gapper_add_row<gapper_u8x64, gapper_u16x32>(to, from, n, w, fresh);
-}
-#endif
-
 // The average into the store, rows in parallel; with `show`, each row of
 // the frame then takes that row of the other store, while it is still in
 // the cache (the store and the one shown are never the same).
 static void posteffects_gapper_add(uint8_t *store, uint8_t *frame, uint16_t w, bool fresh, const uint8_t *show)
 {
     const size_t row = (size_t)x_res * 4;
-    auto add = gapper_add_portable;
-#if defined(__x86_64__)
-    const int32_t isa = gfx_isa();
-    if (isa >= gfx_isa_avx512)
-        add = gapper_add_avx512;
-    else if (isa >= gfx_isa_avx2)
-        add = gapper_add_avx2;
-#endif
 #pragma omp parallel for schedule(static)
     for (int32_t y = 0; y < y_res; y++) {
         const size_t at = (size_t)y * row;
-        add(store + at, frame + at, row, w, fresh);
+        // store += frame * w / 128 on every byte, saturated (w <= 128);
+        // a fresh store counts as 0.
+        gfx_add_scaled_bytes(store + at, fresh ? nullptr : store + at, frame + at, row, w);
         if (show)
             memcpy(frame + at, show + at, row);
     }
 }
-#pragma GCC diagnostic pop
 
 // Holds frames back: over a cycle of 2N frames one store records (or
 // averages) N frames while the other is shown.

@@ -11,16 +11,23 @@
 
 namespace {
 
+// Two runs of 301 pseudo-random bytes.
+void random_runs(std::vector<uint8_t> &a, std::vector<uint8_t> &b, uint32_t seed)
+{
+    a.resize(301);
+    b.resize(301);
+    for (size_t i = 0; i < a.size(); i++) {
+        seed = seed * 1103515245u + 12345u;
+        a[i] = (uint8_t)(seed >> 16);
+        b[i] = (uint8_t)(seed >> 24);
+    }
+}
+
 TEST(gfx_bytes, blend_follows_the_byte_rule_at_every_length)
 {
     isa_cap_guard guard;
-    std::vector<uint8_t> a(301), b(301);
-    uint32_t s = 99;
-    for (size_t i = 0; i < a.size(); i++) {
-        s = s * 1103515245u + 12345u;
-        a[i] = (uint8_t)(s >> 16);
-        b[i] = (uint8_t)(s >> 24);
-    }
+    std::vector<uint8_t> a, b;
+    random_runs(a, b, 99);
     for (int32_t isa : isa_cap_guard::levels())
         for (size_t n : {0, 1, 3, 63, 64, 65, 200, 301})
             // 65534 is a negative weight (-2) as picblur's trail makes it.
@@ -41,13 +48,8 @@ TEST(gfx_bytes, blend_follows_the_byte_rule_at_every_length)
 TEST(gfx_bytes, scaled_sum_follows_the_byte_rule_at_every_length)
 {
     isa_cap_guard guard;
-    std::vector<uint8_t> a(301), b(301);
-    uint32_t s = 7;
-    for (size_t i = 0; i < a.size(); i++) {
-        s = s * 1103515245u + 12345u;
-        a[i] = (uint8_t)(s >> 16);
-        b[i] = (uint8_t)(s >> 24);
-    }
+    std::vector<uint8_t> a, b;
+    random_runs(a, b, 7);
     for (int32_t isa : isa_cap_guard::levels())
         for (size_t n : {0, 1, 15, 16, 17, 63, 64, 65, 301})
             for (uint16_t k : {0, 1, 42, 64, 127, 128}) {

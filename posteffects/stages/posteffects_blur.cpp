@@ -475,30 +475,25 @@ void posteffects_blur_horizontal(void **frame, int32_t window, int32_t slot)
         return;
     const auto *in = static_cast<const uint32_t *>(*frame);
     const float inv = 1.0f / (float)w;
-    const int32_t isa = gfx_isa();
-    posteffects_for_rows([=](int32_t, size_t begin, size_t) {
+    auto across = blur_row_across;
 #if defined(__x86_64__)
-        if (isa >= gfx_isa_avx512) {
-            blur_row_across_avx512(in + begin, work + begin + half, w, width - w, inv);
-            return;
-        }
-        if (isa >= gfx_isa_avx2) {
-            blur_row_across_avx2(in + begin, work + begin + half, w, width - w, inv);
-            return;
-        }
+    const int32_t isa = gfx_isa();
+    if (isa >= gfx_isa_avx512)
+        across = blur_row_across_avx512;
+    else if (isa >= gfx_isa_avx2)
+        across = blur_row_across_avx2;
 #endif
-        blur_row_across(in + begin, work + begin + half, w, width - w, inv);
-    });
-    std::swap(frame_pool[pool_scratch + slot], *frame);
-    uint32_t *f = static_cast<uint32_t *>(*frame);
     posteffects_for_rows([=](int32_t, size_t begin, size_t) {
-        uint32_t *row = f + begin;
+        uint32_t *row = work + begin;
+        across(in + begin, row + half, w, width - w, inv);
+        // The ends mirrored while the row is still in the cache.
         if (w > 1)
             for (int32_t k = 0; k < half; k++)
                 row[half - 1 - k] = row[half + k];
         for (int32_t k = 0; k <= half; k++)
             row[width - half - 1 + k] = row[width - half - 2 - k];
     });
+    std::swap(frame_pool[pool_scratch + slot], *frame);
 }
 
 void posteffects_luma_blur(void **frame, int32_t slot, int32_t level)

@@ -49,6 +49,8 @@ enum : int32_t {
     node_s_while,       // while ( a ) b
     node_s_var,         // var args ;  (each a name path: tok, then b for .name, a the value)
     node_s_var_name,    // one name of a var statement
+    // A node_name last found as a parameter (see eval_name), read as one.
+    node_param,
 };
 
 // Reads the tokens of one expression the way the reader's levels do, with
@@ -931,18 +933,36 @@ js_cval CScriptInterpreter::eval_node(const js_node *n, eval_ctx &ctx)
         if (m.found && m.searched == 1 && m.depth == scopes.size() && inner == m.scope[0] &&
             inner->list_stamp == m.stamp[0])
             return cval_ref(m.found);
-        return eval_name(name);
+        return eval_name(n);
     }
     case node_binary:
         return eval_binary(n, ctx);
     default:
+        if (n->kind == node_param)
+            return eval_param(n);
         return eval_other(n, ctx);
     }
 }
 
-// A name the memo does not answer; apart so that eval_node stays small.
-js_cval CScriptInterpreter::eval_name(const js_token *name)
+// A name last found as a parameter: at its place in the list its call
+// bound, as the last time, when the innermost scope has the same key.
+js_cval CScriptInterpreter::eval_param(const js_node *n)
 {
+    const js_lookup_memo &m = n->tok->memo;
+    CScriptValue *inner = scopes.back();
+    if (m.shape == inner->call_shape) {
+        CScriptValueRef *r = inner->first_child;
+        for (int32_t k = m.slot; k > 0; k--)
+            r = r->next;
+        return cval_ref(r);
+    }
+    return eval_name(n);
+}
+
+// A name the memo does not answer; apart so that eval_node stays small.
+js_cval CScriptInterpreter::eval_name(const js_node *n)
+{
+    const js_token *name = n->tok;
     CScriptValue *inner = scopes.back();
     // A name of the innermost call scope (a parameter): that scope is
     // new with every call, so the memo is of an earlier one; it is
@@ -952,6 +972,14 @@ js_cval CScriptInterpreter::eval_name(const js_token *name)
         if (inner->name_bits & bit)
             if (CScriptValueRef *r = inner->find_child_bit(name->text, bit)) {
                 js_lookup_memo &w = name->memo;
+                if (inner->call_shape) {
+                    int32_t slot = 0;
+                    for (const CScriptValueRef *p = inner->first_child; p != r; p = p->next)
+                        slot++;
+                    w.shape = inner->call_shape;
+                    w.slot = slot;
+                    n->kind = node_param;
+                }
                 w.found = r;
                 w.depth = scopes.size();
                 w.searched = 1;
@@ -1008,6 +1036,7 @@ js_cval CScriptInterpreter::eval_other(const js_node *n, eval_ctx &ctx)
     case node_string: return cval_ref(new CScriptValueRef(new CScriptValue(n->tok->text)));
     case node_null: return cval_ref(new CScriptValueRef(new CScriptValue(std::string(), jsv_null)));
     case node_undefined: return cval_ref(new CScriptValueRef(new CScriptValue()));
+    case node_param: return eval_param(n);
     case node_name: case node_member: case node_index: case node_call: {
         CScriptValue *parent = nullptr;
         return eval_chain(n, ctx, parent);
@@ -1183,6 +1212,31 @@ js_cval CScriptInterpreter::eval_chain(const js_node *n, eval_ctx &ctx, CScriptV
     return r.release();
 }
 
+// The arguments of a call into the list a call of the same key left in
+// its scope: the same names, each holding an integer nothing else sees,
+// which the argument replaces (an integer in place, as a new value would
+// be).
+void CScriptInterpreter::rebind_arguments(const js_node *n, eval_ctx &ctx, CScriptValue *scope)
+{
+    CScriptValueRef *slot = scope->first_child;
+    for (int32_t k = 0; k < n->op; k++, slot = slot->next) {
+        cval_hold argument(eval_node(n->args[(size_t)k], ctx));
+        if (argument.v.kind == jsv_integer) {
+            CScriptValue *v = slot->value;
+            v->int_value = argument.v.i;
+            v->double_value = 0.0;
+            v->text.clear();
+            v->list_stamp = 0;
+            v->name_bits = 0;
+        } else if (argument.v.kind) {
+            slot->replace_with(new CScriptValue(argument.v.d));
+        } else {
+            CScriptValue *v = argument.v.ref->value;
+            slot->replace_with(v->first_child ? v : v->deep_copy());
+        }
+    }
+}
+
 js_cval CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, CScriptValueRef *function,
                                       CScriptValue *parent)
 {
@@ -1211,27 +1265,35 @@ js_cval CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, CScriptVa
         ctx.pos = -1;
         return cval_ref(function_call(*ctx.execute, function, parent));
     }
-    js_call_scope scope_hold(*this);
+    // The names bound are the ones just counted or taken, so the key is
+    // of the list as it is now.
+    const uint64_t shape = js_call_shape(f, parent != nullptr);
+    js_call_scope scope_hold(*this, f->is_native() ? 0 : shape);
     CScriptValue *scope = scope_hold.get();
-    if (parent)
-        scope->add_child_unique("this", parent);
-    const CScriptValueRef *param = f->first_child;
-    for (int32_t k = 0; k < n->op; k++) {
-        cval_hold argument(eval_node(n->args[(size_t)k], ctx));
-        CScriptValue *v;
-        if (argument.v.kind) {
-            v = cval_new_value(argument.v);
-        } else {
-            v = argument.v.ref->value;
-            if (!v->first_child)
-                v = v->deep_copy();
+    if (scope_hold.reused()) {
+        rebind_arguments(n, ctx, scope);
+    } else {
+        if (parent)
+            scope->add_child_unique("this", parent);
+        const CScriptValueRef *param = f->first_child;
+        for (int32_t k = 0; k < n->op; k++) {
+            cval_hold argument(eval_node(n->args[(size_t)k], ctx));
+            CScriptValue *v;
+            if (argument.v.kind) {
+                v = cval_new_value(argument.v);
+            } else {
+                v = argument.v.ref->value;
+                if (!v->first_child)
+                    v = v->deep_copy();
+            }
+            if (names) {
+                scope->add_child((*names)[(size_t)k], v);
+            } else {
+                scope->add_child(param->name, v);
+                param = param->next;
+            }
         }
-        if (names) {
-            scope->add_child((*names)[(size_t)k], v);
-        } else {
-            scope->add_child(param->name, v);
-            param = param->next;
-        }
+        scope->call_shape = shape;
     }
     // The body runs at the nesting the reader would have here.
     struct nesting_back {

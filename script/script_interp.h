@@ -260,12 +260,14 @@ private:
     void run_discard(const js_node *n, eval_ctx &ctx);
     void loop_limit_check(const js_node *n, eval_ctx &ctx, int counter, const char *kind);
     js_cval eval_node(const js_node *n, eval_ctx &ctx);
-    [[gnu::noinline]] js_cval eval_name(const js_token *name);
+    [[gnu::noinline]] js_cval eval_name(const js_node *n);
+    [[gnu::noinline]] js_cval eval_param(const js_node *n);
     js_cval eval_binary(const js_node *n, eval_ctx &ctx);
     [[gnu::noinline]] js_cval eval_binary_values(const js_node *n, eval_ctx &ctx, js_cval l, js_cval r);
     js_cval eval_other(const js_node *n, eval_ctx &ctx);
     js_cval eval_chain(const js_node *n, eval_ctx &ctx, CScriptValue *&parent);
     js_cval eval_call(const js_node *n, eval_ctx &ctx, CScriptValueRef *function, CScriptValue *parent);
+    [[gnu::noinline]] void rebind_arguments(const js_node *n, eval_ctx &ctx, CScriptValue *scope);
     // The part of a call after its arguments: the body or native runs in
     // the scope, under a call-stack entry at the given text index (or with
     // that position already formatted).
@@ -325,14 +327,27 @@ private:
     size_t base;
 };
 
+// The key (CScriptValue::call_shape) of the names a call of f binds: f's
+// parameters in order, after "this" for a method call. f's list stamp
+// stands for its names (no two states of any lists share a stamp); 0 (no
+// key) for a function whose list never changed, which has no parameters.
+inline uint64_t js_call_shape(const CScriptValue *f, bool method)
+{
+    return f->list_stamp ? f->list_stamp << 1 | (method ? 1u : 0u) : 0;
+}
+
 // The scope of one call: a new function-kind value holding one count, made
 // or taken from the instance's spares. A call that ends normally gives it
-// back emptied (keep) when nothing else holds it, so the next call starts
-// from a value that is, to anything that can look, a new one; otherwise
-// the count is let go.
+// back (keep) when nothing else holds it, so the next call starts from a
+// value that is, to anything that can look, a new one; otherwise the count
+// is let go. A scope given back is emptied, unless it holds only the
+// integers a call bound to its parameters, each held by it alone: then it
+// keeps them, and a next call with the same key (shape) takes the scope
+// with its list as it is and puts its arguments into those references
+// (reused); a call with another key empties it first.
 class js_call_scope {
 public:
-    explicit js_call_scope(CScriptInterpreter &owner);
+    js_call_scope(CScriptInterpreter &owner, uint64_t shape = 0);
     ~js_call_scope()
     {
         if (scope)
@@ -341,11 +356,13 @@ public:
     js_call_scope(const js_call_scope &) = delete;
     js_call_scope &operator=(const js_call_scope &) = delete;
     CScriptValue *get() const { return scope; }
+    bool reused() const { return kept_list; }
     void keep();
 
 private:
     CScriptInterpreter &interp;
     CScriptValue *scope;
+    bool kept_list = false;
 };
 
 // Releases the values held since its construction when it ends (normally or

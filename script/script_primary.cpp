@@ -372,6 +372,18 @@ CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *f
         return new CScriptValueRef(return_number.kind == jsv_integer ? new CScriptValue(return_number.i)
                                                                       : new CScriptValue(return_number.d));
     }
+    // An integer of a parameter (return n): when the scope, which nothing
+    // else holds, and the result are its only holders, the caller's new
+    // temporary for it is as good as a number, since the scope lets go of it.
+    if (!ret && number_out && return_value && return_value->flags == jsv_integer && return_value->ref_count == 2 &&
+        !return_value->first_child && scope->ref_count == 1 && scope->call_shape) {
+        for (const CScriptValueRef *r = scope->first_child; r; r = r->next)
+            if (r->value == return_value) {
+                number_out->kind = jsv_integer;
+                number_out->i = return_value->int_value;
+                return nullptr;
+            }
+    }
     if (!ret)
         return new CScriptValueRef(return_value ? return_value : new CScriptValue());
     scope->unlink_ref(ret);

@@ -107,6 +107,12 @@ public:
     // the way to a global) skips most of them without a comparison. Bits
     // of children taken out stay until the list is emptied or renamed.
     uint64_t name_bits;
+    // Set on a call scope once the call has bound its arguments: the key
+    // of the names it bound (js_call_shape), for as long as the list stays
+    // as the call bound it; 0 otherwise (every change of the list clears
+    // it). Two lists with the same key hold the same names in the same
+    // order, so a name found at a place of one is at that place in all.
+    uint64_t call_shape;
     // Membership of the registry of the interpreter that made it (null when
     // made outside any run); gc_refs is the collector's scratch.
     js_value_registry *gc_owner;

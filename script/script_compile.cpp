@@ -927,11 +927,11 @@ js_cval CScriptInterpreter::eval_node(const js_node *n, eval_ctx &ctx)
     case node_name: {
         const js_token *name = n->tok;
         // The remembered lookup of a name found in the innermost scope
-        // searched, checked here without the call.
+        // searched, checked here without the call. Found in the innermost
+        // scope, it is found there at any depth of the stack.
         const js_lookup_memo &m = name->memo;
         CScriptValue *inner = scopes.back();
-        if (m.found && m.searched == 1 && m.depth == scopes.size() && inner == m.scope[0] &&
-            inner->list_stamp == m.stamp[0])
+        if (m.found && m.searched == 1 && inner == m.scope[0] && inner->list_stamp == m.stamp[0])
             return cval_ref(m.found);
         return eval_name(n);
     }
@@ -1177,6 +1177,11 @@ js_cval CScriptInterpreter::eval_chain(const js_node *n, eval_ctx &ctx, CScriptV
 {
     if (n->kind == node_name) {
         const js_token *name = n->tok;
+        // Found in the innermost scope as it is: found there again.
+        const js_lookup_memo &m = name->memo;
+        CScriptValue *inner = scopes.back();
+        if (m.found && m.searched == 1 && inner == m.scope[0] && inner->list_stamp == m.stamp[0])
+            return cval_ref(m.found);
         CScriptValueRef *r = find_in_scopes(name->text, &name->memo);
         return cval_ref(r ? r : new CScriptValueRef(new CScriptValue(), name->text));
     }
@@ -1212,31 +1217,6 @@ js_cval CScriptInterpreter::eval_chain(const js_node *n, eval_ctx &ctx, CScriptV
     return r.release();
 }
 
-// The arguments of a call into the list a call of the same key left in
-// its scope: the same names, each holding an integer nothing else sees,
-// which the argument replaces (an integer in place, as a new value would
-// be).
-void CScriptInterpreter::rebind_arguments(const js_node *n, eval_ctx &ctx, CScriptValue *scope)
-{
-    CScriptValueRef *slot = scope->first_child;
-    for (int32_t k = 0; k < n->op; k++, slot = slot->next) {
-        cval_hold argument(eval_node(n->args[(size_t)k], ctx));
-        if (argument.v.kind == jsv_integer) {
-            CScriptValue *v = slot->value;
-            v->int_value = argument.v.i;
-            v->double_value = 0.0;
-            v->text.clear();
-            v->list_stamp = 0;
-            v->name_bits = 0;
-        } else if (argument.v.kind) {
-            slot->replace_with(new CScriptValue(argument.v.d));
-        } else {
-            CScriptValue *v = argument.v.ref->value;
-            slot->replace_with(v->first_child ? v : v->deep_copy());
-        }
-    }
-}
-
 js_cval CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, CScriptValueRef *function,
                                       CScriptValue *parent)
 {
@@ -1270,31 +1250,45 @@ js_cval CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, CScriptVa
     const uint64_t shape = js_call_shape(f, parent != nullptr);
     js_call_scope scope_hold(*this, f->is_native() ? 0 : shape);
     CScriptValue *scope = scope_hold.get();
-    if (scope_hold.reused()) {
-        rebind_arguments(n, ctx, scope);
-    } else {
-        if (parent)
-            scope->add_child_unique("this", parent);
-        const CScriptValueRef *param = f->first_child;
-        for (int32_t k = 0; k < n->op; k++) {
-            cval_hold argument(eval_node(n->args[(size_t)k], ctx));
-            CScriptValue *v;
-            if (argument.v.kind) {
-                v = cval_new_value(argument.v);
-            } else {
-                v = argument.v.ref->value;
-                if (!v->first_child)
-                    v = v->deep_copy();
-            }
-            if (names) {
-                scope->add_child((*names)[(size_t)k], v);
-            } else {
-                scope->add_child(param->name, v);
-                param = param->next;
-            }
+    // A scope taken with the list of the last call of this key has the
+    // same names, each holding an integer nothing else sees: each argument
+    // replaces one (an integer in place, as a new value would be).
+    CScriptValueRef *slot = scope_hold.reused() ? scope->first_child : nullptr;
+    if (parent && !slot)
+        scope->add_child_unique("this", parent);
+    const CScriptValueRef *param = f->first_child;
+    for (int32_t k = 0; k < n->op; k++) {
+        cval_hold argument(eval_node(n->args[(size_t)k], ctx));
+        if (slot && argument.v.kind == jsv_integer) {
+            CScriptValue *v = slot->value;
+            v->int_value = argument.v.i;
+            v->double_value = 0.0;
+            v->text.clear();
+            v->list_stamp = 0;
+            v->name_bits = 0;
+            slot = slot->next;
+            continue;
         }
-        scope->call_shape = shape;
+        CScriptValue *v;
+        if (argument.v.kind) {
+            v = cval_new_value(argument.v);
+        } else {
+            v = argument.v.ref->value;
+            if (!v->first_child)
+                v = v->deep_copy();
+        }
+        if (slot) {
+            slot->replace_with(v);
+            slot = slot->next;
+        } else if (names) {
+            scope->add_child((*names)[(size_t)k], v);
+        } else {
+            scope->add_child(param->name, v);
+            param = param->next;
+        }
     }
+    if (!scope_hold.reused())
+        scope->call_shape = shape;
     // The body runs at the nesting the reader would have here.
     struct nesting_back {
         int &nesting;

@@ -267,7 +267,6 @@ private:
     js_cval eval_other(const js_node *n, eval_ctx &ctx);
     js_cval eval_chain(const js_node *n, eval_ctx &ctx, CScriptValue *&parent);
     js_cval eval_call(const js_node *n, eval_ctx &ctx, CScriptValueRef *function, CScriptValue *parent);
-    [[gnu::noinline]] void rebind_arguments(const js_node *n, eval_ctx &ctx, CScriptValue *scope);
     // The part of a call after its arguments: the body or native runs in
     // the scope, under a call-stack entry at the given text index (or with
     // that position already formatted).

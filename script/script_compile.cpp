@@ -713,10 +713,25 @@ bool CScriptInterpreter::compiled_run(bool &execute, js_cval &out, bool discard,
     return true;
 }
 
+// compiled_run for a body, without the steps of an expression.
 bool CScriptInterpreter::compiled_body(bool &execute)
 {
-    js_cval unused;
-    return compiled_run(execute, unused, false, js_compile_body);
+    const js_node *root = compiled_here(js_compile_body);
+    if (!root)
+        return false;
+    CScriptScanner *s = scanner;
+    if (execute) {
+        eval_ctx ctx{-1, nesting, &execute, s->replay_tokens(), nullptr};
+        try {
+            run_statement(root, ctx);
+        } catch (CScriptException *) {
+            if (ctx.pos >= 0)
+                s->replay_seek(ctx.pos);
+            throw;
+        }
+    }
+    s->replay_seek(root->end);
+    return true;
 }
 
 bool CScriptInterpreter::compiled_statement(bool &execute)
@@ -1223,8 +1238,14 @@ js_cval CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, CScriptVa
     ctx.pos = n->pos;
     if (!function->value->is_function())
         throw new CScriptException("Expecting '" + function->name + "' to be a function");
-    CScriptValueRef callee(*function);
-    CScriptValue *f = callee.value;
+    // The function's value is held for the call, so that an argument that
+    // reassigns the name cannot free it.
+    struct value_hold {
+        CScriptValue *v;
+        ~value_hold() { v->unref(); }
+    } callee{function->value};
+    CScriptValue *f = callee.v;
+    f->ref_count++;
     // Arguments that only read leave the parameter list as it is, so the
     // names are read from it as the arguments are added; others may change
     // it, so its names are taken first.
@@ -1300,7 +1321,13 @@ js_cval CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, CScriptVa
     if (n->position.empty())
         scanner->append_position(n->position, ctx.tokens[n->close].end);
     js_cval number;
-    CScriptValueRef *result = call_body(*ctx.execute, function, &callee, scope, -1, &n->position, &number);
+    // A function reached by a name or a member has that name as its
+    // reference's (unless an argument renamed it): the token's text, which
+    // lives as long as the caller's source, stands for the entry's name.
+    const std::string *known_name = n->a->tok ? &n->a->tok->text : nullptr;
+    std::string own_name;
+    CScriptValueRef *result =
+        call_body(*ctx.execute, function, f, own_name, known_name, scope, -1, &n->position, &number);
     scope_hold.keep();
     return result ? cval_ref(result) : number;
 }

@@ -270,12 +270,16 @@ private:
     // The part of a call after its arguments: the body or native runs in
     // the scope, under a call-stack entry at the given text index (or with
     // that position already formatted).
-    // The callee is the caller's copy of the function's reference, alive for
-    // the whole call (its name is what the call-stack entry shows).
+    // f is the function's value as the call began, held by the caller for
+    // the whole call. The call-stack entry shows the name the function's
+    // reference has when the body starts: known_name when not null and
+    // equal to it (a text that outlives the call), else own_name, the
+    // caller's string, set to it.
     // With number_out, a number returned by a script function comes back
     // there (and the result is null) instead of in a new temporary.
-    CScriptValueRef *call_body(bool &execute, CScriptValueRef *function, CScriptValueRef *callee, CScriptValue *scope,
-                               int32_t position, const std::string *position_text, js_cval *number_out = nullptr);
+    CScriptValueRef *call_body(bool &execute, CScriptValueRef *function, CScriptValue *f, std::string &own_name,
+                               const std::string *known_name, CScriptValue *scope, int32_t position,
+                               const std::string *position_text, js_cval *number_out = nullptr);
     CScriptScanner *body_scanner(const std::string &text, size_t depth, std::unique_ptr<CScriptScanner> &plain);
     CScriptValueRef *member_of(CScriptValue *object, const std::string &name, js_lookup_memo *memo);
     CScriptValueRef *prototype_lookup(CScriptValue *object, const std::string &name, CScriptValue **owner);

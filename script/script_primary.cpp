@@ -279,25 +279,32 @@ CScriptValueRef *CScriptInterpreter::function_call(bool &execute, CScriptValueRe
             scanner->expect(',');
     }
     scanner->expect(')');
-    CScriptValueRef *result = call_body(execute, function, &callee, scope, scanner->last_token_end, nullptr);
+    CScriptValueRef *result =
+        call_body(execute, function, f, callee.name, nullptr, scope, scanner->last_token_end, nullptr);
     scope_hold.keep();
     return result;
 }
 
-CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *function, CScriptValueRef *callee,
+CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *function, CScriptValue *f,
+                                               std::string &own_name, const std::string *known_name,
                                                CScriptValue *scope, int32_t position,
                                                const std::string *position_text, js_cval *number_out)
 {
-    CScriptValue *f = callee->value;
     // The entry names the function by the name its reference has now (an
-    // argument may have renamed it), kept in the call's own copy.
+    // argument may have renamed it): the known text when it is that name,
+    // else the call's own copy.
     const std::string &now = function->name;
-    if (callee->name.size() != now.size() || !js_name_bytes_equal(callee->name.data(), now.data(), now.size()))
-        callee->name = now;
+    const std::string *entry_name = known_name;
+    if (!known_name || known_name->size() != now.size() ||
+        !js_name_bytes_equal(known_name->data(), now.data(), now.size())) {
+        if (own_name.size() != now.size() || !js_name_bytes_equal(own_name.data(), now.data(), now.size()))
+            own_name = now;
+        entry_name = &own_name;
+    }
     // Left pushed when an error passes, so the run's text lists this call;
     // the run puts scopes back.
     scopes.push_back(scope);
-    callstack.push(&callee->name, scanner, position, position_text);
+    callstack.push(entry_name, scanner, position, position_text);
     scope_bits.push_back({scope, (scope_bits.empty() ? 0 : scope_bits.back().bits) | scope->name_bits});
     scope->call_scope = true;
     struct scope_bits_back {
@@ -399,10 +406,14 @@ CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *f
 CScriptScanner *CScriptInterpreter::body_scanner(const std::string &text, size_t depth,
                                                  std::unique_ptr<CScriptScanner> &plain)
 {
-    if (depth < body_scanners.size() && body_scanners[depth] && body_scanners[depth]->replay_source()->text == text &&
-        token_cache) {
-        body_scanners[depth]->reset();
-        return body_scanners[depth].get();
+    if (token_cache && depth < body_scanners.size()) {
+        // Kept scanners replay: started again by a jump to the first
+        // token, which is what a reset does to them.
+        CScriptScanner *kept = body_scanners[depth].get();
+        if (kept && kept->replay_source()->text == text) {
+            kept->replay_seek(0);
+            return kept;
+        }
     }
     std::shared_ptr<js_source> source = find_source(text);
     if (!source) {

@@ -1197,7 +1197,7 @@ js_cval CScriptInterpreter::eval_chain(const js_node *n, eval_ctx &ctx, CScriptV
         CScriptValue *inner = scopes.back();
         if (m.found && m.searched == 1 && inner == m.scope[0] && inner->list_stamp == m.stamp[0])
             return cval_ref(m.found);
-        CScriptValueRef *r = find_in_scopes(name->text, &name->memo);
+        CScriptValueRef *r = find_in_scopes_again(name->text, &name->memo);
         return cval_ref(r ? r : new CScriptValueRef(new CScriptValue(), name->text));
     }
     cval_hold r(eval_chain(n->a, ctx, parent));

@@ -163,6 +163,19 @@ const std::string &js_callstack::text_of(const entry &e) const
     return e.text;
 }
 
+CScriptValueRef *CScriptInterpreter::find_in_scopes_again(const std::string &name, js_lookup_memo *memo) const
+{
+    // A global read inside calls (a function calling itself): no call
+    // scope has the name, and root is as it was when it was found there
+    // (the shortcut below, without the steps before it).
+    if (memo->outer_found && !scope_bits.empty() && scope_bits.back().scope == scopes.back() &&
+        scope_bits.size() == scopes.size() - 1 &&
+        !((scope_bits.back().bits | js_scope_added_bits) & memo->name_bit) && memo->outer == scopes[0] &&
+        memo->outer_stamp == scopes[0]->list_stamp)
+        return memo->outer_found;
+    return find_in_scopes(name, memo);
+}
+
 CScriptValueRef *CScriptInterpreter::find_in_scopes(const std::string &name, js_lookup_memo *memo) const
 {
     if (!memo)

@@ -181,6 +181,9 @@ public:
     // The same, answered from the memo of the name's token when it still
     // holds, and remembered there otherwise (memo may be null).
     CScriptValueRef *find_in_scopes(const std::string &name, js_lookup_memo *memo) const;
+    // The same, for a token whose memo is known not to answer from the
+    // innermost scope alone.
+    CScriptValueRef *find_in_scopes_again(const std::string &name, js_lookup_memo *memo) const;
 
     // Registers a native under a declaration such as "function Math.sin(a)".
     void add_native(const std::string &declaration, js_native_fn callback, void *user_data);

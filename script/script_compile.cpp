@@ -713,13 +713,22 @@ bool CScriptInterpreter::compiled_run(bool &execute, js_cval &out, bool discard,
     return true;
 }
 
-// compiled_run for a body, without the steps of an expression.
+// compiled_run for a body, without the steps of an expression; a tree
+// already tried at the first token is taken from it at once.
 bool CScriptInterpreter::compiled_body(bool &execute)
 {
-    const js_node *root = compiled_here(js_compile_body);
+    CScriptScanner *s = scanner;
+    const js_token *tokens = s->replay_tokens();
+    if (!tokens)
+        return false;
+    const js_token &at = tokens[s->replay_current()];
+    const js_node *root = at.trees[js_compile_body];
+    if (!at.tried[js_compile_body])
+        root = compiled_here(js_compile_body);
+    else if (root && nesting + root->max_depth - 1 >= js_nesting_limit)
+        root = nullptr;
     if (!root)
         return false;
-    CScriptScanner *s = scanner;
     if (execute) {
         eval_ctx ctx{-1, nesting, &execute, s->replay_tokens(), nullptr};
         try {

@@ -348,7 +348,16 @@ CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *f
                 size_t &depth;
                 ~depth_back() { depth--; }
             } body_back{++body_depth};
-            scanner = body_scanner(f->text, body_depth - 1, plain);
+            // The kept scanner of this depth when it reads this text (the
+            // common case, checked here), else body_scanner's answer.
+            CScriptScanner *kept = token_cache && body_depth <= body_scanners.size()
+                                       ? body_scanners[body_depth - 1].get()
+                                       : nullptr;
+            if (kept && kept->replay_source()->text == f->text)
+                kept->replay_seek(0);
+            else
+                kept = body_scanner(f->text, body_depth - 1, plain);
+            scanner = kept;
             try {
                 if (!compile_expressions || !compiled_body(execute))
                     block(execute);

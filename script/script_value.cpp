@@ -219,8 +219,8 @@ CScriptValue::~CScriptValue()
     }
 }
 
-thread_local js_value_registry *js_tracking = nullptr;
-thread_local uint64_t js_scope_added_bits = 0;
+constinit thread_local js_value_registry *js_tracking = nullptr;
+constinit thread_local uint64_t js_scope_added_bits = 0;
 
 // The cycle collection of reference-counted values: a value's count less the
 // counts that other values of the registry hold through their child lists

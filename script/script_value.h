@@ -30,13 +30,13 @@ struct js_value_registry {
 };
 
 // The registry new values join: the running interpreter's, or none.
-extern thread_local js_value_registry *js_tracking;
+extern constinit thread_local js_value_registry *js_tracking;
 
 // The js_name_bit of every child added to (or renamed in) a call scope
 // while it was one, on this thread, since the outermost run began: with
 // the names the call scopes had when they were entered, what tells a name
 // lookup that no call scope can hold a name.
-extern thread_local uint64_t js_scope_added_bits;
+extern constinit thread_local uint64_t js_scope_added_bits;
 
 // Frees every value of the registry that no holder outside the registry's
 // values reaches (a holder being a count not from a child list, or a value

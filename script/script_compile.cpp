@@ -1334,9 +1334,7 @@ js_cval CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, CScriptVa
     // reference's (unless an argument renamed it): the token's text, which
     // lives as long as the caller's source, stands for the entry's name.
     const std::string *known_name = n->a->tok ? &n->a->tok->text : nullptr;
-    std::string own_name;
-    CScriptValueRef *result =
-        call_body(*ctx.execute, function, f, own_name, known_name, scope, -1, &n->position, &number);
+    CScriptValueRef *result = call_body(*ctx.execute, function, f, known_name, scope, -1, &n->position, &number);
     scope_hold.keep();
     return result ? cval_ref(result) : number;
 }

@@ -152,7 +152,7 @@ const std::string &js_callstack::text_of(const entry &e) const
 {
     if (!e.formatted) {
         e.text.clear();
-        e.text += *e.name;
+        e.text += e.name ? *e.name : e.own_name;
         e.text += " from ";
         if (e.position)
             e.text += *e.position;

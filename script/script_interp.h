@@ -56,15 +56,22 @@ public:
     const std::string &back() const { return text_of(entries[count - 1]); }
     void clear() { count = 0; }
     void pop_back() { count--; }
-    // A call of the function of that name (kept by the caller for the
-    // call's length), from the index in the caller scanner's text, or from
-    // a place already formatted (position, when not null).
-    void push(const std::string *name, const CScriptScanner *caller, int32_t index, const std::string *position)
+    // A call of the function whose reference is named now, from the index
+    // in the caller scanner's text, or from a place already formatted
+    // (position, when not null). The entry keeps known (a text that lives
+    // as long as the call) when it holds that name, else a copy of it.
+    void push(const std::string *known, const std::string &now, const CScriptScanner *caller, int32_t index,
+              const std::string *position)
     {
         if (count == entries.size())
             entries.emplace_back();
         entry &e = entries[count++];
-        e.name = name;
+        if (known && known->size() == now.size() && js_name_bytes_equal(known->data(), now.data(), now.size())) {
+            e.name = known;
+        } else {
+            e.own_name = now;
+            e.name = nullptr;
+        }
         e.caller = caller;
         e.index = index;
         e.position = position;
@@ -78,7 +85,8 @@ public:
 
 private:
     struct entry {
-        const std::string *name = nullptr;
+        const std::string *name = nullptr;  // null: own_name
+        std::string own_name;               // kept from call to call for its storage
         const CScriptScanner *caller = nullptr;
         int32_t index = 0;
         const std::string *position = nullptr;
@@ -275,12 +283,11 @@ private:
     // that position already formatted).
     // f is the function's value as the call began, held by the caller for
     // the whole call. The call-stack entry shows the name the function's
-    // reference has when the body starts: known_name when not null and
-    // equal to it (a text that outlives the call), else own_name, the
-    // caller's string, set to it.
+    // reference has when the body starts (known_name, when not null, is a
+    // text that outlives the call and most likely holds it).
     // With number_out, a number returned by a script function comes back
     // there (and the result is null) instead of in a new temporary.
-    CScriptValueRef *call_body(bool &execute, CScriptValueRef *function, CScriptValue *f, std::string &own_name,
+    CScriptValueRef *call_body(bool &execute, CScriptValueRef *function, CScriptValue *f,
                                const std::string *known_name, CScriptValue *scope, int32_t position,
                                const std::string *position_text, js_cval *number_out = nullptr);
     CScriptScanner *body_scanner(const std::string &text, size_t depth, std::unique_ptr<CScriptScanner> &plain);

@@ -279,32 +279,21 @@ CScriptValueRef *CScriptInterpreter::function_call(bool &execute, CScriptValueRe
             scanner->expect(',');
     }
     scanner->expect(')');
-    CScriptValueRef *result =
-        call_body(execute, function, f, callee.name, nullptr, scope, scanner->last_token_end, nullptr);
+    CScriptValueRef *result = call_body(execute, function, f, nullptr, scope, scanner->last_token_end, nullptr);
     scope_hold.keep();
     return result;
 }
 
 CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *function, CScriptValue *f,
-                                               std::string &own_name, const std::string *known_name,
-                                               CScriptValue *scope, int32_t position,
-                                               const std::string *position_text, js_cval *number_out)
+                                               const std::string *known_name, CScriptValue *scope,
+                                               int32_t position, const std::string *position_text,
+                                               js_cval *number_out)
 {
-    // The entry names the function by the name its reference has now (an
-    // argument may have renamed it): the known text when it is that name,
-    // else the call's own copy.
-    const std::string &now = function->name;
-    const std::string *entry_name = known_name;
-    if (!known_name || known_name->size() != now.size() ||
-        !js_name_bytes_equal(known_name->data(), now.data(), now.size())) {
-        if (own_name.size() != now.size() || !js_name_bytes_equal(own_name.data(), now.data(), now.size()))
-            own_name = now;
-        entry_name = &own_name;
-    }
     // Left pushed when an error passes, so the run's text lists this call;
-    // the run puts scopes back.
+    // the run puts scopes back. The entry names the function by the name
+    // its reference has now (an argument may have renamed it).
     scopes.push_back(scope);
-    callstack.push(entry_name, scanner, position, position_text);
+    callstack.push(known_name, function->name, scanner, position, position_text);
     scope_bits.push_back({scope, (scope_bits.empty() ? 0 : scope_bits.back().bits) | scope->name_bits});
     scope->call_scope = true;
     struct scope_bits_back {

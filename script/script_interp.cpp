@@ -260,7 +260,7 @@ void CScriptInterpreter::release_held(size_t mark)
     }
 }
 
-js_call_scope::js_call_scope(CScriptInterpreter &owner, uint64_t shape) : interp(owner)
+void js_call_scope::take(uint64_t shape)
 {
     if (interp.spare_scopes.empty()) {
         scope = new CScriptValue();

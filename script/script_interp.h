@@ -360,7 +360,20 @@ inline uint64_t js_call_shape(const CScriptValue *f, bool method)
 // (reused); a call with another key empties it first.
 class js_call_scope {
 public:
-    js_call_scope(CScriptInterpreter &owner, uint64_t shape = 0);
+    js_call_scope(CScriptInterpreter &owner, uint64_t shape = 0) : interp(owner)
+    {
+        // The common cases inline: an empty spare, or one whose list this
+        // call takes as it is.
+        if (!interp.spare_scopes.empty()) {
+            scope = interp.spare_scopes.back();
+            if (!scope->first_child || (shape && scope->call_shape == shape)) {
+                interp.spare_scopes.pop_back();
+                kept_list = scope->first_child != nullptr;
+                return;
+            }
+        }
+        take(shape);
+    }
     ~js_call_scope()
     {
         if (scope)
@@ -373,6 +386,7 @@ public:
     void keep();
 
 private:
+    void take(uint64_t shape);
     CScriptInterpreter &interp;
     CScriptValue *scope;
     bool kept_list = false;

@@ -20,6 +20,14 @@
 # that other work shares measures the other work.
 peer_pin() {
     export OMP_WAIT_POLICY="${OMP_WAIT_POLICY:-passive}"
+    # glibc's malloc gives freed memory at the top of the heap back to the
+    # system once more than the trim threshold is free, and moves that
+    # threshold (and the mmap one) by itself as large blocks come and go: a
+    # side that frees many blocks then pays page faults that depend on what
+    # ran before it in the process (mujs's strings time moved by a third
+    # from run to run). Fixed thresholds, the same for both sides.
+    export MALLOC_TRIM_THRESHOLD_=268435456 MALLOC_MMAP_THRESHOLD_=33554432
+    echo "malloc: trim threshold 256 MB, mmap threshold 32 MB, fixed on both sides"
     case ${PEER_CPUS:-} in
     none) echo "cpus: not pinned; OpenMP waits $OMP_WAIT_POLICY"; return ;;
     "") cpus=$(peer_idle_cpus "$1") ;;

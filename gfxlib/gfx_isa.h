@@ -16,7 +16,8 @@ enum gfx_isa_level : int32_t {
 
 // The highest level the kernels may use; starts at the top. Tests lower it
 // to run the narrower clones on a processor that has the wider ones.
-// Threads: set by a test before a kernel runs, read by any thread.
+// Threads: set by tests and benchmarks before a kernel runs, read by any
+// thread.
 extern std::atomic<int32_t> gfx_isa_cap;
 
 // The level to run: what the processor has (asked once), at most the cap.

@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 static uint32_t *posteffects_frame_of(source_ctx *ctx)
 {
     return static_cast<uint32_t *>(*ctx->frame);
@@ -204,7 +203,6 @@ __attribute__((target("avx2"))) static void offset_row_avx2(uint32_t *out, const
     for (; i < n; i++)
         memcpy(&out[i], bytes + table[i], 4);
 }
-
 #endif
 
 // Every pixel from the place its offset map points to; the full table of

@@ -1,24 +1,33 @@
 // The whole-frame passes of a heavy turn at 1920 x 1080, each against a
 // plain copy of the same bytes: the frame copy and clear (bands over the
-// team), the hue turn (one pair table, three loads a pixel), the gausian
-// pass across (the four byte sums in lanes), the gapper's average (sixteen
-// bytes a step) and the colorize pass at its neutral settings. The copy
-// floor is memcpy on one thread and in bands on the team; the OpenMP team
-// size is set explicitly and reported as "threads".
+// team), the hue turn, the gausian pass across, the gapper's average, the
+// offset remap, the colorize pass (neutral and tinted), flip, mirror and
+// the lumakey fader's blend and the scene fade's cross.
+// The kernels with wider clones run at each instruction set (the "isa"
+// counter: 0 portable, 1 AVX2, 2 AVX-512). The copy floor is memcpy on one
+// thread and in bands on the team; the OpenMP team size is set explicitly
+// and reported as "threads".
 #include "core/core_state.h"
 #include "core/frame_pool.h"
 #include "core/source.h"
+#include "gfxlib/gfx_isa.h"
 #include "gfxlib/gfx_tables.h"
+#include "mixer/effects/fx_scene.h"
 #include "mixer/effects/mixer_effects.h"
+#include "mixer/faders/fader_modes.h"
 #include "mixer/mixer.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_blur.h"
 #include "posteffects/posteffects_colour.h"
+#include "posteffects/posteffects_resources.h"
 #include "posteffects/stages/posteffects_stages.h"
 
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -35,6 +44,10 @@ struct frame_rig {
         y_res = 1080;
         omp_set_num_threads((int)state.range(0));
         state.counters["threads"] = (double)state.range(0);
+        // Kernels with wider clones take the instruction set as a second
+        // argument (0 portable, 1 AVX2, 2 AVX-512); the rest run the best.
+        gfx_isa_cap = state.range(1);
+        state.counters["isa"] = (double)gfx_isa();
         const size_t n = (size_t)x_res * y_res;
         a.resize(n);
         b.resize(n);
@@ -58,6 +71,7 @@ struct frame_rig {
     }
     ~frame_rig()
     {
+        gfx_isa_cap = gfx_isa_avx512;
         frame_pool[pool_coltab] = nullptr;
         frame_pool[pool_scratch] = nullptr;
         posteffect_gapper_stores[0] = {nullptr, nullptr};
@@ -121,27 +135,62 @@ void gausian_across(benchmark::State &state)
     rig.bytes(state);
 }
 
+// A stage over the rig's first frame, once an iteration.
+void stage_loop(benchmark::State &state, frame_rig &rig, posteffect_set &set, void (*stage)(source_ctx *))
+{
+    void *frame = rig.a.data();
+    source_ctx ctx;
+    ctx.params = &set;
+    ctx.frame = &frame;
+    for (auto _ : state) {
+        stage(&ctx);
+        benchmark::DoNotOptimize(frame);
+    }
+    rig.bytes(state);
+}
+
 void gapper_average(benchmark::State &state)
 {
     frame_rig rig(state);
     posteffect_set set{};
     set.gapper = set.gapper_xfd = 1;
     set.gapper_frames = set.gapper_run = 4;
-    void *frame = rig.a.data();
-    source_ctx ctx;
-    ctx.params = &set;
-    ctx.frame = &frame;
-    for (auto _ : state) {
-        posteffects_stage_gapper(&ctx);
-        frame = rig.a.data();
-    }
-    rig.bytes(state);
+    stage_loop(state, rig, set, posteffects_stage_gapper);
 }
 
-void colorize_neutral(benchmark::State &state)
+// OFFSET at full level through a map that swirls the frame (sources
+// scattered over a few hundred pixels, as the sample maps do).
+void offset_full(benchmark::State &state)
+{
+    frame_rig rig(state);
+    std::vector<int32_t> table((size_t)x_res * y_res);
+    for (int32_t y = 0; y < y_res; y++)
+        for (int32_t x = 0; x < x_res; x++) {
+            const int32_t sx = std::clamp(x + (int32_t)(120 * std::sin(y * 0.013)), 0, x_res - 1);
+            const int32_t sy = std::clamp(y + (int32_t)(90 * std::cos(x * 0.011)), 0, y_res - 1);
+            table[(size_t)y * x_res + x] = (sy * x_res + sx) * 4;
+        }
+    posteffects_offsets[0].full_table = table.data();
+    posteffects_offset_count = 1;
+    posteffect_set set{};
+    set.offset = 1;
+    set.offset_level = 255;
+    stage_loop(state, rig, set, posteffects_stage_offset);
+    posteffects_offsets[0] = {};
+    posteffects_offset_count = 0;
+}
+
+// The colorize pass at its neutral settings, or with a tint, brightness
+// and contrast set (three table lookups a pixel).
+void colorize_run(benchmark::State &state, bool tinted)
 {
     frame_rig rig(state);
     mixer_reset();
+    if (tinted) {
+        mixer_state.colorize = 80;
+        mixer_state.brightness = 70;
+        mixer_state.contrast = 90;
+    }
     void *saved_mix = mix_frame, *saved_out = out_frame;
     mix_frame = rig.a.data();
     out_frame = rig.b.data();
@@ -151,12 +200,104 @@ void colorize_neutral(benchmark::State &state)
     }
     mix_frame = saved_mix;
     out_frame = saved_out;
+    mixer_reset();
     rig.bytes(state);
 }
 
+void colorize_neutral(benchmark::State &state)
+{
+    colorize_run(state, false);
+}
+
+void colorize_tinted(benchmark::State &state)
+{
+    colorize_run(state, true);
+}
+
+// FLIP (vertical) and MIRROR (across) in place, no fade.
+void flip_mirror(benchmark::State &state, void (*stage)(source_ctx *), bool flip)
+{
+    frame_rig rig(state);
+    posteffect_set set{};
+    set.flip_ver = flip;
+    set.mirror_hor = !flip;
+    stage_loop(state, rig, set, stage);
+}
+
+void flip_ver(benchmark::State &state)
+{
+    flip_mirror(state, posteffects_stage_flip, true);
+}
+
+void mirror_hor(benchmark::State &state)
+{
+    flip_mirror(state, posteffects_stage_mirror, false);
+}
+
+// The lumakey fader's luma blend at the mid value: the rig's first frame
+// keyed by the second's brightness into a copy of the first.
+uint32_t *lumakey_left, *lumakey_right;
+
+void *lumakey_left_input()
+{
+    return lumakey_left;
+}
+
+void *lumakey_right_input()
+{
+    return lumakey_right;
+}
+
+void lumakey_luma(benchmark::State &state)
+{
+    frame_rig rig(state);
+    lumakey_left = rig.c.data();
+    lumakey_right = rig.a.data();
+    void *saved_left = frame_pool[pool_fader_left], *saved_right = frame_pool[pool_fader_right];
+    frame_pool[pool_fader_left] = reinterpret_cast<void *>(lumakey_left_input);
+    frame_pool[pool_fader_right] = reinterpret_cast<void *>(lumakey_right_input);
+    mixer_reset();
+    mixer_state.fader[0].key_level = 40;
+    fader_ctx ctx;
+    ctx.value = 128;
+    ctx.kind = 1;
+    snprintf(ctx.param, sizeof ctx.param, "luma");
+    const fader_mode *mode = fader_mode_find("lumakey");
+    for (auto _ : state) {
+        mode->handler(fader_msg_render, &ctx);
+        benchmark::DoNotOptimize(lumakey_left);
+    }
+    frame_pool[pool_fader_left] = saved_left;
+    frame_pool[pool_fader_right] = saved_right;
+    rig.bytes(state);
+}
+
+// The scene fade's cross of a snapshot and the live frame at the midpoint.
+void scene_fade_cross(benchmark::State &state)
+{
+    frame_rig rig(state);
+    for (auto _ : state) {
+        fx_scene_fade_cross_frames(rig.c.data(), rig.a.data(), rig.b.data(), 128);
+        benchmark::DoNotOptimize(rig.c.data());
+    }
+    rig.bytes(state);
+}
+
+// One thread, two (the small machine) and all, at the best instruction set.
 void team_sizes(benchmark::internal::Benchmark *b)
 {
-    b->Arg(1)->Arg(omp_get_num_procs())->UseRealTime()->Unit(benchmark::kMillisecond);
+    for (int threads : {1, 2, omp_get_num_procs()})
+        b->Args({threads, gfx_isa_avx512});
+    b->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
+// The same at every instruction set, for the kernels with wider clones.
+void team_sizes_isa(benchmark::internal::Benchmark *b)
+{
+    for (int isa = gfx_isa_portable; isa <= gfx_isa_avx512; isa++)
+        for (int threads : {1, 2, omp_get_num_procs()})
+            b->Args({threads, isa});
+    b->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
@@ -164,7 +305,13 @@ void team_sizes(benchmark::internal::Benchmark *b)
 BENCHMARK(copy_floor_one_thread)->Apply(team_sizes);
 BENCHMARK(frame_copy_bands)->Apply(team_sizes);
 BENCHMARK(frame_clear_bands)->Apply(team_sizes);
-BENCHMARK(hue_turn)->Apply(team_sizes);
-BENCHMARK(gausian_across)->Apply(team_sizes);
-BENCHMARK(gapper_average)->Apply(team_sizes);
+BENCHMARK(hue_turn)->Apply(team_sizes_isa);
+BENCHMARK(gausian_across)->Apply(team_sizes_isa);
+BENCHMARK(gapper_average)->Apply(team_sizes_isa);
+BENCHMARK(offset_full)->Apply(team_sizes_isa);
 BENCHMARK(colorize_neutral)->Apply(team_sizes);
+BENCHMARK(colorize_tinted)->Apply(team_sizes_isa);
+BENCHMARK(flip_ver)->Apply(team_sizes);
+BENCHMARK(mirror_hor)->Apply(team_sizes);
+BENCHMARK(lumakey_luma)->Apply(team_sizes_isa);
+BENCHMARK(scene_fade_cross)->Apply(team_sizes_isa);

@@ -9,6 +9,7 @@
 
 #include "core/core_state.h"
 #include "gfxlib/gfx_hue.h"
+#include "gfxlib/gfx_isa.h"
 #include "mixer/effects/mixer_effects.h"
 
 #include <algorithm>
@@ -137,6 +138,29 @@ void colorize_map(const uint32_t *in, uint32_t *out, size_t begin, size_t end)
     }
 }
 
+#if defined(__x86_64__)
+// colorize_map with AVX-512, sixteen pixels a step: every byte through
+// each of the three tables, the right one kept per byte position, stored
+// under a byte mask that leaves the output's fourth bytes.
+GFX_AVX512 void colorize_map_avx512(const uint32_t *in, uint32_t *out, size_t begin, size_t end)
+{
+    __m512i tb[4], tg[4], tr[4];
+    gfx_table_load(tb, colorize_tables[0]);
+    gfx_table_load(tg, colorize_tables[1]);
+    gfx_table_load(tr, colorize_tables[2]);
+    const __mmask64 green = 0x2222222222222222ull, red = 0x4444444444444444ull;
+    for (size_t i = begin; i < end; i += 16) {
+        const size_t left = end - i;
+        const __m512i p = _mm512_maskz_loadu_epi32(gfx_pixels16(left), in + i);
+        __m512i v = gfx_lookup_bytes(tb, p);
+        v = _mm512_mask_blend_epi8(green, v, gfx_lookup_bytes(tg, p));
+        v = _mm512_mask_blend_epi8(red, v, gfx_lookup_bytes(tr, p));
+        const __mmask64 colour = 0x7777777777777777ull & (left >= 16 ? ~0ull : (1ull << (4 * left)) - 1);
+        _mm512_mask_storeu_epi8(out + i, colour, v);
+    }
+}
+#endif
+
 // The grey path: the sum of the colour bytes picks the grey, the fourth
 // byte becomes 0.
 void colorize_map_gray(const uint32_t *in, uint32_t *out, size_t begin, size_t end)
@@ -172,6 +196,7 @@ void mixer_do_colorize()
         return;
     const bool gray = mixer_state.gray != 0, identity = !gray && colorize_tables_identity();
     const size_t w = (size_t)x_res;
+    const bool wide = gfx_isa() >= gfx_isa_avx512;
     // Rows over the whole team: every pixel stands alone.
 #pragma omp parallel for schedule(static)
     for (int32_t y = 0; y < y_res; y++) {
@@ -182,6 +207,12 @@ void mixer_do_colorize()
         } else if (gray) {
             colorize_map_gray(in, out, begin, end);
         } else {
+#if defined(__x86_64__)
+            if (wide) {
+                colorize_map_avx512(in, out, begin, end);
+                continue;
+            }
+#endif
             colorize_map(in, out, begin, end);
         }
     }

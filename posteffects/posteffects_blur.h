@@ -13,6 +13,10 @@
 // reaching the frame width is cut to x_res - 2; frames under 3 pixels
 // wide are left. The fourth bytes are those the work frame held.
 void posteffects_blur_horizontal(void **frame, int32_t window, int32_t slot);
+// floor(s / n) for s below 65,536 and n 1..255 by the 16-bit multiply and
+// shifts the pass across runs in its vector lanes (the tests hold it to
+// the plain quotient).
+uint32_t posteffects_blur_divide(uint32_t s, int32_t n);
 // The running-sum box of `window` rows down every column of *frame (the
 // columns split over the threads), then the end rows copied from inside:
 // the top d / 2 rows mirrored, the bottom d / 2 + 1 rows from the rows

@@ -49,6 +49,8 @@ enum : int32_t {
     node_s_while,       // while ( a ) b
     node_s_var,         // var args ;  (each a name path: tok, then b for .name, a the value)
     node_s_var_name,    // one name of a var statement
+    // A node_name last found as a parameter (see eval_name), read as one.
+    node_param,
 };
 
 // Reads the tokens of one expression the way the reader's levels do, with
@@ -711,10 +713,34 @@ bool CScriptInterpreter::compiled_run(bool &execute, js_cval &out, bool discard,
     return true;
 }
 
+// compiled_run for a body, without the steps of an expression; a tree
+// already tried at the first token is taken from it at once.
 bool CScriptInterpreter::compiled_body(bool &execute)
 {
-    js_cval unused;
-    return compiled_run(execute, unused, false, js_compile_body);
+    CScriptScanner *s = scanner;
+    const js_token *tokens = s->replay_tokens();
+    if (!tokens)
+        return false;
+    const js_token &at = tokens[s->replay_current()];
+    const js_node *root = at.trees[js_compile_body];
+    if (!at.tried[js_compile_body])
+        root = compiled_here(js_compile_body);
+    else if (root && nesting + root->max_depth - 1 >= js_nesting_limit)
+        root = nullptr;
+    if (!root)
+        return false;
+    if (execute) {
+        eval_ctx ctx{-1, nesting, &execute, s->replay_tokens(), nullptr};
+        try {
+            run_statement(root, ctx);
+        } catch (CScriptException *) {
+            if (ctx.pos >= 0)
+                s->replay_seek(ctx.pos);
+            throw;
+        }
+    }
+    s->replay_seek(root->end);
+    return true;
 }
 
 bool CScriptInterpreter::compiled_statement(bool &execute)
@@ -925,24 +951,42 @@ js_cval CScriptInterpreter::eval_node(const js_node *n, eval_ctx &ctx)
     case node_name: {
         const js_token *name = n->tok;
         // The remembered lookup of a name found in the innermost scope
-        // searched, checked here without the call.
+        // searched, checked here without the call. Found in the innermost
+        // scope, it is found there at any depth of the stack.
         const js_lookup_memo &m = name->memo;
         CScriptValue *inner = scopes.back();
-        if (m.found && m.searched == 1 && m.depth == scopes.size() && inner == m.scope[0] &&
-            inner->list_stamp == m.stamp[0])
+        if (m.found && m.searched == 1 && inner == m.scope[0] && inner->list_stamp == m.stamp[0])
             return cval_ref(m.found);
-        return eval_name(name);
+        return eval_name(n);
     }
     case node_binary:
         return eval_binary(n, ctx);
     default:
+        if (n->kind == node_param)
+            return eval_param(n);
         return eval_other(n, ctx);
     }
 }
 
-// A name the memo does not answer; apart so that eval_node stays small.
-js_cval CScriptInterpreter::eval_name(const js_token *name)
+// A name last found as a parameter: at its place in the list its call
+// bound, as the last time, when the innermost scope has the same key.
+js_cval CScriptInterpreter::eval_param(const js_node *n)
 {
+    const js_lookup_memo &m = n->tok->memo;
+    CScriptValue *inner = scopes.back();
+    if (m.shape == inner->call_shape) {
+        CScriptValueRef *r = inner->first_child;
+        for (int32_t k = m.slot; k > 0; k--)
+            r = r->next;
+        return cval_ref(r);
+    }
+    return eval_name(n);
+}
+
+// A name the memo does not answer; apart so that eval_node stays small.
+js_cval CScriptInterpreter::eval_name(const js_node *n)
+{
+    const js_token *name = n->tok;
     CScriptValue *inner = scopes.back();
     // A name of the innermost call scope (a parameter): that scope is
     // new with every call, so the memo is of an earlier one; it is
@@ -952,6 +996,14 @@ js_cval CScriptInterpreter::eval_name(const js_token *name)
         if (inner->name_bits & bit)
             if (CScriptValueRef *r = inner->find_child_bit(name->text, bit)) {
                 js_lookup_memo &w = name->memo;
+                if (inner->call_shape) {
+                    int32_t slot = 0;
+                    for (const CScriptValueRef *p = inner->first_child; p != r; p = p->next)
+                        slot++;
+                    w.shape = inner->call_shape;
+                    w.slot = slot;
+                    n->kind = node_param;
+                }
                 w.found = r;
                 w.depth = scopes.size();
                 w.searched = 1;
@@ -1008,6 +1060,7 @@ js_cval CScriptInterpreter::eval_other(const js_node *n, eval_ctx &ctx)
     case node_string: return cval_ref(new CScriptValueRef(new CScriptValue(n->tok->text)));
     case node_null: return cval_ref(new CScriptValueRef(new CScriptValue(std::string(), jsv_null)));
     case node_undefined: return cval_ref(new CScriptValueRef(new CScriptValue()));
+    case node_param: return eval_param(n);
     case node_name: case node_member: case node_index: case node_call: {
         CScriptValue *parent = nullptr;
         return eval_chain(n, ctx, parent);
@@ -1148,7 +1201,12 @@ js_cval CScriptInterpreter::eval_chain(const js_node *n, eval_ctx &ctx, CScriptV
 {
     if (n->kind == node_name) {
         const js_token *name = n->tok;
-        CScriptValueRef *r = find_in_scopes(name->text, &name->memo);
+        // Found in the innermost scope as it is: found there again.
+        const js_lookup_memo &m = name->memo;
+        CScriptValue *inner = scopes.back();
+        if (m.found && m.searched == 1 && inner == m.scope[0] && inner->list_stamp == m.stamp[0])
+            return cval_ref(m.found);
+        CScriptValueRef *r = find_in_scopes_again(name->text, &name->memo);
         return cval_ref(r ? r : new CScriptValueRef(new CScriptValue(), name->text));
     }
     cval_hold r(eval_chain(n->a, ctx, parent));
@@ -1189,8 +1247,14 @@ js_cval CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, CScriptVa
     ctx.pos = n->pos;
     if (!function->value->is_function())
         throw new CScriptException("Expecting '" + function->name + "' to be a function");
-    CScriptValueRef callee(*function);
-    CScriptValue *f = callee.value;
+    // The function's value is held for the call, so that an argument that
+    // reassigns the name cannot free it.
+    struct value_hold {
+        CScriptValue *v;
+        ~value_hold() { v->unref(); }
+    } callee{function->value};
+    CScriptValue *f = callee.v;
+    f->ref_count++;
     // Arguments that only read leave the parameter list as it is, so the
     // names are read from it as the arguments are added; others may change
     // it, so its names are taken first.
@@ -1211,13 +1275,30 @@ js_cval CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, CScriptVa
         ctx.pos = -1;
         return cval_ref(function_call(*ctx.execute, function, parent));
     }
-    js_call_scope scope_hold(*this);
+    // The names bound are the ones just counted or taken, so the key is
+    // of the list as it is now.
+    const uint64_t shape = js_call_shape(f, parent != nullptr);
+    js_call_scope scope_hold(*this, f->is_native() ? 0 : shape);
     CScriptValue *scope = scope_hold.get();
-    if (parent)
+    // A scope taken with the list of the last call of this key has the
+    // same names, each holding an integer nothing else sees: each argument
+    // replaces one (an integer in place, as a new value would be).
+    CScriptValueRef *slot = scope_hold.reused() ? scope->first_child : nullptr;
+    if (parent && !slot)
         scope->add_child_unique("this", parent);
     const CScriptValueRef *param = f->first_child;
     for (int32_t k = 0; k < n->op; k++) {
         cval_hold argument(eval_node(n->args[(size_t)k], ctx));
+        if (slot && argument.v.kind == jsv_integer) {
+            CScriptValue *v = slot->value;
+            v->int_value = argument.v.i;
+            v->double_value = 0.0;
+            v->text.clear();
+            v->list_stamp = 0;
+            v->name_bits = 0;
+            slot = slot->next;
+            continue;
+        }
         CScriptValue *v;
         if (argument.v.kind) {
             v = cval_new_value(argument.v);
@@ -1226,13 +1307,18 @@ js_cval CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, CScriptVa
             if (!v->first_child)
                 v = v->deep_copy();
         }
-        if (names) {
+        if (slot) {
+            slot->replace_with(v);
+            slot = slot->next;
+        } else if (names) {
             scope->add_child((*names)[(size_t)k], v);
         } else {
             scope->add_child(param->name, v);
             param = param->next;
         }
     }
+    if (!scope_hold.reused())
+        scope->call_shape = shape;
     // The body runs at the nesting the reader would have here.
     struct nesting_back {
         int &nesting;
@@ -1244,7 +1330,11 @@ js_cval CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, CScriptVa
     if (n->position.empty())
         scanner->append_position(n->position, ctx.tokens[n->close].end);
     js_cval number;
-    CScriptValueRef *result = call_body(*ctx.execute, function, &callee, scope, -1, &n->position, &number);
+    // A function reached by a name or a member has that name as its
+    // reference's (unless an argument renamed it): the token's text, which
+    // lives as long as the caller's source, stands for the entry's name.
+    const std::string *known_name = n->a->tok ? &n->a->tok->text : nullptr;
+    CScriptValueRef *result = call_body(*ctx.execute, function, f, known_name, scope, -1, &n->position, &number);
     scope_hold.keep();
     return result ? cval_ref(result) : number;
 }

@@ -152,7 +152,7 @@ const std::string &js_callstack::text_of(const entry &e) const
 {
     if (!e.formatted) {
         e.text.clear();
-        e.text += *e.name;
+        e.text += e.name ? *e.name : e.own_name;
         e.text += " from ";
         if (e.position)
             e.text += *e.position;
@@ -161,6 +161,19 @@ const std::string &js_callstack::text_of(const entry &e) const
         e.formatted = true;
     }
     return e.text;
+}
+
+CScriptValueRef *CScriptInterpreter::find_in_scopes_again(const std::string &name, js_lookup_memo *memo) const
+{
+    // A global read inside calls (a function calling itself): no call
+    // scope has the name, and root is as it was when it was found there
+    // (the shortcut below, without the steps before it).
+    if (memo->outer_found && !scope_bits.empty() && scope_bits.back().scope == scopes.back() &&
+        scope_bits.size() == scopes.size() - 1 &&
+        !((scope_bits.back().bits | js_scope_added_bits) & memo->name_bit) && memo->outer == scopes[0] &&
+        memo->outer_stamp == scopes[0]->list_stamp)
+        return memo->outer_found;
+    return find_in_scopes(name, memo);
 }
 
 CScriptValueRef *CScriptInterpreter::find_in_scopes(const std::string &name, js_lookup_memo *memo) const
@@ -247,26 +260,52 @@ void CScriptInterpreter::release_held(size_t mark)
     }
 }
 
-js_call_scope::js_call_scope(CScriptInterpreter &owner) : interp(owner)
+void js_call_scope::take(uint64_t shape)
 {
     if (interp.spare_scopes.empty()) {
         scope = new CScriptValue();
         scope->flags = jsv_function;
         scope->ref_count++;
-    } else {
-        scope = interp.spare_scopes.back();
-        interp.spare_scopes.pop_back();
+        return;
+    }
+    scope = interp.spare_scopes.back();
+    interp.spare_scopes.pop_back();
+    if (scope->first_child) {
+        if (shape && scope->call_shape == shape)
+            kept_list = true;
+        else
+            scope->remove_all_children();
     }
 }
 
+// A scope whose list a next call of the same key may take as it is: the
+// list still the one its call bound (no "this"), every value a plain
+// integer that only this list holds.
+static bool call_scope_list_kept(const CScriptValue *scope)
+{
+    if (!scope->call_shape || (scope->call_shape & 1))
+        return false;
+    for (const CScriptValueRef *r = scope->first_child; r; r = r->next) {
+        const CScriptValue *v = r->value;
+        if (v->flags != jsv_integer || v->ref_count != 1 || v->first_child)
+            return false;
+    }
+    return true;
+}
+
 // Emptied as a dying value would be (its children let go in order), then
-// set as a new one: kind only, a new list stamp.
+// set as a new one: kind only, a new list stamp. A list of integers only
+// it holds stays for the next call of its key: letting them go later is
+// seen by nothing.
 void js_call_scope::keep()
 {
     constexpr size_t spares_max = 64;
     if (scope->ref_count != 1 || interp.spare_scopes.size() >= spares_max)
         return;
-    scope->remove_all_children();
+    if (call_scope_list_kept(scope))
+        scope->text.clear();
+    else
+        scope->remove_all_children();
     scope->flags = jsv_function;
     scope->int_value = 0;
     scope->double_value = 0.0;

@@ -56,15 +56,22 @@ public:
     const std::string &back() const { return text_of(entries[count - 1]); }
     void clear() { count = 0; }
     void pop_back() { count--; }
-    // A call of the function of that name (kept by the caller for the
-    // call's length), from the index in the caller scanner's text, or from
-    // a place already formatted (position, when not null).
-    void push(const std::string *name, const CScriptScanner *caller, int32_t index, const std::string *position)
+    // A call of the function whose reference is named now, from the index
+    // in the caller scanner's text, or from a place already formatted
+    // (position, when not null). The entry keeps known (a text that lives
+    // as long as the call) when it holds that name, else a copy of it.
+    void push(const std::string *known, const std::string &now, const CScriptScanner *caller, int32_t index,
+              const std::string *position)
     {
         if (count == entries.size())
             entries.emplace_back();
         entry &e = entries[count++];
-        e.name = name;
+        if (known && known->size() == now.size() && js_name_bytes_equal(known->data(), now.data(), now.size())) {
+            e.name = known;
+        } else {
+            e.own_name = now;
+            e.name = nullptr;
+        }
         e.caller = caller;
         e.index = index;
         e.position = position;
@@ -78,7 +85,8 @@ public:
 
 private:
     struct entry {
-        const std::string *name = nullptr;
+        const std::string *name = nullptr;  // null: own_name
+        std::string own_name;               // kept from call to call for its storage
         const CScriptScanner *caller = nullptr;
         int32_t index = 0;
         const std::string *position = nullptr;
@@ -181,6 +189,9 @@ public:
     // The same, answered from the memo of the name's token when it still
     // holds, and remembered there otherwise (memo may be null).
     CScriptValueRef *find_in_scopes(const std::string &name, js_lookup_memo *memo) const;
+    // The same, for a token whose memo is known not to answer from the
+    // innermost scope alone.
+    CScriptValueRef *find_in_scopes_again(const std::string &name, js_lookup_memo *memo) const;
 
     // Registers a native under a declaration such as "function Math.sin(a)".
     void add_native(const std::string &declaration, js_native_fn callback, void *user_data);
@@ -260,7 +271,8 @@ private:
     void run_discard(const js_node *n, eval_ctx &ctx);
     void loop_limit_check(const js_node *n, eval_ctx &ctx, int counter, const char *kind);
     js_cval eval_node(const js_node *n, eval_ctx &ctx);
-    [[gnu::noinline]] js_cval eval_name(const js_token *name);
+    [[gnu::noinline]] js_cval eval_name(const js_node *n);
+    [[gnu::noinline]] js_cval eval_param(const js_node *n);
     js_cval eval_binary(const js_node *n, eval_ctx &ctx);
     [[gnu::noinline]] js_cval eval_binary_values(const js_node *n, eval_ctx &ctx, js_cval l, js_cval r);
     js_cval eval_other(const js_node *n, eval_ctx &ctx);
@@ -269,12 +281,15 @@ private:
     // The part of a call after its arguments: the body or native runs in
     // the scope, under a call-stack entry at the given text index (or with
     // that position already formatted).
-    // The callee is the caller's copy of the function's reference, alive for
-    // the whole call (its name is what the call-stack entry shows).
+    // f is the function's value as the call began, held by the caller for
+    // the whole call. The call-stack entry shows the name the function's
+    // reference has when the body starts (known_name, when not null, is a
+    // text that outlives the call and most likely holds it).
     // With number_out, a number returned by a script function comes back
     // there (and the result is null) instead of in a new temporary.
-    CScriptValueRef *call_body(bool &execute, CScriptValueRef *function, CScriptValueRef *callee, CScriptValue *scope,
-                               int32_t position, const std::string *position_text, js_cval *number_out = nullptr);
+    CScriptValueRef *call_body(bool &execute, CScriptValueRef *function, CScriptValue *f,
+                               const std::string *known_name, CScriptValue *scope, int32_t position,
+                               const std::string *position_text, js_cval *number_out = nullptr);
     CScriptScanner *body_scanner(const std::string &text, size_t depth, std::unique_ptr<CScriptScanner> &plain);
     CScriptValueRef *member_of(CScriptValue *object, const std::string &name, js_lookup_memo *memo);
     CScriptValueRef *prototype_lookup(CScriptValue *object, const std::string &name, CScriptValue **owner);
@@ -325,14 +340,40 @@ private:
     size_t base;
 };
 
+// The key (CScriptValue::call_shape) of the names a call of f binds: f's
+// parameters in order, after "this" for a method call. f's list stamp
+// stands for its names (no two states of any lists share a stamp); 0 (no
+// key) for a function whose list never changed, which has no parameters.
+inline uint64_t js_call_shape(const CScriptValue *f, bool method)
+{
+    return f->list_stamp ? f->list_stamp << 1 | (method ? 1u : 0u) : 0;
+}
+
 // The scope of one call: a new function-kind value holding one count, made
 // or taken from the instance's spares. A call that ends normally gives it
-// back emptied (keep) when nothing else holds it, so the next call starts
-// from a value that is, to anything that can look, a new one; otherwise
-// the count is let go.
+// back (keep) when nothing else holds it, so the next call starts from a
+// value that is, to anything that can look, a new one; otherwise the count
+// is let go. A scope given back is emptied, unless it holds only the
+// integers a call bound to its parameters, each held by it alone: then it
+// keeps them, and a next call with the same key (shape) takes the scope
+// with its list as it is and puts its arguments into those references
+// (reused); a call with another key empties it first.
 class js_call_scope {
 public:
-    explicit js_call_scope(CScriptInterpreter &owner);
+    js_call_scope(CScriptInterpreter &owner, uint64_t shape = 0) : interp(owner)
+    {
+        // The common cases inline: an empty spare, or one whose list this
+        // call takes as it is.
+        if (!interp.spare_scopes.empty()) {
+            scope = interp.spare_scopes.back();
+            if (!scope->first_child || (shape && scope->call_shape == shape)) {
+                interp.spare_scopes.pop_back();
+                kept_list = scope->first_child != nullptr;
+                return;
+            }
+        }
+        take(shape);
+    }
     ~js_call_scope()
     {
         if (scope)
@@ -341,11 +382,14 @@ public:
     js_call_scope(const js_call_scope &) = delete;
     js_call_scope &operator=(const js_call_scope &) = delete;
     CScriptValue *get() const { return scope; }
+    bool reused() const { return kept_list; }
     void keep();
 
 private:
+    void take(uint64_t shape);
     CScriptInterpreter &interp;
     CScriptValue *scope;
+    bool kept_list = false;
 };
 
 // Releases the values held since its construction when it ends (normally or

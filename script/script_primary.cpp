@@ -279,25 +279,21 @@ CScriptValueRef *CScriptInterpreter::function_call(bool &execute, CScriptValueRe
             scanner->expect(',');
     }
     scanner->expect(')');
-    CScriptValueRef *result = call_body(execute, function, &callee, scope, scanner->last_token_end, nullptr);
+    CScriptValueRef *result = call_body(execute, function, f, nullptr, scope, scanner->last_token_end, nullptr);
     scope_hold.keep();
     return result;
 }
 
-CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *function, CScriptValueRef *callee,
-                                               CScriptValue *scope, int32_t position,
-                                               const std::string *position_text, js_cval *number_out)
+CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *function, CScriptValue *f,
+                                               const std::string *known_name, CScriptValue *scope,
+                                               int32_t position, const std::string *position_text,
+                                               js_cval *number_out)
 {
-    CScriptValue *f = callee->value;
-    // The entry names the function by the name its reference has now (an
-    // argument may have renamed it), kept in the call's own copy.
-    const std::string &now = function->name;
-    if (callee->name.size() != now.size() || !js_name_bytes_equal(callee->name.data(), now.data(), now.size()))
-        callee->name = now;
     // Left pushed when an error passes, so the run's text lists this call;
-    // the run puts scopes back.
+    // the run puts scopes back. The entry names the function by the name
+    // its reference has now (an argument may have renamed it).
     scopes.push_back(scope);
-    callstack.push(&callee->name, scanner, position, position_text);
+    callstack.push(known_name, function->name, scanner, position, position_text);
     scope_bits.push_back({scope, (scope_bits.empty() ? 0 : scope_bits.back().bits) | scope->name_bits});
     scope->call_scope = true;
     struct scope_bits_back {
@@ -341,7 +337,16 @@ CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *f
                 size_t &depth;
                 ~depth_back() { depth--; }
             } body_back{++body_depth};
-            scanner = body_scanner(f->text, body_depth - 1, plain);
+            // The kept scanner of this depth when it reads this text (the
+            // common case, checked here), else body_scanner's answer.
+            CScriptScanner *kept = token_cache && body_depth <= body_scanners.size()
+                                       ? body_scanners[body_depth - 1].get()
+                                       : nullptr;
+            if (kept && kept->replay_source()->text == f->text)
+                kept->replay_seek(0);
+            else
+                kept = body_scanner(f->text, body_depth - 1, plain);
+            scanner = kept;
             try {
                 if (!compile_expressions || !compiled_body(execute))
                     block(execute);
@@ -372,6 +377,18 @@ CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *f
         return new CScriptValueRef(return_number.kind == jsv_integer ? new CScriptValue(return_number.i)
                                                                       : new CScriptValue(return_number.d));
     }
+    // An integer of a parameter (return n): when the scope, which nothing
+    // else holds, and the result are its only holders, the caller's new
+    // temporary for it is as good as a number, since the scope lets go of it.
+    if (!ret && number_out && return_value && return_value->flags == jsv_integer && return_value->ref_count == 2 &&
+        !return_value->first_child && scope->ref_count == 1 && scope->call_shape) {
+        for (const CScriptValueRef *r = scope->first_child; r; r = r->next)
+            if (r->value == return_value) {
+                number_out->kind = jsv_integer;
+                number_out->i = return_value->int_value;
+                return nullptr;
+            }
+    }
     if (!ret)
         return new CScriptValueRef(return_value ? return_value : new CScriptValue());
     scope->unlink_ref(ret);
@@ -387,10 +404,14 @@ CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *f
 CScriptScanner *CScriptInterpreter::body_scanner(const std::string &text, size_t depth,
                                                  std::unique_ptr<CScriptScanner> &plain)
 {
-    if (depth < body_scanners.size() && body_scanners[depth] && body_scanners[depth]->replay_source()->text == text &&
-        token_cache) {
-        body_scanners[depth]->reset();
-        return body_scanners[depth].get();
+    if (token_cache && depth < body_scanners.size()) {
+        // Kept scanners replay: started again by a jump to the first
+        // token, which is what a reset does to them.
+        CScriptScanner *kept = body_scanners[depth].get();
+        if (kept && kept->replay_source()->text == text) {
+            kept->replay_seek(0);
+            return kept;
+        }
     }
     std::shared_ptr<js_source> source = find_source(text);
     if (!source) {

@@ -78,13 +78,21 @@ struct js_lookup_memo {
     // The js_name_bit of the token's text, worked out at its first lookup
     // (0 before: no name has an empty bit).
     uint64_t name_bit = 0;
+    // The last lookup that found the name in the innermost scope while that
+    // scope was a call scope with its bound list (CScriptValue::call_shape):
+    // the key and the place in the list. Any call scope with that key holds
+    // the name first at that place, whichever call made it.
+    uint64_t shape = 0;
+    int32_t slot = 0;
 };
 
 // An expression compiled from the tokens it starts at (see
 // script_compile.cpp): a tree evaluated without reading the tokens again.
 // Indices are token positions in the token list it was compiled from.
 struct js_node {
-    int32_t kind;
+    // Set by the compiler; a name node found as a parameter turns into a
+    // parameter node at run time: a hint of where its lookup starts.
+    mutable int32_t kind;
     int32_t op;              // operator token, or the number of arguments of a call
     int32_t pos;             // token index the reader stands at when this node's own step fails
     int32_t depth;           // expression levels around it (bounded like the reader's)

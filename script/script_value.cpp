@@ -144,6 +144,7 @@ static uint64_t value_new_stamp()
 void CScriptValue::children_changed()
 {
     list_stamp = value_new_stamp();
+    call_shape = 0;
     name_bits = 0;
     for (CScriptValueRef *r = first_child; r; r = r->next)
         name_bits |= js_name_bit(r->name);
@@ -218,8 +219,8 @@ CScriptValue::~CScriptValue()
     }
 }
 
-thread_local js_value_registry *js_tracking = nullptr;
-thread_local uint64_t js_scope_added_bits = 0;
+constinit thread_local js_value_registry *js_tracking = nullptr;
+constinit thread_local uint64_t js_scope_added_bits = 0;
 
 // The cycle collection of reference-counted values: a value's count less the
 // counts that other values of the registry hold through their child lists
@@ -306,6 +307,7 @@ void CScriptValue::init()
     // with stamp 0 gives it one first (see find_in_scopes).
     list_stamp = 0;
     name_bits = 0;
+    call_shape = 0;
 }
 
 void CScriptValue::unref_last()
@@ -330,6 +332,7 @@ void CScriptValue::free_children()
     first_child = nullptr;
     last_child = nullptr;
     name_bits = 0;
+    call_shape = 0;
     while (r) {
         CScriptValueRef *next = r->next;
         delete r;
@@ -388,6 +391,7 @@ void CScriptValue::append_ref(CScriptValueRef *ref)
         first_child = ref;
     last_child = ref;
     list_stamp = value_new_stamp();
+    call_shape = 0;
     const uint64_t bit = js_name_bit(ref->name);
     name_bits |= bit;
     if (call_scope)
@@ -429,6 +433,7 @@ void CScriptValue::remove_ref(CScriptValueRef *child)
 void CScriptValue::unlink_ref(CScriptValueRef *child)
 {
     list_stamp = value_new_stamp();
+    call_shape = 0;
     if (child->next)
         child->next->prev = child->prev;
     if (child->prev)

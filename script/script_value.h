@@ -30,13 +30,13 @@ struct js_value_registry {
 };
 
 // The registry new values join: the running interpreter's, or none.
-extern thread_local js_value_registry *js_tracking;
+extern constinit thread_local js_value_registry *js_tracking;
 
 // The js_name_bit of every child added to (or renamed in) a call scope
 // while it was one, on this thread, since the outermost run began: with
 // the names the call scopes had when they were entered, what tells a name
 // lookup that no call scope can hold a name.
-extern thread_local uint64_t js_scope_added_bits;
+extern constinit thread_local uint64_t js_scope_added_bits;
 
 // Frees every value of the registry that no holder outside the registry's
 // values reaches (a holder being a count not from a child list, or a value
@@ -107,6 +107,12 @@ public:
     // the way to a global) skips most of them without a comparison. Bits
     // of children taken out stay until the list is emptied or renamed.
     uint64_t name_bits;
+    // Set on a call scope once the call has bound its arguments: the key
+    // of the names it bound (js_call_shape), for as long as the list stays
+    // as the call bound it; 0 otherwise (every change of the list clears
+    // it). Two lists with the same key hold the same names in the same
+    // order, so a name found at a place of one is at that place in all.
+    uint64_t call_shape;
     // Membership of the registry of the interpreter that made it (null when
     // made outside any run); gc_refs is the collector's scratch.
     js_value_registry *gc_owner;

@@ -10,6 +10,7 @@
 #include "core/engine_clock.h"
 #include "core/frame_pool.h"
 #include "core/log.h"
+#include "gfxlib/gfx_bytes.h"
 #include "mixer/effects/mixer_effects.h"
 #include "mixer/mixer.h"
 
@@ -105,19 +106,10 @@ static void fx_frame_rows(uint32_t *dst, const uint32_t *snap, const uint32_t *l
 // d = s + floor((l - s) x w / 256) per byte: the difference wraps in 16
 // bits and the product keeps its low 16 bits, so the shift floors it
 // without a sign and the sum wraps back into 0..255.
-static void fx_cross_row(uint8_t *d, const uint8_t *s, const uint8_t *l, size_t n, uint16_t w)
-{
-#pragma omp simd
-    for (size_t i = 0; i < n; i++) {
-        uint16_t diff = (uint16_t)(l[i] - s[i]);
-        d[i] = (uint8_t)(s[i] + ((uint16_t)(diff * w) >> 8));
-    }
-}
-
 void fx_scene_fade_cross_frames(uint32_t *dst, const uint32_t *snap, const uint32_t *live, int32_t w)
 {
     fx_frame_rows(dst, snap, live, [w](uint8_t *d, const uint8_t *s, const uint8_t *l, size_t n) {
-        fx_cross_row(d, s, l, n, (uint16_t)w);
+        gfx_blend_bytes(d, s, l, n, (uint16_t)w);
     });
 }
 
@@ -131,21 +123,10 @@ void fx_scene_fade_cross(uint32_t *dst, uint32_t *snap, const uint32_t *live, in
 // falls away over the live frame; both saturate.
 static void fx_adds_row(uint8_t *d, const uint8_t *s, const uint8_t *l, size_t n, int32_t w)
 {
-    if (w < 128) {
-        const uint16_t k = (uint16_t)w;
-#pragma omp simd
-        for (size_t i = 0; i < n; i++) {
-            uint16_t v = (uint16_t)(s[i] + ((uint16_t)(l[i] * k) >> 7));
-            d[i] = (uint8_t)(v > 255 ? 255 : v);
-        }
-    } else {
-        const uint16_t k = (uint16_t)(255 - w);
-#pragma omp simd
-        for (size_t i = 0; i < n; i++) {
-            uint16_t v = (uint16_t)(l[i] + ((uint16_t)(s[i] * k) >> 7));
-            d[i] = (uint8_t)(v > 255 ? 255 : v);
-        }
-    }
+    if (w < 128)
+        gfx_add_scaled_bytes(d, s, l, n, (uint16_t)w);
+    else
+        gfx_add_scaled_bytes(d, l, s, n, (uint16_t)(255 - w));
 }
 
 void fx_scene_fade_adds(uint32_t *dst, uint32_t *snap, const uint32_t *live, int32_t elapsed, int32_t duration,

@@ -16,6 +16,7 @@
 #include "mixer/faders/fader_lanes.h"
 
 #include "core/core_state.h"
+#include "gfxlib/gfx_bytes.h"
 #include "mixer/mixer.h"
 
 #include <algorithm>
@@ -60,9 +61,23 @@ void fader_add(uint8_t code, fader_ctx *ctx)
     fader_sum_mode<fader_lanes_fold>(code, ctx, true);
 }
 
+// addsatur's two halves are the scaled sum of the byte rules (k <= 127).
 void fader_addsatur(uint8_t code, fader_ctx *ctx)
 {
-    fader_sum_mode<fader_lanes_satur>(code, ctx, false);
+    uint32_t *left;
+    const uint32_t *right;
+    if (!fader_plain_render(code, ctx, &left, &right))
+        return;
+    const uint16_t v = (uint16_t)ctx->value;
+    fader_four_parts(fader_pixels(), [=](int64_t begin, int64_t end) {
+        auto *l = reinterpret_cast<uint8_t *>(left + begin);
+        const auto *r = reinterpret_cast<const uint8_t *>(right + begin);
+        const size_t bytes = (size_t)(end - begin) * 4;
+        if (v <= 127)
+            gfx_add_scaled_bytes(l, l, r, bytes, v);
+        else
+            gfx_add_scaled_bytes(l, r, l, bytes, (uint16_t)(255 - v));
+    });
 }
 
 void fader_dif(uint8_t code, fader_ctx *ctx)

@@ -11,6 +11,7 @@
 #include "core/core_state.h"
 #include "core/frame_pool.h"
 #include "core/source.h"
+#include "gfxlib/gfx_isa.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_blur.h"
 #include "posteffects/posteffects_gen.h"
@@ -293,6 +294,177 @@ void luma_blur_run(void **frame, int32_t slot, int32_t level, int32_t type)
 
 } // namespace
 
+namespace {
+
+// One row of the pass across: at[j] takes the mean of r[j .. j + n - 1]
+// for j = 0 .. steps - 1. The fourth byte's sum is carried along and
+// dropped.
+void blur_row_across(const uint32_t *r, uint32_t *at, int32_t n, int32_t steps, float inv)
+{
+    blur_sums sum;
+    for (int32_t x = 0; x < n; x++)
+        sum.add(r[x]);
+    for (int32_t j = 0; j < steps; j++) {
+        at[j] = (at[j] & 0xFF000000u) | (sum.mean(inv) & 0x00FFFFFFu);
+        sum.slide(r[j + n], r[j]);
+    }
+}
+
+// floor(s / n) for every 16-bit s by 16-bit multiplies and shifts (the
+// round-up method for division by a constant): t = s * m >> 16, then
+// (t + ((s - t) >> sh1)) >> sh2, with l = ceil(log2 n), m = 2^16 (2^l - n)
+// / n + 1, sh1 = min(l, 1), sh2 = max(l - 1, 0). The tests check it for
+// every s and n 1..255.
+struct blur_divisor {
+    uint16_t m;
+    int32_t sh1, sh2;
+};
+
+blur_divisor blur_divisor_of(int32_t n)
+{
+    int32_t l = 0;
+    while ((1 << l) < n)
+        l++;
+    return {(uint16_t)(((uint32_t{1} << 16) * (uint32_t)((1 << l) - n)) / (uint32_t)n + 1), std::min(l, 1),
+            std::max(l - 1, 0)};
+}
+
+// The scalar ends of the vector rows: the first window's four sums and
+// its output, and the outputs the vector steps leave over, one at a time.
+// The sums go to and from the lanes as four 16-bit fields.
+struct blur_row_ends {
+    const uint32_t *r;
+    uint32_t *at;
+    int32_t n;
+    float inv;
+    int32_t s[4] = {0, 0, 0, 0};
+
+    blur_row_ends(const uint32_t *row, uint32_t *out, int32_t window, float inverse)
+        : r(row), at(out), n(window), inv(inverse)
+    {
+        for (int32_t x = 0; x < n; x++)
+            for (int c = 0; c < 4; c++)
+                s[c] += (int32_t)(r[x] >> (8 * c) & 255);
+        put(0);
+    }
+    void put(int32_t j)
+    {
+        uint32_t p = 0;
+        for (int c = 0; c < 3; c++)
+            p |= (uint32_t)(int32_t)(((float)s[c] + 0.5f) * inv) << (8 * c);
+        at[j] = (at[j] & 0xFF000000u) | p;
+    }
+    uint64_t packed() const
+    {
+        uint64_t v = 0;
+        for (int c = 0; c < 4; c++)
+            v |= (uint64_t)(uint32_t)s[c] << (16 * c);
+        return v;
+    }
+    void unpack(uint64_t v)
+    {
+        for (int c = 0; c < 4; c++)
+            s[c] = (int32_t)(v >> (16 * c) & 0xFFFF);
+    }
+    // Outputs j + 1 .. steps - 1 from the sums of output j.
+    void finish(int32_t j, int32_t steps)
+    {
+        for (; j + 1 < steps; j++) {
+            for (int c = 0; c < 4; c++)
+                s[c] += (int32_t)(r[j + n] >> (8 * c) & 255) - (int32_t)(r[j] >> (8 * c) & 255);
+            put(j + 1);
+        }
+    }
+};
+
+#if defined(__x86_64__)
+// The same row with AVX2, four outputs a step: the sums S[j + 1 .. j + 4]
+// are S[j] plus the running total of D[t] = r[t + n] - r[t], t = j .. j + 3
+// (two shifted adds across the four pixels). Every sum is below 65,536
+// (at most 255 bytes of 255), so 16-bit lanes hold it exactly, whatever
+// the differences wrap to on the way; the means by blur_divisor.
+__attribute__((target("avx2"))) void blur_row_across_avx2(const uint32_t *r, uint32_t *at, int32_t n, int32_t steps,
+                                                          float inv)
+{
+    blur_row_ends ends(r, at, n, inv);
+    int32_t j = 0;
+    if (steps >= 5) {
+        const __m256i zero = _mm256_setzero_si256();
+        const blur_divisor dv = blur_divisor_of(n);
+        const __m256i m = _mm256_set1_epi16((int16_t)dv.m);
+        const __m128i sh1 = _mm_cvtsi32_si128(dv.sh1), sh2 = _mm_cvtsi32_si128(dv.sh2);
+        const __m128i fourth = _mm_set1_epi32((int)0xFF000000u);
+        __m256i carry = _mm256_set1_epi64x((int64_t)ends.packed());
+        for (; j + 5 <= steps; j += 4) {
+            const __m256i leaving = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(r + j)));
+            const __m256i entering =
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(r + j + n)));
+            __m256i d = _mm256_sub_epi16(entering, leaving);
+            d = _mm256_add_epi16(d, _mm256_slli_si256(d, 8));
+            d = _mm256_add_epi16(d, _mm256_blend_epi32(zero, _mm256_permute4x64_epi64(d, 0x55), 0xF0));
+            const __m256i sums = _mm256_add_epi16(carry, d);
+            carry = _mm256_permute4x64_epi64(sums, 0xFF);
+            const __m256i t = _mm256_mulhi_epu16(sums, m);
+            const __m256i q = _mm256_srl_epi16(_mm256_add_epi16(t, _mm256_srl_epi16(_mm256_sub_epi16(sums, t), sh1)), sh2);
+            // Pixels 0 and 1 in the low lane, 2 and 3 in the high one.
+            const __m256i bytes = _mm256_packus_epi16(q, zero);
+            const __m128i means = _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08));
+            uint32_t *o = at + j + 1;
+            const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i *>(o));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_blendv_epi8(means, kept, fourth));
+        }
+        ends.unpack((uint64_t)_mm_cvtsi128_si64(_mm256_castsi256_si128(carry)));
+    }
+    ends.finish(j, steps);
+}
+
+// The AVX2 row with AVX-512, eight outputs a step: the running total
+// across the four 128-bit lanes takes two more steps (each lane adds the
+// total of the lane before it, then that of the lane two before as it
+// stands after the first step). The colour bytes are stored under a byte
+// mask, so the work frame keeps its fourth bytes.
+GFX_AVX512 void blur_row_across_avx512(const uint32_t *r, uint32_t *at, int32_t n, int32_t steps, float inv)
+{
+    blur_row_ends ends(r, at, n, inv);
+    int32_t j = 0;
+    if (steps >= 9) {
+        const blur_divisor dv = blur_divisor_of(n);
+        const __m512i m = _mm512_set1_epi16((int16_t)dv.m);
+        const __m128i sh1 = _mm_cvtsi32_si128(dv.sh1), sh2 = _mm_cvtsi32_si128(dv.sh2);
+        const __m512i lane_before = _mm512_set_epi64(5, 5, 3, 3, 1, 1, 0, 0), two_before = _mm512_set_epi64(3, 3, 1, 1, 0, 0, 0, 0);
+        const __m512i last = _mm512_set1_epi64(7);
+        __m512i carry = _mm512_set1_epi64((int64_t)ends.packed());
+        for (; j + 9 <= steps; j += 8) {
+            const __m512i leaving = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(r + j)));
+            const __m512i entering =
+                _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(r + j + n)));
+            __m512i d = _mm512_sub_epi16(entering, leaving);
+            d = _mm512_add_epi16(d, _mm512_bslli_epi128(d, 8));
+            d = _mm512_add_epi16(d, _mm512_maskz_permutexvar_epi64(0xFC, lane_before, d));
+            d = _mm512_add_epi16(d, _mm512_maskz_permutexvar_epi64(0xF0, two_before, d));
+            const __m512i sums = _mm512_add_epi16(carry, d);
+            carry = _mm512_maskz_permutexvar_epi64(0xFF, last, sums);
+            const __m512i t = _mm512_mulhi_epu16(sums, m);
+            const __m512i q = _mm512_srl_epi16(_mm512_add_epi16(t, _mm512_srl_epi16(_mm512_sub_epi16(sums, t), sh1)), sh2);
+            _mm256_mask_storeu_epi8(at + j + 1, 0x77777777u, _mm512_maskz_cvtepi16_epi8(0xFFFFFFFFu, q));
+        }
+        alignas(64) uint64_t held[8];
+        _mm512_store_si512(held, carry);
+        ends.unpack(held[0]);
+    }
+    ends.finish(j, steps);
+}
+#endif
+
+} // namespace
+
+uint32_t posteffects_blur_divide(uint32_t s, int32_t n)
+{
+    const blur_divisor d = blur_divisor_of(n);
+    const uint32_t t = s * d.m >> 16;
+    return (t + ((s - t) >> d.sh1)) >> d.sh2;
+}
+
 void posteffects_blur_horizontal(void **frame, int32_t window, int32_t slot)
 {
     uint32_t *work = work_of(slot);
@@ -303,32 +475,25 @@ void posteffects_blur_horizontal(void **frame, int32_t window, int32_t slot)
         return;
     const auto *in = static_cast<const uint32_t *>(*frame);
     const float inv = 1.0f / (float)w;
+    auto across = blur_row_across;
+#if defined(__x86_64__)
+    const int32_t isa = gfx_isa();
+    if (isa >= gfx_isa_avx512)
+        across = blur_row_across_avx512;
+    else if (isa >= gfx_isa_avx2)
+        across = blur_row_across_avx2;
+#endif
     posteffects_for_rows([=](int32_t, size_t begin, size_t) {
-        const uint32_t *r = in + begin;
-        uint32_t *o = work + begin;
-        // Locals, so the stores need not make the compiler read the
-        // captured sizes again. The fourth byte's sum is carried along
-        // and dropped.
-        const int32_t n = w, steps = width - w;
-        uint32_t *at = o + half;
-        blur_sums sum;
-        for (int32_t x = 0; x < n; x++)
-            sum.add(r[x]);
-        for (int32_t j = 0; j < steps; j++) {
-            at[j] = (at[j] & 0xFF000000u) | (sum.mean(inv) & 0x00FFFFFFu);
-            sum.slide(r[j + n], r[j]);
-        }
-    });
-    std::swap(frame_pool[pool_scratch + slot], *frame);
-    uint32_t *f = static_cast<uint32_t *>(*frame);
-    posteffects_for_rows([=](int32_t, size_t begin, size_t) {
-        uint32_t *row = f + begin;
+        uint32_t *row = work + begin;
+        across(in + begin, row + half, w, width - w, inv);
+        // The ends mirrored while the row is still in the cache.
         if (w > 1)
             for (int32_t k = 0; k < half; k++)
                 row[half - 1 - k] = row[half + k];
         for (int32_t k = 0; k <= half; k++)
             row[width - half - 1 + k] = row[width - half - 2 - k];
     });
+    std::swap(frame_pool[pool_scratch + slot], *frame);
 }
 
 void posteffects_luma_blur(void **frame, int32_t slot, int32_t level)

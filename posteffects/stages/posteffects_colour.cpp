@@ -9,6 +9,7 @@
 #include "core/core_state.h"
 #include "core/frame_pool.h"
 #include "core/source.h"
+#include "gfxlib/gfx_isa.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_blend.h"
 #include "posteffects/posteffects_colour.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+
 
 static posteffect_set *posteffects_set_of(source_ctx *ctx)
 {
@@ -177,25 +179,112 @@ void posteffects_stage_posterize(source_ctx *ctx)
 // as x << 8 | y, gives each byte in one load: three loads a pixel instead
 // of six and no branch in the loop. Built per call (a fraction of a frame's
 // work); one per thread, since render workers turn hues at the same time.
+// Three bytes past the end let a gather read a dword at the last entry.
+//
+// With AVX2 the three loads of eight pixels are three gathers. With
+// AVX-512's byte permutes the table is not needed at all: a[] and b[] are
+// 256-byte tables looked up for sixty-four bytes at once (two two-register
+// permutes and a blend on the top bit), and the sums are byte adds.
 namespace {
-thread_local uint8_t hue_pair_table[65536];
+thread_local uint8_t hue_pair_table[65536 + 3];
 
-template <int third> void hue_rotate_rows(uint32_t *frame, const uint8_t *pair)
+// Which byte of the pixel (0 blue, 1 green, 2 red) indexes a[] and which
+// b[] for the output's blue, green and red, by third.
+constexpr int8_t hue_a_byte[3][3] = {{0, 1, 2}, {2, 0, 1}, {1, 2, 0}};
+constexpr int8_t hue_b_byte[3][3] = {{2, 0, 1}, {1, 2, 0}, {0, 1, 2}};
+
+// The sums of the pairs (R, G), (G, B), (B, R) as the output's red,
+// green and blue, by third.
+template <int third, class T> [[gnu::always_inline]] inline void hue_order(T x, T y, T z, T &r, T &g, T &bl)
+{
+    if (third == 0)
+        r = x, g = y, bl = z;
+    else if (third == 1)
+        r = y, g = z, bl = x;
+    else
+        r = z, g = x, bl = y;
+}
+
+template <int third> inline uint32_t hue_pixel(uint32_t p, const uint8_t *pair)
+{
+    const uint32_t rg = p >> 8 & 0xFFFF, gb = p & 0xFFFF, br = (p & 255) << 8 | (p >> 16 & 255);
+    uint32_t r, g, bl;
+    hue_order<third, uint32_t>(pair[rg], pair[gb], pair[br], r, g, bl);
+    return (p & 0xFF000000u) | r << 16 | g << 8 | bl;
+}
+
+template <int third> void hue_row_portable(uint32_t *px, size_t n, const uint8_t *pair)
+{
+    for (size_t i = 0; i < n; i++)
+        px[i] = hue_pixel<third>(px[i], pair);
+}
+
+#if defined(__x86_64__)
+template <int third> __attribute__((target("avx2"))) void hue_row_avx2(uint32_t *px, size_t n, const uint8_t *pair)
+{
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF), low8 = _mm256_set1_epi32(255);
+    const __m256i alpha = _mm256_set1_epi32((int)0xFF000000u);
+    const auto *base = reinterpret_cast<const int *>(pair);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(px + i));
+        const __m256i rg = _mm256_and_si256(_mm256_srli_epi32(p, 8), low16);
+        const __m256i gb = _mm256_and_si256(p, low16);
+        const __m256i br = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(p, low8), 8),
+                                           _mm256_and_si256(_mm256_srli_epi32(p, 16), low8));
+        const __m256i x = _mm256_and_si256(_mm256_i32gather_epi32(base, rg, 1), low8);
+        const __m256i y = _mm256_and_si256(_mm256_i32gather_epi32(base, gb, 1), low8);
+        const __m256i z = _mm256_and_si256(_mm256_i32gather_epi32(base, br, 1), low8);
+        __m256i r, g, bl;
+        hue_order<third>(x, y, z, r, g, bl);
+        const __m256i out = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(p, alpha), _mm256_slli_epi32(r, 16)),
+                                            _mm256_or_si256(_mm256_slli_epi32(g, 8), bl));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(px + i), out);
+    }
+    for (; i < n; i++)
+        px[i] = hue_pixel<third>(px[i], pair);
+}
+
+// The byte shuffle that puts, in every pixel, the byte `which[c]` at
+// byte c (the fourth byte stays where it is).
+GFX_AVX512 inline __m512i hue_pick(const int8_t which[3])
+{
+    alignas(64) int8_t s[64];
+    for (int i = 0; i < 64; i += 4) {
+        for (int c = 0; c < 3; c++)
+            s[i + c] = (int8_t)((i & 15) + which[c]);
+        s[i + 3] = (int8_t)((i & 15) + 3);
+    }
+    return _mm512_load_si512(s);
+}
+
+GFX_AVX512 void hue_row_avx512(uint32_t *px, size_t n, const uint8_t *a, const uint8_t *b, int third)
+{
+    __m512i ta[4], tb[4];
+    gfx_table_load(ta, a);
+    gfx_table_load(tb, b);
+    const __m512i pick_a = hue_pick(hue_a_byte[third]), pick_b = hue_pick(hue_b_byte[third]);
+    const __mmask64 colour = 0x7777777777777777ull;
+    for (size_t i = 0; i < n; i += 16) {
+        const __mmask16 m = gfx_pixels16(n - i);
+        const __m512i p = _mm512_maskz_loadu_epi32(m, px + i);
+        const __m512i sum = _mm512_add_epi8(gfx_lookup_bytes(ta, _mm512_shuffle_epi8(p, pick_a)),
+                                            gfx_lookup_bytes(tb, _mm512_shuffle_epi8(p, pick_b)));
+        _mm512_mask_storeu_epi32(px + i, m, _mm512_mask_blend_epi8(colour, p, sum));
+    }
+}
+#endif
+
+template <int third> void hue_rotate_rows(uint32_t *frame, const uint8_t *pair, int32_t isa)
 {
     posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
-        for (size_t i = begin; i < end; i++) {
-            const uint32_t p = frame[i];
-            const uint32_t rg = p >> 8 & 0xFFFF, gb = p & 0xFFFF, br = (p & 255) << 8 | (p >> 16 & 255);
-            const uint32_t x = pair[rg], y = pair[gb], z = pair[br];
-            uint32_t r, g, bl;
-            if (third == 0)
-                r = x, g = y, bl = z;
-            else if (third == 1)
-                r = y, g = z, bl = x;
-            else
-                r = z, g = x, bl = y;
-            frame[i] = (p & 0xFF000000u) | r << 16 | g << 8 | bl;
+#if defined(__x86_64__)
+        if (isa >= gfx_isa_avx2) {
+            hue_row_avx2<third>(frame + begin, end - begin, pair);
+            return;
         }
+#endif
+        hue_row_portable<third>(frame + begin, end - begin, pair);
     });
 }
 } // namespace
@@ -207,16 +296,25 @@ void posteffects_hue_rotate(uint32_t *frame, int32_t level)
         return;
     const int32_t third = level / 128, k = level % 128;
     const uint8_t *a = t + (size_t)(127 - k) * 256, *b = t + (size_t)k * 256;
+    const int32_t isa = gfx_isa();
+#if defined(__x86_64__)
+    if (isa >= gfx_isa_avx512) {
+        posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
+            hue_row_avx512(frame + begin, end - begin, a, b, third);
+        });
+        return;
+    }
+#endif
     uint8_t *pair = hue_pair_table;
     for (int32_t x = 0; x < 256; x++)
         for (int32_t y = 0; y < 256; y++)
             pair[x << 8 | y] = (uint8_t)(a[x] + b[y]);
     if (third == 0)
-        hue_rotate_rows<0>(frame, pair);
+        hue_rotate_rows<0>(frame, pair, isa);
     else if (third == 1)
-        hue_rotate_rows<1>(frame, pair);
+        hue_rotate_rows<1>(frame, pair, isa);
     else
-        hue_rotate_rows<2>(frame, pair);
+        hue_rotate_rows<2>(frame, pair, isa);
 }
 
 void posteffects_stage_hue(source_ctx *ctx)

@@ -10,6 +10,8 @@
 #include "core/frame_pool.h"
 #include "core/input_event.h"
 #include "core/source.h"
+#include "gfxlib/gfx_bytes.h"
+#include "gfxlib/gfx_isa.h"
 #include "gfxlib/gfx_tables.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_gen.h"
@@ -179,6 +181,30 @@ void posteffects_offset_build(int32_t *table, const uint8_t *hm, const uint8_t *
     }
 }
 
+// One row of OFFSET: each pixel from the byte offset its table entry holds.
+// With AVX2, eight pixels a gather (AVX-512's sixteen-lane gather measured
+// slower than this here).
+static void offset_row_portable(uint32_t *out, const uint8_t *bytes, const int32_t *table, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        memcpy(&out[i], bytes + table[i], 4);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) static void offset_row_avx2(uint32_t *out, const uint8_t *bytes, const int32_t *table,
+                                                            size_t n)
+{
+    const auto *base = reinterpret_cast<const int *>(bytes);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(table + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), _mm256_i32gather_epi32(base, at, 1));
+    }
+    for (; i < n; i++)
+        memcpy(&out[i], bytes + table[i], 4);
+}
+#endif
+
 // Every pixel from the place its offset map points to; the full table of
 // the start-up at full level, else the slot's table, built again only when
 // the level or the map changed. No map loaded, or a number past the maps
@@ -207,49 +233,33 @@ void posteffects_stage_offset(source_ctx *ctx)
     if (!table || !work)
         return;
     const auto *bytes = reinterpret_cast<const uint8_t *>(frame);
-    posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
-        for (size_t i = begin; i < end; i++)
-            memcpy(&work[i], bytes + table[i], 4);
-    });
+    auto row = offset_row_portable;
+#if defined(__x86_64__)
+    if (gfx_isa() >= gfx_isa_avx2)
+        row = offset_row_avx2;
+#endif
+    posteffects_for_rows([=](int32_t, size_t begin, size_t end) { row(work + begin, bytes, table + begin, end - begin); });
     posteffects_swap_work(ctx);
 }
 
 // ---- GAPPER ----
 
-// The lane vectors are twice an SSE register; every function using them is
-// inlined, so none passes one by value (GCC's ABI note).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-typedef uint8_t gapper_u8x16 __attribute__((vector_size(16)));
-typedef uint16_t gapper_u16x16 __attribute__((vector_size(32)));
-
-// store += src * w / 128 on every byte, saturated at 255; w <= 128, so the
-// product fits 16 bits. Sixteen bytes a step in 16-bit lanes (a byte loop
-// here ran a dozen instructions a byte), rows in parallel.
-static void posteffects_gapper_add(uint8_t *store, const uint8_t *src, uint16_t w)
+// The average into the store, rows in parallel; with `show`, each row of
+// the frame then takes that row of the other store, while it is still in
+// the cache (the store and the one shown are never the same).
+static void posteffects_gapper_add(uint8_t *store, uint8_t *frame, uint16_t w, bool fresh, const uint8_t *show)
 {
     const size_t row = (size_t)x_res * 4;
 #pragma omp parallel for schedule(static)
     for (int32_t y = 0; y < y_res; y++) {
-        uint8_t *to = store + (size_t)y * row;
-        const uint8_t *from = src + (size_t)y * row;
-        size_t i = 0;
-        for (; i + 16 <= row; i += 16) {
-            gapper_u8x16 a, b;
-            memcpy(&a, to + i, 16);
-            memcpy(&b, from + i, 16);
-            gapper_u16x16 sum =
-                __builtin_convertvector(a, gapper_u16x16) + ((__builtin_convertvector(b, gapper_u16x16) * w) >> 7);
-            const gapper_u16x16 white = gapper_u16x16{} + 255;
-            sum = sum > white ? white : sum;
-            a = __builtin_convertvector(sum, gapper_u8x16);
-            memcpy(to + i, &a, 16);
-        }
-        for (; i < row; i++)
-            to[i] = (uint8_t)std::min<uint16_t>(255, (uint16_t)(to[i] + ((from[i] * w) >> 7)));
+        const size_t at = (size_t)y * row;
+        // store += frame * w / 128 on every byte, saturated (w <= 128);
+        // a fresh store counts as 0.
+        gfx_add_scaled_bytes(store + at, fresh ? nullptr : store + at, frame + at, row, w);
+        if (show)
+            memcpy(frame + at, show + at, row);
     }
 }
-#pragma GCC diagnostic pop
 
 // Holds frames back: over a cycle of 2N frames one store records (or
 // averages) N frames while the other is shown.
@@ -270,17 +280,19 @@ void posteffects_stage_gapper(source_ctx *ctx)
     const int32_t k = set->gapper_count % (2 * n), half = k / n, phase = k % n;
     uint32_t *frame = posteffects_frame_of(ctx);
     auto *store = static_cast<uint8_t *>(stores[half]);
+    const bool started = set->gapper_started;
     if (set->gapper_xfd) {
+        // The first frame of a half cycle starts the store afresh.
+        posteffects_gapper_add(store, reinterpret_cast<uint8_t *>(frame), (uint16_t)(128 / n), phase == 0,
+                               started ? static_cast<const uint8_t *>(stores[1 - half]) : nullptr);
+    } else {
         if (phase == 0)
-            frame_clear(store);
-        posteffects_gapper_add(store, reinterpret_cast<const uint8_t *>(frame), (uint16_t)(128 / n));
-    } else if (phase == 0) {
-        frame_copy(store, frame);
+            frame_copy(store, frame);
+        if (started)
+            frame_copy(frame, stores[1 - half]);
     }
     set->gapper_count = (uint8_t)((k + 1) % (2 * n));
-    if (set->gapper_started)
-        frame_copy(frame, stores[1 - half]);
-    else if (set->gapper_count == 0)
+    if (!started && set->gapper_count == 0)
         set->gapper_started = 1;
     if (phase == 0)
         set->gapper_run = set->gapper_frames;

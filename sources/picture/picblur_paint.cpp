@@ -14,6 +14,7 @@
 #include "core/frame_pool.h"
 #include "core/log.h"
 #include "core/source.h"
+#include "gfxlib/gfx_bytes.h"
 #include "gfxlib/gfx_draw.h"
 #include "gfxlib/gfx_tables.h"
 #include "mixer/mixer.h"
@@ -253,12 +254,7 @@ static void picblur_blend32(uint8_t *t, const uint8_t *src, int64_t row_bytes, i
 #pragma omp parallel for schedule(static) if ((int64_t)x_res * y_res >= picblur_parallel_pixels)
     for (int64_t y = 0; y < y_res; y++) {
         uint8_t *o = t + y * x_res * 4;
-        const uint8_t *s = src + y * row_bytes;
-#pragma omp simd
-        for (int64_t i = 0; i < (int64_t)x_res * 4; i++) {
-            const uint16_t d = (uint16_t)((int32_t)(s[i] - o[i]) * k);
-            o[i] = (uint8_t)(o[i] + (d >> 8));
-        }
+        gfx_blend_bytes(o, o, src + y * row_bytes, (size_t)x_res * 4, (uint16_t)k);
     }
 }
 

@@ -2,6 +2,7 @@
 // passes run for each text and mix switch, and the cuts with outlines.
 #include "mixer/fader_mode_fixture.h"
 #include "mixer/faders/fader_ramps.h"
+#include "support/isa_levels.h"
 
 #include <string>
 #include <vector>
@@ -55,6 +56,40 @@ TEST_F(fader_luma_test, lumakey_blends_by_the_right_inputs_brightness)
         for (int b = 0; b < 4; b++)
             EXPECT_EQ(byte_of(in.left[i], b), (byte_of(in.right[i], b) * a) >> 8) << i << " byte " << b;
     }
+}
+
+// lumakey's luma blend against its byte rule at every instruction set, on
+// frames that are and are not whole vector steps: every byte (the fourth
+// too) is l + ((r - l) * w >> 8) in 16 bits, w the fine blend ramp at 6v
+// plus the right pixel's colour sum (values 1..254: 0 and 255 show one
+// input whole).
+TEST_F(fader_luma_test, lumakey_follows_the_byte_rule_at_every_width)
+{
+    isa_cap_guard guard;
+    const int32_t sizes[][2] = {{1, 1}, {5, 3}, {16, 2}, {37, 1}};
+    for (int32_t isa : isa_cap_guard::levels())
+        for (const auto &size : sizes)
+            for (int32_t level : {0, 40, 127})
+                for (int32_t v : {1, 128, 254}) {
+                    guard.cap(isa);
+                    resize(size[0], size[1]);
+                    mixer_state.fader[0].key_level = level;
+                    fill_noise((uint32_t)(v + level));
+                    const std::vector<uint32_t> l = in.left, r = in.right;
+                    render("lumakey", v, 1, "luma");
+                    fader_ramps ramps;
+                    fader_ramps_build(ramps, level);
+                    for (size_t i = 0; i < l.size(); i++) {
+                        const int32_t sum = (int32_t)(byte_of(r[i], 0) + byte_of(r[i], 1) + byte_of(r[i], 2));
+                        const uint32_t w = ramps.fine_blend[6 * v + sum];
+                        for (int b = 0; b < 4; b++) {
+                            const uint32_t lb = byte_of(l[i], b), rb = byte_of(r[i], b);
+                            const uint32_t want = (lb + ((uint16_t)((rb - lb) * w) >> 8)) & 255;
+                            ASSERT_EQ(byte_of(in.left[i], b), want) << "isa " << isa << " width " << size[0]
+                                                                    << " level " << level << " v " << v << " pixel " << i;
+                        }
+                    }
+                }
 }
 
 TEST_F(fader_luma_test, rgb_variants_key_each_byte_and_keep_the_fourth)

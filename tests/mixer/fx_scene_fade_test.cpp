@@ -9,6 +9,8 @@
 #include "gfxlib/gfx_tables.h"
 #include "mixer/effects/fx_scene.h"
 #include "mixer/effects/mixer_effects.h"
+#include "support/frame_size.h"
+#include "support/isa_levels.h"
 
 #include <functional>
 
@@ -122,6 +124,25 @@ struct fade_case {
     std::vector<int32_t> turns;
     std::function<frame_bytes_t(const frame_bytes_t &snap, const frame_bytes_t &live)> expect;
 };
+
+// The cross of two frames against its byte rule at every instruction set,
+// on rows that are and are not whole vector steps.
+TEST(fx_scene_fade_cross, every_byte_at_every_width)
+{
+    isa_cap_guard guard;
+    for (int32_t isa : isa_cap_guard::levels())
+        for (int32_t width : {1, 5, 16, 17, 33})
+            for (int w : {0, 1, 128, 254, 255}) {
+                guard.cap(isa);
+                frame_size_guard size(width, 3);
+                const frame_bytes_t s = random_frame((uint32_t)width), l = random_frame(7);
+                frame_bytes_t out(s.size());
+                fx_scene_fade_cross_frames(reinterpret_cast<uint32_t *>(out.data()),
+                                           reinterpret_cast<const uint32_t *>(s.data()),
+                                           reinterpret_cast<const uint32_t *>(l.data()), w);
+                ASSERT_EQ(out, per_byte(s, l, w, cross_byte)) << "isa " << isa << " width " << width << " w " << w;
+            }
+}
 
 TEST_F(fx_scene_fade_test, every_case_matches_its_byte_rule)
 {

@@ -3,9 +3,12 @@
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_blur.h"
 #include "posteffects/stage_rig.h"
+#include "support/isa_levels.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <random>
 
 namespace {
@@ -126,6 +129,65 @@ TEST(posteffects_blur, box_passes_match_plain_means_inside)
                     ASSERT_EQ(at(out, x, y) >> (8 * b) & 255, (uint32_t)(s / window)) << window;
                 }
     }
+}
+
+TEST(posteffects_blur, sixteen_bit_divide_is_the_plain_quotient)
+{
+    for (int32_t n = 1; n < 256; n++)
+        for (uint32_t sum = 0; sum < 65536; sum++)
+            ASSERT_EQ(posteffects_blur_divide(sum, n), sum / (uint32_t)n) << sum << " / " << n;
+}
+
+// The pass across against the plain mean of every window, at every
+// instruction set: rows that are and are not a whole number of vector
+// steps past the window, a single step, windows whose sums reach 255 x 255.
+// Computed pixels keep the work frame's fourth byte; the mirrored ends are
+// the same at every instruction set.
+TEST(posteffects_blur, pass_across_matches_plain_means_at_every_width)
+{
+    struct across_case {
+        int32_t width, window;
+        uint32_t fill; // 0: random pixels
+    };
+    const across_case cases[] = {{3, 1, 0},   {7, 5, 0},   {8, 5, 0},      {9, 5, 0},
+                                 {10, 5, 0},  {13, 4, 0},  {12, 9, 0},     {41, 8, 0},
+                                 {41, 25, 0}, {64, 3, 0},  {300, 255, ~0u}, {300, 254, 0},
+                                 {258, 255, 0xFF00FF80u}};
+    isa_cap_guard guard;
+    std::vector<std::vector<uint32_t>> portable;
+    for (int32_t isa : isa_cap_guard::levels())
+        for (size_t ci = 0; ci < std::size(cases); ci++) {
+            const across_case &c = cases[ci];
+            guard.cap(isa);
+            stage_rig rig(c.width, 3, 1);
+            const auto in = c.fill ? stage_rig::filled(c.fill) : stage_rig::random(c.width);
+            const auto kept = stage_rig::pattern(9);
+            rig.show(in);
+            memcpy(frame_pool[pool_scratch], kept.data(), kept.size() * 4);
+            posteffects_blur_horizontal(&rig.frame_ptr[0], c.window, 0);
+            const auto out = rig.shown();
+            const int32_t h = c.window / 2;
+            for (int y = 0; y < 3; y++)
+                for (int32_t j = 0; j + c.window <= c.width - 1; j++) {
+                    uint32_t want = at(kept, h + j, y) & 0xFF000000u;
+                    for (int b = 0; b < 3; b++) {
+                        int32_t s = 0;
+                        for (int k = 0; k < c.window; k++)
+                            s += at(in, j + k, y) >> (8 * b) & 255;
+                        want |= (uint32_t)(s / c.window) << (8 * b);
+                    }
+                    // The right end mirror overwrites the last computed
+                    // column of an even window.
+                    if (h + j < c.width - h - 1 || c.window % 2 == 1) {
+                        ASSERT_EQ(at(out, h + j, y), want)
+                            << "isa " << isa << " width " << c.width << " window " << c.window << " x " << h + j;
+                    }
+                }
+            if (isa == gfx_isa_portable)
+                portable.push_back(out);
+            else
+                EXPECT_EQ(out, portable[ci]) << "isa " << isa << " width " << c.width;
+        }
 }
 
 TEST(posteffects_blur, windows_reaching_the_frame_stay_inside_it)

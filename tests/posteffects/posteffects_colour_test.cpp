@@ -3,6 +3,7 @@
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_colour.h"
 #include "posteffects/stage_rig.h"
+#include "support/isa_levels.h"
 
 #include <gtest/gtest.h>
 
@@ -136,36 +137,44 @@ TEST(posteffects_colour, gamma_table_matches_the_power_law)
 
 // The hue turn against its byte rule at levels in all three thirds, over a
 // frame whose bytes take every value: out = a[x] + b[y] of two colour bytes
-// (a the table row 127 - k, b row k, wrapping), the fourth byte kept.
+// (a the table row 127 - k, b row k, wrapping), the fourth byte kept. Every
+// clone the processor has, on rows a whole number of vector steps long and
+// rows with a tail (13 pixels, 1 pixel, 37 pixels).
 TEST(posteffects_colour, hue_turn_follows_the_table_rule_in_every_third)
 {
-    stage_rig rig(64, 32, 1);
-    std::vector<uint32_t> in((size_t)64 * 32);
-    uint32_t seed = 12345;
-    for (uint32_t &p : in) {
-        seed = seed * 1103515245u + 12345u;
-        p = seed;
-    }
-    const uint8_t *t = coltab;
-    for (int32_t level : {1, 64, 127, 128, 129, 200, 255, 256, 300, 383}) {
-        rig.show(in);
-        posteffect_set set = colour_defaults();
-        set.hue_level = level;
-        source_ctx c = rig.ctx(set);
-        posteffects_stage_hue(&c);
-        const std::vector<uint32_t> out = rig.shown();
-        const int32_t third = level / 128, k = level % 128;
-        const uint8_t *a = t + (size_t)(127 - k) * 256, *b = t + (size_t)k * 256;
-        for (size_t i = 0; i < in.size(); i++) {
-            const uint32_t B = byte_of(in[i], 0), G = byte_of(in[i], 1), R = byte_of(in[i], 2);
-            const uint32_t pairs[3][3] = {{a[R] + b[G], a[G] + b[B], a[B] + b[R]},
-                                          {a[G] + b[B], a[B] + b[R], a[R] + b[G]},
-                                          {b[R] + a[B], a[R] + b[G], b[B] + a[G]}};
-            const uint32_t *want = pairs[third];
-            ASSERT_EQ(out[i], px(want[0] & 255, want[1] & 255, want[2] & 255, byte_of(in[i], 3)))
-                << "level " << level << " pixel " << i;
+    isa_cap_guard guard;
+    const int32_t sizes[][2] = {{64, 32}, {13, 5}, {1, 7}, {37, 3}};
+    for (int32_t isa : isa_cap_guard::levels())
+        for (const auto &size : sizes) {
+            guard.cap(isa);
+            stage_rig rig(size[0], size[1], 1);
+            std::vector<uint32_t> in((size_t)size[0] * size[1]);
+            uint32_t seed = 12345;
+            for (uint32_t &p : in) {
+                seed = seed * 1103515245u + 12345u;
+                p = seed;
+            }
+            const uint8_t *t = coltab;
+            for (int32_t level : {1, 64, 127, 128, 129, 200, 255, 256, 300, 383}) {
+                rig.show(in);
+                posteffect_set set = colour_defaults();
+                set.hue_level = level;
+                source_ctx c = rig.ctx(set);
+                posteffects_stage_hue(&c);
+                const std::vector<uint32_t> out = rig.shown();
+                const int32_t third = level / 128, k = level % 128;
+                const uint8_t *a = t + (size_t)(127 - k) * 256, *b = t + (size_t)k * 256;
+                for (size_t i = 0; i < in.size(); i++) {
+                    const uint32_t B = byte_of(in[i], 0), G = byte_of(in[i], 1), R = byte_of(in[i], 2);
+                    const int32_t pairs[3][3] = {{a[R] + b[G], a[G] + b[B], a[B] + b[R]},
+                                                  {a[G] + b[B], a[B] + b[R], a[R] + b[G]},
+                                                  {b[R] + a[B], a[R] + b[G], b[B] + a[G]}};
+                    const int32_t *want = pairs[third];
+                    ASSERT_EQ(out[i], px(want[0] & 255, want[1] & 255, want[2] & 255, byte_of(in[i], 3)))
+                        << "isa " << isa << " width " << size[0] << " level " << level << " pixel " << i;
+                }
+            }
         }
-    }
 }
 
 TEST(posteffects_colour, levels_and_saturation_at_rest_leave_the_frame)

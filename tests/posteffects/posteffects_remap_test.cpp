@@ -3,6 +3,7 @@
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_resources.h"
 #include "posteffects/stage_rig.h"
+#include "support/isa_levels.h"
 
 #include <gtest/gtest.h>
 
@@ -314,6 +315,29 @@ TEST(posteffects_remap, offset_full_level_ignores_antialias_and_slot_table)
     EXPECT_EQ(table[i], ((y + 100 * (my - y) / 255) * 16 + x + 100 * (mx - x) / 255) * 4);
 }
 
+// Every pixel from its table entry at every instruction set, on rows that
+// are and are not whole vector steps (1, 8, 13 and 21 pixels).
+TEST(posteffects_remap, offset_full_level_at_every_width)
+{
+    isa_cap_guard guard;
+    for (int32_t isa : isa_cap_guard::levels())
+        for (int32_t width : {1, 8, 13, 21}) {
+            guard.cap(isa);
+            stage_rig rig(width, 5, 1);
+            offset_map_fixture maps;
+            posteffect_set set{};
+            set.offset = 1;
+            set.offset_level = 255;
+            const auto in = stage_rig::random((uint32_t)width);
+            rig.show(in);
+            source_ctx c = rig.ctx(set);
+            posteffects_stage_offset(&c);
+            const auto out = rig.shown();
+            for (size_t i = 0; i < in.size(); i++)
+                ASSERT_EQ(out[i], in[maps.full[i] / 4]) << "isa " << isa << " width " << width << " pixel " << i;
+        }
+}
+
 TEST(posteffects_remap, offset_without_maps_or_past_them_does_nothing)
 {
     stage_rig rig(16, 12);
@@ -389,6 +413,46 @@ TEST(posteffects_remap, gapper_average_on_every_byte)
         posteffects_stage_gapper(&c);
     }
     EXPECT_EQ(rig.shown(), want);
+}
+
+// The averaging store against its byte rule at every instruction set, on
+// rows of whole vector steps and rows with tails: the first frame of a
+// half cycle starts the store at v * w / 128 whatever it held; a later
+// one adds that, saturated at 255 (a count changed mid-cycle can take the
+// sum past 255); once started, the frame shows the other store.
+TEST(posteffects_remap, gapper_average_follows_the_byte_rule_at_every_width)
+{
+    struct average_case {
+        int32_t width, frames, count;
+    };
+    const average_case cases[] = {{7, 3, 0}, {7, 3, 1}, {1, 2, 1}, {16, 1, 0}, {16, 4, 3}, {33, 2, 1}, {37, 64, 5}};
+    isa_cap_guard guard;
+    for (int32_t isa : isa_cap_guard::levels())
+        for (const average_case &c : cases) {
+            guard.cap(isa);
+            stage_rig rig(c.width, 3, 1);
+            posteffect_set set = gapper_set(true, c.frames);
+            set.gapper_count = (uint8_t)c.count;
+            set.gapper_started = 1;
+            const auto in = stage_rig::random((uint32_t)c.width), old = stage_rig::random(99), other = stage_rig::pattern(5);
+            const size_t bytes = in.size() * 4;
+            const int32_t half = c.count / c.frames;
+            memcpy(posteffect_gapper_stores[0][half], old.data(), bytes);
+            memcpy(posteffect_gapper_stores[0][1 - half], other.data(), bytes);
+            rig.show(in);
+            source_ctx ctx = rig.ctx(set);
+            posteffects_stage_gapper(&ctx);
+            const auto *store = static_cast<const uint8_t *>(posteffect_gapper_stores[0][half]);
+            const auto *from = reinterpret_cast<const uint8_t *>(in.data());
+            const auto *was = reinterpret_cast<const uint8_t *>(old.data());
+            const uint32_t w = 128 / (uint32_t)c.frames;
+            for (size_t i = 0; i < bytes; i++) {
+                const uint32_t start = c.count % c.frames == 0 ? 0u : was[i];
+                ASSERT_EQ(store[i], std::min(255u, start + (from[i] * w >> 7)))
+                    << "isa " << isa << " width " << c.width << " count " << c.count << " byte " << i;
+            }
+            EXPECT_EQ(rig.shown(), other) << "isa " << isa << " width " << c.width;
+        }
 }
 
 } // namespace

@@ -489,3 +489,67 @@ TEST(ScriptDiff, CallsKeepTheReadersEffects)
                       "function w() { var i = 0; var t = 0; while (i < 4) { t = t + fib(i + 3); i++; } return t; }\n"
                       "r = 0; for (k = 0; k < 3; k++) r = r + w() + stack();"});
 }
+
+// Calls of one function share what they can (a scope that keeps its integer
+// arguments for the next call with the same names, parameters found by their
+// place, an integer result handed back as a number): the cases where sharing
+// would show. Each row is a sequence of texts run on one instance, so that
+// scopes kept by one run meet the calls of the next.
+TEST(ScriptDiff, CallsThatShareTheirScopes)
+{
+    static const char *const rows[][4] = {
+        // The same body text with other parameters, and the same names at
+        // other places: one token, found at different places by turns.
+        {"a = 10; b = 20; function f(a) { return a * 2 + b; } r = f(1) + f(2);",
+         "function f(b) { return a * 2 + b; } r2 = f(1) + f(2); r3 = f(3);", nullptr},
+        {"function f(a, b) { return a - b; } function g(b, a) { return a - b; }\n"
+         "r = f(5, 3) + \"|\" + g(5, 3) + \"|\" + f(9, 1) + \"|\" + g(9, 1);", nullptr},
+        {"function f(a, b) { return a - b; } r = f(5, 3); r2 = f(7, 1);",
+         "function f(b, a) { return a - b; } r3 = f(5, 3); r4 = f(7, 1);", nullptr},
+        // As a method ("this" first) and as a plain function, by turns.
+        {"function m(a) { return a * 3; } o = {k: 1}; o.m = m; r = o.m(1) + m(2) + o.m(3) + m(4);", nullptr},
+        // Parameters named like globals, and read through dynamic scope.
+        {"n = 100; function f(n) { return n + 1; } r = f(1) + n + f(2) + n;",
+         "function s1(x) { return s2(5); } function s2(y) { return x + y; } x = 1; r = s1(10) + s1(20) + x;",
+         nullptr},
+        // A parameter's value kept by something else, changed in place, or
+        // given children: the scope cannot keep it.
+        {"function f(n) { g = n; return 0; } f(5); f(6); r = g; function f2(n) { return n; } h = f2(7); r2 = h + f2(8);",
+         "function f3(n) { g3 = n; return n; } r = f3(3) << 1; r2 = g3; r3 = f3(4); r4 = g3;", nullptr},
+        {"function f(n) { n.x = n; return n.x + 1; } r = f(1) + f(2) + f(3);",
+         "function f4(n) { n++; n << 1; return n; } r = f4(1) + f4(2) + f4(3);", nullptr},
+        {"function f(n) { r0 = n.x; n.x = n + 5; return n; } r = f(1) + f(2) + f(3); r2 = r0;",
+         "function f7(n) { r0 = n.x; n.x = n + 5; return n.x; } r = f7(1) + f7(2) + f7(3); r2 = r0;", nullptr},
+        // Names added to the scope while the call runs.
+        {"m = 7; r0 = 0; function f(n) { r0 = r0 + m; var m = n + 1; return 0; } r = f(1) + f(2) + f(3); r2 = r0;",
+         "function f(n) { var m = n + 1; return m; } r = f(1) + f(2);",
+         "function f5(n) { exec(\"q = n;\"); return n; } r = f5(1) + f5(2) + q;", nullptr},
+        // Other kinds of arguments into a scope that kept integers.
+        {"function f(n) { return n; } r = f(1) + f(1.5) + f(2) + f(\"s\") + f(3) + f(null) + f(4);",
+         "o = {v: 1}; function f6(n) { return n.v; } r = f(1) + f6(o) + f(2) + f6(o);", nullptr},
+        // Argument counts changing between calls, and calls in arguments.
+        {"function f(a, b) { return a + b; } r = f(1, 2); r2 = f(1); r3 = f(3, 4); r4 = f(1, 2, 3);",
+         "r = f(f(1, 2), f(f(3, 4), 5)); r2 = f(6, 7);", nullptr},
+        // Errors in the middle of the arguments of a call whose scope was
+        // kept, then the next calls.
+        {"function f(a, b) { return a + b; } r = f(1, 2) + f(3, 4);", "r = f(5, boom(6));",
+         "r = f(7, 8) + f(9, 10);", "r = f(f(1, 1), f(2, boom(3)));"},
+        {"function f(a, b) { return a + b; } r = f(1, 2);", "r = f(5, zz + );", "r = f(7, 8);", nullptr},
+        // Recursion: the inner calls' arguments never show in the outer's.
+        {"function g(n) { if (n > 0) g(n - 1); return n; } r = g(5) + g(3);",
+         "function h(n, m) { if (n > 0) { m = h(n - 1, m + n); } return m + n; } r = h(6, 0) + h(2, 1);", nullptr},
+        // The function's parameter list changing between calls.
+        {"function f(a) { return a; } r = f(1); f.b = 2; r2 = f(3, 4); r3 = f(5, 6);", "r = f(7); r2 = f(8, 9);",
+         nullptr},
+        // The function's name changed by its own argument: the stack still
+        // shows the name the call started with.
+        {"function f(n) { if (n == 0) return stack(); return f(n - 1); } r = f(3); r2 = f(f = 1);", nullptr},
+        {nullptr},
+    };
+    for (int i = 0; rows[i][0]; i++) {
+        std::vector<std::string> texts;
+        for (int k = 0; k < 4 && rows[i][k]; k++)
+            texts.push_back(rows[i][k]);
+        diff_expect_same(texts);
+    }
+}

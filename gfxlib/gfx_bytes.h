@@ -1,0 +1,20 @@
+// Byte rules over a run of bytes, shared by the passes that blend frames
+// (the cross and addsatur faders, the scene fade's cross and adds, picblur's
+// trail, the gapper's average). Each runs
+// the widest clone the processor has (gfx_isa); every clone gives the
+// same bytes.
+//
+// Threads: any; callers split frames into rows over their own teams.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// out[i] = a[i] + ((b[i] - a[i]) * w >> 8) for i < n: the difference wraps
+// in 16 bits, the product keeps its low 16 bits and is shifted without
+// sign, so the sum wraps back into 0..255 (w = 0 gives a). out may be a.
+void gfx_blend_bytes(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n, uint16_t w);
+
+// out[i] = min(255, a[i] + (b[i] * k >> 7)) for i < n and k 0..128 (so
+// b * k >> 7 is a byte); a null a counts as all zeros. out may be a or b.
+void gfx_add_scaled_bytes(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n, uint16_t k);

@@ -1,0 +1,55 @@
+// The wider instruction sets the whole-frame kernels may use. The build
+// targets plain x86-64 (SSE2); a kernel with a wider clone asks here once
+// per call which one to run. Every clone gives the same bytes as the
+// portable loop, and the tests run each clone the processor has against it.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+enum gfx_isa_level : int32_t {
+    gfx_isa_portable = 0, // SSE2 / plain C++
+    gfx_isa_avx2 = 1,     // AVX2
+    gfx_isa_avx512 = 2,   // AVX-512 F, BW, VL and VBMI (byte permutes)
+};
+
+// The highest level the kernels may use; starts at the top. Tests lower it
+// to run the narrower clones on a processor that has the wider ones.
+// Threads: set by tests and benchmarks before a kernel runs, read by any
+// thread.
+extern std::atomic<int32_t> gfx_isa_cap;
+
+// The level to run: what the processor has (asked once), at most the cap.
+int32_t gfx_isa();
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+// The target of the AVX-512 clones (the gfx_isa_avx512 level).
+#define GFX_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+
+// A 256-byte table as four registers, for gfx_lookup_bytes.
+GFX_AVX512 inline void gfx_table_load(__m512i t[4], const uint8_t *table)
+{
+    for (int q = 0; q < 4; q++)
+        t[q] = _mm512_loadu_si512(table + 64 * q);
+}
+
+// t[v] for each of the 64 bytes v of idx: the low seven bits pick within
+// each half of the table (two-register byte permutes), the top bit picks
+// the half.
+GFX_AVX512 inline __m512i gfx_lookup_bytes(const __m512i t[4], __m512i idx)
+{
+    const __m512i lo = _mm512_permutex2var_epi8(t[0], idx, t[1]);
+    const __m512i hi = _mm512_permutex2var_epi8(t[2], idx, t[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(idx), lo, hi);
+}
+
+// The lanes of the first `count` pixels of sixteen (all when count >= 16),
+// as a pixel mask.
+inline __mmask16 gfx_pixels16(size_t count)
+{
+    return count >= 16 ? (__mmask16)0xFFFF : (__mmask16)((1u << count) - 1);
+}
+#endif

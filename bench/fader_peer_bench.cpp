@@ -44,6 +44,13 @@ struct peer_pair {
     bool map_input;         // [2:v] is the fader map, four planes of it
 };
 
+// Frames of frame_ms each that make a sample of about sample_ms.
+constexpr double sample_ms = 25;
+int frames_for(double frame_ms)
+{
+    return std::clamp((int)(sample_ms / std::max(frame_ms, 0.01) + 0.5), 1, 200);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -69,9 +76,10 @@ int main(int argc, char **argv)
          AV_PIX_FMT_YUV444P, AV_PIX_FMT_YUVA444P, false},
     };
     const char *wait = getenv("OMP_WAIT_POLICY");
-    printf("fader modes against ffmpeg %s filters, 1920x1080, %d thread%s on both sides, %d runs each, "
-           "OpenMP wait policy %s\n",
-           av_version_info(), threads, threads == 1 ? "" : "s", repeats, wait ? wait : "(default)");
+    printf("fader modes against ffmpeg %s filters, 1920x1080, %d thread%s on both sides, %d samples each "
+           "(a sample: the mean of frames lasting about %.0f ms), OpenMP wait policy %s\n",
+           av_version_info(), threads, threads == 1 ? "" : "s", repeats, sample_ms,
+           wait ? wait : "(default)");
     printf("%-10s %-44s %8s %8s %8s %8s %9s %9s\n", "mode", "ffmpeg", "eng min", "eng med", "ff min", "ff med",
            "ratio min", "ratio med");
     for (const peer_pair &p : pairs) {
@@ -86,15 +94,28 @@ int main(int argc, char **argv)
         lavfi_peer_graph graph(p.filters, inputs, threads);
         const fader_mode *mode = fader_mode_find(p.mode);
         std::vector<double> engine, peer;
+        // Warm both up; the first times choose how many frames make one
+        // sample on each side: a sample is the mean of enough frames to
+        // last sample_ms, so one preempted frame moves it little and the
+        // two sides' samples last about as long.
         w.restore();
-        fader_workload::run(mode, 128);     // warm both up
-        graph.run();
+        auto start = lavfi_peer_clock::now();
+        fader_workload::run(mode, 128);
+        const int engine_frames = frames_for(lavfi_peer_ms_since(start));
+        const int peer_frames = frames_for(graph.run());
         for (int i = 0; i < repeats; i++) {
-            w.restore();
-            auto start = lavfi_peer_clock::now();
-            fader_workload::run(mode, 128);
-            engine.push_back(lavfi_peer_ms_since(start));
-            peer.push_back(graph.run());
+            double sum = 0;
+            for (int k = 0; k < engine_frames; k++) {
+                w.restore();
+                start = lavfi_peer_clock::now();
+                fader_workload::run(mode, 128);
+                sum += lavfi_peer_ms_since(start);
+            }
+            engine.push_back(sum / engine_frames);
+            sum = 0;
+            for (int k = 0; k < peer_frames; k++)
+                sum += graph.run();
+            peer.push_back(sum / peer_frames);
         }
         lavfi_peer_stats e = lavfi_peer_summary(engine), f = lavfi_peer_summary(peer);
         printf("%-10s %-44s %8.3f %8.3f %8.3f %8.3f %9.3g %9.3g\n", p.mode, p.label, e.min, e.median, f.min,

@@ -7,8 +7,8 @@
 #
 # ffmpeg's filters are timed in process through libavfilter
 # (bench/lavfi_peer_time) on the same bytes held in memory, as the engine's
-# benchmarks are: a sample of either side is a mean over about a second of
-# frames, with no process start-up in it.
+# benchmarks are: a sample of either side is a mean over $sample_seconds
+# of frames, with no process start-up in it.
 #
 # The machine these run on is shared, so a load that comes and goes must
 # not move a ratio: both sides run on the same CPUs (peer_pin), the
@@ -166,7 +166,8 @@ peer_line() {
 # When peer_engine ran the engine bench, each of the $repeats ffmpeg runs
 # follows a fresh run of that one benchmark, so a load that comes or goes
 # meets both sides alike; otherwise the times engine_times kept are used.
-# Both sides' samples are a second's mean per frame, both in process.
+# Both sides' samples are means per frame over $sample_seconds, both in
+# process.
 compare() {
     label=$1
     bench=$2

@@ -941,6 +941,14 @@ static inline bool cval_int_of(const js_cval &c, int32_t &out)
     return true;
 }
 
+// The memo of a name found in the innermost scope searched, while that
+// scope is still the innermost one with its list as it was: found there
+// again, at any depth of the stack.
+[[gnu::always_inline]] static inline bool memo_found_inside(const js_lookup_memo &m, const CScriptValue *inner)
+{
+    return m.found && m.searched == 1 && inner == m.scope[0] && inner->list_stamp == m.stamp[0];
+}
+
 // The hot levels: integer literals, names and binary operators on two
 // integers go without the general step.
 js_cval CScriptInterpreter::eval_node(const js_node *n, eval_ctx &ctx)
@@ -951,12 +959,9 @@ js_cval CScriptInterpreter::eval_node(const js_node *n, eval_ctx &ctx)
     case node_name: {
         const js_token *name = n->tok;
         // The remembered lookup of a name found in the innermost scope
-        // searched, checked here without the call. Found in the innermost
-        // scope, it is found there at any depth of the stack.
-        const js_lookup_memo &m = name->memo;
-        CScriptValue *inner = scopes.back();
-        if (m.found && m.searched == 1 && inner == m.scope[0] && inner->list_stamp == m.stamp[0])
-            return cval_ref(m.found);
+        // searched, checked here without the call.
+        if (memo_found_inside(name->memo, scopes.back()))
+            return cval_ref(name->memo.found);
         return eval_name(n);
     }
     case node_binary:
@@ -1201,11 +1206,8 @@ js_cval CScriptInterpreter::eval_chain(const js_node *n, eval_ctx &ctx, CScriptV
 {
     if (n->kind == node_name) {
         const js_token *name = n->tok;
-        // Found in the innermost scope as it is: found there again.
-        const js_lookup_memo &m = name->memo;
-        CScriptValue *inner = scopes.back();
-        if (m.found && m.searched == 1 && inner == m.scope[0] && inner->list_stamp == m.stamp[0])
-            return cval_ref(m.found);
+        if (memo_found_inside(name->memo, scopes.back()))
+            return cval_ref(name->memo.found);
         CScriptValueRef *r = find_in_scopes_again(name->text, &name->memo);
         return cval_ref(r ? r : new CScriptValueRef(new CScriptValue(), name->text));
     }

@@ -12,7 +12,6 @@
 #include "script/script_value.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -398,21 +397,13 @@ CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *f
 }
 
 // Replayed bodies are read by one scanner per call depth, kept from call to
-// call and started again when the next call at that depth runs the same
-// text (a recursion runs the same body at every depth); a text not kept is
-// scanned by a scanner of the call's own.
+// call; call_body starts the kept one again when the next call at that
+// depth runs the same text (a recursion runs the same body at every depth)
+// and asks here otherwise: a new kept scanner for the text, or, for a text
+// not kept, a scanner of the call's own.
 CScriptScanner *CScriptInterpreter::body_scanner(const std::string &text, size_t depth,
                                                  std::unique_ptr<CScriptScanner> &plain)
 {
-    if (token_cache && depth < body_scanners.size()) {
-        // Kept scanners replay: started again by a jump to the first
-        // token, which is what a reset does to them.
-        CScriptScanner *kept = body_scanners[depth].get();
-        if (kept && kept->replay_source()->text == text) {
-            kept->replay_seek(0);
-            return kept;
-        }
-    }
     std::shared_ptr<js_source> source = find_source(text);
     if (!source) {
         plain.reset(new CScriptScanner(text));

@@ -239,7 +239,7 @@ public:
 
     CScriptValueRef(CScriptValue *v, const std::string &ref_name);
     explicit CScriptValueRef(CScriptValue *v);  // no name
-    // Inline: every call copies its callee's reference.
+    // Inline: every call the reader reads copies its callee's reference.
     CScriptValueRef(const CScriptValueRef &other)
         : name(other.name), next(nullptr), prev(nullptr), value(other.value), owned(false)
     {

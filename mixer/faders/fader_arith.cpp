@@ -32,17 +32,15 @@ static int64_t fader_pixels()
 }
 
 // The scaled sum of the two halves, L + (R * v >> 7) up to 126, the plain
-// sum at 127 (add) and R + (L * (255 - v) >> 7) from 128, folded or
-// saturated by `fold`.
-template <fader_u16x16 (*fold)(fader_u16x16)>
-static void fader_sum_mode(uint8_t code, fader_ctx *ctx, bool plain_sum_at_127)
+// sum at 127 and R + (L * (255 - v) >> 7) from 128, folded by `fold`.
+template <fader_u16x16 (*fold)(fader_u16x16)> static void fader_sum_mode(uint8_t code, fader_ctx *ctx)
 {
     uint32_t *left;
     const uint32_t *right;
     if (!fader_plain_render(code, ctx, &left, &right))
         return;
     const uint16_t v = (uint16_t)ctx->value, rest = (uint16_t)(255 - v);
-    if (v == 127 && plain_sum_at_127)
+    if (v == 127)
         fader_lanes(
             left, right, fader_pixels(), [=](auto l, auto r) __attribute__((always_inline)) { return fold(l + r); });
     else if (v <= 127)
@@ -58,7 +56,7 @@ static void fader_sum_mode(uint8_t code, fader_ctx *ctx, bool plain_sum_at_127)
 void fader_add(uint8_t code, fader_ctx *ctx)
 {
     // 256 shows 255, 300 shows 211, 506 shows 5.
-    fader_sum_mode<fader_lanes_fold>(code, ctx, true);
+    fader_sum_mode<fader_lanes_fold>(code, ctx);
 }
 
 // addsatur's two halves are the scaled sum of the byte rules (k <= 127).

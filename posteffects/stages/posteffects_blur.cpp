@@ -57,6 +57,28 @@ uint32_t mean_rgb(uint32_t keep, int32_t sb, int32_t sg, int32_t sr, uint64_t m)
     return (keep & 0xFF000000u) | q(sr) << 16 | q(sg) << 8 | q(sb);
 }
 
+// The four byte sums of a pixel window, one by one.
+struct blur_sums_scalar {
+    int32_t s[4] = {0, 0, 0, 0};
+    void add(uint32_t p)
+    {
+        for (int c = 0; c < 4; c++)
+            s[c] += (int32_t)(p >> (8 * c) & 255);
+    }
+    void slide(uint32_t in, uint32_t out)
+    {
+        for (int c = 0; c < 4; c++)
+            s[c] += (int32_t)(in >> (8 * c) & 255) - (int32_t)(out >> (8 * c) & 255);
+    }
+    uint32_t mean(float inv) const
+    {
+        uint32_t p = 0;
+        for (int c = 0; c < 4; c++)
+            p |= (uint32_t)(int32_t)(((float)s[c] + 0.5f) * inv) << (8 * c);
+        return p;
+    }
+};
+
 // The four byte sums of a pixel window side by side in one register:
 // pixels are widened to four 32-bit lanes, and the mean of each lane is
 // floor(sum / n) as (sum + 0.5) * (1 / n) in float, truncated. That is
@@ -82,26 +104,7 @@ struct blur_sums {
     }
 };
 #else
-struct blur_sums {
-    int32_t s[4] = {0, 0, 0, 0};
-    void add(uint32_t p)
-    {
-        for (int c = 0; c < 4; c++)
-            s[c] += (int32_t)(p >> (8 * c) & 255);
-    }
-    void slide(uint32_t in, uint32_t out)
-    {
-        for (int c = 0; c < 4; c++)
-            s[c] += (int32_t)(in >> (8 * c) & 255) - (int32_t)(out >> (8 * c) & 255);
-    }
-    uint32_t mean(float inv) const
-    {
-        uint32_t p = 0;
-        for (int c = 0; c < 4; c++)
-            p |= (uint32_t)(int32_t)(((float)s[c] + 0.5f) * inv) << (8 * c);
-        return p;
-    }
-};
+using blur_sums = blur_sums_scalar;
 #endif
 
 // A kernel of BLUR: samples (dx, dy), the shift and the border.
@@ -337,41 +340,34 @@ struct blur_row_ends {
     uint32_t *at;
     int32_t n;
     float inv;
-    int32_t s[4] = {0, 0, 0, 0};
+    blur_sums_scalar sum;
 
     blur_row_ends(const uint32_t *row, uint32_t *out, int32_t window, float inverse)
         : r(row), at(out), n(window), inv(inverse)
     {
         for (int32_t x = 0; x < n; x++)
-            for (int c = 0; c < 4; c++)
-                s[c] += (int32_t)(r[x] >> (8 * c) & 255);
+            sum.add(r[x]);
         put(0);
     }
-    void put(int32_t j)
-    {
-        uint32_t p = 0;
-        for (int c = 0; c < 3; c++)
-            p |= (uint32_t)(int32_t)(((float)s[c] + 0.5f) * inv) << (8 * c);
-        at[j] = (at[j] & 0xFF000000u) | p;
-    }
+    // Every mean is a byte, so the fourth byte's stays in its own place.
+    void put(int32_t j) { at[j] = (at[j] & 0xFF000000u) | (sum.mean(inv) & 0x00FFFFFFu); }
     uint64_t packed() const
     {
         uint64_t v = 0;
         for (int c = 0; c < 4; c++)
-            v |= (uint64_t)(uint32_t)s[c] << (16 * c);
+            v |= (uint64_t)(uint32_t)sum.s[c] << (16 * c);
         return v;
     }
     void unpack(uint64_t v)
     {
         for (int c = 0; c < 4; c++)
-            s[c] = (int32_t)(v >> (16 * c) & 0xFFFF);
+            sum.s[c] = (int32_t)(v >> (16 * c) & 0xFFFF);
     }
     // Outputs j + 1 .. steps - 1 from the sums of output j.
     void finish(int32_t j, int32_t steps)
     {
         for (; j + 1 < steps; j++) {
-            for (int c = 0; c < 4; c++)
-                s[c] += (int32_t)(r[j + n] >> (8 * c) & 255) - (int32_t)(r[j] >> (8 * c) & 255);
+            sum.slide(r[j + n], r[j]);
             put(j + 1);
         }
     }

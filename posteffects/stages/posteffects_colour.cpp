@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 static posteffect_set *posteffects_set_of(source_ctx *ctx)
 {
     return static_cast<posteffect_set *>(ctx->params);

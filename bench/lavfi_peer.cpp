@@ -12,6 +12,8 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -199,4 +201,31 @@ AVPixelFormat lavfi_peer_format(const char *name)
         exit(1);
     }
     return format;
+}
+
+bool lavfi_peer_read_inputs(const std::vector<std::string> &specs, std::vector<std::vector<uint8_t>> &files,
+                            std::vector<lavfi_peer_input> &inputs)
+{
+    for (const std::string &spec : specs) {
+        const size_t colon = spec.find(':');
+        const size_t size_at = colon == std::string::npos ? colon : spec.find(':', colon + 1);
+        lavfi_peer_input in{AV_PIX_FMT_NONE, 1920, 1080, nullptr};
+        if (colon == std::string::npos ||
+            (size_at != std::string::npos && sscanf(spec.c_str() + size_at + 1, "%dx%d", &in.width, &in.height) != 2)) {
+            fprintf(stderr, "input %s: expected FORMAT:FILE[:WxH]\n", spec.c_str());
+            return false;
+        }
+        in.format = lavfi_peer_format(spec.substr(0, colon).c_str());
+        const std::string path = spec.substr(colon + 1, size_at == std::string::npos ? size_at : size_at - colon - 1);
+        std::ifstream file(path, std::ios::binary);
+        files.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        const int need = av_image_get_buffer_size(in.format, in.width, in.height, 1);
+        if (!file || need < 0 || files.back().size() < (size_t)need) {
+            fprintf(stderr, "input %s: %zu bytes read, a frame needs %d\n", spec.c_str(), files.back().size(), need);
+            return false;
+        }
+        in.bytes = files.back().data();
+        inputs.push_back(in);
+    }
+    return true;
 }

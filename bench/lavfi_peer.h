@@ -75,6 +75,12 @@ struct lavfi_peer_stats {
 };
 lavfi_peer_stats lavfi_peer_summary(std::vector<double> times);
 
+// Reads the raw frames named by specs ("FORMAT:FILE", or
+// "FORMAT:FILE:WxH" for another size than 1920 x 1080) into files, one
+// input each; false, with a message, when a spec or a file is wrong.
+bool lavfi_peer_read_inputs(const std::vector<std::string> &specs, std::vector<std::vector<uint8_t>> &files,
+                            std::vector<lavfi_peer_input> &inputs);
+
 // A pixel format by ffmpeg's name ("bgra", "gbrap", "yuyv422" ...); exits
 // with a message for a name ffmpeg does not know.
 AVPixelFormat lavfi_peer_format(const char *name);

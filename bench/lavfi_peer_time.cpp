@@ -14,15 +14,12 @@
 #include "lavfi_peer.h"
 
 extern "C" {
-#include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 }
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,28 +36,8 @@ int main(int argc, char **argv)
     // The frames' bytes; moving the vectors as this grows keeps their data.
     std::vector<std::vector<uint8_t>> files;
     std::vector<lavfi_peer_input> inputs;
-    for (int i = 4; i < argc; i++) {
-        const std::string spec = argv[i];
-        const size_t colon = spec.find(':');
-        const size_t size_at = colon == std::string::npos ? colon : spec.find(':', colon + 1);
-        lavfi_peer_input in{AV_PIX_FMT_NONE, 1920, 1080, nullptr};
-        if (colon == std::string::npos ||
-            (size_at != std::string::npos && sscanf(spec.c_str() + size_at + 1, "%dx%d", &in.width, &in.height) != 2)) {
-            fprintf(stderr, "input %s: expected FORMAT:FILE[:WxH]\n", argv[i]);
-            return 2;
-        }
-        in.format = lavfi_peer_format(spec.substr(0, colon).c_str());
-        const std::string path = spec.substr(colon + 1, size_at == std::string::npos ? size_at : size_at - colon - 1);
-        std::ifstream file(path, std::ios::binary);
-        files.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        const int need = av_image_get_buffer_size(in.format, in.width, in.height, 1);
-        if (!file || need < 0 || files.back().size() < (size_t)need) {
-            fprintf(stderr, "input %s: %zu bytes read, a frame needs %d\n", argv[i], files.back().size(), need);
-            return 1;
-        }
-        in.bytes = files.back().data();
-        inputs.push_back(in);
-    }
+    if (!lavfi_peer_read_inputs(std::vector<std::string>(argv + 4, argv + argc), files, inputs))
+        return 1;
 
     lavfi_peer_graph graph(argv[3], inputs, threads);
     const std::string converted = graph.conversions();

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Times the two-layer sources against ffmpeg on the same 1920 x 1080 bytes
 # in one run, with one thread and with four on both sides, and prints the
-# minimum and median of several repeats and the ratios engine / ffmpeg
+# minimum and median of many short samples and the ratios engine / ffmpeg
 # (below 1: the engine is faster); both sides run pinned to the same four
 # CPUs:
 #   layer_blend cross 128    blend=all_mode=normal:all_opacity=0.5
@@ -17,13 +17,14 @@
 # with black and reads clipped texels where rotozoom tiles its picture.
 # overlay takes the picture's alpha as a straight weight where the blit
 # steps it through the blend table.
-# Both sides hold the very same bytes in memory: ffmpeg's graph runs in
-# process through libavfilter (bench/lavfi_peer_time) with the graph's
-# nb_threads and every filter's threads set to the count, and a sample of
-# either side is its mean time per frame over half a second (Google
-# Benchmark's on the engine's side), no start-up, demuxing or copying in
-# it; the engine's runs alternate with ffmpeg's.
-# Usage: bench/layers_ratio.sh [build dir] [repeats]   (default build-bench, 5)
+# Both sides hold the very same bytes in memory: ffmpeg's graph runs
+# through libavfilter in the engine's benchmark program (bm_lavfi_peer)
+# with the graph's nb_threads and every filter's threads set to the count,
+# the two sides' samples interleaved at random (bench/peer_ratio_lib.sh,
+# peer_together); a sample of either side is its mean time per frame over
+# a tenth of a second, no start-up, demuxing or copying in it.
+# Usage: bench/layers_ratio.sh [build dir] [repeats]   (default build-bench, 5;
+# repeats of the plain copy and lumakey, which have no peer)
 set -e
 cd "$(dirname "$0")/.."
 tools/install-deps.sh bench
@@ -45,25 +46,23 @@ OMP_WAIT_POLICY=passive LAYERS_BENCH_FRAMES="$frames" "$build/bench/layers_bench
     awk '{ t[$1] = t[$1] " " $2; n[$1]++ } END { for (k in t) { split(substr(t[k], 2), v, " ");
           printf "%s %s %s\n", k, v[1], v[int((n[k] + 1) / 2)] } }' > "$frames/engine.txt"
 
-# One run of the engine benchmark $name at $threads threads, in milliseconds.
-layers_engine() {
-    OMP_WAIT_POLICY=passive LAYERS_BENCH_FRAMES="$frames" "$build/bench/layers_bench" \
-        --benchmark_filter="^$name/$threads\$" --benchmark_min_time="$sample_seconds" --benchmark_format=csv 2>/dev/null | awk -F, '/^"bm_/ { print $3 }'
-}
+# The engine's settings for peer_together's runs of single benchmarks.
+engine_env="OMP_WAIT_POLICY=passive LAYERS_BENCH_FRAMES=$frames"
 
 # The benchmark $1 at $2 threads against the graph in $filter on the
-# inputs in $inputs: the engine's runs and ffmpeg's alternate, so a passing
-# load meets both.
+# inputs in $inputs, both in one process, their samples interleaved at
+# random, so a passing load meets both.
 report() {
     name=$1 threads=$2 label=$3
     # shellcheck disable=SC2086
-    peer_alternate layers_engine lavfi_ms "$filter" $inputs | awk -v l="$label" -v t="$threads" '{
+    peer_together layers_bench "$name/$threads" "$filter" $inputs | awk -v l="$label" -v t="$threads" '{
         printf "%-26s threads %d: engine min %.2f med %.2f ms, ffmpeg min %.2f med %.2f ms, ratio min %.3g med %.3g\n",
                l, t, $1, $2, $3, $4, $1 / $3, $2 / $4 }'
     # shellcheck disable=SC2086
     lavfi_describe "$filter" $inputs
 }
 
+echo "$(peer_sampling)"
 echo "plain copy of one frame: $(awk '$1 == "bm_copy" { print $2 }' "$frames/engine.txt") ms"
 for threads in 1 4; do
     inputs="gbrap:first.raw gbrap:second.raw"

@@ -48,7 +48,7 @@ lut() {
 }
 graph="[0:v]lutrgb=r=$(lut 1):g=$(lut 2):b=$(lut 3)"
 
-echo "1920x1080, $threads thread(s) on each side, $repeats repeats"
+echo "1920x1080, $threads thread(s) on each side; $(peer_sampling)"
 echo "plain copy of the frame: min/median $(engine_stats bm_copy/real_time) ms"
 compare "colorize / lutrgb" bm_colorize/real_time "$graph" bgra:frame.raw
 compare "gausian 32 / avgblur 32" bm_blur/5/real_time "[0:v]avgblur=sizeX=32:sizeY=32" gbrap:frame.raw

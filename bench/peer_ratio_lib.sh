@@ -5,17 +5,18 @@
 # the engine bench's csv through engine_times. Both sides run with $threads
 # threads.
 #
-# ffmpeg's filters are timed in process through libavfilter
-# (bench/lavfi_peer_time) on the same bytes held in memory, as the engine's
-# benchmarks are: a sample of either side is a mean over $sample_seconds
-# of frames, with no process start-up in it.
+# ffmpeg's filters are timed in process through libavfilter, on the same
+# bytes held in memory as the engine's benchmarks: compare runs the
+# engine's benchmark and ffmpeg's graph (bm_lavfi_peer, bench/lavfi_peer_bm.cpp)
+# in ONE process, $peer_samples samples of $sample_seconds each, the two
+# sides' samples interleaved at random by Google Benchmark.
 #
 # The machine these run on is shared, so a load that comes and goes must
-# not move a ratio: both sides run on the same CPUs (peer_pin), the
-# engine's and the peer's runs alternate (compare re-runs the engine bench
-# before each ffmpeg run when peer_engine started it), and the minimum,
-# the statistic least moved by interference, is printed and divided beside
-# the median.
+# not move a ratio: both sides run on the same CPUs (peer_pin), their
+# short samples are mixed at random in one process (so a passing load
+# meets both alike, both thread pools stay warm, and a quiet spell long
+# enough for one sample is likely), and the minimum, the statistic least
+# moved by interference, is printed and divided beside the median.
 
 # Pins this shell, and so every program it starts afterwards (ours and the
 # peer alike), to $1 CPUs: the least busy ones over a short sample, or the
@@ -60,8 +61,13 @@ engine_times() {
     awk -F, '/^"bm_/ && !/_(mean|median|stddev|cv)"/ { gsub(/"/, "", $1); print $1, $3 }' >"$frames/engine.txt"
 }
 
-# Seconds of frames in one sample of either side (SAMPLE_SECONDS overrides).
-sample_seconds=${SAMPLE_SECONDS:-0.5}
+# Seconds of frames in one sample of either side (SAMPLE_SECONDS overrides)
+# and the samples of each side in compare (PEER_SAMPLES overrides). Short
+# samples: a team of N threads needs N quiet CPUs at once, and the shorter
+# the sample the likelier such a window; many of them, so the minimum finds
+# one. A sample is at least one frame, whatever it lasts.
+sample_seconds=${SAMPLE_SECONDS:-0.1}
+peer_samples=${PEER_SAMPLES:-30}
 
 # ffmpeg's side: bench/lavfi_peer_time runs the filter graph $2 (the
 # -filter_complex text over [0:v], [1:v] ...) on the inputs $3.. (each
@@ -85,7 +91,7 @@ lavfi_run() {
 }
 
 # ffmpeg's milliseconds per frame for lavfi_run's graph and inputs $1...:
-# a mean over $sample_seconds, as compare_engine's runs report.
+# a mean over $sample_seconds, as the engine benchmarks report theirs.
 lavfi_ms() {
     lavfi_run "$sample_seconds" "$@" 2>/dev/null
 }
@@ -137,14 +143,39 @@ peer_alternate() {
         "$(echo "$samples" | awk '$1 == "peer" { print $2 }' | min_median)"
 }
 
-# One run of the engine benchmark $bench that peer_engine's bench holds, in
-# milliseconds: a mean over $sample_seconds, as long as ffmpeg's samples, so
-# that on a busy machine neither side's minimum has the better chance of a
-# quiet spell.
-compare_engine() {
+# Both sides in one process: the engine benchmark $2 (its full name, e.g.
+# bm_blur/5/real_time) of the program $build/bench/$1 and ffmpeg's graph $3
+# on the inputs $4... (bm_lavfi_peer in the same program), $peer_samples
+# samples of $sample_seconds each side, interleaved at random; each
+# sample is a mean per frame. (JSON, not csv: Google Benchmark's csv
+# reporter stops the program when two benchmarks report different
+# counters.) The engine program runs with $engine_env
+# (settings of its own) on top of this environment. Prints the engine's
+# min and median, then ffmpeg's, in milliseconds; with PEER_LOG set, adds
+# every sample to that file.
+peer_together() {
+    pt_program=$1
+    pt_name=$2
+    pt_graph=$3
+    shift 3
+    pt_files=""
+    for spec in "$@"; do
+        pt_files="$pt_files ${spec%%:*}:$frames/${spec#*:}"
+    done
     # shellcheck disable=SC2086
-    env $engine_env "$build/bench/$engine_bench" --benchmark_filter="^$bench\$" --benchmark_min_time=$sample_seconds \
-        --benchmark_format=csv 2>/dev/null | awk -F, '/^"bm_/ { print $3 }'
+    pt_samples=$(env ${engine_env:-} LAVFI_PEER_GRAPH="$pt_graph" LAVFI_PEER_INPUTS="$pt_files" LAVFI_PEER_THREADS="$threads" \
+        "$build/bench/$pt_program" --benchmark_filter="^($pt_name|bm_lavfi_peer/manual_time)\$" \
+        --benchmark_repetitions="$peer_samples" --benchmark_enable_random_interleaving=true \
+        --benchmark_min_time="$sample_seconds" --benchmark_format=json 2>/dev/null |
+        awk -F'"' '$2 == "name" { name = $4 } $2 == "run_type" { type = $4 } $2 == "real_time" { t = $3 }
+            $2 == "time_unit" && type == "iteration" {
+                gsub(/[:, ]/, "", t)
+                ms = t * ($4 == "ns" ? 1e-6 : $4 == "us" ? 1e-3 : $4 == "s" ? 1e3 : 1)
+                print (index(name, "bm_lavfi_peer/") == 1 ? "peer" : "engine"), ms }')
+    # Every sample (each side's in the order run), for a look at their spread.
+    [ -z "${PEER_LOG:-}" ] || echo "$pt_samples" | awk -v n="$pt_name" -v t="$threads" '{ print n, t, NR, $0 }' >>"$PEER_LOG"
+    echo "$(echo "$pt_samples" | awk '$1 == "engine" { print $2 }' | min_median)" \
+        "$(echo "$pt_samples" | awk '$1 == "peer" { print $2 }' | min_median)"
 }
 
 engine_stats() {
@@ -163,17 +194,16 @@ peer_line() {
 }
 
 # Compares the engine benchmark $2 with the ffmpeg graph and inputs $3...
-# When peer_engine ran the engine bench, each of the $repeats ffmpeg runs
-# follows a fresh run of that one benchmark, so a load that comes or goes
-# meets both sides alike; otherwise the times engine_times kept are used.
-# Both sides' samples are means per frame over $sample_seconds, both in
-# process.
+# When peer_engine ran the engine bench, both run in one process
+# (peer_together); otherwise the times engine_times kept are used against
+# lavfi_peer_time's. Both sides' samples are means per frame over
+# $sample_seconds, both in process.
 compare() {
     label=$1
     bench=$2
     shift 2
     if [ -n "${engine_bench:-}" ]; then
-        set -- "$label" $(peer_alternate compare_engine lavfi_ms "$@") "$@"
+        set -- "$label" $(peer_together "$engine_bench" "$bench" "$@") "$@"
         peer_line "$1" "$2 $3" "$4 $5"
         shift 5
     else
@@ -183,10 +213,15 @@ compare() {
 }
 
 # The heading of a comparison over frames of size $1: the thread count, the
-# repeats and the plain copy's time (the engine benchmark $2) as the floor.
+# samples and the plain copy's time (the engine benchmark $2) as the floor.
 peer_heading() {
-    echo "$1, $threads thread(s) on each side, $repeats repeats"
+    echo "$1, $threads thread(s) on each side; $(peer_sampling)"
     echo "plain copy of the frame: min/median $(engine_stats "$2") ms"
+}
+
+# How compare samples, as printed under the headings.
+peer_sampling() {
+    echo "$peer_samples samples of $sample_seconds s a side, interleaved at random in one process"
 }
 
 # min and (true) median of the numbers on standard input, "%.3f %.3f".

@@ -5,11 +5,13 @@
 # and prints the ratio (above 1: the engine is slower). Both sides run
 # THREADS threads (default 1, then 2): the engine's OpenMP team, ffmpeg's
 # filter graph's nb_threads and every filter's threads (the frei0r plugin
-# itself draws on one thread). Each side runs REPEATS times, alternating;
+# itself draws on one thread). Both run in one process (the engine's
+# benchmark program with ffmpeg's graph as bm_lavfi_peer), PEER_SAMPLES
+# samples a side (default 30) of a tenth of a second, interleaved at random;
 # min and median are printed.
-# ffmpeg's graph runs in process through libavfilter (bench/lavfi_peer_time)
-# and a sample of either side is its mean time per frame over half a
-# second, no start-up in it.
+# ffmpeg's graph runs in process through libavfilter and a sample of
+# either side is its mean time per frame over its sample time, no start-up
+# in it.
 # What differs: the plugin computes its plasma from sines and palettes, the
 # engine walks a picture through a step table; both write 1920 x 1080
 # 32-bit frames. ffmpeg's frei0r_src refuses an empty parameter list, so
@@ -18,24 +20,17 @@
 set -e
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
-repeats=${REPEATS:-5}
 . bench/peer_ratio_lib.sh
 peer_prepare walks_bench
 
 plasma='frei0r_src=size=1920x1080:framerate=60:filter_name=plasma:filter_params=0.5|0.5'
 
-# One run of the engine's picplasma at $threads threads, in milliseconds.
-walks_engine() {
-    "$build/bench/walks_bench" --benchmark_filter="bm_picplasma/$threads/" --benchmark_min_time="$sample_seconds" \
-        --benchmark_format=csv 2>/dev/null |
-        awk -F, 'index($1, "\"bm_picplasma") == 1 && $1 ~ /real_time"?$/ { print $3 }'
-}
-
 for threads in ${THREADS:-1 2}; do
-    # The engine's runs and ffmpeg's alternate, so a passing load meets both.
-    peer_alternate walks_engine lavfi_ms "$plasma" | awk -v t="$threads" -v n="$repeats" '{
+    # Both sides in one process, their samples interleaved at random, so a
+    # passing load meets both.
+    peer_together walks_bench "bm_picplasma/$threads/real_time" "$plasma" | awk -v t="$threads" -v n="$peer_samples" '{
         if ($4 <= 0) { print "ffmpeg run too short to time"; exit 1 }
-        printf "picplasma vs frei0r plasma, 1920x1080, %d thread(s), %d repeats: engine min %.2f median %.2f ms, frei0r min %.2f median %.2f ms, ratio min %.3g med %.3g\n", t, n, $1, $2, $3, $4, $1 / $3, $2 / $4
+        printf "picplasma vs frei0r plasma, 1920x1080, %d thread(s), %d samples a side: engine min %.2f median %.2f ms, frei0r min %.2f median %.2f ms, ratio min %.3g med %.3g\n", t, n, $1, $2, $3, $4, $1 / $3, $2 / $4
     }'
     lavfi_describe "$plasma"
 done

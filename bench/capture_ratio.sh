@@ -6,13 +6,15 @@
 # beside each engine row.
 #
 # Both sides run with each thread count of THREADS (default "1 2": the
-# engine's OpenMP team, the filter graph's nb_threads and every filter's threads), REPEATS
-# times (default 5). The engine converts the very frame ffmpeg gets (the
+# engine's OpenMP team, the filter graph's nb_threads and every filter's
+# threads), PEER_SAMPLES samples a side (default 30). The engine converts the very frame ffmpeg gets (the
 # bench loads it from CAPTURE_BENCH_FRAME).
-# Both sides hold the very same bytes in memory: ffmpeg's filter graph runs
-# in process through libavfilter (bench/lavfi_peer_time), and a sample of
-# either side is its mean time per frame over half a second, no start-up,
-# demuxing or copying in it.
+# Both sides hold the very same bytes in memory and run in one process:
+# ffmpeg's filter graph through libavfilter as one more benchmark of the
+# engine's program (bm_lavfi_peer), the two sides' short samples
+# interleaved at random (bench/peer_ratio_lib.sh, peer_together); a sample
+# of either side is its mean time per frame, no start-up, demuxing or
+# copying in it.
 #
 # What differs: the conversion is yuyv422 to bgra on both sides (ffmpeg's
 # format=bgra). The engine's scale-map path reads the converted 32-bit
@@ -32,7 +34,7 @@ ffmpeg -hide_banner -loglevel error -nostdin -f rawvideo -pix_fmt yuyv422 -s 192
 
 for threads in ${THREADS:-1 2}; do
     CAPTURE_BENCH_FRAME="$frames/frame.yuv" peer_engine capture_bench --benchmark_filter="/$threads/real_time"
-    echo "$threads thread(s), $repeats repeats:"
+    echo "$threads thread(s); $(peer_sampling):"
     for row in "bm_copy_yuyv_1080 plain copy (4 MB in, 8 MB out)" "bm_copy_720 plain copy (3.7 MB)"; do
         e=$(engine_stats "${row%% *}/$threads/real_time")
         echo "$e" | awk -v l="${row#* }" '{ printf "%-28s engine min %6.2f med %6.2f ms\n", l, $1, $2 }'

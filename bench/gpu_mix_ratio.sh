@@ -6,16 +6,18 @@
 # thread count (argument 2, default 4: the engine's OpenMP team, ffmpeg's
 # filter graph's nb_threads and every filter's threads), printed, and run
 # pinned to as many CPUs;
-# the engine's and ffmpeg's runs alternate, REPEATS times (default 5), and
-# min and median of each side are shown with the ratios of both.
+# PEER_SAMPLES samples a side (default 30), and min and median of each side
+# are shown with the ratios of both.
 # What differs: ffmpeg's blend works on planar frames, so the same bytes go
 # in as gbrap; its "addition" saturates where "add" folds back and its
 # "difference" is |a - b| where "dif" subtracts a scaled share; both are one
 # pass over every byte, as ours.
-# Both sides hold the very same bytes in memory: ffmpeg's filter graph runs
-# in process through libavfilter (bench/lavfi_peer_time), and a sample of
-# either side is its mean time per frame over half a second, no start-up,
-# demuxing or copying in it.
+# Both sides hold the very same bytes in memory and run in one process:
+# ffmpeg's filter graph through libavfilter as one more benchmark of the
+# engine's program (bm_lavfi_peer), the two sides' short samples
+# interleaved at random (bench/peer_ratio_lib.sh, peer_together); a sample
+# of either side is its mean time per frame, no start-up, demuxing or
+# copying in it.
 # Usage: bench/gpu_mix_ratio.sh [build dir] [threads]   (default build-bench, 4)
 set -e
 cd "$(dirname "$0")/.."

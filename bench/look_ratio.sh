@@ -5,10 +5,12 @@
 #
 # Both sides get the same thread count (argument 2, default 1: the engine's
 # OpenMP team, the filter graph's nb_threads and every filter's threads) and it is printed.
-# Both sides hold the very same bytes in memory: ffmpeg's filter graph runs
-# in process through libavfilter (bench/lavfi_peer_time), and a sample of
-# either side is its mean time per frame over half a second, no start-up,
-# demuxing or copying in it.
+# Both sides hold the very same bytes in memory and run in one process:
+# ffmpeg's filter graph through libavfilter as one more benchmark of the
+# engine's program (bm_lavfi_peer), the two sides' short samples
+# interleaved at random (bench/peer_ratio_lib.sh, peer_together); a sample
+# of either side is its mean time per frame, no start-up, demuxing or
+# copying in it.
 #
 # What differs: RGB SPLIT moves red right and blue left by 8 and wraps the
 # uncovered columns round; rgbashift=rh=8:bh=-8 smears the edge column

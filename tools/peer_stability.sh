@@ -18,6 +18,11 @@
 # right-aligned columns. Lines are told apart by their text with the numbers left
 # out (and their order when that text repeats).
 #
+# The comparisons that run both sides in one process (bench/peer_ratio_lib.sh,
+# peer_together) leave every sample in $name.$run.samples; the summary then
+# also gives, per comparison, the spread over the runs of each side's own
+# minimum, which tells whether the engine's side, ffmpeg's or both moved.
+#
 # Usage: tools/peer_stability.sh [-n RUNS] [-o LOG_DIR] [-b BUILD_DIR] [-s] [SCRIPT...]
 #   -s prints the summary of the runs already in LOG_DIR without running
 #   anything. SCRIPT defaults to every bench/*_ratio.sh, bench/compare_draw.sh,
@@ -51,7 +56,8 @@ while [ $r -le "$runs" ]; do
     for script in "$@"; do
         name=$(basename "$script" .sh)
         echo "=== $name run $r $(date -u +%H:%M:%S) load $(cut -d' ' -f1-3 /proc/loadavg)"
-        if ! "$script" "$build" >"$logs/$name.$r.txt" 2>"$logs/$name.$r.err"; then
+        rm -f "$logs/$name.$r.samples"
+        if ! PEER_LOG="$logs/$name.$r.samples" "$script" "$build" >"$logs/$name.$r.txt" 2>"$logs/$name.$r.err"; then
             echo "    $name failed on run $r (see $logs/$name.$r.err)"
         fi
     done
@@ -134,4 +140,45 @@ print("ratios within 20%%: %d, over 20%% or missing: %d" % (held, flagged))
 for name, (ok, n) in kinds.items():
     if n:
         print("  on the %s: %d of %d within 20%%" % (name, ok, n))
+
+# Each side's minimum per comparison and run, from the sample logs: a
+# comparison is a block of lines whose sample numbers start again at 1.
+def sides(path):
+    blocks, last = [], None
+    for line in open(path, errors="replace"):
+        f = line.split()
+        if len(f) != 5:
+            continue
+        bench, threads, idx, side, ms = f[0], f[1], int(f[2]), f[3], float(f[4])
+        if idx == 1 or last is None:
+            blocks.append(("%s threads %s" % (bench, threads), {}))
+        last = idx
+        blocks[-1][1].setdefault(side, []).append(ms)
+    return blocks
+
+side_lines = []
+for script in scripts:
+    name = os.path.basename(script)[:-3]
+    per_run = []
+    for r in range(1, runs + 1):
+        path = os.path.join(logs, "%s.%d.samples" % (name, r))
+        if os.path.exists(path):
+            per_run.append(sides(path))
+    if not per_run:
+        continue
+    side_lines.append("== %s (each side's minimum over the runs; samples a run)" % name)
+    for b in range(max(len(p) for p in per_run)):
+        label = next(p[b][0] for p in per_run if b < len(p))
+        text = "   %-40s" % label
+        for side in ("engine", "peer"):
+            mins = [min(p[b][1][side]) for p in per_run if b < len(p) and side in p[b][1]]
+            counts = [len(p[b][1][side]) for p in per_run if b < len(p) and side in p[b][1]]
+            if mins:
+                text += " | %s min %8.3f max %8.3f spread %4.0f%% (%d)" % (
+                    side, min(mins), max(mins), 100 * (max(mins) / min(mins) - 1) if min(mins) > 0 else 0,
+                    min(counts))
+        side_lines.append(text)
+if side_lines:
+    print()
+    print("\n".join(side_lines))
 PY

@@ -21,8 +21,12 @@ build=${1:-build-bench}
 . bench/peer_ratio_lib.sh
 peer_prepare cut_sources_bench
 
-# The engine's settings for peer_together's runs of single benchmarks.
+# The engine's settings for peer_together's runs of single benchmarks; a
+# first short run writes the picture, which ffmpeg's side reads when its
+# first sample comes before the engine's.
 engine_env="CUT_BENCH_FRAMES=$frames"
+env $engine_env "$build/bench/cut_sources_bench" --benchmark_filter='^bm_mkschm_type1_crop_scale/1/real_time$' \
+    --benchmark_min_time=0.01 >/dev/null 2>&1
 
 graph="crop=960:540:480:270,scale=1920:1080:flags=bilinear,format=bgra"
 for threads in ${THREADS:-1 2}; do

@@ -274,55 +274,88 @@ GFX_AVX512 void hue_row_avx512(uint32_t *px, size_t n, const uint8_t *a, const u
 }
 #endif
 
-template <int third> void hue_rotate_rows(uint32_t *frame, const uint8_t *pair, int32_t isa)
+template <int third> void hue_rows_pair(uint32_t *px, size_t n, const uint8_t *pair, int32_t isa)
 {
-    posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
 #if defined(__x86_64__)
-        if (isa >= gfx_isa_avx2) {
-            hue_row_avx2<third>(frame + begin, end - begin, pair);
-            return;
-        }
+    if (isa >= gfx_isa_avx2) {
+        hue_row_avx2<third>(px, n, pair);
+        return;
+    }
 #endif
-        hue_row_portable<third>(frame + begin, end - begin, pair);
-    });
+    hue_row_portable<third>(px, n, pair);
+}
+
+// Rows y0..y1-1 turned in place: num[0] the third, num[1] the instruction
+// set; ptr[0] and ptr[1] the tables a[] and b[], ptr[2] the pair table
+// (below AVX-512).
+void hue_rows(const posteffect_row_job &job, const uint32_t *, uint32_t *frame, int32_t y0, int32_t y1)
+{
+    uint32_t *px = frame + (size_t)y0 * (size_t)x_res;
+    const size_t n = (size_t)(y1 - y0) * (size_t)x_res;
+    const auto third = (int32_t)job.num[0], isa = (int32_t)job.num[1];
+#if defined(__x86_64__)
+    if (isa >= gfx_isa_avx512) {
+        hue_row_avx512(px, n, static_cast<const uint8_t *>(job.ptr[0]), static_cast<const uint8_t *>(job.ptr[1]),
+                       third);
+        return;
+    }
+#endif
+    const auto *pair = static_cast<const uint8_t *>(job.ptr[2]);
+    if (third == 0)
+        hue_rows_pair<0>(px, n, pair, isa);
+    else if (third == 1)
+        hue_rows_pair<1>(px, n, pair, isa);
+    else
+        hue_rows_pair<2>(px, n, pair, isa);
+}
+
+// The turn by `level` as a row job; false without coltab or for a level
+// outside 0..383. The pair table is the calling thread's: the rows must
+// run before this thread prepares another turn.
+bool hue_job(int32_t level, posteffect_row_job *job)
+{
+    const auto *t = static_cast<const uint8_t *>(frame_pool[pool_coltab]);
+    if (!t || level < 0 || level > 383)
+        return false;
+    const int32_t third = level / 128, k = level % 128;
+    const uint8_t *a = t + (size_t)(127 - k) * 256, *b = t + (size_t)k * 256;
+    const int32_t isa = gfx_isa();
+    job->rows = hue_rows;
+    job->num[0] = third;
+    job->num[1] = isa;
+    job->ptr[0] = a;
+    job->ptr[1] = b;
+    if (isa < gfx_isa_avx512) {
+        uint8_t *pair = hue_pair_table;
+        for (int32_t x = 0; x < 256; x++)
+            for (int32_t y = 0; y < 256; y++)
+                pair[x << 8 | y] = (uint8_t)(a[x] + b[y]);
+        job->ptr[2] = pair;
+    }
+    return true;
 }
 } // namespace
 
 void posteffects_hue_rotate(uint32_t *frame, int32_t level)
 {
-    const auto *t = static_cast<const uint8_t *>(frame_pool[pool_coltab]);
-    if (!frame || !t || level < 0 || level > 383)
+    posteffect_row_job job;
+    if (!frame || !hue_job(level, &job))
         return;
-    const int32_t third = level / 128, k = level % 128;
-    const uint8_t *a = t + (size_t)(127 - k) * 256, *b = t + (size_t)k * 256;
-    const int32_t isa = gfx_isa();
-#if defined(__x86_64__)
-    if (isa >= gfx_isa_avx512) {
-        posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
-            hue_row_avx512(frame + begin, end - begin, a, b, third);
-        });
-        return;
-    }
-#endif
-    uint8_t *pair = hue_pair_table;
-    for (int32_t x = 0; x < 256; x++)
-        for (int32_t y = 0; y < 256; y++)
-            pair[x << 8 | y] = (uint8_t)(a[x] + b[y]);
-    if (third == 0)
-        hue_rotate_rows<0>(frame, pair, isa);
-    else if (third == 1)
-        hue_rotate_rows<1>(frame, pair, isa);
-    else
-        hue_rotate_rows<2>(frame, pair, isa);
+    posteffects_for_rows([&](int32_t y, size_t, size_t) { hue_rows(job, frame, frame, y, y + 1); });
+}
+
+posteffect_prepared posteffects_hue_prepare(source_ctx *ctx, posteffect_row_job *job)
+{
+    posteffect_set *set = posteffects_set_of(ctx);
+    const int32_t level = posteffects_gen_level(set, set->hue_level, set->hue_level_gen, 0, 383, ctx->slot);
+    if (level == 0 || !*ctx->frame || !hue_job(level, job))
+        return posteffect_prep_none;
+    return posteffect_prep_rows;
 }
 
 void posteffects_stage_hue(source_ctx *ctx)
 {
-    posteffect_set *set = posteffects_set_of(ctx);
-    const int32_t level = posteffects_gen_level(set, set->hue_level, set->hue_level_gen, 0, 383, ctx->slot);
-    if (level == 0)
-        return;
-    posteffects_hue_rotate(posteffects_frame_of(ctx), level);
+    posteffects_rows_apply(ctx, posteffects_hue_prepare, nullptr);
 }
 
 void posteffects_stage_saturation(source_ctx *ctx)

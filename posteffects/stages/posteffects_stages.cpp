@@ -1,6 +1,7 @@
 // The 65-stage table. A stage's row is its id; the table order is the
 // default run order. The enabled tests read only the set (GAPPER's also
-// rearms its frame counter while it is off).
+// rearms its frame counter while it is off). Stages with a row form name
+// its prepare last.
 //
 // Threads: the table is written only by tests that point posteffect_stages
 // elsewhere; the enabled tests run on the thread rendering the set.
@@ -41,9 +42,11 @@ static posteffect_stage posteffects_builtin_stages[posteffect_stage_count + 1] =
     {"LENS/TWIRL", "lens_twirl", posteffects_stage_lens_twirl,
      [](posteffect_set *s) -> bool { return s->lens_twirl; }},
     {"FLIP", "flip", posteffects_stage_flip,
-     [](posteffect_set *s) -> bool { return s->flip_hor || s->flip_ver; }},
+     [](posteffect_set *s) -> bool { return s->flip_hor || s->flip_ver; },
+     posteffects_flip_prepare},
     {"MIRROR", "mirror", posteffects_stage_mirror,
-     [](posteffect_set *s) -> bool { return s->mirror_hor || s->mirror_ver; }},
+     [](posteffect_set *s) -> bool { return s->mirror_hor || s->mirror_ver; },
+     posteffects_mirror_prepare},
     {"MIRROR SMOOTH", "mirror_smooth", posteffects_stage_mirror_smooth,
      [](posteffect_set *s) -> bool { return s->mirror_hor_cross || s->mirror_ver_cross; }},
     {"ZOOM2X", "zoom2x", posteffects_stage_zoom2x,
@@ -59,7 +62,8 @@ static posteffect_stage posteffects_builtin_stages[posteffect_stage_count + 1] =
     {"BLUR", "blur", posteffects_stage_blur,
      [](posteffect_set *s) -> bool { return s->blur; }},
     {"GAUSIAN", "gausian", posteffects_stage_gausian,
-     [](posteffect_set *s) -> bool { return s->gausian && (s->gausian_size || s->gausian_size_gen); }},
+     [](posteffect_set *s) -> bool { return s->gausian && (s->gausian_size || s->gausian_size_gen); },
+     posteffects_gausian_prepare},
     {"GRAY", "gray", posteffects_stage_gray,
      [](posteffect_set *s) -> bool { return s->gray; }},
     {"EMBOSS", "emboss", posteffects_stage_emboss,
@@ -91,15 +95,18 @@ static posteffect_stage posteffects_builtin_stages[posteffect_stage_count + 1] =
     {"PIX. INTERPOL", "pixelate_interpol", posteffects_stage_pixelate_interpol,
      [](posteffect_set *s) -> bool { return s->pixelate_interpol && (s->pixelate_interpol_size || s->pixelate_interpol_size_gen); }},
     {"OFFSET", "offset", posteffects_stage_offset,
-     [](posteffect_set *s) -> bool { return s->offset && (s->offset_level || s->offset_level_gen); }},
+     [](posteffect_set *s) -> bool { return s->offset && (s->offset_level || s->offset_level_gen); },
+     posteffects_offset_prepare},
     {"TILE", "tile", posteffects_stage_tile,
      [](posteffect_set *s) -> bool { return s->tile && (s->tile_size || s->tile_size_gen); }},
     {"SHIFT", "shift", posteffects_stage_shift,
-     [](posteffect_set *s) -> bool { return s->pos_x || s->pos_y || s->pos_gen; }},
+     [](posteffect_set *s) -> bool { return s->pos_x || s->pos_y || s->pos_gen; },
+     posteffects_shift_prepare},
     {"DIFFERENCE", "difference", posteffects_stage_difference,
      [](posteffect_set *s) -> bool { return s->difference; }},
     {"HUE", "hue", posteffects_stage_hue,
-     [](posteffect_set *s) -> bool { return s->hue && (s->hue_level || s->hue_level_gen); }},
+     [](posteffect_set *s) -> bool { return s->hue && (s->hue_level || s->hue_level_gen); },
+     posteffects_hue_prepare},
     {"SATURATION", "saturation", posteffects_stage_saturation,
      [](posteffect_set *s) -> bool { return s->saturation && (s->saturation_level != 64 || s->saturation_level_gen); }},
     {"LEVELS", "levels", posteffects_stage_levels,
@@ -119,7 +126,8 @@ static posteffect_stage posteffects_builtin_stages[posteffect_stage_count + 1] =
     {"FEEDBACK IN", "feedback_in", posteffects_stage_feedback_in,
      [](posteffect_set *s) -> bool { return s->feedback; }},
     {"GAPPER", "gapper", posteffects_stage_gapper,
-     [](posteffect_set *s) -> bool { return posteffects_gapper_enabled(s); }},
+     [](posteffect_set *s) -> bool { return posteffects_gapper_enabled(s); },
+     posteffects_gapper_prepare},
     {"GAMMA", "gamma", posteffects_stage_gamma,
      [](posteffect_set *s) -> bool { return s->gamma; }},
     {"KALEIDO", "kaleido", posteffects_stage_kaleido,

@@ -194,7 +194,8 @@ constexpr int8_t hue_b_byte[3][3] = {{2, 0, 1}, {1, 2, 0}, {0, 1, 2}};
 
 // The sums of the pairs (R, G), (G, B), (B, R) as the output's red,
 // green and blue, by third.
-template <int third, class T> [[gnu::always_inline]] inline void hue_order(T x, T y, T z, T &r, T &g, T &bl)
+template <int third, class T>
+[[gnu::always_inline]] inline void hue_order(const T &x, const T &y, const T &z, T &r, T &g, T &bl)
 {
     if (third == 0)
         r = x, g = y, bl = z;

@@ -262,14 +262,7 @@ void row_chain(benchmark::State &state)
     posteffects_fuse = band > 0;
     posteffects_fuse_band = std::max(1, band);
     state.counters["band"] = band;
-    void *frame = rig.a.data();
-    source_ctx ctx;
-    ctx.params = &set;
-    ctx.frame = &frame;
-    for (auto _ : state) {
-        posteffects_render(&ctx);
-        benchmark::DoNotOptimize(frame);
-    }
+    stage_loop(state, rig, set, posteffects_render);
     posteffects_fuse = saved_fuse;
     posteffects_fuse_band = saved_band;
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)frame_bytes() * 5);

@@ -359,29 +359,54 @@ void posteffects_stage_hue(source_ctx *ctx)
     posteffects_rows_apply(ctx, posteffects_hue_prepare, nullptr);
 }
 
-void posteffects_stage_saturation(source_ctx *ctx)
+// Rows y0..y1-1 pulled toward (or pushed from) their luma by num[0] / 64.
+static void posteffects_saturation_rows(const posteffect_row_job &job, const uint32_t *, uint32_t *frame, int32_t y0,
+                                        int32_t y1)
+{
+    const auto s = (int32_t)job.num[0];
+    for (size_t i = (size_t)y0 * x_res, end = (size_t)y1 * x_res; i < end; i++) {
+        const uint32_t p = frame[i];
+        const int32_t y = (int32_t)posteffects_luma(p);
+        uint32_t out = 0;
+        for (int sh = 0; sh < 32; sh += 8) {
+            const int32_t v = (int32_t)(p >> sh & 255);
+            out |= (uint32_t)std::clamp(y + (((v - y) * s) >> 6), 0, 255) << sh;
+        }
+        frame[i] = out;
+    }
+}
+
+posteffect_prepared posteffects_saturation_prepare(source_ctx *ctx, posteffect_row_job *job)
 {
     posteffect_set *set = posteffects_set_of(ctx);
     const int32_t s =
         posteffects_gen_level(set, set->saturation_level, set->saturation_level_gen, 0, 127, ctx->slot);
     if (s == 64)
-        return;
-    uint32_t *frame = posteffects_frame_of(ctx);
-    posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
-        for (size_t i = begin; i < end; i++) {
-            const uint32_t p = frame[i];
-            const int32_t y = (int32_t)posteffects_luma(p);
-            uint32_t out = 0;
-            for (int sh = 0; sh < 32; sh += 8) {
-                const int32_t v = (int32_t)(p >> sh & 255);
-                out |= (uint32_t)std::clamp(y + (((v - y) * s) >> 6), 0, 255) << sh;
-            }
-            frame[i] = out;
-        }
-    });
+        return posteffect_prep_none;
+    job->rows = posteffects_saturation_rows;
+    job->num[0] = s;
+    return posteffect_prep_rows;
 }
 
-void posteffects_stage_levels(source_ctx *ctx)
+void posteffects_stage_saturation(source_ctx *ctx)
+{
+    posteffects_rows_apply(ctx, posteffects_saturation_prepare, nullptr);
+}
+
+// Rows y0..y1-1 with red, green and blue scaled by num[0..2] / 256 and the
+// fourth byte by 255 / 256.
+static void posteffects_levels_rows(const posteffect_row_job &job, const uint32_t *, uint32_t *frame, int32_t y0,
+                                    int32_t y1)
+{
+    const auto lr = (uint32_t)job.num[0], lg = (uint32_t)job.num[1], lb = (uint32_t)job.num[2];
+    for (size_t i = (size_t)y0 * x_res, end = (size_t)y1 * x_res; i < end; i++) {
+        const uint32_t p = frame[i];
+        frame[i] = ((p >> 24) * 255 >> 8) << 24 | ((p >> 16 & 255) * lr >> 8) << 16 | ((p >> 8 & 255) * lg >> 8) << 8 |
+                   ((p & 255) * lb >> 8);
+    }
+}
+
+posteffect_prepared posteffects_levels_prepare(source_ctx *ctx, posteffect_row_job *job)
 {
     posteffect_set *set = posteffects_set_of(ctx);
     const uint32_t lr = (uint32_t)posteffects_gen_level(set, set->red_level, set->red_level_gen, 0, 255, ctx->slot);
@@ -390,15 +415,17 @@ void posteffects_stage_levels(source_ctx *ctx)
     const uint32_t lb =
         (uint32_t)posteffects_gen_level(set, set->blue_level, set->blue_level_gen, 0, 255, ctx->slot);
     if (lr == 255 && lg == 255 && lb == 255)
-        return;
-    uint32_t *frame = posteffects_frame_of(ctx);
-    posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
-        for (size_t i = begin; i < end; i++) {
-            const uint32_t p = frame[i];
-            frame[i] = ((p >> 24) * 255 >> 8) << 24 | ((p >> 16 & 255) * lr >> 8) << 16 |
-                       ((p >> 8 & 255) * lg >> 8) << 8 | ((p & 255) * lb >> 8);
-        }
-    });
+        return posteffect_prep_none;
+    job->rows = posteffects_levels_rows;
+    job->num[0] = lr;
+    job->num[1] = lg;
+    job->num[2] = lb;
+    return posteffect_prep_rows;
+}
+
+void posteffects_stage_levels(source_ctx *ctx)
+{
+    posteffects_rows_apply(ctx, posteffects_levels_prepare, nullptr);
 }
 
 void posteffects_gamma_table(int32_t level, uint8_t *t)

@@ -84,4 +84,6 @@ posteffect_prepared posteffects_gausian_prepare(source_ctx *ctx, posteffect_row_
 posteffect_prepared posteffects_offset_prepare(source_ctx *ctx, posteffect_row_job *job);
 posteffect_prepared posteffects_shift_prepare(source_ctx *ctx, posteffect_row_job *job);
 posteffect_prepared posteffects_hue_prepare(source_ctx *ctx, posteffect_row_job *job);
+posteffect_prepared posteffects_saturation_prepare(source_ctx *ctx, posteffect_row_job *job);
+posteffect_prepared posteffects_levels_prepare(source_ctx *ctx, posteffect_row_job *job);
 posteffect_prepared posteffects_gapper_prepare(source_ctx *ctx, posteffect_row_job *job);

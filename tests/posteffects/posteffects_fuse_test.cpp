@@ -31,6 +31,8 @@ const stage_setting settings[] = {
     {"gausian", "gausian", [](posteffect_set &s) { s.gausian = 1, s.gausian_size = 5, s.gausian_type = 0; }},
     {"shift_x", "shift", [](posteffect_set &s) { s.pos_x = 3, s.shift_x = 50; }},
     {"hue", "hue", [](posteffect_set &s) { s.hue = 1, s.hue_level = 200; }},
+    {"saturation", "saturation", [](posteffect_set &s) { s.saturation = 1, s.saturation_level = 100; }},
+    {"levels", "levels", [](posteffect_set &s) { s.red_level = 200, s.green_level = 255, s.blue_level = 90; }},
     {"gapper", "gapper", [](posteffect_set &s) { s.gapper = 1, s.gapper_frames = s.gapper_run = 2; }},
     {"gapper_avg", "gapper",
      [](posteffect_set &s) { s.gapper = s.gapper_xfd = 1, s.gapper_frames = s.gapper_run = 3; }},
@@ -159,7 +161,7 @@ TEST(posteffects_fuse, row_stages_in_every_order_match_the_stages_alone)
         chain.insert(chain.begin() + (ptrdiff_t)(n % 5), n % 2 ? "gapper" : "gapper_avg");
         chains.push_back(chain);
     }
-    for (const auto &chain : orders({"flip_hor", "gausian", "hue"}))
+    for (const auto &chain : orders({"flip_hor", "gausian", "saturation", "levels"}))
         chains.push_back(chain);
     expect_same_fused(chains);
 }

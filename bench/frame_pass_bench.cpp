@@ -2,7 +2,8 @@
 // plain copy of the same bytes: the frame copy and clear (bands over the
 // team), the hue turn, the gausian pass across, the gapper's average, the
 // offset remap, the colorize pass (neutral and tinted), flip, mirror and
-// the lumakey fader's blend and the scene fade's cross.
+// the lumakey fader's blend and the scene fade's cross; and a chain of row
+// stages one by one against the same stages fused band by band.
 // The kernels with wider clones run at each instruction set (the "isa"
 // counter: 0 portable, 1 AVX2, 2 AVX-512). The copy floor is memcpy on one
 // thread and in bands on the team; the OpenMP team size is set explicitly
@@ -234,6 +235,39 @@ void mirror_hor(benchmark::State &state)
     flip_mirror(state, posteffects_stage_mirror, false);
 }
 
+// A chain of five row stages through the render, as one channel of the
+// heavy scene runs them: MIRROR across, GAUSIAN across (24), SHIFT across
+// (12), HUE (96) and GAPPER averaging (4). The third argument 0 runs them
+// one by one (a region and a whole-frame pass each), else fused in bands
+// of that many rows. Bytes count one frame a stage, so the rate compares
+// with the copy floor pass for pass.
+void row_chain(benchmark::State &state)
+{
+    frame_rig rig(state);
+    posteffect_set set{};
+    set.allfx = 1;
+    for (int32_t i = 0; i < posteffect_stage_count; i++)
+        set.order[i] = i;
+    set.mirror_hor = 1;
+    set.gausian = 1;
+    set.gausian_size = 24;
+    set.pos_x = 12;
+    set.hue = 1;
+    set.hue_level = 96;
+    set.gapper = set.gapper_xfd = 1;
+    set.gapper_frames = set.gapper_run = 4;
+    const bool saved_fuse = posteffects_fuse;
+    const int32_t saved_band = posteffects_fuse_band;
+    const auto band = (int32_t)state.range(2);
+    posteffects_fuse = band > 0;
+    posteffects_fuse_band = std::max(1, band);
+    state.counters["band"] = band;
+    stage_loop(state, rig, set, posteffects_render);
+    posteffects_fuse = saved_fuse;
+    posteffects_fuse_band = saved_band;
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)frame_bytes() * 5);
+}
+
 // The lumakey fader's luma blend at the mid value: the rig's first frame
 // keyed by the second's brightness into a copy of the first.
 uint32_t *lumakey_left, *lumakey_right;
@@ -300,6 +334,16 @@ void team_sizes_isa(benchmark::internal::Benchmark *b)
     b->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
+// The row chain one by one and in bands of 1 to 16 rows, on the team
+// sizes, at the best instruction set.
+void team_sizes_bands(benchmark::internal::Benchmark *b)
+{
+    for (int threads : {1, 2, omp_get_num_procs()})
+        for (int band : {0, 1, 2, 4, 8, 16})
+            b->Args({threads, gfx_isa_avx512, band});
+    b->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
 BENCHMARK(copy_floor_one_thread)->Apply(team_sizes);
@@ -313,5 +357,6 @@ BENCHMARK(colorize_neutral)->Apply(team_sizes);
 BENCHMARK(colorize_tinted)->Apply(team_sizes_isa);
 BENCHMARK(flip_ver)->Apply(team_sizes);
 BENCHMARK(mirror_hor)->Apply(team_sizes);
+BENCHMARK(row_chain)->Apply(team_sizes_bands);
 BENCHMARK(lumakey_luma)->Apply(team_sizes_isa);
 BENCHMARK(scene_fade_cross)->Apply(team_sizes_isa);

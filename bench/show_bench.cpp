@@ -10,6 +10,10 @@
 //                                 one run in this process (the heavy scene
 //                                 alone with "heavy"), seconds per row
 //
+// The table's runs wait passively between OpenMP loops unless
+// OMP_WAIT_POLICY says otherwise; the heavy scene then runs once more in
+// each column under the library's own waits, as the engine does.
+//
 // Each run of the table is a child process of its own: a fresh engine and
 // its own affinity mask, so the OpenMP team and the render workers see two
 // processors where the run is held to two. The engine's log goes to
@@ -322,8 +326,11 @@ struct run_result {
 };
 
 // Starts this program as a child run, held to the first `cores` processors
-// of our mask (0: all), and reads its lines.
-run_result spawn_run(const char *self, int mode, int cores, int turns, int warm)
+// of our mask (0: all), and reads its lines. `default_waits`: the child
+// runs the heavy scene alone under the OpenMP library's own wait policy
+// (spin a while, then sleep), which is what the engine runs with when
+// OMP_WAIT_POLICY is not set.
+run_result spawn_run(const char *self, int mode, int cores, int turns, int warm, bool default_waits = false)
 {
     run_result result;
     int out[2];
@@ -352,6 +359,11 @@ run_result spawn_run(const char *self, int mode, int cores, int turns, int warm)
             unsetenv("OMP_NUM_THREADS");
         }
         std::string m = std::to_string(mode), t = std::to_string(turns), w = std::to_string(warm);
+        if (default_waits) {
+            unsetenv("OMP_WAIT_POLICY");
+            setenv("SHOW_BENCH_DEFAULT_WAITS", "1", 1);
+            execl(self, self, "--run", m.c_str(), t.c_str(), w.c_str(), "heavy", (char *)nullptr);
+        }
         execl(self, self, "--run", m.c_str(), t.c_str(), w.c_str(), (char *)nullptr);
         _exit(127);
     }
@@ -425,7 +437,24 @@ int run_table(const char *self, int turns, int warm)
         }
         std::printf("\n");
     }
-    std::printf("\ngoals for heavy: 120 turns/s or more on 8 processors, 30 or more on 2\n");
+
+    // The heavy scene again under the OpenMP library's own waits: its
+    // threads spin a while before they sleep, so a team wakes at once for
+    // the next loop of a turn. On a machine of its own this is what a
+    // performer gets; on a busy one the spinning measures the other work.
+    std::printf("\nheavy under OpenMP's default waits (OMP_WAIT_POLICY unset, as the engine runs):\n%-22s", "");
+    for (int cores : core_counts)
+        for (int mode : modes)
+            std::printf(" %7s", (std::to_string(mode) + "/" + std::to_string(cores)).c_str());
+    std::printf("\n%-22s", "heavy");
+    for (int cores : core_counts)
+        for (int mode : modes) {
+            run_result r = spawn_run(self, mode, cores == all ? 0 : cores, turns, warm, true);
+            double s = r.ok ? r.rows[0].second : 0;
+            std::printf(" %7.1f", s > 0 ? turns / s : 0.0);
+            std::fflush(stdout);
+        }
+    std::printf("\n\ngoals for heavy: 120 turns/s or more on 8 processors, 30 or more on 2\n");
     return 0;
 }
 
@@ -438,8 +467,9 @@ int main(int argc, char **argv)
     // children inherit the passive policy unless the caller chose one.
     // The OpenMP library reads its variables when it loads, before main:
     // without one set, this program starts itself again with it, so a
-    // --run typed by hand waits passively too.
-    if (!getenv("OMP_WAIT_POLICY")) {
+    // --run typed by hand waits passively too. SHOW_BENCH_DEFAULT_WAITS
+    // leaves the library's own policy (the table's second part).
+    if (!getenv("OMP_WAIT_POLICY") && !getenv("SHOW_BENCH_DEFAULT_WAITS")) {
         setenv("OMP_WAIT_POLICY", "passive", 1);
         execv("/proc/self/exe", argv);
     }

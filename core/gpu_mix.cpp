@@ -47,12 +47,14 @@ static inline uint8_t byte_blend(int a, int b, int w)
 }
 
 // The bands of modes 2, 8 and 9: four runs of whole rows, the last taking
-// whatever rows are left over, so every row is covered.
+// whatever rows are left over, so every row is covered. The whole team
+// opens the loop (four take a band): a team of four would make the OpenMP
+// runtime end the rest of the pool and start it again at the next loop.
 template <typename Fn>
 static void in_four_bands(Fn fn)
 {
     int64_t rows = y_res / 4;
-#pragma omp parallel for num_threads(4) schedule(static)
+#pragma omp parallel for schedule(static)
     for (int k = 0; k < 4; k++) {
         int64_t first = rows * k;
         int64_t last = k == 3 ? y_res : first + rows;

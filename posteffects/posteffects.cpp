@@ -63,13 +63,26 @@ static void posteffects_run_stages(posteffect_set *set, source_ctx *ctx)
     std::stable_sort(std::begin(set->order), std::end(set->order), [set](int32_t a, int32_t b) {
         return posteffects_key_of(set, a) < posteffects_key_of(set, b);
     });
+    // Stages with a row form gather into groups that run band by band in
+    // one region; any other stage runs on its own once the rows gathered
+    // before it are done.
+    posteffects_fuse_group group;
     for (int32_t id : set->order) {
         if (id < 0 || id >= posteffect_stage_count)
             continue;
         const posteffect_stage &stage = posteffect_stages[id];
-        if (stage.enabled && stage.apply && stage.enabled(set))
+        if (!stage.enabled || !stage.apply || !stage.enabled(set))
+            continue;
+        posteffect_row_job job;
+        const posteffect_prepared p = stage.prepare ? stage.prepare(ctx, &job) : posteffect_prep_whole;
+        if (p == posteffect_prep_rows) {
+            group.add(ctx, job);
+        } else if (p == posteffect_prep_whole) {
+            group.flush(ctx);
             stage.apply(ctx);
+        }
     }
+    group.flush(ctx);
     if (set->mask && posteffects_masks_loaded)
         posteffects_mask_pass(ctx);
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "mixer/lfo_gen.h"
+#include "posteffects/posteffects_fuse.h"
 
 #include <array>
 #include <cstdint>
@@ -345,6 +346,9 @@ struct posteffect_stage {
     const char *id_name;        // the "pipeline" keyword
     void (*apply)(source_ctx *ctx);
     bool (*enabled)(posteffect_set *set);
+    // The row form of apply (see posteffects_fuse.h), null for a stage
+    // without one: the chain then fuses the stage with its neighbours.
+    posteffect_prepare_fn prepare = nullptr;
 };
 // The table in use: the built-in rows unless a test points it elsewhere.
 extern posteffect_stage *posteffect_stages;

@@ -97,6 +97,12 @@ void posteffects_swap_work(source_ctx *ctx)
     std::swap(frame_pool[pool_scratch + ctx->slot], *ctx->frame);
 }
 
+bool posteffects_flag_fades(const source_ctx *ctx, int index)
+{
+    const posteffect_set *set = static_cast<const posteffect_set *>(ctx->params);
+    return set->flag_xfade_mode[index] != 0 && ctx->slot <= 4 && stage_frames[ctx->slot];
+}
+
 void posteffects_flag_xfade(source_ctx *ctx, int index, bool flag, void (*remap)(uint32_t *frame))
 {
     const posteffect_set *set = static_cast<const posteffect_set *>(ctx->params);

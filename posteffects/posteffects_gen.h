@@ -49,3 +49,8 @@ uint32_t *posteffects_work_frame(const source_ctx *ctx);
 // blended back afterwards with flag_xfade_level (mode 1) or 255 minus it
 // (mode 2).
 void posteffects_flag_xfade(source_ctx *ctx, int index, bool flag, void (*remap)(uint32_t *frame));
+
+// Whether remap flag `index` cross-fades this frame (a fade mode set and
+// the slot has its stage frame): the flag's remap then works on the whole
+// frame.
+bool posteffects_flag_fades(const source_ctx *ctx, int index);

@@ -52,6 +52,19 @@ static bool engine_channel3_needed()
     return need != 0 || mixer_state.cross_fade[2] != 0 || engine_settings.gui_page == 4;
 }
 
+// The engine thread's share of the render stretch, run by the workers'
+// stand-in beside them while the engine thread waits: channel 0 into the
+// mix frame, and in mode 2 channel 2 when it is needed.
+static uint8_t engine_share_mode;
+static void engine_render_share()
+{
+    mixer_render_channel(0, &mix_frame);
+    if (engine_share_mode == 2 && engine_channel2_needed()) {
+        mixer_render_channel(2, &frame_pool[pool_channel2]);
+        channel_rendered[2] = 1;
+    }
+}
+
 static void engine_render_stage(uint8_t mode)
 {
     // Sources that read another channel see its previous frame.
@@ -70,18 +83,16 @@ static void engine_render_stage(uint8_t mode)
     int32_t gpu_channel = engine_settings.glgpu ? gpu_pass_input_channel() : -1;
     if (gpu_channel >= 1 && gpu_channel <= 3)
         wanted |= (uint8_t)(1u << gpu_channel);
-    render_workers_release(wanted);
+    engine_share_mode = mode;
+    render_workers_release(wanted, engine_render_share);
+    render_workers_collect();
 
-    mixer_render_channel(0, &mix_frame);
+    // The GPU pass and the copy stay on the engine thread (the GL context
+    // is its own).
     if (engine_settings.glgpu && gpu_pass_input_channel() == 0)
         gpu_pass_run(mix_frame);
     frame_copy(frame_pool[pool_channel0], mix_frame);
     channel_rendered[0] = 1;
-    if (mode == 2 && engine_channel2_needed()) {
-        mixer_render_channel(2, &frame_pool[pool_channel2]);
-        channel_rendered[2] = 1;
-    }
-    render_workers_collect();
 }
 
 void engine_loop_turn()

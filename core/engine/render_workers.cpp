@@ -21,20 +21,21 @@ struct render_worker {
     std::atomic<uint32_t> finished{0};
     int channels[2] = {0, 0};
     int channel_count = 0;
+    bool stand_in = false;  // renders the engine thread's share instead
 };
 }
 
 // Written by the engine thread before a worker starts and after it ended;
-// the counters are the only state shared while it runs.
-static render_worker render_worker_table[3];
-// The channels the workers render this turn (bit per channel); written by
-// the engine thread before the release, read by the workers after it.
+// the counters are the only state shared while it runs. The last one in
+// use is the engine thread's stand-in.
+static render_worker render_worker_table[4];
+// The channels the workers render this turn (bit per channel) and the
+// engine thread's share; written by the engine thread before the release,
+// read by the workers after it.
 static uint8_t render_channels_wanted = 0x0F;
-static int render_worker_count;
-// The OpenMP team of each renderer while the workers run, and the engine
-// thread's own team outside that stretch.
-static int render_worker_team = 1;
-static int render_engine_team = 1;
+static void (*render_engine_share)() = nullptr;
+static int render_worker_count;  // the spec'd workers, without the stand-in
+static int render_thread_count;  // with it
 static std::atomic<bool> render_workers_quit{false};
 
 // Each channel's frame slot this turn.
@@ -43,7 +44,8 @@ static const int render_channel_slot[4] = {-1, 45, 46, 47};
 static void render_worker_main(render_worker *w, int team)
 {
     // OpenMP teams inside renderers run per worker: keep their sum near the
-    // processor count.
+    // processor count. The team never changes size: libgomp ends a pool's
+    // threads beyond a smaller team and starts them again for a larger one.
     omp_set_num_threads(team);
     uint32_t turn = 0;
     for (;;) {
@@ -51,12 +53,17 @@ static void render_worker_main(render_worker *w, int team)
         turn = w->released;
         if (render_workers_quit)
             return;
-        for (int i = 0; i < w->channel_count; i++) {
-            int ch = w->channels[i];
-            if (!(render_channels_wanted & (1u << ch)))
-                continue;
-            mixer_render_channel(ch, &frame_pool[render_channel_slot[ch]]);
-            channel_rendered[ch] = 1;
+        if (w->stand_in) {
+            if (render_engine_share)
+                render_engine_share();
+        } else {
+            for (int i = 0; i < w->channel_count; i++) {
+                int ch = w->channels[i];
+                if (!(render_channels_wanted & (1u << ch)))
+                    continue;
+                mixer_render_channel(ch, &frame_pool[render_channel_slot[ch]]);
+                channel_rendered[ch] = 1;
+            }
         }
         w->finished = turn;
         w->finished.notify_one();
@@ -68,19 +75,25 @@ void render_workers_start(uint8_t mode)
     render_workers_quit = false;
     render_worker_count = mode == 4 ? 3 : mode == 2 ? 1 : 0;
     render_workers_count_set(render_worker_count);
-    if (render_worker_count == 0)
+    if (render_worker_count == 0) {
+        render_thread_count = 0;
         return;
+    }
     // The processors this process may run on (its affinity mask), not all
     // the machine has: a run held to two cores gets teams for two.
     unsigned processors = (unsigned)std::max(1, omp_get_num_procs());
     int team = std::max(1, (int)processors / (render_worker_count + 1));
-    // The engine thread shares the processors with the workers only while
-    // it renders channel 0 beside them (release to collect); the mix after
-    // the collect has them all again.
-    render_worker_team = team;
-    for (int k = 0; k < render_worker_count; k++) {
+    // The engine thread's share of the channels is rendered by a stand-in
+    // with a team of its own, so the engine thread's team keeps its size
+    // for the mix: shrinking it for the render stretch and growing it back
+    // would end and start its team's threads every turn.
+    render_thread_count = render_worker_count + 1;
+    for (int k = 0; k < render_thread_count; k++) {
         render_worker &w = render_worker_table[k];
-        if (mode == 4) {
+        w.stand_in = k == render_worker_count;
+        w.channel_count = 0;
+        if (w.stand_in) {
+        } else if (mode == 4) {
             w.channels[0] = k + 1;
             w.channel_count = 1;
         } else {
@@ -94,14 +107,11 @@ void render_workers_start(uint8_t mode)
     }
 }
 
-void render_workers_release(uint8_t wanted)
+void render_workers_release(uint8_t wanted, void (*engine_share)())
 {
     render_channels_wanted = wanted;
-    if (render_worker_count > 0) {
-        render_engine_team = omp_get_max_threads();
-        omp_set_num_threads(render_worker_team);
-    }
-    for (int k = 0; k < render_worker_count; k++) {
+    render_engine_share = engine_share;
+    for (int k = 0; k < render_thread_count; k++) {
         render_worker &w = render_worker_table[k];
         w.released++;
         w.released.notify_one();
@@ -110,25 +120,24 @@ void render_workers_release(uint8_t wanted)
 
 void render_workers_collect()
 {
-    for (int k = 0; k < render_worker_count; k++) {
+    for (int k = 0; k < render_thread_count; k++) {
         render_worker &w = render_worker_table[k];
         uint32_t turn = w.released;
         for (uint32_t seen = w.finished; seen != turn; seen = w.finished)
             w.finished.wait(seen);
     }
-    if (render_worker_count > 0)
-        omp_set_num_threads(render_engine_team);
 }
 
 void render_workers_stop()
 {
     render_workers_quit = true;
-    for (int k = 0; k < render_worker_count; k++) {
+    for (int k = 0; k < render_thread_count; k++) {
         render_worker &w = render_worker_table[k];
         w.released++;
         w.released.notify_one();
         w.thread.join();
     }
     render_worker_count = 0;
+    render_thread_count = 0;
     render_workers_count_set(0);
 }

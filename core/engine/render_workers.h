@@ -1,6 +1,12 @@
 // The render workers: threads that render channels 1..3 while the engine
-// thread renders channel 0. Each worker renders its channels exactly once
-// per turn, between the engine thread's release and its collect.
+// thread's share (channel 0, and channel 2 in mode 2) is rendered beside
+// them. Each worker renders its channels exactly once per turn, between the
+// engine thread's release and its collect.
+//
+// The engine thread's share runs on a stand-in thread with a team of its
+// own while the engine thread waits: the engine thread's OpenMP team keeps
+// its full size for the mix (libgomp ends a team's spare threads when a
+// smaller team is asked for, and starts new ones for the next larger one).
 //
 // Threads: started, driven and stopped by the engine thread only.
 #pragma once
@@ -14,11 +20,10 @@
 void render_workers_start(uint8_t mode);
 // Lets every worker render its channels once (those of the bits of
 // `wanted`; a channel left out is rendered on demand by the mix, as without
-// workers); returns at once. Until the collect the calling thread's OpenMP
-// team is a worker's share of the processors.
-void render_workers_release(uint8_t wanted = 0x0F);
-// Waits until every worker has rendered this turn; the calling thread has
-// its whole team again.
+// workers) and the stand-in run `engine_share` (may be null); returns at
+// once.
+void render_workers_release(uint8_t wanted = 0x0F, void (*engine_share)() = nullptr);
+// Waits until every worker and the stand-in are done with this turn.
 void render_workers_collect();
 // Lets the workers leave their loops and joins them.
 void render_workers_stop();

@@ -461,26 +461,32 @@ uint32_t posteffects_blur_divide(uint32_t s, int32_t n)
     return (t + ((s - t) >> d.sh1)) >> d.sh2;
 }
 
-void posteffects_blur_horizontal(void **frame, int32_t window, int32_t slot)
+namespace {
+
+using blur_across_fn = void (*)(const uint32_t *r, uint32_t *at, int32_t n, int32_t steps, float inv);
+
+blur_across_fn blur_across_best()
 {
-    uint32_t *work = work_of(slot);
-    // The window is cut below the width, so the mirrored ends stay in the
-    // row.
-    const int32_t w = std::min(window % 256, x_res - 2), half = w / 2, width = x_res;
-    if (!work || !*frame || w < 1)
-        return;
-    const auto *in = static_cast<const uint32_t *>(*frame);
-    const float inv = 1.0f / (float)w;
-    auto across = blur_row_across;
 #if defined(__x86_64__)
     const int32_t isa = gfx_isa();
     if (isa >= gfx_isa_avx512)
-        across = blur_row_across_avx512;
-    else if (isa >= gfx_isa_avx2)
-        across = blur_row_across_avx2;
+        return blur_row_across_avx512;
+    if (isa >= gfx_isa_avx2)
+        return blur_row_across_avx2;
 #endif
-    posteffects_for_rows([=](int32_t, size_t begin, size_t) {
-        uint32_t *row = work + begin;
+    return blur_row_across;
+}
+
+// Rows y0..y1-1 of the pass across with the window num[0], from `in`
+// into `out`.
+void blur_across_rows(const posteffect_row_job &job, const uint32_t *in, uint32_t *out, int32_t y0, int32_t y1)
+{
+    const int32_t w = (int32_t)job.num[0], half = w / 2, width = x_res;
+    const float inv = 1.0f / (float)w;
+    const blur_across_fn across = blur_across_best();
+    for (int32_t y = y0; y < y1; y++) {
+        const size_t begin = (size_t)y * (size_t)width;
+        uint32_t *row = out + begin;
         across(in + begin, row + half, w, width - w, inv);
         // The ends mirrored while the row is still in the cache.
         if (w > 1)
@@ -488,7 +494,33 @@ void posteffects_blur_horizontal(void **frame, int32_t window, int32_t slot)
                 row[half - 1 - k] = row[half + k];
         for (int32_t k = 0; k <= half; k++)
             row[width - half - 1 + k] = row[width - half - 2 - k];
-    });
+    }
+}
+
+// The pass across as a row job into the work frame; false when the window
+// or the frames leave nothing to do. The window is cut below the width,
+// so the mirrored ends stay in the row.
+bool blur_across_job(void **frame, int32_t window, int32_t slot, posteffect_row_job *job)
+{
+    const int32_t w = std::min(window % 256, x_res - 2);
+    if (!work_of(slot) || !*frame || w < 1)
+        return false;
+    job->rows = blur_across_rows;
+    job->out_of_place = true;
+    job->num[0] = w;
+    return true;
+}
+
+} // namespace
+
+void posteffects_blur_horizontal(void **frame, int32_t window, int32_t slot)
+{
+    posteffect_row_job job;
+    if (!blur_across_job(frame, window, slot, &job))
+        return;
+    const auto *in = static_cast<const uint32_t *>(*frame);
+    uint32_t *work = work_of(slot);
+    posteffects_for_rows([&](int32_t y, size_t, size_t) { blur_across_rows(job, in, work, y, y + 1); });
     std::swap(frame_pool[pool_scratch + slot], *frame);
 }
 
@@ -543,6 +575,18 @@ void posteffects_stage_gausian(source_ctx *ctx)
         posteffects_blur_horizontal(ctx->frame, d, ctx->slot);
     if (set->gausian_type == 1 || set->gausian_type == 2)
         posteffects_blur_vertical(ctx->frame, d, ctx->slot);
+}
+
+// The pass across alone is row by row; a pass down is not.
+posteffect_prepared posteffects_gausian_prepare(source_ctx *ctx, posteffect_row_job *job)
+{
+    posteffect_set *set = static_cast<posteffect_set *>(ctx->params);
+    if (set->gausian_type == 1 || set->gausian_type == 2)
+        return posteffect_prep_whole;
+    const int32_t d = posteffects_gen_level(set, set->gausian_size, set->gausian_size_gen, 0, 255, ctx->slot);
+    if (set->gausian_type != 0 || d == 0 || ctx->slot > 4)
+        return posteffect_prep_none;
+    return blur_across_job(ctx->frame, d, ctx->slot, job) ? posteffect_prep_rows : posteffect_prep_none;
 }
 
 void posteffects_stage_luma_blur(source_ctx *ctx)

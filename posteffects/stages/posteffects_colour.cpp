@@ -194,7 +194,8 @@ constexpr int8_t hue_b_byte[3][3] = {{2, 0, 1}, {1, 2, 0}, {0, 1, 2}};
 
 // The sums of the pairs (R, G), (G, B), (B, R) as the output's red,
 // green and blue, by third.
-template <int third, class T> [[gnu::always_inline]] inline void hue_order(T x, T y, T z, T &r, T &g, T &bl)
+template <int third, class T>
+[[gnu::always_inline]] inline void hue_order(const T &x, const T &y, const T &z, T &r, T &g, T &bl)
 {
     if (third == 0)
         r = x, g = y, bl = z;
@@ -274,80 +275,138 @@ GFX_AVX512 void hue_row_avx512(uint32_t *px, size_t n, const uint8_t *a, const u
 }
 #endif
 
-template <int third> void hue_rotate_rows(uint32_t *frame, const uint8_t *pair, int32_t isa)
+template <int third> void hue_rows_pair(uint32_t *px, size_t n, const uint8_t *pair, int32_t isa)
 {
-    posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
 #if defined(__x86_64__)
-        if (isa >= gfx_isa_avx2) {
-            hue_row_avx2<third>(frame + begin, end - begin, pair);
-            return;
-        }
+    if (isa >= gfx_isa_avx2) {
+        hue_row_avx2<third>(px, n, pair);
+        return;
+    }
 #endif
-        hue_row_portable<third>(frame + begin, end - begin, pair);
-    });
+    hue_row_portable<third>(px, n, pair);
+}
+
+// Rows y0..y1-1 turned in place: num[0] the third, num[1] the instruction
+// set; ptr[0] and ptr[1] the tables a[] and b[], ptr[2] the pair table
+// (below AVX-512).
+void hue_rows(const posteffect_row_job &job, const uint32_t *, uint32_t *frame, int32_t y0, int32_t y1)
+{
+    uint32_t *px = frame + (size_t)y0 * (size_t)x_res;
+    const size_t n = (size_t)(y1 - y0) * (size_t)x_res;
+    const auto third = (int32_t)job.num[0], isa = (int32_t)job.num[1];
+#if defined(__x86_64__)
+    if (isa >= gfx_isa_avx512) {
+        hue_row_avx512(px, n, static_cast<const uint8_t *>(job.ptr[0]), static_cast<const uint8_t *>(job.ptr[1]),
+                       third);
+        return;
+    }
+#endif
+    const auto *pair = static_cast<const uint8_t *>(job.ptr[2]);
+    if (third == 0)
+        hue_rows_pair<0>(px, n, pair, isa);
+    else if (third == 1)
+        hue_rows_pair<1>(px, n, pair, isa);
+    else
+        hue_rows_pair<2>(px, n, pair, isa);
+}
+
+// The turn by `level` as a row job; false without coltab or for a level
+// outside 0..383. The pair table is the calling thread's: the rows must
+// run before this thread prepares another turn.
+bool hue_job(int32_t level, posteffect_row_job *job)
+{
+    const auto *t = static_cast<const uint8_t *>(frame_pool[pool_coltab]);
+    if (!t || level < 0 || level > 383)
+        return false;
+    const int32_t third = level / 128, k = level % 128;
+    const uint8_t *a = t + (size_t)(127 - k) * 256, *b = t + (size_t)k * 256;
+    const int32_t isa = gfx_isa();
+    job->rows = hue_rows;
+    job->num[0] = third;
+    job->num[1] = isa;
+    job->ptr[0] = a;
+    job->ptr[1] = b;
+    if (isa < gfx_isa_avx512) {
+        uint8_t *pair = hue_pair_table;
+        for (int32_t x = 0; x < 256; x++)
+            for (int32_t y = 0; y < 256; y++)
+                pair[x << 8 | y] = (uint8_t)(a[x] + b[y]);
+        job->ptr[2] = pair;
+    }
+    return true;
 }
 } // namespace
 
 void posteffects_hue_rotate(uint32_t *frame, int32_t level)
 {
-    const auto *t = static_cast<const uint8_t *>(frame_pool[pool_coltab]);
-    if (!frame || !t || level < 0 || level > 383)
+    posteffect_row_job job;
+    if (!frame || !hue_job(level, &job))
         return;
-    const int32_t third = level / 128, k = level % 128;
-    const uint8_t *a = t + (size_t)(127 - k) * 256, *b = t + (size_t)k * 256;
-    const int32_t isa = gfx_isa();
-#if defined(__x86_64__)
-    if (isa >= gfx_isa_avx512) {
-        posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
-            hue_row_avx512(frame + begin, end - begin, a, b, third);
-        });
-        return;
-    }
-#endif
-    uint8_t *pair = hue_pair_table;
-    for (int32_t x = 0; x < 256; x++)
-        for (int32_t y = 0; y < 256; y++)
-            pair[x << 8 | y] = (uint8_t)(a[x] + b[y]);
-    if (third == 0)
-        hue_rotate_rows<0>(frame, pair, isa);
-    else if (third == 1)
-        hue_rotate_rows<1>(frame, pair, isa);
-    else
-        hue_rotate_rows<2>(frame, pair, isa);
+    posteffects_for_rows([&](int32_t y, size_t, size_t) { hue_rows(job, frame, frame, y, y + 1); });
+}
+
+posteffect_prepared posteffects_hue_prepare(source_ctx *ctx, posteffect_row_job *job)
+{
+    posteffect_set *set = posteffects_set_of(ctx);
+    const int32_t level = posteffects_gen_level(set, set->hue_level, set->hue_level_gen, 0, 383, ctx->slot);
+    if (level == 0 || !*ctx->frame || !hue_job(level, job))
+        return posteffect_prep_none;
+    return posteffect_prep_rows;
 }
 
 void posteffects_stage_hue(source_ctx *ctx)
 {
-    posteffect_set *set = posteffects_set_of(ctx);
-    const int32_t level = posteffects_gen_level(set, set->hue_level, set->hue_level_gen, 0, 383, ctx->slot);
-    if (level == 0)
-        return;
-    posteffects_hue_rotate(posteffects_frame_of(ctx), level);
+    posteffects_rows_apply(ctx, posteffects_hue_prepare, nullptr);
 }
 
-void posteffects_stage_saturation(source_ctx *ctx)
+// Rows y0..y1-1 pulled toward (or pushed from) their luma by num[0] / 64.
+static void posteffects_saturation_rows(const posteffect_row_job &job, const uint32_t *, uint32_t *frame, int32_t y0,
+                                        int32_t y1)
+{
+    const auto s = (int32_t)job.num[0];
+    for (size_t i = (size_t)y0 * x_res, end = (size_t)y1 * x_res; i < end; i++) {
+        const uint32_t p = frame[i];
+        const int32_t y = (int32_t)posteffects_luma(p);
+        uint32_t out = 0;
+        for (int sh = 0; sh < 32; sh += 8) {
+            const int32_t v = (int32_t)(p >> sh & 255);
+            out |= (uint32_t)std::clamp(y + (((v - y) * s) >> 6), 0, 255) << sh;
+        }
+        frame[i] = out;
+    }
+}
+
+posteffect_prepared posteffects_saturation_prepare(source_ctx *ctx, posteffect_row_job *job)
 {
     posteffect_set *set = posteffects_set_of(ctx);
     const int32_t s =
         posteffects_gen_level(set, set->saturation_level, set->saturation_level_gen, 0, 127, ctx->slot);
     if (s == 64)
-        return;
-    uint32_t *frame = posteffects_frame_of(ctx);
-    posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
-        for (size_t i = begin; i < end; i++) {
-            const uint32_t p = frame[i];
-            const int32_t y = (int32_t)posteffects_luma(p);
-            uint32_t out = 0;
-            for (int sh = 0; sh < 32; sh += 8) {
-                const int32_t v = (int32_t)(p >> sh & 255);
-                out |= (uint32_t)std::clamp(y + (((v - y) * s) >> 6), 0, 255) << sh;
-            }
-            frame[i] = out;
-        }
-    });
+        return posteffect_prep_none;
+    job->rows = posteffects_saturation_rows;
+    job->num[0] = s;
+    return posteffect_prep_rows;
 }
 
-void posteffects_stage_levels(source_ctx *ctx)
+void posteffects_stage_saturation(source_ctx *ctx)
+{
+    posteffects_rows_apply(ctx, posteffects_saturation_prepare, nullptr);
+}
+
+// Rows y0..y1-1 with red, green and blue scaled by num[0..2] / 256 and the
+// fourth byte by 255 / 256.
+static void posteffects_levels_rows(const posteffect_row_job &job, const uint32_t *, uint32_t *frame, int32_t y0,
+                                    int32_t y1)
+{
+    const auto lr = (uint32_t)job.num[0], lg = (uint32_t)job.num[1], lb = (uint32_t)job.num[2];
+    for (size_t i = (size_t)y0 * x_res, end = (size_t)y1 * x_res; i < end; i++) {
+        const uint32_t p = frame[i];
+        frame[i] = ((p >> 24) * 255 >> 8) << 24 | ((p >> 16 & 255) * lr >> 8) << 16 | ((p >> 8 & 255) * lg >> 8) << 8 |
+                   ((p & 255) * lb >> 8);
+    }
+}
+
+posteffect_prepared posteffects_levels_prepare(source_ctx *ctx, posteffect_row_job *job)
 {
     posteffect_set *set = posteffects_set_of(ctx);
     const uint32_t lr = (uint32_t)posteffects_gen_level(set, set->red_level, set->red_level_gen, 0, 255, ctx->slot);
@@ -356,15 +415,17 @@ void posteffects_stage_levels(source_ctx *ctx)
     const uint32_t lb =
         (uint32_t)posteffects_gen_level(set, set->blue_level, set->blue_level_gen, 0, 255, ctx->slot);
     if (lr == 255 && lg == 255 && lb == 255)
-        return;
-    uint32_t *frame = posteffects_frame_of(ctx);
-    posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
-        for (size_t i = begin; i < end; i++) {
-            const uint32_t p = frame[i];
-            frame[i] = ((p >> 24) * 255 >> 8) << 24 | ((p >> 16 & 255) * lr >> 8) << 16 |
-                       ((p >> 8 & 255) * lg >> 8) << 8 | ((p & 255) * lb >> 8);
-        }
-    });
+        return posteffect_prep_none;
+    job->rows = posteffects_levels_rows;
+    job->num[0] = lr;
+    job->num[1] = lg;
+    job->num[2] = lb;
+    return posteffect_prep_rows;
+}
+
+void posteffects_stage_levels(source_ctx *ctx)
+{
+    posteffects_rows_apply(ctx, posteffects_levels_prepare, nullptr);
 }
 
 void posteffects_gamma_table(int32_t level, uint8_t *t)

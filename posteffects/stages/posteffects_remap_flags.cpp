@@ -10,6 +10,7 @@
 #include "core/source.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_gen.h"
+#include "posteffects/posteffects_rows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,13 +20,19 @@ static uint32_t *posteffects_row(uint32_t *frame, int32_t y)
     return frame + (size_t)y * (size_t)x_res;
 }
 
-static void posteffects_flip_hor(uint32_t *frame)
+// Rows y0..y1-1 turned end for end.
+static void posteffects_flip_hor_rows(const posteffect_row_job &, const uint32_t *, uint32_t *frame, int32_t y0,
+                                      int32_t y1)
 {
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++) {
+    for (int32_t y = y0; y < y1; y++) {
         uint32_t *row = posteffects_row(frame, y);
         std::reverse(row, row + x_res);
     }
+}
+
+static void posteffects_flip_hor(uint32_t *frame)
+{
+    posteffects_for_rows([=](int32_t y, size_t, size_t) { posteffects_flip_hor_rows({}, frame, frame, y, y + 1); });
 }
 
 static void posteffects_flip_ver(uint32_t *frame)
@@ -37,13 +44,19 @@ static void posteffects_flip_ver(uint32_t *frame)
     }
 }
 
-static void posteffects_mirror_hor(uint32_t *frame)
+// The left half of rows y0..y1-1 mirrored onto the right.
+static void posteffects_mirror_hor_rows(const posteffect_row_job &, const uint32_t *, uint32_t *frame, int32_t y0,
+                                        int32_t y1)
 {
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++) {
+    for (int32_t y = y0; y < y1; y++) {
         uint32_t *row = posteffects_row(frame, y);
         std::reverse_copy(row, row + x_res / 2, row + (x_res - x_res / 2));
     }
+}
+
+static void posteffects_mirror_hor(uint32_t *frame)
+{
+    posteffects_for_rows([=](int32_t y, size_t, size_t) { posteffects_mirror_hor_rows({}, frame, frame, y, y + 1); });
 }
 
 static void posteffects_mirror_ver(uint32_t *frame)
@@ -51,6 +64,33 @@ static void posteffects_mirror_ver(uint32_t *frame)
 #pragma omp parallel for schedule(static)
     for (int32_t y = 0; y < y_res / 2; y++)
         memcpy(posteffects_row(frame, y_res - 1 - y), posteffects_row(frame, y), (size_t)x_res * 4);
+}
+
+// The across flag of a pair (index 0 FLIP, 2 MIRROR) in rows: only while
+// the down flag is off and neither flag cross-fades.
+static posteffect_prepared posteffects_flags_prepare(source_ctx *ctx, int index, bool across, bool down,
+                                                     posteffect_row_job *job,
+                                                     void (*rows)(const posteffect_row_job &, const uint32_t *,
+                                                                  uint32_t *, int32_t, int32_t))
+{
+    if (down || posteffects_flag_fades(ctx, index) || posteffects_flag_fades(ctx, index + 1))
+        return posteffect_prep_whole;
+    if (!across)
+        return posteffect_prep_none;
+    job->rows = rows;
+    return posteffect_prep_rows;
+}
+
+posteffect_prepared posteffects_flip_prepare(source_ctx *ctx, posteffect_row_job *job)
+{
+    const posteffect_set *set = static_cast<const posteffect_set *>(ctx->params);
+    return posteffects_flags_prepare(ctx, 0, set->flip_hor, set->flip_ver, job, posteffects_flip_hor_rows);
+}
+
+posteffect_prepared posteffects_mirror_prepare(source_ctx *ctx, posteffect_row_job *job)
+{
+    const posteffect_set *set = static_cast<const posteffect_set *>(ctx->params);
+    return posteffects_flags_prepare(ctx, 2, set->mirror_hor, set->mirror_ver, job, posteffects_mirror_hor_rows);
 }
 
 void posteffects_stage_flip(source_ctx *ctx)

@@ -124,7 +124,22 @@ void posteffects_stage_zoom2x(source_ctx *ctx)
 
 // ---- SHIFT ----
 
-void posteffects_stage_shift(source_ctx *ctx)
+// Rows y0..y1-1 of the work frame: right by num[0], up by num[1],
+// wrapping; two block copies a row. Row y reads row y only without the
+// move up.
+static void posteffects_shift_rows(const posteffect_row_job &job, const uint32_t *frame, uint32_t *work, int32_t y0,
+                                   int32_t y1)
+{
+    const int32_t x = (int32_t)job.num[0], y = (int32_t)job.num[1];
+    for (int32_t row = y0; row < y1; row++) {
+        const uint32_t *from = frame + (size_t)((row + y) % y_res) * x_res;
+        uint32_t *to = work + (size_t)row * x_res;
+        memcpy(to + x, from, (size_t)(x_res - x) * 4);
+        memcpy(to, from + (x_res - x), (size_t)x * 4);
+    }
+}
+
+posteffect_prepared posteffects_shift_prepare(source_ctx *ctx, posteffect_row_job *job)
 {
     posteffect_set *set = static_cast<posteffect_set *>(ctx->params);
     set->pos_x = posteffects_wrap(set->pos_x, 0, x_res - 1);
@@ -133,18 +148,19 @@ void posteffects_stage_shift(source_ctx *ctx)
     posteffects_pos_gen(set->pos_gen, x, y, set, 0, x_res - 1, 0, y_res - 1, ctx->slot);
     x = posteffects_wrap(x, 0, x_res - 1);
     y = posteffects_wrap(y, 0, y_res - 1);
-    uint32_t *work = posteffects_work_frame(ctx), *frame = posteffects_frame_of(ctx);
-    if ((x == 0 && y == 0) || !work)
-        return;
-    // Right by x, up by y, wrapping: two block copies per row.
-#pragma omp parallel for schedule(static)
-    for (int32_t row = 0; row < y_res; row++) {
-        const uint32_t *from = frame + (size_t)((row + y) % y_res) * x_res;
-        uint32_t *to = work + (size_t)row * x_res;
-        memcpy(to + x, from, (size_t)(x_res - x) * 4);
-        memcpy(to, from + (x_res - x), (size_t)x * 4);
-    }
-    posteffects_swap_work(ctx);
+    if ((x == 0 && y == 0) || !posteffects_work_frame(ctx))
+        return posteffect_prep_none;
+    job->rows = posteffects_shift_rows;
+    job->out_of_place = true;
+    job->own_rows = y == 0;
+    job->num[0] = x;
+    job->num[1] = y;
+    return posteffect_prep_rows;
+}
+
+void posteffects_stage_shift(source_ctx *ctx)
+{
+    posteffects_rows_apply(ctx, posteffects_shift_prepare, nullptr);
 }
 
 // ---- OFFSET ----
@@ -209,20 +225,35 @@ __attribute__((target("avx2"))) static void offset_row_avx2(uint32_t *out, const
 // the start-up at full level, else the slot's table, built again only when
 // the level or the map changed. No map loaded, or a number past the maps
 // (the input can step to -1): nothing.
-void posteffects_stage_offset(source_ctx *ctx)
+// Rows y0..y1-1 of the work frame through the table in ptr[0].
+static void posteffects_offset_rows(const posteffect_row_job &job, const uint32_t *frame, uint32_t *work, int32_t y0,
+                                    int32_t y1)
+{
+    const auto *bytes = reinterpret_cast<const uint8_t *>(frame);
+    const auto *table = static_cast<const int32_t *>(job.ptr[0]);
+    auto row = offset_row_portable;
+#if defined(__x86_64__)
+    if (gfx_isa() >= gfx_isa_avx2)
+        row = offset_row_avx2;
+#endif
+    const size_t begin = (size_t)y0 * x_res, end = (size_t)y1 * x_res;
+    row(work + begin, bytes, table + begin, end - begin);
+}
+
+posteffect_prepared posteffects_offset_prepare(source_ctx *ctx, posteffect_row_job *job)
 {
     posteffect_set *set = static_cast<posteffect_set *>(ctx->params);
     const int32_t l = posteffects_gen_level(set, set->offset_level, set->offset_level_gen, 0, 255, ctx->slot);
     const int32_t m = set->offset_map;
     if (l <= 0 || m < 0 || m >= posteffects_offset_count || ctx->slot > 3)
-        return;
+        return posteffect_prep_none;
     const posteffects_offset &map = posteffects_offsets[m];
-    uint32_t *work = posteffects_work_frame(ctx), *frame = posteffects_frame_of(ctx);
+    uint32_t *work = posteffects_work_frame(ctx);
     const int32_t *table = map.full_table;
     if (l < 255) {
         auto *own = static_cast<int32_t *>(frame_pool[pool_offset_map + ctx->slot]);
         if (!own || !map.h.pixels || !map.v.pixels)
-            return;
+            return posteffect_prep_none;
         if (l != set->offset_cache_level || m != set->offset_cache_map) {
             posteffects_offset_build(own, map.h.pixels, map.v.pixels, l, set->offset_antialias);
             set->offset_cache_level = l;
@@ -231,46 +262,59 @@ void posteffects_stage_offset(source_ctx *ctx)
         table = own;
     }
     if (!table || !work)
-        return;
-    const auto *bytes = reinterpret_cast<const uint8_t *>(frame);
-    auto row = offset_row_portable;
-#if defined(__x86_64__)
-    if (gfx_isa() >= gfx_isa_avx2)
-        row = offset_row_avx2;
-#endif
-    posteffects_for_rows([=](int32_t, size_t begin, size_t end) { row(work + begin, bytes, table + begin, end - begin); });
-    posteffects_swap_work(ctx);
+        return posteffect_prep_none;
+    job->rows = posteffects_offset_rows;
+    job->out_of_place = true;
+    job->own_rows = false;
+    job->ptr[0] = table;
+    return posteffect_prep_rows;
+}
+
+void posteffects_stage_offset(source_ctx *ctx)
+{
+    posteffects_rows_apply(ctx, posteffects_offset_prepare, nullptr);
 }
 
 // ---- GAPPER ----
 
-// The average into the store, rows in parallel; with `show`, each row of
-// the frame then takes that row of the other store, while it is still in
+// Rows y0..y1-1 of a gapper frame: ptr[0] the store that records, ptr[1]
+// the one shown (null before the first half cycle ends); num[0] the
+// average's weight (0: the store takes the frame as it is, on the first
+// frame of a half cycle only), num[1] whether the store starts afresh.
+// Each row of the frame takes the shown store's row while it is still in
 // the cache (the store and the one shown are never the same).
-static void posteffects_gapper_add(uint8_t *store, uint8_t *frame, uint16_t w, bool fresh, const uint8_t *show)
+static void posteffects_gapper_rows(const posteffect_row_job &job, const uint32_t *, uint32_t *frame, int32_t y0,
+                                    int32_t y1)
 {
+    auto *store = static_cast<uint8_t *>(const_cast<void *>(job.ptr[0]));
+    const auto *show = static_cast<const uint8_t *>(job.ptr[1]);
+    auto *bytes = reinterpret_cast<uint8_t *>(frame);
+    const auto w = (uint16_t)job.num[0];
+    const bool fresh = job.num[1] != 0;
     const size_t row = (size_t)x_res * 4;
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++) {
+    for (int32_t y = y0; y < y1; y++) {
         const size_t at = (size_t)y * row;
         // store += frame * w / 128 on every byte, saturated (w <= 128);
         // a fresh store counts as 0.
-        gfx_add_scaled_bytes(store + at, fresh ? nullptr : store + at, frame + at, row, w);
+        if (w)
+            gfx_add_scaled_bytes(store + at, fresh ? nullptr : store + at, bytes + at, row, w);
+        else if (fresh)
+            memcpy(store + at, bytes + at, row);
         if (show)
-            memcpy(frame + at, show + at, row);
+            memcpy(bytes + at, show + at, row);
     }
 }
 
 // Holds frames back: over a cycle of 2N frames one store records (or
 // averages) N frames while the other is shown.
-void posteffects_stage_gapper(source_ctx *ctx)
+posteffect_prepared posteffects_gapper_prepare(source_ctx *ctx, posteffect_row_job *job)
 {
     posteffect_set *set = static_cast<posteffect_set *>(ctx->params);
     if (ctx->slot > 3)
-        return;
+        return posteffect_prep_none;
     auto &stores = posteffect_gapper_stores[ctx->slot];
     if (!stores[0] || !stores[1])
-        return;
+        return posteffect_prep_none;
     if (set->gapper_run != set->gapper_frames)
         set->gapper_frames = set->gapper_run;
     // The keyword keeps the count within 2..64; a set from elsewhere may
@@ -278,22 +322,22 @@ void posteffects_stage_gapper(source_ctx *ctx)
     set->gapper_frames = std::clamp(set->gapper_frames, 1, 64);
     const int32_t n = set->gapper_frames;
     const int32_t k = set->gapper_count % (2 * n), half = k / n, phase = k % n;
-    uint32_t *frame = posteffects_frame_of(ctx);
-    auto *store = static_cast<uint8_t *>(stores[half]);
     const bool started = set->gapper_started;
-    if (set->gapper_xfd) {
-        // The first frame of a half cycle starts the store afresh.
-        posteffects_gapper_add(store, reinterpret_cast<uint8_t *>(frame), (uint16_t)(128 / n), phase == 0,
-                               started ? static_cast<const uint8_t *>(stores[1 - half]) : nullptr);
-    } else {
-        if (phase == 0)
-            frame_copy(store, frame);
-        if (started)
-            frame_copy(frame, stores[1 - half]);
-    }
+    job->rows = posteffects_gapper_rows;
+    job->ptr[0] = stores[half];
+    job->ptr[1] = started ? stores[1 - half] : nullptr;
+    // The first frame of a half cycle starts the store afresh.
+    job->num[0] = set->gapper_xfd ? 128 / n : 0;
+    job->num[1] = phase == 0;
     set->gapper_count = (uint8_t)((k + 1) % (2 * n));
     if (!started && set->gapper_count == 0)
         set->gapper_started = 1;
     if (phase == 0)
         set->gapper_run = set->gapper_frames;
+    return job->num[0] || job->num[1] || job->ptr[1] ? posteffect_prep_rows : posteffect_prep_none;
+}
+
+void posteffects_stage_gapper(source_ctx *ctx)
+{
+    posteffects_rows_apply(ctx, posteffects_gapper_prepare, nullptr);
 }

@@ -7,6 +7,8 @@
 // render slots run at the same time and share no writable buffers.
 #pragma once
 
+#include "posteffects/posteffects_fuse.h"
+
 struct source_ctx;
 
 void posteffects_stage_rotate_90(source_ctx *ctx);
@@ -74,3 +76,14 @@ void posteffects_stage_vect_grad(source_ctx *ctx);
 void posteffects_stage_overlay(source_ctx *ctx);
 void posteffects_stage_noise(source_ctx *ctx);
 void posteffects_stage_jscode(source_ctx *ctx);
+
+// The row forms (see posteffects_fuse.h) of the stages that have one.
+posteffect_prepared posteffects_flip_prepare(source_ctx *ctx, posteffect_row_job *job);
+posteffect_prepared posteffects_mirror_prepare(source_ctx *ctx, posteffect_row_job *job);
+posteffect_prepared posteffects_gausian_prepare(source_ctx *ctx, posteffect_row_job *job);
+posteffect_prepared posteffects_offset_prepare(source_ctx *ctx, posteffect_row_job *job);
+posteffect_prepared posteffects_shift_prepare(source_ctx *ctx, posteffect_row_job *job);
+posteffect_prepared posteffects_hue_prepare(source_ctx *ctx, posteffect_row_job *job);
+posteffect_prepared posteffects_saturation_prepare(source_ctx *ctx, posteffect_row_job *job);
+posteffect_prepared posteffects_levels_prepare(source_ctx *ctx, posteffect_row_job *job);
+posteffect_prepared posteffects_gapper_prepare(source_ctx *ctx, posteffect_row_job *job);

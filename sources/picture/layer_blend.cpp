@@ -44,10 +44,12 @@ int layer_blend_team()
     if (layer_blend_threads > 0)
         return layer_blend_threads;
     // A small frame is done before a team has gathered (and a busy machine
-    // makes the gathering slow).
+    // makes the gathering slow). Otherwise the whole team: a smaller one
+    // would make the OpenMP runtime end the pool's spare threads and start
+    // them again at the next full-team loop, every turn.
     if ((int64_t)x_res * y_res < 65536)
         return 1;
-    return std::clamp(omp_get_max_threads(), 1, 4);
+    return std::max(1, omp_get_max_threads());
 }
 
 template <class Row>

@@ -31,7 +31,7 @@ inline constexpr int32_t layer_blend_modes = 10;
 void layer_blend(int32_t mode, int32_t level, void **first, void **second);
 
 // The team size of the row loops: 0 takes the calling thread's OpenMP bound,
-// at most four, and one thread for frames under 65,536 pixels. Tests and
+// and one thread for frames under 65,536 pixels. Tests and
 // benchmarks set it; otherwise never written.
 extern int32_t layer_blend_threads;
 // The team size a row loop of the two-layer sources uses now.

@@ -251,35 +251,6 @@ TEST(posteffects_remap, shift_wraps_positions)
         EXPECT_EQ(at(out, x, 2), at(in, (x + 3) % 8, 2));
 }
 
-// An offset map of the rig's size as the start-up leaves it: both maps and
-// the full table; put back empty afterwards.
-struct offset_map_fixture {
-    std::vector<uint8_t> h, v;
-    std::vector<int32_t> full;
-    offset_map_fixture()
-    {
-        const size_t n = (size_t)x_res * y_res;
-        h.resize(n);
-        v.resize(n);
-        full.resize(n);
-        for (size_t i = 0; i < n; i++) {
-            h[i] = (uint8_t)(i * 37 % 256);
-            v[i] = (uint8_t)(i * 11 % 256);
-        }
-        posteffects_offset &o = posteffects_offsets[0];
-        o.h = {1, x_res, y_res, h.data(), nullptr, nullptr, 0};
-        o.v = {1, x_res, y_res, v.data(), nullptr, nullptr, 0};
-        posteffects_offset_build(full.data(), h.data(), v.data(), 255, true);
-        o.full_table = full.data();
-        posteffects_offset_count = 1;
-    }
-    ~offset_map_fixture()
-    {
-        posteffects_offsets[0] = {};
-        posteffects_offset_count = 0;
-    }
-};
-
 TEST(posteffects_remap, offset_full_level_ignores_antialias_and_slot_table)
 {
     stage_rig rig(16, 12);

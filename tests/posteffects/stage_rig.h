@@ -11,6 +11,7 @@
 #include "gfxlib/gfx_tables.h"
 #include "mixer/fader_maps.h"
 #include "posteffects/posteffects.h"
+#include "posteffects/posteffects_resources.h"
 #include "support/frame_size.h"
 
 #include <algorithm>
@@ -189,5 +190,34 @@ struct fader_map_fixture {
         gui_active = gui;
         for (auto &i : gui_fadermap_preview_index)
             i = -1;
+    }
+};
+
+// An offset map of the rig's size as the start-up leaves it: both maps and
+// the full table; put back empty afterwards.
+struct offset_map_fixture {
+    std::vector<uint8_t> h, v;
+    std::vector<int32_t> full;
+    offset_map_fixture()
+    {
+        const size_t n = (size_t)x_res * y_res;
+        h.resize(n);
+        v.resize(n);
+        full.resize(n);
+        for (size_t i = 0; i < n; i++) {
+            h[i] = (uint8_t)(i * 37 % 256);
+            v[i] = (uint8_t)(i * 11 % 256);
+        }
+        posteffects_offset &o = posteffects_offsets[0];
+        o.h = {1, x_res, y_res, h.data(), nullptr, nullptr, 0};
+        o.v = {1, x_res, y_res, v.data(), nullptr, nullptr, 0};
+        posteffects_offset_build(full.data(), h.data(), v.data(), 255, true);
+        o.full_table = full.data();
+        posteffects_offset_count = 1;
+    }
+    ~offset_map_fixture()
+    {
+        posteffects_offsets[0] = {};
+        posteffects_offset_count = 0;
     }
 };

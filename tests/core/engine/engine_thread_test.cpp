@@ -7,6 +7,9 @@
 #include "core/engine_fixture.h"
 #include "platform/plat_video_thread.h"
 #include "support/picture_fixture.h"
+#include "support/thread_ids.h"
+
+#include <omp.h>
 
 #include <array>
 #include <atomic>
@@ -20,11 +23,20 @@ namespace {
 std::array<std::atomic<int>, 4> renders;
 std::array<std::thread::id, 4> render_thread;
 
+std::atomic<int> team_loops;
+bool run_team_loops = false;  // set by the test of thread starts only
+
 void counting_handler(uint8_t code, source_ctx *ctx)
 {
     if (code == msg_render && ctx->slot < 4) {
         renders[ctx->slot]++;
         render_thread[ctx->slot] = std::this_thread::get_id();
+        // A row loop over the renderer's team, as the sources run theirs.
+        if (run_team_loops) {
+#pragma omp parallel for schedule(static)
+            for (int k = 0; k < 64; k++)
+                team_loops++;
+        }
     }
     source_answer_blank<64>(ctx);
 }
@@ -69,6 +81,10 @@ protected:
     }
 };
 
+// Without workers the mix renders every channel on the engine thread. With
+// them every channel renders off it: the workers' channels on the workers,
+// the engine thread's share (channel 0; channel 2 in mode 2) on its
+// stand-in, each group on a thread of its own.
 TEST_P(render_worker_test, every_channel_renders_once_per_turn_on_its_own_thread)
 {
     const int mode = GetParam();
@@ -81,8 +97,15 @@ TEST_P(render_worker_test, every_channel_renders_once_per_turn_on_its_own_thread
         engine_loop_turn();
         for (int ch = 0; ch < 4; ch++) {
             wrong_count += renders[ch] != 1;
-            bool worker_channel = (mode == 4 && ch != 0) || (mode == 2 && (ch == 1 || ch == 3));
-            wrong_thread += worker_channel == (render_thread[ch] == engine_thread);
+            wrong_thread += (mode == 0) != (render_thread[ch] == engine_thread);
+        }
+        if (mode == 4)
+            for (int a = 0; a < 4; a++)
+                for (int b = a + 1; b < 4; b++)
+                    wrong_thread += render_thread[a] == render_thread[b];
+        if (mode == 2) {
+            wrong_thread += render_thread[0] != render_thread[2] || render_thread[1] != render_thread[3];
+            wrong_thread += render_thread[0] == render_thread[1];
         }
     }
     render_workers_stop();
@@ -90,6 +113,28 @@ TEST_P(render_worker_test, every_channel_renders_once_per_turn_on_its_own_thread
     EXPECT_EQ(wrong_thread, 0);
     EXPECT_EQ(turn_count, 1000);
     EXPECT_EQ(render_workers_count(), 0);
+}
+
+// Every renderer runs its row loops over a team of the same size turn after
+// turn, and so does the engine thread's mix: once the first turns have
+// started every team, later turns start no thread. (Shrinking the engine
+// thread's team for the render stretch and growing it back for the mix
+// made the OpenMP runtime end and start its threads every turn.)
+TEST_P(render_worker_test, turns_after_the_first_start_no_thread)
+{
+    run_team_loops = true;
+    render_workers_start((uint8_t)GetParam());
+    for (int turn = 0; turn < 5; turn++)
+        engine_loop_turn();
+    const std::set<long> before = thread_ids_now();
+    team_loops = 0;
+    for (int turn = 0; turn < 50; turn++)
+        engine_loop_turn();
+    const std::set<long> after = thread_ids_now();
+    render_workers_stop();
+    run_team_loops = false;
+    EXPECT_EQ(team_loops, 50 * 4 * 64);
+    EXPECT_EQ(before, after);
 }
 
 INSTANTIATE_TEST_SUITE_P(modes, render_worker_test, ::testing::Values(0, 2, 4));

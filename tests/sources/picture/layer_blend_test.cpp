@@ -6,10 +6,14 @@
 
 #include "sources/picture/layer_blend.h"
 #include "support/frame_size.h"
+#include "support/thread_ids.h"
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -214,4 +218,30 @@ TEST_F(layer_blend_test, team_size_never_changes_the_frame)
                 }
             }
     }
+}
+
+// A frame large enough for a team blends over the caller's whole team: a
+// smaller one would make the OpenMP runtime end the pool's other threads
+// and start them again at the next full-team loop, every turn.
+TEST_F(layer_blend_test, a_large_frame_keeps_the_callers_team_and_its_threads)
+{
+    frame_size_guard size(256, 256);
+    EXPECT_EQ(layer_blend_team(), omp_get_max_threads());
+    const size_t n = (size_t)256 * 256;
+    std::vector<uint32_t> f = random_pixels(n, 21), p = random_pixels(n, 22);
+    void *first = f.data(), *second = p.data();
+    std::atomic<int> rows{0};
+    auto full_team_loop = [&rows] {
+#pragma omp parallel for schedule(static)
+        for (int k = 0; k < 64; k++)
+            rows++;
+    };
+    full_team_loop();
+    const std::set<long> before = thread_ids_now();
+    for (int turn = 0; turn < 10; turn++) {
+        layer_blend(3, 100, &first, &second);
+        full_team_loop();
+    }
+    EXPECT_EQ(thread_ids_now(), before);
+    EXPECT_EQ(rows, 11 * 64);
 }

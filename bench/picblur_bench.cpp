@@ -42,7 +42,7 @@ void write_file(const std::string &path, const void *data, size_t size)
 // Smooth content with some grain, as photographs are.
 uint32_t texel(int x, int y, int seed)
 {
-    uint32_t h = (uint32_t)(x * 374761393 + y * 668265263 + seed * 97);
+    uint32_t h = (uint32_t)x * 374761393u + (uint32_t)y * 668265263u + (uint32_t)seed * 97u;
     h = (h ^ (h >> 13)) * 1274126177u;
     return 0xFF000000u | (uint32_t)((x + seed * 40) & 255) << 16 | (uint32_t)((y * 2 + x / 3) & 255) << 8 |
            (((h >> 16) & 31) + (uint32_t)((x ^ y) & 127));

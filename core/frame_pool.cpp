@@ -6,6 +6,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -45,13 +46,15 @@ template <class F> static void frame_bands(size_t bytes, F f)
         f(0, bytes);
         return;
     }
-#pragma omp parallel
-    {
-        // One band of whole rows a thread, so each moves one long block.
-        const int64_t k = omp_get_thread_num(), n = omp_get_num_threads();
-        const int64_t first = rows * k / n, end = rows * (k + 1) / n;
-        if (end > first)
-            f((size_t)(first * row), (size_t)((end - first) * row));
+    // Blocks of sixteen whole rows (long moves), taken as threads come
+    // free: a thread the system wakes late does not hold the frame up, the
+    // others take its blocks.
+    constexpr int64_t block = 16;
+    const int64_t blocks = (rows + block - 1) / block;
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int64_t b = 0; b < blocks; b++) {
+        const int64_t first = b * block, end = std::min(rows, first + block);
+        f((size_t)(first * row), (size_t)((end - first) * row));
     }
 }
 

@@ -198,7 +198,7 @@ void mixer_do_colorize()
     const size_t w = (size_t)x_res;
     const bool wide = gfx_isa() >= gfx_isa_avx512;
     // Rows over the whole team: every pixel stands alone.
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 8)
     for (int32_t y = 0; y < y_res; y++) {
         const size_t begin = (size_t)y * w, end = begin + w;
         if (identity) {

@@ -29,7 +29,7 @@ void posteffects_rows_run(source_ctx *ctx, const posteffect_row_job *jobs, int32
     }
     const int32_t h = y_res, band = std::max(1, posteffects_fuse_band);
     const int32_t bands = (h + band - 1) / band;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 4)
     for (int32_t b = 0; b < bands; b++) {
         const int32_t y0 = b * band, y1 = std::min(h, y0 + band);
         for (int32_t k = 0; k < count; k++)

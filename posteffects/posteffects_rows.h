@@ -14,7 +14,7 @@ template <class F> inline void posteffects_for_rows(F f)
 {
     const int32_t h = y_res;
     const size_t w = (size_t)x_res;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 8)
     for (int32_t y = 0; y < h; y++)
         f(y, (size_t)y * w, (size_t)(y + 1) * w);
 }

@@ -72,7 +72,7 @@ void output_blit(uint32_t *dest, int32_t pitch, int32_t width, int32_t height)
     uint8_t *d = (uint8_t *)dest;
 
     if (width == w && height == h && top == 0 && bottom == h - 1) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 8)
         for (int32_t y = 0; y < h; y++)
             memcpy(d + (int64_t)y * pitch, frame + (int64_t)y * w, (size_t)w * 4);
         return;

@@ -98,7 +98,7 @@ static void fx_frame_rows(uint32_t *dst, const uint32_t *snap, const uint32_t *l
     auto *d = reinterpret_cast<uint8_t *>(dst);
     auto *s = reinterpret_cast<const uint8_t *>(snap);
     auto *l = reinterpret_cast<const uint8_t *>(live);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 8)
     for (int32_t y = 0; y < y_res; y++)
         row(d + (size_t)y * n, s + (size_t)y * n, l + (size_t)y * n, n);
 }

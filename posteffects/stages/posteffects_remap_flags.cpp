@@ -37,7 +37,7 @@ static void posteffects_flip_hor(uint32_t *frame)
 
 static void posteffects_flip_ver(uint32_t *frame)
 {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 8)
     for (int32_t y = 0; y < y_res / 2; y++) {
         uint32_t *top = posteffects_row(frame, y);
         std::swap_ranges(top, top + x_res, posteffects_row(frame, y_res - 1 - y));
@@ -61,7 +61,7 @@ static void posteffects_mirror_hor(uint32_t *frame)
 
 static void posteffects_mirror_ver(uint32_t *frame)
 {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 8)
     for (int32_t y = 0; y < y_res / 2; y++)
         memcpy(posteffects_row(frame, y_res - 1 - y), posteffects_row(frame, y), (size_t)x_res * 4);
 }
@@ -135,7 +135,7 @@ static void posteffects_mirror_hor_cross(uint32_t *frame)
         return;
     const uint8_t *t = static_cast<const uint8_t *>(frame_pool[pool_coltab]);
     const int32_t z0 = (x_res - 256) / 2;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 8)
     for (int32_t y = 0; y < y_res; y++) {
         uint32_t *row = posteffects_row(frame, y);
         for (int32_t k = 0; k < 256; k++)
@@ -194,7 +194,7 @@ void posteffects_stage_tile(source_ctx *ctx)
         return;
     uint32_t *frame = static_cast<uint32_t *>(*ctx->frame);
     const uint64_t b = 16711680 / n;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 8)
     for (int32_t y = 0; y < y_res; y++) {
         uint32_t *row = posteffects_row(frame, y);
         for (int32_t i = 0; i < n; i++) {

@@ -334,7 +334,7 @@ static void jpgplay_copy_centred(uint32_t *frame, const picture &pic)
     if (left >= right)
         return;
     const auto *src = reinterpret_cast<const uint32_t *>(pic.pixels);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 16)
     for (int32_t y = top; y < bottom; y++)
         memcpy(frame + (size_t)y * x_res + left, src + (size_t)(y - y0) * pic.width + (left - x0),
                (size_t)(right - left) * 4);

@@ -56,7 +56,7 @@ template <class Row>
 static void blend_rows(Row &&row)
 {
     const int32_t height = y_res;
-#pragma omp parallel for schedule(static) num_threads(layer_blend_team())
+#pragma omp parallel for schedule(dynamic, 8) num_threads(layer_blend_team())
     for (int32_t y = 0; y < height; y++)
         row(y);
 }

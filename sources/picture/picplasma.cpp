@@ -118,7 +118,7 @@ void picplasma_render(source_ctx *ctx)
                                            picplasma_rows<7>,
                                            picplasma_rows<8>};
     const int32_t blocks = (y_res + 7) / 8;
-#pragma omp parallel for schedule(static) num_threads(layer_blend_team())
+#pragma omp parallel for schedule(dynamic, 1) num_threads(layer_blend_team())
     for (int32_t b = 0; b < blocks; b++)
         rows_of[std::min(8, y_res - 8 * b)](p, frame, P, t, sway, 8 * b);
 }

@@ -101,7 +101,7 @@ static void rotozoom_layer(uint32_t *frame, const rotozoom_params &p, int layer,
     const rotozoom_walk k = rotozoom_walk_for(p, layer, w, pic->height, t);
     const auto *texels = reinterpret_cast<const uint32_t *>(pic->pixels);
     const int32_t width = x_res, height = y_res, bands = (height + rotozoom_band - 1) / rotozoom_band;
-#pragma omp parallel for schedule(static) num_threads(layer_blend_team())
+#pragma omp parallel for schedule(dynamic, 1) num_threads(layer_blend_team())
     for (int32_t b = 0; b < bands; b++) {
         const int32_t first = b * rotozoom_band, rows = std::min(rotozoom_band, height - first);
         int64_t u[rotozoom_band], v[rotozoom_band];

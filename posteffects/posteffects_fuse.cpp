@@ -15,11 +15,11 @@ int32_t posteffects_fuse_band = 4;
 
 void posteffects_rows_run(source_ctx *ctx, const posteffect_row_job *jobs, int32_t count)
 {
-    if (count <= 0)
+    if (count <= 0 || count > posteffects_fuse_max_jobs)
         return;
     uint32_t *frames[2] = {static_cast<uint32_t *>(*ctx->frame), posteffects_work_frame(ctx)};
     // Which of the two each job reads and writes, decided before the rows.
-    uint8_t from[72], to[72];
+    uint8_t from[posteffects_fuse_max_jobs], to[posteffects_fuse_max_jobs];
     uint8_t now = 0;
     for (int32_t k = 0; k < count; k++) {
         from[k] = now;
@@ -51,7 +51,7 @@ void posteffects_rows_apply(source_ctx *ctx, posteffect_prepare_fn prepare, void
 
 bool posteffects_fuse_group::joins(const posteffect_row_job &job) const
 {
-    if (!posteffects_fuse || count == 0 || !job.own_rows || count >= 72)
+    if (!posteffects_fuse || count == 0 || !job.own_rows || count >= posteffects_fuse_max_jobs)
         return false;
     // After a head that reads other rows, nothing may write the frame it
     // reads.

@@ -52,8 +52,12 @@ extern bool posteffects_fuse;
 // Rows a band of a fused group.
 extern int32_t posteffects_fuse_band;
 
-// The jobs in order over the frame of `ctx`, band by band in one parallel
-// region; the work frame swapped in when an odd number wrote out of place.
+// The most jobs one region runs: more than a chain has stages.
+inline constexpr int32_t posteffects_fuse_max_jobs = 72;
+
+// The jobs (at most posteffects_fuse_max_jobs) in order over the frame of
+// `ctx`, band by band in one parallel region; the work frame swapped in
+// when an odd number wrote out of place.
 void posteffects_rows_run(source_ctx *ctx, const posteffect_row_job *jobs, int32_t count);
 // A stage alone: prepare, then its rows over the frame (the apply of a
 // stage with a row form); `whole` for a frame the rows do not cover.
@@ -61,7 +65,7 @@ void posteffects_rows_apply(source_ctx *ctx, posteffect_prepare_fn prepare, void
 
 // The chain's fused run: jobs gather while they can share a region.
 struct posteffects_fuse_group {
-    posteffect_row_job jobs[72];
+    posteffect_row_job jobs[posteffects_fuse_max_jobs];
     int32_t count = 0;
     // Whether `job` may join the jobs gathered so far.
     bool joins(const posteffect_row_job &job) const;

@@ -34,7 +34,7 @@ static render_worker render_worker_table[4];
 // read by the workers after it.
 static uint8_t render_channels_wanted = 0x0F;
 static void (*render_engine_share)() = nullptr;
-static int render_worker_count;  // the spec'd workers, without the stand-in
+static int render_worker_count;  // the workers of the mode, without the stand-in
 static int render_thread_count;  // with it
 static std::atomic<bool> render_workers_quit{false};
 
@@ -91,8 +91,8 @@ void render_workers_start(uint8_t mode)
     for (int k = 0; k < render_thread_count; k++) {
         render_worker &w = render_worker_table[k];
         w.stand_in = k == render_worker_count;
-        w.channel_count = 0;
         if (w.stand_in) {
+            w.channel_count = 0;
         } else if (mode == 4) {
             w.channels[0] = k + 1;
             w.channel_count = 1;

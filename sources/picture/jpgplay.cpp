@@ -21,11 +21,14 @@
 #include "core/source.h"
 #include "sources/picture/picture_source.h"
 
+#include <jpeglib.h>
+#include <omp.h>
 #include <stb/stb_image.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
 #include <climits>
+#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 
@@ -98,7 +101,10 @@ int32_t jpgplay_frame_index(int64_t now, int64_t start_time, int32_t fps, int32_
 }
 
 // One decompressor per thread, made on first use: renders of several
-// channels decode at once, and none allocates one per frame.
+// channels decode at once, and none allocates one per frame. A file it
+// refuses leaves it unfit for the next (its header reader stays where the
+// error left it, and every later frame on that thread reads as a bad
+// header): it is made anew after each failure.
 struct jpgplay_turbo {
     tjhandle handle = tjInitDecompress();
     ~jpgplay_turbo()
@@ -106,7 +112,100 @@ struct jpgplay_turbo {
         if (handle)
             tjDestroy(handle);
     }
+    void renew()
+    {
+        if (handle)
+            tjDestroy(handle);
+        handle = tjInitDecompress();
+    }
 };
+
+// A band of rows of a JPEG frame, decoded on its own: each band has a
+// decompressor of its own and skips to its first row, which costs only the
+// entropy decode of the rows above it, not their transform, upsampling and
+// colour conversion (most of a frame's time). The bytes come out the same
+// as the whole frame's.
+//
+// libjpeg reports a fatal error through error_exit, which must not return:
+// it jumps back here. A warning (damaged data the library papers over)
+// fails the band too, so that for such files the whole-frame decode gives
+// the verdict, as it does for every file the bands do not take.
+struct jpgplay_band_error {
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+    bool warned;
+};
+
+static void jpgplay_band_error_exit(j_common_ptr ci)
+{
+    longjmp(reinterpret_cast<jpgplay_band_error *>(ci->err)->jump, 1);
+}
+
+static void jpgplay_band_message(j_common_ptr ci, int level)
+{
+    if (level < 0)
+        reinterpret_cast<jpgplay_band_error *>(ci->err)->warned = true;
+}
+
+static void jpgplay_band_quiet(j_common_ptr) {}
+
+// Rows top..bottom-1 of a w x h frame into `data` (four bytes a pixel).
+// Only sequential Huffman-coded frames in YCbCr, RGB or grey: a progressive
+// frame would decode all its scans in every band.
+static bool jpgplay_decode_band(const uint8_t *bytes, size_t size, uint8_t *data, int w, int h, int top, int bottom)
+{
+    jpeg_decompress_struct ci;
+    jpgplay_band_error err;
+    ci.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpgplay_band_error_exit;
+    err.mgr.emit_message = jpgplay_band_message;
+    err.mgr.output_message = jpgplay_band_quiet;
+    err.warned = false;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&ci);
+        return false;
+    }
+    jpeg_create_decompress(&ci);
+    jpeg_mem_src(&ci, bytes, (unsigned long)size);
+    if (jpeg_read_header(&ci, TRUE) != JPEG_HEADER_OK || ci.image_width != (JDIMENSION)w ||
+        ci.image_height != (JDIMENSION)h || ci.progressive_mode || ci.arith_code ||
+        (ci.jpeg_color_space != JCS_YCbCr && ci.jpeg_color_space != JCS_RGB && ci.jpeg_color_space != JCS_GRAYSCALE)) {
+        jpeg_destroy_decompress(&ci);
+        return false;
+    }
+    ci.out_color_space = JCS_EXT_BGRA;
+    ci.dct_method = JDCT_IFAST;
+    jpeg_start_decompress(&ci);
+    if (top > 0)
+        jpeg_skip_scanlines(&ci, (JDIMENSION)top);
+    while ((int)ci.output_scanline < bottom && !err.warned) {
+        JSAMPROW row = data + (size_t)ci.output_scanline * w * 4;
+        if (jpeg_read_scanlines(&ci, &row, 1) != 1)
+            break;
+    }
+    const bool ok = (int)ci.output_scanline >= bottom && !err.warned;
+    jpeg_abort_decompress(&ci);
+    jpeg_destroy_decompress(&ci);
+    return ok;
+}
+
+// A full-HD frame takes some 4 ms on one thread, the whole of a turn's
+// budget on a busy scene; in bands over the team it takes about 1. False
+// when the frame is too small to split or a band fails: the caller then
+// decodes the frame whole.
+static bool jpgplay_decode_bands(const uint8_t *bytes, size_t size, uint8_t *data, int w, int h)
+{
+    const int bands = std::min(omp_get_max_threads(), h / jpgplay_band_rows);
+    if (bands < 2)
+        return false;
+    int failed = 0;
+    // The last bands skip the most rows: they start first.
+#pragma omp parallel for schedule(dynamic, 1) reduction(+ : failed)
+    for (int b = bands - 1; b >= 0; b--)
+        failed += !jpgplay_decode_band(bytes, size, data, w, h, (int)((int64_t)h * b / bands),
+                                       (int)((int64_t)h * (b + 1) / bands));
+    return failed == 0;
+}
 
 // JPEG frames (the common case: exported video) go to libjpeg-turbo,
 // several times faster than stb_image and straight into blue, green, red,
@@ -117,14 +216,20 @@ static bool jpgplay_decode_jpeg(const uint8_t *bytes, size_t size, picture &out)
 {
     static thread_local jpgplay_turbo turbo;
     int w, h, subsampling, colourspace;
-    if (!turbo.handle || size > ULONG_MAX ||
-        tjDecompressHeader3(turbo.handle, bytes, (unsigned long)size, &w, &h, &subsampling, &colourspace) != 0 ||
-        !gfx_picture_size_ok(w, h))
+    if (!turbo.handle || size > ULONG_MAX)
+        return false;
+    if (tjDecompressHeader3(turbo.handle, bytes, (unsigned long)size, &w, &h, &subsampling, &colourspace) != 0) {
+        turbo.renew();
+        return false;
+    }
+    if (!gfx_picture_size_ok(w, h))
         return false;
     auto *data = static_cast<uint8_t *>(malloc((size_t)w * h * 4));
     if (!data)
         return false;
-    if (tjDecompress2(turbo.handle, bytes, (unsigned long)size, data, w, 0, h, TJPF_BGRA, TJFLAG_FASTDCT) != 0) {
+    if (!jpgplay_decode_bands(bytes, size, data, w, h) &&
+        tjDecompress2(turbo.handle, bytes, (unsigned long)size, data, w, 0, h, TJPF_BGRA, TJFLAG_FASTDCT) != 0) {
+        turbo.renew();
         free(data);
         return false;
     }

@@ -2,12 +2,16 @@
 // picks the name's extension (and so the decoder: our TGA reader, or
 // stb_image behind the size checks), the rest is the file. Each picture is
 // loaded as it is and scaled, and the memory count must come back to where
-// it was.
+// it was. The same bytes go to the clip player's frame decoder too (JPEG
+// frames in bands over a team of three, anything else through stb_image).
 #include "fuzz_support.h"
 
 #include "core/log.h"
 #include "gfxlib/gfx_load.h"
 #include "gfxlib/gfx_picture.h"
+#include "sources/picture/jpgplay.h"
+
+#include <omp.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     picture q{};
     gfx_picture_load(name.c_str(), &q, 1 + data[0] % 61, 1 + data[0] % 37);
     gfx_picture_release(&q);
+    const int team = omp_get_max_threads();
+    omp_set_num_threads(3);
+    picture frame{};
+    if (jpgplay_decode(data + 1, size - 1, frame))
+        gfx_picture_release(&frame);
+    omp_set_num_threads(team);
     if (alloc_mem_total != before) {
         fprintf(stderr, "picture_fuzz: %lld counted bytes not given back\n", (long long)(alloc_mem_total - before));
         abort();

@@ -8,7 +8,13 @@
 #include "support/picture_fixture.h"
 #include "support/test_fixtures.h"
 
+#include <jpeglib.h>
+#include <omp.h>
+#include <turbojpeg.h>
+
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -239,6 +245,9 @@ TEST_F(jpgplay_test, log_unused_reports_sequences_not_played_to_their_end)
     EXPECT_FALSE(log.contains_text("jpgplay unused: whole"));
 }
 
+// Bad bytes give nothing, and the frame after them still decodes: a
+// decompressor left where an error stopped it once read every later frame
+// on its thread as a bad header.
 TEST(jpgplay_decode, jpeg_frames_come_out_as_blue_green_red_alpha_and_bad_bytes_as_nothing)
 {
     std::vector<uint8_t> rgb(16 * 8 * 3);
@@ -268,6 +277,151 @@ TEST(jpgplay_decode, jpeg_frames_come_out_as_blue_green_red_alpha_and_bad_bytes_
         picture p{};
         EXPECT_FALSE(jpgplay_decode(b.data(), b.size(), p)) << b.size();
         EXPECT_EQ(p.pixels, nullptr);
+        EXPECT_TRUE(jpgplay_decode(file.data(), file.size(), p)) << "after " << b.size() << " bad bytes";
+        gfx_picture_release(&p);
+    }
+}
+
+namespace {
+// How a test frame is written: its size, sampling and coding.
+struct jpeg_coding {
+    const char *name;
+    int width, height;
+    int components;         // 3 or 1
+    int h_sampling, v_sampling;  // of the luma, the chroma at 1x1
+    bool rgb;               // stored as RGB, no colour transform
+    bool progressive;
+    int restart_rows;       // restart markers every this many MCU rows, 0 none
+};
+
+// A frame with detail everywhere (so every band's entropy data differs),
+// written by libjpeg with full control of its coding.
+std::vector<uint8_t> jpeg_coded(const jpeg_coding &c)
+{
+    std::vector<uint8_t> px((size_t)c.width * c.height * c.components);
+    for (int y = 0; y < c.height; y++)
+        for (int x = 0; x < c.width; x++)
+            for (int k = 0; k < c.components; k++)
+                px[((size_t)y * c.width + x) * c.components + k] =
+                    (uint8_t)(x * (3 + k) + y * (5 - k) + ((x ^ y) & 31) * 4);
+    jpeg_compress_struct ci;
+    jpeg_error_mgr err;
+    ci.err = jpeg_std_error(&err);
+    jpeg_create_compress(&ci);
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&ci, &buffer, &size);
+    ci.image_width = (JDIMENSION)c.width;
+    ci.image_height = (JDIMENSION)c.height;
+    ci.input_components = c.components;
+    ci.in_color_space = c.components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_set_defaults(&ci);
+    jpeg_set_quality(&ci, 90, TRUE);
+    if (c.rgb)
+        jpeg_set_colorspace(&ci, JCS_RGB);
+    if (c.components == 3) {
+        ci.comp_info[0].h_samp_factor = c.h_sampling;
+        ci.comp_info[0].v_samp_factor = c.v_sampling;
+    }
+    if (c.progressive)
+        jpeg_simple_progression(&ci);
+    ci.restart_in_rows = c.restart_rows;
+    jpeg_start_compress(&ci, TRUE);
+    while (ci.next_scanline < ci.image_height) {
+        JSAMPROW row = &px[(size_t)ci.next_scanline * c.width * c.components];
+        jpeg_write_scanlines(&ci, &row, 1);
+    }
+    jpeg_finish_compress(&ci);
+    jpeg_destroy_compress(&ci);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    free(buffer);
+    return out;
+}
+
+// The library's own decode of the whole frame, as the engine asks for it.
+bool jpeg_whole(const std::vector<uint8_t> &file, int w, int h, std::vector<uint8_t> &out)
+{
+    tjhandle tj = tjInitDecompress();
+    out.assign((size_t)w * h * 4, 0);
+    bool ok = tjDecompress2(tj, file.data(), (unsigned long)file.size(), out.data(), w, 0, h, TJPF_BGRA,
+                            TJFLAG_FASTDCT) == 0;
+    tjDestroy(tj);
+    return ok;
+}
+
+// Runs `body` with the calling thread's OpenMP team at `team`.
+template <typename F> void with_team(int team, F body)
+{
+    const int was = omp_get_max_threads();
+    omp_set_num_threads(team);
+    body();
+    omp_set_num_threads(was);
+}
+}  // namespace
+
+// Large frames decode in bands of rows at once; each band skips to its
+// first row. Whatever the coding, team and band edges (not on MCU rows),
+// the bytes must be the whole-frame decode's.
+TEST(jpgplay_decode, frames_in_bands_match_the_whole_frame_decode)
+{
+    const jpeg_coding codings[] = {
+        {"4:2:0", 160, 203, 3, 2, 2, false, false, 0},
+        {"4:2:2", 97, 256, 3, 2, 1, false, false, 0},
+        {"4:4:4", 64, 200, 3, 1, 1, false, false, 0},
+        {"4:4:0", 80, 190, 3, 1, 2, false, false, 0},
+        {"grey", 99, 257, 1, 1, 1, false, false, 0},
+        {"rgb", 72, 150, 3, 1, 1, true, false, 0},
+        {"restart markers", 160, 203, 3, 2, 2, false, false, 1},
+        {"progressive (decoded whole)", 160, 203, 3, 2, 2, false, true, 0},
+        {nullptr, 0, 0, 0, 0, 0, false, false, 0},
+    };
+    for (const jpeg_coding *c = codings; c->name; c++) {
+        const std::vector<uint8_t> file = jpeg_coded(*c);
+        std::vector<uint8_t> want;
+        ASSERT_TRUE(jpeg_whole(file, c->width, c->height, want)) << c->name;
+        for (int team : {1, 2, 3, 4}) {
+            with_team(team, [&] {
+                picture p{};
+                ASSERT_TRUE(jpgplay_decode(file.data(), file.size(), p)) << c->name << " team " << team;
+                ASSERT_EQ(p.width, c->width);
+                ASSERT_EQ(p.height, c->height);
+                EXPECT_EQ(memcmp(p.pixels, want.data(), want.size()), 0) << c->name << " team " << team;
+                EXPECT_EQ(p.pixels[3], 255);
+                gfx_picture_release(&p);
+            });
+        }
+    }
+}
+
+// A damaged frame (cut short, or bytes of its entropy data overwritten)
+// gets the verdict of the whole-frame decode: the same picture when that
+// decode accepts it, none when it refuses it; never a band left unwritten.
+TEST(jpgplay_decode, damaged_frames_get_the_whole_frame_verdict)
+{
+    const jpeg_coding c = {"4:2:0", 160, 256, 3, 2, 2, false, false, 0};
+    const std::vector<uint8_t> file = jpeg_coded(c);
+    std::vector<std::vector<uint8_t>> damaged;
+    for (size_t keep : {file.size() / 2, file.size() * 9 / 10, file.size() - 2})
+        damaged.emplace_back(file.begin(), file.begin() + (ptrdiff_t)keep);
+    std::vector<uint8_t> stomped = file;
+    for (size_t i = file.size() * 6 / 10; i < file.size() * 6 / 10 + 40; i++)
+        stomped[i] = 0xFF;
+    damaged.push_back(stomped);
+    for (size_t k = 0; k < damaged.size(); k++) {
+        std::vector<uint8_t> want;
+        const bool whole_ok = jpeg_whole(damaged[k], c.width, c.height, want);
+        with_team(4, [&] {
+            picture p{};
+            const bool ok = jpgplay_decode(damaged[k].data(), damaged[k].size(), p);
+            EXPECT_EQ(ok, whole_ok) << k;
+            if (ok && whole_ok) {
+                EXPECT_EQ(memcmp(p.pixels, want.data(), want.size()), 0) << k;
+            }
+            if (!ok) {
+                EXPECT_EQ(p.pixels, nullptr) << k;
+            }
+            gfx_picture_release(&p);
+        });
     }
 }
 

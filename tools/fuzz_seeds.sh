@@ -35,6 +35,14 @@ if command -v convert >/dev/null 2>&1; then
     { printf '\002'; cat "$members/g.png"; } > "$out/picture/png-grey.bin"
     convert -size 6x4 gradient: -type Palette "$members/c.tga"
     { printf '\000'; cat "$members/c.tga"; } > "$out/picture/tga-palette.bin"
+    # Frames tall enough for the clip player to decode in bands of rows:
+    # sequential 4:2:0, progressive and grey.
+    convert -size 24x200 gradient:red-blue -sampling-factor 2x2 -quality 80 "$members/t.jpg"
+    { printf '\003'; cat "$members/t.jpg"; } > "$out/picture/jpg-tall.bin"
+    convert -size 24x200 gradient:red-blue -interlace JPEG -quality 80 "$members/t.jpg"
+    { printf '\003'; cat "$members/t.jpg"; } > "$out/picture/jpg-tall-progressive.bin"
+    convert -size 24x200 gradient: -type Grayscale "$members/t.jpg"
+    { printf '\003'; cat "$members/t.jpg"; } > "$out/picture/jpg-tall-grey.bin"
 else
     echo "fuzz_seeds: ImageMagick's convert is missing; the picture target starts from nothing" >&2
 fi

@@ -213,13 +213,14 @@ void bm_noise_render(benchmark::State &state)
 void bm_jpgplay_decode(benchmark::State &state)
 {
     trails_setup &s = setup();
+    omp_set_num_threads((int)state.range(0));
     for (auto _ : state) {
         picture p{};
         jpgplay_decode(s.jpeg.data(), s.jpeg.size(), p);
         benchmark::DoNotOptimize(p.pixels);
         gfx_picture_release(&p);
     }
-    state.counters["threads"] = 1;
+    threads(state);
 }
 
 }  // namespace
@@ -231,4 +232,4 @@ BENCHMARK(bm_shifter_twirl)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecon
 BENCHMARK(bm_shifter_fire)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_shifter_all)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_noise_render)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_jpgplay_decode)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_jpgplay_decode)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);

@@ -20,8 +20,12 @@
 # different lengths, so its start-up drops out. What still differs:
 # ffmpeg's scroll and blend work on gbrap planes (the same bytes, per byte
 # either way), its blend mixes two fixed frames while the noise source
-# first walks the texture row by row; the engine's decode is stb_image,
-# ffmpeg's is its own mjpeg decoder. Each side is timed five times, the
+# first walks the texture row by row; the engine's decode is libjpeg-turbo
+# (in bands of rows over its team when it has more than one thread),
+# ffmpeg's is its own mjpeg decoder, which has no threads of its own
+# whatever -threads says (its "Threading capabilities: none"), so above one
+# thread the decode ratio sets a team against one thread and says so.
+# Each side is timed five times, the
 # engine's runs alternating with ffmpeg's: min and median shown, and the
 # ratios of both. The decode asks ffmpeg for BGRA frames (-vf format=bgra),
 # the output the engine makes, so both convert from YUV.
@@ -81,6 +85,6 @@ report "shifter shift 1920x1080" "scroll" "bm_shifter_shift/$threads" lavfi_ms "
 lavfi_describe "$scroll" gbrap:frame.raw
 report "noise render 1920x1080" "blend" "bm_noise_render/$threads" lavfi_ms "$blend" gbrap:frame.raw gbrap:texture.raw
 lavfi_describe "$blend" gbrap:frame.raw gbrap:texture.raw
-report "jpgplay decode 1920x1080" "mjpeg decode" bm_jpgplay_decode pair_frame decode 1 100
+report "jpgplay decode 1920x1080" "mjpeg decode (one thread)" "bm_jpgplay_decode/$threads" pair_frame decode 1 100
 awk -F, '$1 ~ /^"bm_copy\// && $1 ~ /_median"$/ { printf "plain copy of a 1920x1080 frame: %.2f ms (the floor of every full-frame pass)\n", $3 }' \
     "$files/engine.csv"

@@ -195,7 +195,10 @@ static bool jpgplay_decode_band(const uint8_t *bytes, size_t size, uint8_t *data
 // decodes the frame whole.
 static bool jpgplay_decode_bands(const uint8_t *bytes, size_t size, uint8_t *data, int w, int h)
 {
-    const int bands = std::min(omp_get_max_threads(), h / jpgplay_band_rows);
+    // Inside a running team a nested region gets one thread: the bands
+    // would then run one after another, each skipping again.
+    const int team = omp_in_parallel() ? 1 : omp_get_max_threads();
+    const int bands = std::min(team, h / jpgplay_band_rows);
     if (bands < 2)
         return false;
     int failed = 0;

@@ -28,12 +28,29 @@ void posteffects_rows_run(source_ctx *ctx, const posteffect_row_job *jobs, int32
         to[k] = now;
     }
     const int32_t h = y_res, band = std::max(1, posteffects_fuse_band);
-    const int32_t bands = (h + band - 1) / band;
+    if (jobs[0].mirrored_pairs) {
+        // A band of the top half and its mirror band go together: the head
+        // works on both at once, the jobs after it on each in turn. The
+        // middle row of an odd height comes last, alone.
+        const int32_t half = h / 2, pairs = (half + band - 1) / band, items = pairs + (h & 1);
+#pragma omp parallel for schedule(dynamic, 2)
+        for (int32_t b = 0; b < items; b++) {
+            const int32_t y0 = b < pairs ? b * band : half, y1 = b < pairs ? std::min(half, y0 + band) : half + 1;
+            jobs[0].rows(jobs[0], frames[from[0]], frames[to[0]], y0, y1);
+            for (int32_t k = 1; k < count; k++) {
+                jobs[k].rows(jobs[k], frames[from[k]], frames[to[k]], y0, y1);
+                if (b < pairs)
+                    jobs[k].rows(jobs[k], frames[from[k]], frames[to[k]], h - y1, h - y0);
+            }
+        }
+    } else {
+        const int32_t bands = (h + band - 1) / band;
 #pragma omp parallel for schedule(dynamic, 4)
-    for (int32_t b = 0; b < bands; b++) {
-        const int32_t y0 = b * band, y1 = std::min(h, y0 + band);
-        for (int32_t k = 0; k < count; k++)
-            jobs[k].rows(jobs[k], frames[from[k]], frames[to[k]], y0, y1);
+        for (int32_t b = 0; b < bands; b++) {
+            const int32_t y0 = b * band, y1 = std::min(h, y0 + band);
+            for (int32_t k = 0; k < count; k++)
+                jobs[k].rows(jobs[k], frames[from[k]], frames[to[k]], y0, y1);
+        }
     }
     if (now)
         posteffects_swap_work(ctx);
@@ -54,8 +71,9 @@ bool posteffects_fuse_group::joins(const posteffect_row_job &job) const
     if (!posteffects_fuse || count == 0 || !job.own_rows || count >= posteffects_fuse_max_jobs)
         return false;
     // After a head that reads other rows, nothing may write the frame it
-    // reads.
-    return jobs[0].own_rows || !job.out_of_place;
+    // reads. A head in mirrored pairs reads only the rows of its pair,
+    // which the same thread takes through the whole group.
+    return jobs[0].own_rows || jobs[0].mirrored_pairs || !job.out_of_place;
 }
 
 void posteffects_fuse_group::add(source_ctx *ctx, const posteffect_row_job &job)

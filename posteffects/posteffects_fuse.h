@@ -10,6 +10,10 @@
 // goes through every stage of the group while it is in the cache, instead
 // of one region and one whole-frame pass a stage.
 //
+// A vertical flip or mirror reads rows far from its own but only in pairs
+// (row y and row h-1-y): it heads a group whose bands then go in mirrored
+// pairs, each pair through every stage of the group on one thread.
+//
 // A job writes in place, or out of place into the slot's work frame (then
 // the work frame and the frame change places after it, as the stages that
 // render into the work frame and swap always did). A job whose rows read
@@ -33,6 +37,11 @@ struct posteffect_row_job {
     void (*rows)(const posteffect_row_job &job, const uint32_t *in, uint32_t *out, int32_t y0, int32_t y1) = nullptr;
     bool out_of_place = false;
     bool own_rows = true;  // row y reads only row y of `in`
+    // A vertical flip or mirror, in place: rows y0..y1-1 of the top half
+    // together with their mirror rows h-1-y, which nothing else reads. Such
+    // a job heads its group, whose bands then run in mirrored pairs (the
+    // middle row of an odd height alone, as y0 = h / 2, y1 = y0 + 1).
+    bool mirrored_pairs = false;
     // What the stage decided for the frame; each stage reads its own.
     const void *ptr[3] = {};
     int64_t num[4] = {};

@@ -66,31 +66,76 @@ static void posteffects_mirror_ver(uint32_t *frame)
         memcpy(posteffects_row(frame, y_res - 1 - y), posteffects_row(frame, y), (size_t)x_res * 4);
 }
 
-// The across flag of a pair (index 0 FLIP, 2 MIRROR) in rows: only while
-// the down flag is off and neither flag cross-fades.
+// FLIP with the down flag in mirrored pairs: rows y0..y1-1 and their
+// partners h-1-y turned end for end when the across flag is on
+// (`num[0]`), then exchanged; the middle row of an odd height only turned.
+static void posteffects_flip_pairs(const posteffect_row_job &job, const uint32_t *, uint32_t *frame, int32_t y0,
+                                   int32_t y1)
+{
+    for (int32_t y = y0; y < y1; y++) {
+        uint32_t *top = posteffects_row(frame, y), *bottom = posteffects_row(frame, y_res - 1 - y);
+        if (job.num[0]) {
+            std::reverse(top, top + x_res);
+            if (bottom != top)
+                std::reverse(bottom, bottom + x_res);
+        }
+        if (bottom != top)
+            std::swap_ranges(top, top + x_res, bottom);
+    }
+}
+
+// MIRROR with the down flag in mirrored pairs: row y mirrored across when
+// that flag is on, then copied onto row h-1-y (whose own mirror across the
+// copy would overwrite anyway); the middle row only mirrored across.
+static void posteffects_mirror_pairs(const posteffect_row_job &job, const uint32_t *, uint32_t *frame, int32_t y0,
+                                     int32_t y1)
+{
+    for (int32_t y = y0; y < y1; y++) {
+        uint32_t *top = posteffects_row(frame, y), *bottom = posteffects_row(frame, y_res - 1 - y);
+        if (job.num[0])
+            posteffects_mirror_hor_rows(job, frame, frame, y, y + 1);
+        if (bottom != top)
+            memcpy(bottom, top, (size_t)x_res * 4);
+    }
+}
+
+// A pair of flags (index 0 FLIP, 2 MIRROR) in rows while neither
+// cross-fades: the across flag alone row by row, with the down flag in
+// mirrored pairs.
 static posteffect_prepared posteffects_flags_prepare(source_ctx *ctx, int index, bool across, bool down,
                                                      posteffect_row_job *job,
                                                      void (*rows)(const posteffect_row_job &, const uint32_t *,
-                                                                  uint32_t *, int32_t, int32_t))
+                                                                  uint32_t *, int32_t, int32_t),
+                                                     void (*pairs)(const posteffect_row_job &, const uint32_t *,
+                                                                   uint32_t *, int32_t, int32_t))
 {
-    if (down || posteffects_flag_fades(ctx, index) || posteffects_flag_fades(ctx, index + 1))
+    if (posteffects_flag_fades(ctx, index) || posteffects_flag_fades(ctx, index + 1))
         return posteffect_prep_whole;
-    if (!across)
+    if (!across && !down)
         return posteffect_prep_none;
-    job->rows = rows;
+    if (down) {
+        job->rows = pairs;
+        job->own_rows = false;
+        job->mirrored_pairs = true;
+        job->num[0] = across;
+    } else {
+        job->rows = rows;
+    }
     return posteffect_prep_rows;
 }
 
 posteffect_prepared posteffects_flip_prepare(source_ctx *ctx, posteffect_row_job *job)
 {
     const posteffect_set *set = static_cast<const posteffect_set *>(ctx->params);
-    return posteffects_flags_prepare(ctx, 0, set->flip_hor, set->flip_ver, job, posteffects_flip_hor_rows);
+    return posteffects_flags_prepare(ctx, 0, set->flip_hor, set->flip_ver, job, posteffects_flip_hor_rows,
+                                     posteffects_flip_pairs);
 }
 
 posteffect_prepared posteffects_mirror_prepare(source_ctx *ctx, posteffect_row_job *job)
 {
     const posteffect_set *set = static_cast<const posteffect_set *>(ctx->params);
-    return posteffects_flags_prepare(ctx, 2, set->mirror_hor, set->mirror_ver, job, posteffects_mirror_hor_rows);
+    return posteffects_flags_prepare(ctx, 2, set->mirror_hor, set->mirror_ver, job, posteffects_mirror_hor_rows,
+                                     posteffects_mirror_pairs);
 }
 
 void posteffects_stage_flip(source_ctx *ctx)

@@ -36,10 +36,15 @@ const stage_setting settings[] = {
     {"gapper", "gapper", [](posteffect_set &s) { s.gapper = 1, s.gapper_frames = s.gapper_run = 2; }},
     {"gapper_avg", "gapper",
      [](posteffect_set &s) { s.gapper = s.gapper_xfd = 1, s.gapper_frames = s.gapper_run = 3; }},
-    // Not row-local: a stage without a row form, a row permutation done
-    // whole, heads that read other rows, a pass down, a flag cross-fade.
-    {"nega", "nega", [](posteffect_set &s) { s.nega = 1; }},
+    // Heads in mirrored pairs: the down flags, alone and with the across
+    // flag.
     {"flip_ver", "flip", [](posteffect_set &s) { s.flip_ver = 1; }},
+    {"flip_both", "flip", [](posteffect_set &s) { s.flip_hor = s.flip_ver = 1; }},
+    {"mirror_ver", "mirror", [](posteffect_set &s) { s.mirror_ver = 1; }},
+    {"mirror_both", "mirror", [](posteffect_set &s) { s.mirror_hor = s.mirror_ver = 1; }},
+    // Not row-local: a stage without a row form, heads that read other
+    // rows, a pass down, a flag cross-fade.
+    {"nega", "nega", [](posteffect_set &s) { s.nega = 1; }},
     {"shift_xy", "shift", [](posteffect_set &s) { s.pos_x = 3, s.pos_y = 2, s.shift_x = 50, s.shift_y = -70; }},
     {"offset", "offset", [](posteffect_set &s) { s.offset = 1, s.offset_level = 255; }},
     {"offset_part", "offset", [](posteffect_set &s) { s.offset = 1, s.offset_level = 90; }},
@@ -181,6 +186,26 @@ TEST(posteffects_fuse, stages_not_row_local_between_row_stages_match_the_stages_
     for (const char *other : {"gausian_both", "mirror_fading"})
         for (const auto &chain : orders({other, "shift_x", "hue"}))
             chains.push_back(chain);
+    expect_same_fused(chains);
+}
+
+// A vertical flip or mirror heads a group run in mirrored pairs: at every
+// place of a chain (so also after a group it closes, and before heads and
+// stages written out of place, which then join its pairs).
+TEST(posteffects_fuse, vertical_flips_in_mirrored_pairs_match_the_stages_alone)
+{
+    std::vector<std::vector<std::string>> chains;
+    const auto three = orders({"gausian", "shift_x", "hue"});
+    for (const char *head : {"flip_ver", "flip_both", "mirror_ver", "mirror_both"})
+        for (size_t at = 0; at <= 3; at++) {
+            auto chain = three[(chains.size() * 5) % three.size()];
+            chain.insert(chain.begin() + (ptrdiff_t)at, head);
+            chain.push_back(at % 2 ? "gapper_avg" : "gapper");
+            chains.push_back(chain);
+        }
+    for (const char *head : {"flip_both", "mirror_ver"})
+        for (const char *next : {"offset_part", "shift_xy", "nega", "gausian_both"})
+            chains.push_back({head, next, "hue"});
     expect_same_fused(chains);
 }
 

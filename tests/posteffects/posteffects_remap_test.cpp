@@ -5,7 +5,10 @@
 #include "posteffects/stage_rig.h"
 #include "support/isa_levels.h"
 
+#include "posteffects/posteffects_fuse.h"
+
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <functional>
 
@@ -75,6 +78,47 @@ TEST(posteffects_remap, mirror_copies_left_and_top_halves)
         EXPECT_EQ(at(out, x, 2), at(in, x, 1));
         EXPECT_EQ(at(out, x, 1), at(in, x, 1));
     }
+}
+
+// The down flags also have a row form, in mirrored pairs (row y with row
+// h-1-y, the middle row of an odd height alone): over teams that split the
+// pairs unevenly, it must leave the bytes the whole-frame flip and mirror
+// leave.
+TEST(posteffects_remap, down_flags_in_mirrored_pairs_match_the_whole_frame)
+{
+    struct flags_case {
+        const char *name;
+        void (*on)(posteffect_set &s);
+        posteffect_prepared (*prepare)(source_ctx *, posteffect_row_job *);
+        void (*whole)(source_ctx *);
+    };
+    const flags_case cases[] = {
+        {"flip down", [](posteffect_set &s) { s.flip_ver = 1; }, posteffects_flip_prepare, posteffects_stage_flip},
+        {"flip both", [](posteffect_set &s) { s.flip_hor = s.flip_ver = 1; }, posteffects_flip_prepare,
+         posteffects_stage_flip},
+        {"mirror down", [](posteffect_set &s) { s.mirror_ver = 1; }, posteffects_mirror_prepare,
+         posteffects_stage_mirror},
+        {"mirror both", [](posteffect_set &s) { s.mirror_hor = s.mirror_ver = 1; }, posteffects_mirror_prepare,
+         posteffects_stage_mirror},
+    };
+    const int32_t sizes[][2] = {{5, 3}, {6, 4}, {37, 23}, {3, 1}, {4, 2}, {7, 18}};
+    const int team = omp_get_max_threads();
+    omp_set_num_threads(3);
+    for (const flags_case &f : cases)
+        for (const auto &size : sizes) {
+            SCOPED_TRACE(testing::Message() << f.name << " " << size[0] << "x" << size[1]);
+            stage_rig rig(size[0], size[1]);
+            posteffect_set set{};
+            f.on(set);
+            const auto in = rig.shown();
+            source_ctx c = rig.ctx(set);
+            f.whole(&c);
+            const auto whole = rig.shown();
+            rig.show(in);
+            posteffects_rows_apply(&c, f.prepare, f.whole);
+            EXPECT_EQ(rig.shown(), whole);
+        }
+    omp_set_num_threads(team);
 }
 
 TEST(posteffects_remap, flag_cross_fade_modes_and_levels)

@@ -75,9 +75,9 @@ static void posteffects_flip_pairs(const posteffect_row_job &job, const uint32_t
     for (int32_t y = y0; y < y1; y++) {
         uint32_t *top = posteffects_row(frame, y), *bottom = posteffects_row(frame, y_res - 1 - y);
         if (job.num[0]) {
-            std::reverse(top, top + x_res);
+            posteffects_flip_hor_rows(job, frame, frame, y, y + 1);
             if (bottom != top)
-                std::reverse(bottom, bottom + x_res);
+                posteffects_flip_hor_rows(job, frame, frame, y_res - 1 - y, y_res - y);
         }
         if (bottom != top)
             std::swap_ranges(top, top + x_res, bottom);

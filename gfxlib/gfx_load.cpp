@@ -4,6 +4,7 @@
 #include "core/pack.h"
 #include "core/text.h"
 #include "gfxlib/gfx_file.h"
+#include "gfxlib/gfx_jpeg.h"
 #include "gfxlib/gfx_resample.h"
 #include "gfxlib/gfx_tables.h"
 #include "gfxlib/gfx_tga.h"
@@ -114,12 +115,15 @@ bool bmp_truncated(const std::vector<uint8_t> &b)
     return row > 0 && (size - offset) / row < rows;
 }
 
-// stb_image's decode of a whole file in memory, into the engine's layout:
+// stb_image's decode of a whole file in memory (a JPEG goes to
+// libjpeg-turbo instead, whatever its name), into the engine's layout:
 // one channel stays 8-bit; everything else becomes blue, green, red, alpha.
 // Two-channel files (grey and alpha) are asked for as four channels too,
 // since the 32-bit layout cannot hold two.
 bool stb_decode(const std::vector<uint8_t> &bytes, picture *p)
 {
+    if (gfx_jpeg_signature(bytes.data(), bytes.size()))
+        return gfx_jpeg_decode(bytes.data(), bytes.size(), p);
     if (bytes.size() > INT_MAX || bmp_truncated(bytes))
         return false;
     int w, h, channels;

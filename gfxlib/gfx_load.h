@@ -1,7 +1,8 @@
 // Pictures by name: the data pack first, then the folder "dat\". The
 // decoder is chosen by the last three characters of the lower-cased name:
 // "tga" goes to the engine's own reader; "jpg", "peg", "png", "gif", "psd",
-// "pic", "hdr" and "bmp" go to stb_image; anything else fails.
+// "pic", "hdr" and "bmp" go to stb_image (but a file that is a JPEG goes to
+// libjpeg-turbo, gfx_jpeg.h); anything else fails.
 //
 // The picture record is taken as empty on entry. A load that fails logs
 // "FILEREAD ERROR: %s" with the name as the caller passed it, clears

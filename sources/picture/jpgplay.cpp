@@ -19,6 +19,7 @@
 #include "core/log.h"
 #include "core/pack.h"
 #include "core/source.h"
+#include "gfxlib/gfx_jpeg.h"
 #include "sources/picture/picture_source.h"
 
 #include <jpeglib.h>
@@ -248,7 +249,10 @@ static bool jpgplay_decode_jpeg(const uint8_t *bytes, size_t size, picture &out)
 bool jpgplay_decode(const uint8_t *bytes, size_t size, picture &out)
 {
     out = picture{};
-    if (bytes && size > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8)
+    // Whatever stb_image would read as a JPEG stays away from it (its JPEG
+    // reader can stop the program on a damaged file); libjpeg-turbo refuses
+    // the fill bytes before the start marker that stb_image skips.
+    if (gfx_jpeg_signature(bytes, size))
         return jpgplay_decode_jpeg(bytes, size, out);
     int w, h, channels;
     if (!bytes || size == 0 || size > INT_MAX || !stbi_info_from_memory(bytes, (int)size, &w, &h, &channels) ||

@@ -3,6 +3,7 @@
 
 #include "core/core_state.h"
 #include "core/log.h"
+#include "core/rows.h"
 
 #include <omp.h>
 
@@ -51,11 +52,10 @@ template <class F> static void frame_bands(size_t bytes, F f)
     // others take its blocks.
     constexpr int64_t block = 16;
     const int64_t blocks = (rows + block - 1) / block;
-#pragma omp parallel for schedule(dynamic, 1)
-    for (int64_t b = 0; b < blocks; b++) {
+    rows_for_dynamic(0, blocks, 1, [&](int64_t b) {
         const int64_t first = b * block, end = std::min(rows, first + block);
         f((size_t)(first * row), (size_t)((end - first) * row));
-    }
+    });
 }
 
 void frame_copy(void *to, const void *from)

@@ -11,6 +11,7 @@
 #include "gfxlib/gfx_hue.h"
 #include "gfxlib/gfx_isa.h"
 #include "mixer/effects/mixer_effects.h"
+#include "core/rows.h"
 
 #include <algorithm>
 #include <array>
@@ -198,8 +199,7 @@ void mixer_do_colorize()
     const size_t w = (size_t)x_res;
     const bool wide = gfx_isa() >= gfx_isa_avx512;
     // Rows over the whole team: every pixel stands alone.
-#pragma omp parallel for schedule(dynamic, 8)
-    for (int32_t y = 0; y < y_res; y++) {
+    rows_for_dynamic(0, y_res, 8, [&](int64_t y) {
         const size_t begin = (size_t)y * w, end = begin + w;
         if (identity) {
             for (size_t i = begin; i < end; i++)
@@ -210,10 +210,10 @@ void mixer_do_colorize()
 #if defined(__x86_64__)
             if (wide) {
                 colorize_map_avx512(in, out, begin, end);
-                continue;
+                return;
             }
 #endif
             colorize_map(in, out, begin, end);
         }
-    }
+    });
 }

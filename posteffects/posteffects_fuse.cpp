@@ -4,6 +4,7 @@
 #include "core/core_state.h"
 #include "core/source.h"
 #include "posteffects/posteffects_gen.h"
+#include "core/rows.h"
 
 #include <algorithm>
 
@@ -33,24 +34,22 @@ void posteffects_rows_run(source_ctx *ctx, const posteffect_row_job *jobs, int32
         // works on both at once, the jobs after it on each in turn. The
         // middle row of an odd height comes last, alone.
         const int32_t half = h / 2, pairs = (half + band - 1) / band, items = pairs + (h & 1);
-#pragma omp parallel for schedule(dynamic, 2)
-        for (int32_t b = 0; b < items; b++) {
-            const int32_t y0 = b < pairs ? b * band : half, y1 = b < pairs ? std::min(half, y0 + band) : half + 1;
+        rows_for_dynamic(0, items, 2, [&](int64_t b) {
+            const int32_t y0 = b < pairs ? (int32_t)b * band : half, y1 = b < pairs ? std::min(half, y0 + band) : half + 1;
             jobs[0].rows(jobs[0], frames[from[0]], frames[to[0]], y0, y1);
             for (int32_t k = 1; k < count; k++) {
                 jobs[k].rows(jobs[k], frames[from[k]], frames[to[k]], y0, y1);
                 if (b < pairs)
                     jobs[k].rows(jobs[k], frames[from[k]], frames[to[k]], h - y1, h - y0);
             }
-        }
+        });
     } else {
         const int32_t bands = (h + band - 1) / band;
-#pragma omp parallel for schedule(dynamic, 4)
-        for (int32_t b = 0; b < bands; b++) {
-            const int32_t y0 = b * band, y1 = std::min(h, y0 + band);
+        rows_for_dynamic(0, bands, 4, [&](int64_t b) {
+            const int32_t y0 = (int32_t)b * band, y1 = std::min(h, y0 + band);
             for (int32_t k = 0; k < count; k++)
                 jobs[k].rows(jobs[k], frames[from[k]], frames[to[k]], y0, y1);
-        }
+        });
     }
     if (now)
         posteffects_swap_work(ctx);

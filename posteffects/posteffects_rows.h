@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/core_state.h"
+#include "core/rows.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +15,5 @@ template <class F> inline void posteffects_for_rows(F f)
 {
     const int32_t h = y_res;
     const size_t w = (size_t)x_res;
-#pragma omp parallel for schedule(dynamic, 8)
-    for (int32_t y = 0; y < h; y++)
-        f(y, (size_t)y * w, (size_t)(y + 1) * w);
+    rows_for_dynamic(0, h, 8, [&](int64_t y) { f((int32_t)y, (size_t)y * w, (size_t)(y + 1) * w); });
 }

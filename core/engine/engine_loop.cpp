@@ -52,9 +52,9 @@ static bool engine_channel3_needed()
     return need != 0 || mixer_state.cross_fade[2] != 0 || engine_settings.gui_page == 4;
 }
 
-// The engine thread's share of the render stretch, run by the workers'
-// stand-in beside them while the engine thread waits: channel 0 into the
-// mix frame, and in mode 2 channel 2 when it is needed.
+// The engine thread's share of the render stretch, rendered beside the
+// workers' shares: channel 0 into the mix frame, and in mode 2 channel 2
+// when it is needed.
 static uint8_t engine_share_mode;
 static void engine_render_share()
 {
@@ -84,8 +84,7 @@ static void engine_render_stage(uint8_t mode)
     if (gpu_channel >= 1 && gpu_channel <= 3)
         wanted |= (uint8_t)(1u << gpu_channel);
     engine_share_mode = mode;
-    render_workers_release(wanted, engine_render_share);
-    render_workers_collect();
+    render_workers_run(wanted, engine_render_share);
 
     // The GPU pass and the copy stay on the engine thread (the GL context
     // is its own).

@@ -1,29 +1,30 @@
-// The render workers: threads that render channels 1..3 while the engine
-// thread's share (channel 0, and channel 2 in mode 2) is rendered beside
-// them. Each worker renders its channels exactly once per turn, between the
-// engine thread's release and its collect.
+// The render workers of the threaded render modes: the channels of a turn
+// are rendered side by side, each share of them by a part of the engine
+// thread's OpenMP team.
 //
-// The engine thread's share runs on a stand-in thread with a team of its
-// own while the engine thread waits: the engine thread's OpenMP team keeps
-// its full size for the mix (libgomp ends a team's spare threads when a
-// smaller team is asked for, and starts new ones for the next larger one).
+// Mode 4 has four shares: the engine thread's (channel 0) and one for each
+// of channels 1, 2 and 3. Mode 2 has two: the engine thread's (channel 0,
+// and channel 2 when it is needed) and one for channels 1 then 3. The team
+// the engine thread uses for its own loops (the mix, the output) is split
+// into as many parts as there are shares, or as many as it has threads;
+// each part's loops run over that part alone (core/rows.h). The team stays
+// the engine thread's, the same size all along, so OpenMP starts no thread
+// after the first turn and no more threads wait than there are processors.
 //
-// Threads: started, driven and stopped by the engine thread only.
+// Threads: started, run and stopped by the engine thread only.
 #pragma once
 
 #include "core/frame_pool.h"
 
 #include <cstdint>
 
-// Starts the workers of a resolved mode (4: three workers, channels 1, 2
-// and 3; 2: one worker, channels 1 then 3; 0: none).
+// Sets the shares of a resolved mode (4, 2; 0: none, the engine thread
+// renders every channel itself).
 void render_workers_start(uint8_t mode);
-// Lets every worker render its channels once (those of the bits of
-// `wanted`; a channel left out is rendered on demand by the mix, as without
-// workers) and the stand-in run `engine_share` (may be null); returns at
-// once.
-void render_workers_release(uint8_t wanted = 0x0F, void (*engine_share)() = nullptr);
-// Waits until every worker and the stand-in are done with this turn.
-void render_workers_collect();
-// Lets the workers leave their loops and joins them.
+// Renders the shares once: the workers' channels of the bits of `wanted`
+// (a channel left out is rendered on demand by the mix, as without
+// workers) and the engine thread's share `engine_share` (may be null).
+// Returns when all are done.
+void render_workers_run(uint8_t wanted = 0x0F, void (*engine_share)() = nullptr);
+// Back to no workers.
 void render_workers_stop();

@@ -13,6 +13,7 @@
 #include "gfxlib/gfx_bytes.h"
 #include "mixer/effects/mixer_effects.h"
 #include "mixer/mixer.h"
+#include "core/rows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -98,9 +99,7 @@ static void fx_frame_rows(uint32_t *dst, const uint32_t *snap, const uint32_t *l
     auto *d = reinterpret_cast<uint8_t *>(dst);
     auto *s = reinterpret_cast<const uint8_t *>(snap);
     auto *l = reinterpret_cast<const uint8_t *>(live);
-#pragma omp parallel for schedule(dynamic, 8)
-    for (int32_t y = 0; y < y_res; y++)
-        row(d + (size_t)y * n, s + (size_t)y * n, l + (size_t)y * n, n);
+    rows_for_dynamic(0, y_res, 8, [&](int64_t y) { row(d + (size_t)y * n, s + (size_t)y * n, l + (size_t)y * n, n); });
 }
 
 // d = s + floor((l - s) x w / 256) per byte: the difference wraps in 16
@@ -161,23 +160,21 @@ void fx_scene_fade_adds_blur(uint32_t *dst, uint32_t *snap, const uint32_t *live
     auto *s = reinterpret_cast<uint8_t *>(snap);
     auto *l = reinterpret_cast<const uint8_t *>(live);
     // The blur reads the whole snapshot before anything is written back.
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++) {
+    rows_for(0, y_res, [&](int64_t y) {
         uint8_t *row = d + (size_t)y * n;
         const uint8_t *mid = s + (size_t)y * n;
         if (y == 0 || y == y_res - 1 || x_res < 3)
             memcpy(row, mid, n);
         else
             fx_blur_row(row, mid - n, mid, mid + n, n);
-    }
+    });
     // The blurred picture becomes the snapshot, so the blur grows frame by
     // frame; then the adds rule with it in the snapshot's place.
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++) {
+    rows_for(0, y_res, [&](int64_t y) {
         uint8_t *row = d + (size_t)y * n;
         memcpy(s + (size_t)y * n, row, n);
         fx_adds_row(row, row, l + (size_t)y * n, n, w);
-    }
+    });
 }
 
 // ---- motion ----

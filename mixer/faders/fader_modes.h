@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/core_state.h"
+#include "core/rows.h"
 
 #include <omp.h>
 
@@ -83,13 +84,12 @@ inline void fader_four_parts(int64_t pixels, F &&body)
     if (pixels <= 0)
         return;
     const int64_t part = pixels / 4;
-    const int team = fader_threads > 0 ? fader_threads : omp_get_max_threads();
-#pragma omp parallel for schedule(dynamic, 1) num_threads(team)
-    for (int c = 0; c < 4 * fader_part_slices; c++) {
-        const int k = c / fader_part_slices, j = c % fader_part_slices;
+    auto slice = [&](int64_t c) {
+        const int k = (int)c / fader_part_slices, j = (int)c % fader_part_slices;
         const int64_t begin = part * k, size = (k == 3 ? pixels : begin + part) - begin;
         body(begin + size * j / fader_part_slices, begin + size * (j + 1) / fader_part_slices);
-    }
+    };
+    rows_for_dynamic(0, 4 * fader_part_slices, 1, slice, fader_threads != 1);
 }
 
 // The outline word of the calling fader: red << 16 | green << 8 | blue of

@@ -13,6 +13,7 @@
 #include "gfxlib/gfx_tables.h"
 #include "mixer/faders/fader_lanes.h"
 #include "mixer/faders/fader_ramps.h"
+#include "core/rows.h"
 
 #include <omp.h>
 
@@ -56,9 +57,7 @@ template <class Row>
 static void blend_rows(Row &&row)
 {
     const int32_t height = y_res;
-#pragma omp parallel for schedule(dynamic, 8) num_threads(layer_blend_team())
-    for (int32_t y = 0; y < height; y++)
-        row(y);
+    rows_for_dynamic(0, height, 8, [&](int64_t y) { row((int32_t)y); }, layer_blend_team() > 1);
 }
 
 static inline uint32_t *row_of(uint32_t *frame, int32_t y)

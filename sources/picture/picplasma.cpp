@@ -20,6 +20,7 @@
 #include "sources/picture/picture_source.h"
 #include "sources/picture/picture_source_cut.h"
 #include "sources/picture/picture_source_pair.h"
+#include "core/rows.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -118,9 +119,9 @@ void picplasma_render(source_ctx *ctx)
                                            picplasma_rows<7>,
                                            picplasma_rows<8>};
     const int32_t blocks = (y_res + 7) / 8;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(layer_blend_team())
-    for (int32_t b = 0; b < blocks; b++)
-        rows_of[std::min(8, y_res - 8 * b)](p, frame, P, t, sway, 8 * b);
+    rows_for_dynamic(0, blocks, 1, [&](int64_t b) {
+        rows_of[std::min(8, y_res - 8 * (int32_t)b)](p, frame, P, t, sway, 8 * (int32_t)b);
+    }, layer_blend_team() > 1);
 }
 
 void picplasma_input(source_ctx *ctx)

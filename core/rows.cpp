@@ -1,0 +1,127 @@
+#include "core/rows.h"
+
+#include <cstdlib>
+#include <cstring>
+
+constinit thread_local rows_team *rows_team_current = nullptr;
+constinit thread_local int rows_member = -1;
+
+namespace {
+
+// How long a waiting thread spins before it sleeps: the gaps between one
+// channel's loops are a few microseconds, so a member that sleeps through
+// each of them would be woken through the kernel for every loop. Under
+// OMP_WAIT_POLICY=passive the part waits as OpenMP's own threads do.
+int rows_spin_limit()
+{
+    static const int limit = [] {
+        const char *policy = getenv("OMP_WAIT_POLICY");
+        if (policy && strcasecmp(policy, "passive") == 0)
+            return 0;
+        return 1 << 15;
+    }();
+    return limit;
+}
+
+inline void rows_pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Waits until `value` no longer reads `old`; returns what it reads then.
+template <class T> T rows_wait_change(const std::atomic<T> &value, T old)
+{
+    const int limit = rows_spin_limit();
+    for (int spin = 0; spin < limit; spin++) {
+        T now = value.load(std::memory_order_acquire);
+        if (now != old)
+            return now;
+        rows_pause();
+    }
+    for (;;) {
+        T now = value.load(std::memory_order_acquire);
+        if (now != old)
+            return now;
+        value.wait(old, std::memory_order_acquire);
+    }
+}
+
+// Runs member `member`'s share of the team's current loop.
+void rows_share(rows_team *team, int member)
+{
+    rows_team *saved_team = rows_team_current;
+    int saved_member = rows_member;
+    rows_team_current = nullptr;
+    rows_member = member;
+    if (team->chunk > 0) {
+        for (;;) {
+            int64_t first = team->next.fetch_add(team->chunk, std::memory_order_relaxed);
+            if (first >= team->end)
+                break;
+            int64_t last = first + team->chunk < team->end ? first + team->chunk : team->end;
+            team->call(team->body, first, last);
+        }
+    } else {
+        const int64_t span = team->end - team->begin;
+        const int64_t first = team->begin + span * member / team->size;
+        const int64_t last = team->begin + span * (member + 1) / team->size;
+        if (first < last)
+            team->call(team->body, first, last);
+    }
+    rows_team_current = saved_team;
+    rows_member = saved_member;
+}
+
+} // namespace
+
+void rows_detail::alone(void (*call)(void *, int64_t, int64_t), void *body, int64_t begin, int64_t end)
+{
+    rows_team *saved_team = rows_team_current;
+    int saved_member = rows_member;
+    rows_team_current = nullptr;
+    rows_member = 0;
+    call(body, begin, end);
+    rows_team_current = saved_team;
+    rows_member = saved_member;
+}
+
+void rows_team_loop(rows_team *team, int64_t begin, int64_t end, int64_t chunk,
+                    void (*call)(void *, int64_t, int64_t), void *body)
+{
+    if (begin >= end)
+        return;
+    team->call = call;
+    team->body = body;
+    team->begin = begin;
+    team->end = end;
+    team->chunk = chunk;
+    team->next.store(begin, std::memory_order_relaxed);
+    team->pending.store(team->size - 1, std::memory_order_relaxed);
+    team->generation.fetch_add(1, std::memory_order_release);
+    team->generation.notify_all();
+    rows_share(team, 0);
+    for (int left = team->pending.load(std::memory_order_acquire); left != 0;)
+        left = rows_wait_change(team->pending, left);
+}
+
+void rows_team_serve(rows_team *team, int member)
+{
+    uint32_t seen = 0;
+    for (;;) {
+        seen = rows_wait_change(team->generation, seen);
+        if (team->done)
+            return;
+        rows_share(team, member);
+        if (team->pending.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            team->pending.notify_one();
+    }
+}
+
+void rows_team_release(rows_team *team)
+{
+    team->done = true;
+    team->generation.fetch_add(1, std::memory_order_release);
+    team->generation.notify_all();
+}

@@ -1,0 +1,144 @@
+// Loops over the rows (or pixels, or parts) of a whole frame, run in
+// parallel.
+//
+// Outside the render stretch a loop is an OpenMP loop over the calling
+// thread's team, as usual. In the threaded render modes the stretch runs
+// inside one OpenMP parallel region of the engine thread's team, split into
+// parts (`rows_team`): each part's first thread renders its channels and the
+// others wait for its loops, so a loop there runs over that part of the
+// team only. A nested OpenMP region would start new threads for every loop
+// (libgomp keeps pools for top-level regions only), and one pool per render
+// thread leaves more OpenMP threads than processors, which makes libgomp
+// stop spinning between loops and wake every loop's threads through the
+// kernel.
+//
+// The body of a loop runs on any thread of the team. A loop inside a body
+// runs on the calling thread alone.
+#pragma once
+
+#include <omp.h>
+
+#include <atomic>
+#include <cstdint>
+#include <type_traits>
+
+// A part of a team: the threads that run one share of the render stretch.
+struct rows_team {
+    int size = 1;  // threads, the leader (member 0) included
+    // A loop: [begin, end), in static shares or in blocks of `chunk` taken
+    // from `next` as threads come free (chunk > 0).
+    void (*call)(void *body, int64_t begin, int64_t end) = nullptr;
+    void *body = nullptr;
+    int64_t begin = 0, end = 0, chunk = 0;
+    std::atomic<int64_t> next{0};
+    // Raised by the leader for each loop and once more to let the members
+    // go; members answer through `pending`.
+    std::atomic<uint32_t> generation{0};
+    std::atomic<int> pending{0};
+    bool done = false;
+};
+
+// The part the calling thread leads, while it leads one and is not inside a
+// loop of it.
+extern constinit thread_local rows_team *rows_team_current;
+// The calling thread's number within the part whose loop it runs a share
+// of; -1 outside such loops (OpenMP's own number applies there).
+extern constinit thread_local int rows_member;
+
+// Runs a loop over `team` (the leader's call); returns when every member is
+// done with it.
+void rows_team_loop(rows_team *team, int64_t begin, int64_t end, int64_t chunk,
+                    void (*call)(void *, int64_t, int64_t), void *body);
+// A member's side: runs the leader's loops until it lets the part go.
+void rows_team_serve(rows_team *team, int member);
+// The leader's side: lets the members go.
+void rows_team_release(rows_team *team);
+
+// Threads a loop started here would run on.
+inline int rows_team_size()
+{
+    if (rows_team_current)
+        return rows_team_current->size;
+    return omp_in_parallel() ? 1 : omp_get_max_threads();
+}
+
+// The calling thread's number within its loop's threads (use inside a
+// loop's body, for per-thread scratch sized by rows_team_size()).
+inline int rows_thread_num()
+{
+    return rows_member >= 0 ? rows_member : omp_get_thread_num();
+}
+
+namespace rows_detail {
+// A loop of a part run by the leader alone (too small, or not worth the
+// hand-over): inside it the leader is thread 0 of one.
+void alone(void (*call)(void *, int64_t, int64_t), void *body, int64_t begin, int64_t end);
+
+template <class Body> void call_each(void *body, int64_t begin, int64_t end)
+{
+    auto &f = *static_cast<Body *>(body);
+    for (int64_t i = begin; i < end; i++)
+        f(i);
+}
+template <class Body> void call_each_simd(void *body, int64_t begin, int64_t end)
+{
+    auto &f = *static_cast<Body *>(body);
+#pragma omp simd
+    for (int64_t i = begin; i < end; i++)
+        f(i);
+}
+}
+
+// body(i) for every i in [begin, end), in equal shares over the threads;
+// on the calling thread alone when `parallel` is false.
+template <class Body> inline void rows_for(int64_t begin, int64_t end, Body &&body, bool parallel = true)
+{
+    using B = std::remove_reference_t<Body>;
+    if (rows_team_current) {
+        if (parallel && rows_team_current->size > 1)
+            rows_team_loop(rows_team_current, begin, end, 0, rows_detail::call_each<B>, &body);
+        else
+            rows_detail::alone(rows_detail::call_each<B>, &body, begin, end);
+        return;
+    }
+#pragma omp parallel for schedule(static) if (parallel)
+    for (int64_t i = begin; i < end; i++)
+        body(i);
+}
+
+// As rows_for, for a body the compiler should vectorise across i.
+template <class Body> inline void rows_for_simd(int64_t begin, int64_t end, Body &&body, bool parallel = true)
+{
+    using B = std::remove_reference_t<Body>;
+    if (rows_team_current) {
+        if (parallel && rows_team_current->size > 1)
+            rows_team_loop(rows_team_current, begin, end, 0, rows_detail::call_each_simd<B>, &body);
+        else
+            rows_detail::alone(rows_detail::call_each_simd<B>, &body, begin, end);
+        return;
+    }
+#pragma omp parallel for simd schedule(static) if (parallel)
+    for (int64_t i = begin; i < end; i++)
+        body(i);
+}
+
+// body(i) for every i in [begin, end), in blocks of `chunk` that the
+// threads take as they come free: a thread the system wakes late does not
+// hold the loop up.
+template <class Body>
+inline void rows_for_dynamic(int64_t begin, int64_t end, int64_t chunk, Body &&body, bool parallel = true)
+{
+    using B = std::remove_reference_t<Body>;
+    if (chunk < 1)
+        chunk = 1;
+    if (rows_team_current) {
+        if (parallel && rows_team_current->size > 1)
+            rows_team_loop(rows_team_current, begin, end, chunk, rows_detail::call_each<B>, &body);
+        else
+            rows_detail::alone(rows_detail::call_each<B>, &body, begin, end);
+        return;
+    }
+#pragma omp parallel for schedule(dynamic, chunk) if (parallel)
+    for (int64_t i = begin; i < end; i++)
+        body(i);
+}

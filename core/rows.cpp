@@ -101,9 +101,53 @@ void rows_team_loop(rows_team *team, int64_t begin, int64_t end, int64_t chunk,
     team->pending.store(team->size - 1, std::memory_order_relaxed);
     team->generation.fetch_add(1, std::memory_order_release);
     team->generation.notify_all();
+    if (chunk > 0)
+        team->help.fetch_or(rows_help_open, std::memory_order_release);
     rows_share(team, 0);
     for (int left = team->pending.load(std::memory_order_acquire); left != 0;)
         left = rows_wait_change(team->pending, left);
+    if (chunk > 0) {
+        // Every block is taken; wait for the helpers still running one.
+        uint32_t h = team->help.fetch_and(~rows_help_open, std::memory_order_acq_rel) & ~rows_help_open;
+        while (h != 0)
+            h = rows_wait_change(team->help, h);
+    }
+}
+
+// Takes blocks of `team`'s loop if it is open to helpers; false if it was
+// not.
+static bool rows_team_help(rows_team *team)
+{
+    if (!(team->help.load(std::memory_order_relaxed) & rows_help_open))
+        return false;
+    uint32_t before = team->help.fetch_add(1, std::memory_order_acq_rel);
+    bool joined = (before & rows_help_open) != 0;
+    if (joined) {
+        rows_member = -1;
+        for (;;) {
+            int64_t first = team->next.fetch_add(team->chunk, std::memory_order_relaxed);
+            if (first >= team->end)
+                break;
+            int64_t last = first + team->chunk < team->end ? first + team->chunk : team->end;
+            team->call(team->body, first, last);
+        }
+    }
+    if (team->help.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        team->help.notify_all();
+    return joined;
+}
+
+void rows_team_float(rows_team *parts, int count, const std::atomic<int> &running)
+{
+    if (rows_spin_limit() == 0)
+        return;
+    while (running.load(std::memory_order_acquire) > 0) {
+        bool helped = false;
+        for (int p = 0; p < count; p++)
+            helped |= rows_team_help(&parts[p]);
+        if (!helped)
+            rows_pause();
+    }
 }
 
 void rows_team_serve(rows_team *team, int member)

@@ -36,7 +36,12 @@ struct rows_team {
     std::atomic<uint32_t> generation{0};
     std::atomic<int> pending{0};
     bool done = false;
+    // Threads of other parts, done with their own shares, may take blocks
+    // of a loop that hands out blocks while `rows_help_open` is set here;
+    // the low bits count those inside.
+    std::atomic<uint32_t> help{0};
 };
+inline constexpr uint32_t rows_help_open = 1u << 31;
 
 // The part the calling thread leads, while it leads one and is not inside a
 // loop of it.
@@ -53,6 +58,9 @@ void rows_team_loop(rows_team *team, int64_t begin, int64_t end, int64_t chunk,
 void rows_team_serve(rows_team *team, int member);
 // The leader's side: lets the members go.
 void rows_team_release(rows_team *team);
+// A thread whose part is done: takes blocks of the other parts' loops
+// until `running` (the parts still at work) reaches 0.
+void rows_team_float(rows_team *parts, int count, const std::atomic<int> &running);
 
 // Threads a loop started here would run on.
 inline int rows_team_size()
@@ -62,8 +70,10 @@ inline int rows_team_size()
     return omp_in_parallel() ? 1 : omp_get_max_threads();
 }
 
-// The calling thread's number within its loop's threads (use inside a
-// loop's body, for per-thread scratch sized by rows_team_size()).
+// The calling thread's number within its loop's threads (use inside the
+// body of a rows_for or rows_for_simd loop, for per-thread scratch sized by
+// rows_team_size(); a rows_for_dynamic loop may also run on threads of
+// other parts).
 inline int rows_thread_num()
 {
     return rows_member >= 0 ? rows_member : omp_get_thread_num();

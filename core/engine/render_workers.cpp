@@ -7,6 +7,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 // A share of the render stretch: the engine thread's, or a worker's
@@ -22,6 +23,7 @@ struct render_share {
 static render_share render_shares[4];
 static int render_share_count;  // 0 without workers
 static rows_team render_parts[4];
+static std::atomic<int> render_parts_running;
 static uint8_t render_channels_wanted = 0x0F;
 static void (*render_engine_share)() = nullptr;
 
@@ -99,7 +101,9 @@ void render_workers_run(uint8_t wanted, void (*engine_share)())
                 part.generation.store(0, std::memory_order_relaxed);
                 part.pending.store(0, std::memory_order_relaxed);
                 part.done = false;
+                part.help.store(0, std::memory_order_relaxed);
             }
+            render_parts_running.store(parts, std::memory_order_relaxed);
         }
         const int threads = omp_get_num_threads(), t = omp_get_thread_num();
         int p = 0;
@@ -115,9 +119,12 @@ void render_workers_run(uint8_t wanted, void (*engine_share)())
                 render_share_run(render_shares[s]);
             rows_team_current = nullptr;
             rows_team_release(&part);
+            render_parts_running.fetch_sub(1, std::memory_order_release);
         } else {
             rows_team_serve(&part, member);
         }
+        // A part done early lends its threads to the others' loops.
+        rows_team_float(render_parts, parts, render_parts_running);
     }
 }
 

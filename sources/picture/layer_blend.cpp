@@ -15,7 +15,6 @@
 #include "mixer/faders/fader_ramps.h"
 #include "core/rows.h"
 
-#include <omp.h>
 
 #include <algorithm>
 #include <utility>
@@ -45,12 +44,11 @@ int layer_blend_team()
     if (layer_blend_threads > 0)
         return layer_blend_threads;
     // A small frame is done before a team has gathered (and a busy machine
-    // makes the gathering slow). Otherwise the whole team: a smaller one
-    // would make the OpenMP runtime end the pool's spare threads and start
-    // them again at the next full-team loop, every turn.
+    // makes the gathering slow). Otherwise the whole team, or the render
+    // part the loop runs in.
     if ((int64_t)x_res * y_res < 65536)
         return 1;
-    return std::max(1, omp_get_max_threads());
+    return std::max(1, rows_team_size());
 }
 
 template <class Row>

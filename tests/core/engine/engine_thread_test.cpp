@@ -5,6 +5,7 @@
 #include "core/engine/loading_screen.h"
 #include "core/engine/render_workers.h"
 #include "core/engine_fixture.h"
+#include "core/rows.h"
 #include "platform/plat_video_thread.h"
 #include "support/picture_fixture.h"
 #include "support/thread_ids.h"
@@ -32,11 +33,8 @@ void counting_handler(uint8_t code, source_ctx *ctx)
         renders[ctx->slot]++;
         render_thread[ctx->slot] = std::this_thread::get_id();
         // A row loop over the renderer's team, as the sources run theirs.
-        if (run_team_loops) {
-#pragma omp parallel for schedule(static)
-            for (int k = 0; k < 64; k++)
-                team_loops++;
-        }
+        if (run_team_loops)
+            rows_for(0, 64, [](int64_t) { team_loops++; });
     }
     source_answer_blank<64>(ctx);
 }
@@ -82,44 +80,50 @@ protected:
 };
 
 // Without workers the mix renders every channel on the engine thread. With
-// them every channel renders off it: the workers' channels on the workers,
-// the engine thread's share (channel 0; channel 2 in mode 2) on its
-// stand-in, each group on a thread of its own.
+// them the engine thread renders its share (channel 0; channel 2 in mode 2)
+// and the other shares render beside it on other threads of its team, one
+// thread each while the team has a thread for every share. A team of two
+// in mode 4 takes the shares two by two: 0 and 2 on the engine thread, 1
+// and 3 on the other.
 TEST_P(render_worker_test, every_channel_renders_once_per_turn_on_its_own_thread)
 {
     const int mode = GetParam();
     const std::thread::id engine_thread = std::this_thread::get_id();
-    render_workers_start((uint8_t)mode);
-    int wrong_count = 0, wrong_thread = 0;
-    for (int turn = 0; turn < 1000; turn++) {
-        for (auto &n : renders)
-            n = 0;
-        engine_loop_turn();
-        for (int ch = 0; ch < 4; ch++) {
-            wrong_count += renders[ch] != 1;
-            wrong_thread += (mode == 0) != (render_thread[ch] == engine_thread);
+    const int saved_team = omp_get_max_threads();
+    for (int team : {4, 2}) {
+        omp_set_num_threads(team);
+        render_workers_start((uint8_t)mode);
+        int wrong_count = 0, wrong_thread = 0;
+        for (int turn = 0; turn < 500; turn++) {
+            for (auto &n : renders)
+                n = 0;
+            engine_loop_turn();
+            for (int ch = 0; ch < 4; ch++)
+                wrong_count += renders[ch] != 1;
+            const bool pairs = mode == 2 || team == 2;
+            for (int a = 0; a < 4; a++) {
+                const bool engine_share = a == 0 || (pairs && a == 2) || mode == 0;
+                wrong_thread += engine_share != (render_thread[a] == engine_thread);
+                for (int b = a + 1; b < 4 && mode != 0; b++) {
+                    const bool together = pairs && b == a + 2;
+                    wrong_thread += together != (render_thread[a] == render_thread[b]);
+                }
+            }
         }
-        if (mode == 4)
-            for (int a = 0; a < 4; a++)
-                for (int b = a + 1; b < 4; b++)
-                    wrong_thread += render_thread[a] == render_thread[b];
-        if (mode == 2) {
-            wrong_thread += render_thread[0] != render_thread[2] || render_thread[1] != render_thread[3];
-            wrong_thread += render_thread[0] == render_thread[1];
-        }
+        render_workers_stop();
+        EXPECT_EQ(wrong_count, 0) << "team " << team;
+        EXPECT_EQ(wrong_thread, 0) << "team " << team;
+        EXPECT_EQ(render_workers_count(), 0);
     }
-    render_workers_stop();
-    EXPECT_EQ(wrong_count, 0);
-    EXPECT_EQ(wrong_thread, 0);
+    omp_set_num_threads(saved_team);
     EXPECT_EQ(turn_count, 1000);
-    EXPECT_EQ(render_workers_count(), 0);
 }
 
-// Every renderer runs its row loops over a team of the same size turn after
-// turn, and so does the engine thread's mix: once the first turns have
-// started every team, later turns start no thread. (Shrinking the engine
-// thread's team for the render stretch and growing it back for the mix
-// made the OpenMP runtime end and start its threads every turn.)
+// Every renderer runs its row loops over its part of the engine thread's
+// team, and the mix over the whole team: once the first turn has started
+// the team, later turns start no thread. (Shrinking the engine thread's
+// team for the render stretch and growing it back for the mix made the
+// OpenMP runtime end and start its threads every turn.)
 TEST_P(render_worker_test, turns_after_the_first_start_no_thread)
 {
     run_team_loops = true;

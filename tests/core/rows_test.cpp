@@ -1,0 +1,176 @@
+// The row loops: every index once, outside the render stretch and inside
+// parts of a team, with the parts' own threads and with helpers from parts
+// that are done.
+#include "core/rows.h"
+
+#include <gtest/gtest.h>
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+enum class loop_kind { plain, simd, dynamic };
+
+// Runs `kind` over [begin, end) and counts the visits of each index.
+std::vector<int> visits_of(loop_kind kind, int64_t begin, int64_t end, bool parallel = true)
+{
+    std::vector<std::atomic<int>> seen((size_t)std::max<int64_t>(end, 1));
+    auto visit = [&](int64_t i) { seen[(size_t)i].fetch_add(1, std::memory_order_relaxed); };
+    switch (kind) {
+    case loop_kind::plain:
+        rows_for(begin, end, visit, parallel);
+        break;
+    case loop_kind::simd:
+        rows_for_simd(begin, end, visit, parallel);
+        break;
+    case loop_kind::dynamic:
+        rows_for_dynamic(begin, end, 3, visit, parallel);
+        break;
+    }
+    std::vector<int> counts;
+    for (auto &s : seen)
+        counts.push_back(s.load());
+    return counts;
+}
+
+bool each_once(const std::vector<int> &counts, int64_t begin, int64_t end)
+{
+    for (int64_t i = 0; i < (int64_t)counts.size(); i++)
+        if (counts[(size_t)i] != (i >= begin && i < end ? 1 : 0))
+            return false;
+    return true;
+}
+
+// Runs `lead(part)` on the first thread of each of `parts` parts of a team
+// of `threads`, cut as the render stretch cuts it, with the other threads
+// serving their part and floating once it is done.
+template <class Lead> void with_parts(int threads, int parts, Lead lead)
+{
+    std::vector<rows_team> teams((size_t)parts);
+    std::atomic<int> running{parts};
+    omp_set_max_active_levels(1);
+#pragma omp parallel num_threads(threads)
+    {
+        const int n = omp_get_num_threads(), t = omp_get_thread_num();
+#pragma omp single
+        for (int p = 0; p < parts; p++)
+            teams[(size_t)p].size = n * (p + 1) / parts - n * p / parts;
+        int p = 0;
+        while (p + 1 < parts && n * (p + 1) / parts <= t)
+            p++;
+        const int member = t - n * p / parts;
+        if (member == 0) {
+            rows_team_current = &teams[(size_t)p];
+            lead(p);
+            rows_team_current = nullptr;
+            rows_team_release(&teams[(size_t)p]);
+            running.fetch_sub(1);
+        } else {
+            rows_team_serve(&teams[(size_t)p], member);
+        }
+        rows_team_float(teams.data(), parts, running);
+    }
+}
+
+} // namespace
+
+TEST(rows, every_index_once_outside_parts)
+{
+    struct range {
+        int64_t begin, end;
+        bool parallel;
+    };
+    const range ranges[] = {{0, 0, true}, {0, 1, true}, {0, 1080, true}, {5, 17, true}, {7, 3, true}, {0, 1080, false}};
+    for (loop_kind kind : {loop_kind::plain, loop_kind::simd, loop_kind::dynamic})
+        for (const range &r : ranges)
+            EXPECT_TRUE(each_once(visits_of(kind, r.begin, r.end, r.parallel), r.begin, r.end))
+                << "kind " << (int)kind << ", [" << r.begin << ", " << r.end << ")";
+}
+
+// Two parts of two threads: each part's loops visit every index once, a
+// static loop splits over the part's own two threads, numbered 0 and 1,
+// and a loop inside a loop's body runs on the calling thread.
+TEST(rows, loops_inside_parts_stay_in_their_part)
+{
+    if (omp_get_max_threads() < 2)
+        GTEST_SKIP() << "one processor";
+    std::atomic<int> wrong{0};
+    with_parts(4, 2, [&](int) {
+        EXPECT_EQ(rows_team_size(), 2);
+        for (int loop = 0; loop < 200; loop++) {
+            for (loop_kind kind : {loop_kind::plain, loop_kind::simd, loop_kind::dynamic})
+                wrong += !each_once(visits_of(kind, 3, 1000 + loop), 3, 1000 + loop);
+            std::atomic<int> numbers[2] = {0, 0};
+            std::atomic<int> out_of_range{0}, nested_wrong{0};
+            rows_for(0, 64, [&](int64_t) {
+                const int k = rows_thread_num();
+                if (k < 0 || k >= 2)
+                    out_of_range++;
+                else
+                    numbers[k]++;
+                if (rows_team_size() != 1)
+                    nested_wrong++;
+                int inner = 0;
+                rows_for(0, 16, [&](int64_t) { inner++; });  // not atomic: must run on this thread
+                nested_wrong += inner != 16;
+            });
+            wrong += out_of_range.load() + nested_wrong.load();
+            wrong += numbers[0].load() != 32 || numbers[1].load() != 32;
+        }
+    });
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// One part ends at once; its threads take blocks of the other part's
+// dynamic loops, which still visit every index once. A body that records
+// its threads sees more than the part's own two.
+TEST(rows, threads_of_a_finished_part_help_the_others)
+{
+    if (omp_get_max_threads() < 4)
+        GTEST_SKIP() << "fewer than four processors";
+    std::atomic<int> wrong{0};
+    std::atomic<int> most_threads{0};
+    with_parts(4, 2, [&](int part) {
+        if (part == 0)
+            return;
+        for (int loop = 0; loop < 300; loop++) {
+            std::vector<std::atomic<int>> seen(4096);
+            std::vector<std::atomic<int>> by_thread(64);
+            rows_for_dynamic(0, 4096, 1, [&](int64_t i) {
+                seen[(size_t)i]++;
+                by_thread[(size_t)omp_get_thread_num() % 64] = 1;
+                // Enough work per block that helpers get some.
+                volatile int spin = 0;
+                for (int k = 0; k < 200; k++)
+                    spin = spin + k;
+            });
+            for (auto &s : seen)
+                wrong += s.load() != 1;
+            int threads = 0;
+            for (auto &b : by_thread)
+                threads += b.load();
+            most_threads = std::max(most_threads.load(), threads);
+        }
+    });
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(most_threads.load(), 2);
+}
+
+// More parts than the loops need, and parts of one thread: loops run on the
+// leader alone and still cover every index.
+TEST(rows, parts_of_one_thread_run_their_loops_alone)
+{
+    std::atomic<int> wrong{0};
+    with_parts(2, 2, [&](int) {
+        EXPECT_EQ(rows_team_size(), 1);
+        for (loop_kind kind : {loop_kind::plain, loop_kind::simd, loop_kind::dynamic})
+            wrong += !each_once(visits_of(kind, 0, 500), 0, 500);
+        rows_for(0, 8, [&](int64_t) { wrong += rows_thread_num() != 0; });
+    });
+    EXPECT_EQ(wrong.load(), 0);
+}

@@ -139,14 +139,19 @@ static bool rows_team_help(rows_team *team)
 
 void rows_team_float(rows_team *parts, int count, const std::atomic<int> &running)
 {
-    if (rows_spin_limit() == 0)
-        return;
-    while (running.load(std::memory_order_acquire) > 0) {
+    // A thread that finds nothing to take for as long as a waiting thread
+    // spins goes on to the end of the region (and OpenMP's own wait).
+    const int limit = rows_spin_limit();
+    for (int idle = 0; idle < limit && running.load(std::memory_order_acquire) > 0;) {
         bool helped = false;
         for (int p = 0; p < count; p++)
             helped |= rows_team_help(&parts[p]);
-        if (!helped)
+        if (helped) {
+            idle = 0;
+        } else {
+            idle++;
             rows_pause();
+        }
     }
 }
 

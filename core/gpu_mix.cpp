@@ -9,6 +9,7 @@
 
 #include "core/core_state.h"
 #include "core/frame_pool.h"
+#include "core/rows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -54,29 +55,46 @@ template <typename Fn>
 static void in_four_bands(Fn fn)
 {
     int64_t rows = y_res / 4;
-#pragma omp parallel for schedule(static)
-    for (int k = 0; k < 4; k++) {
+    rows_for(0, 4, [&](int64_t k) {
         int64_t first = rows * k;
         int64_t last = k == 3 ? y_res : first + rows;
         fn(first * x_res, last * x_res);
-    }
+    });
+}
+
+// The byte modes: a[i] = f(a[i], b[i]) for every byte, in blocks of 16 KiB
+// that the threads take in equal shares. The pointers and the kernel come
+// into each block's loop as parameters: a byte store may alias anything,
+// so a loop that read them through a capture would load them again after
+// every store and would not vectorise.
+template <typename F>
+static void bytes_run(uint8_t *a, const uint8_t *b, int64_t begin, int64_t end, F f)
+{
+#pragma omp simd
+    for (int64_t i = begin; i < end; i++)
+        a[i] = f(a[i], b[i]);
+}
+
+template <typename F>
+static void for_each_byte(uint8_t *a, const uint8_t *b, int64_t bytes, F f)
+{
+    constexpr int64_t block = 16384;
+    rows_for(0, (bytes + block - 1) / block,
+             [&](int64_t k) { bytes_run(a, b, k * block, std::min(bytes, k * block + block), f); });
 }
 
 static void mix_cross(uint8_t *a, const uint8_t *b, int64_t bytes, int l)
 {
-#pragma omp parallel for simd schedule(static)
-    for (int64_t i = 0; i < bytes; i++)
-        a[i] = byte_blend(a[i], b[i], l);
+    for_each_byte(a, b, bytes, [l](int x, int y) { return byte_blend(x, y, l); });
 }
 
 static void mix_lumakey(uint8_t *a, const uint8_t *b, int64_t pixels, int l)
 {
-#pragma omp parallel for schedule(static)
-    for (int64_t p = 0; p < pixels; p++) {
+    rows_for(0, pixels, [&](int64_t p) {
         int w = (int)(lumakey_weight[6 * l + luma_sum(b + 4 * p)] & 0xFFFF);
         for (int c = 0; c < 4; c++)
             a[4 * p + c] = byte_blend(a[4 * p + c], b[4 * p + c], w);
-    }
+    });
 }
 
 static void mix_lumashade(uint8_t *a, const uint8_t *b, int l)
@@ -96,39 +114,34 @@ static void mix_lumashade(uint8_t *a, const uint8_t *b, int l)
 
 static void mix_colorize(uint8_t *a, const uint8_t *b, int64_t bytes, int l)
 {
-#pragma omp parallel for simd schedule(static)
-    for (int64_t i = 0; i < bytes; i++) {
-        int m = (a[i] * b[i]) >> 8;
-        a[i] = l < 128 ? (uint8_t)(a[i] + (((m - a[i]) * 2 * l) >> 8))
-                       : (uint8_t)(m + (((b[i] - m) * (2 * l - 256)) >> 8));
-    }
+    for_each_byte(a, b, bytes, [l](int x, int y) {
+        int m = (x * y) >> 8;
+        return l < 128 ? (uint8_t)(x + (((m - x) * 2 * l) >> 8)) : (uint8_t)(m + (((y - m) * (2 * l - 256)) >> 8));
+    });
 }
 
 static void mix_add(uint8_t *a, const uint8_t *b, int64_t bytes, int l)
 {
-#pragma omp parallel for simd schedule(static)
-    for (int64_t i = 0; i < bytes; i++) {
-        int t = l < 127 ? a[i] + ((b[i] * l) >> 7) : b[i] + ((a[i] * (255 - l)) >> 7);
-        a[i] = (uint8_t)(t <= 255 ? t : 511 - t);
-    }
+    for_each_byte(a, b, bytes, [l](int x, int y) {
+        int t = l < 127 ? x + ((y * l) >> 7) : y + ((x * (255 - l)) >> 7);
+        return (uint8_t)(t <= 255 ? t : 511 - t);
+    });
 }
 
 static void mix_addsatur(uint8_t *a, const uint8_t *b, int64_t bytes, int l)
 {
-#pragma omp parallel for simd schedule(static)
-    for (int64_t i = 0; i < bytes; i++) {
-        int t = l < 128 ? a[i] + ((b[i] * l) >> 7) : b[i] + ((a[i] * (255 - l)) >> 7);
-        a[i] = (uint8_t)std::min(255, t);
-    }
+    for_each_byte(a, b, bytes, [l](int x, int y) {
+        int t = l < 128 ? x + ((y * l) >> 7) : y + ((x * (255 - l)) >> 7);
+        return (uint8_t)std::min(255, t);
+    });
 }
 
 static void mix_dif(uint8_t *a, const uint8_t *b, int64_t bytes, int l)
 {
-#pragma omp parallel for simd schedule(static)
-    for (int64_t i = 0; i < bytes; i++) {
-        int t = l < 127 ? a[i] - ((b[i] * l) >> 7) : ((a[i] * (255 - l)) >> 7) - b[i];
-        a[i] = (uint8_t)(t >= 0 ? t : -t - 1);
-    }
+    for_each_byte(a, b, bytes, [l](int x, int y) {
+        int t = l < 127 ? x - ((y * l) >> 7) : ((x * (255 - l)) >> 7) - y;
+        return (uint8_t)(t >= 0 ? t : -t - 1);
+    });
 }
 
 // Displaces A by B's colours into the scratch frame W, fades W toward B
@@ -139,8 +152,8 @@ static void mix_offset(const uint8_t *a, const uint8_t *b, uint8_t *second, int 
     if (!w)
         return;
     int f = l < 127 ? l : 255 - l;
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++)
+    rows_for(0, y_res, [&](int64_t row) {
+        const int32_t y = (int32_t)row;
         for (int32_t x = 0; x < x_res; x++) {
             const uint8_t *pb = b + 4 * ((int64_t)y * x_res + x);
             int dx = ((pb[0] + pb[1]) * f) >> 9;
@@ -148,6 +161,7 @@ static void mix_offset(const uint8_t *a, const uint8_t *b, uint8_t *second, int 
             int32_t sx = std::min(x + dx, x_res - 1), sy = std::min(y + dy, y_res - 1);
             memcpy(w + 4 * ((int64_t)y * x_res + x), a + 4 * ((int64_t)sy * x_res + sx), 4);
         }
+    });
     int64_t bytes = (int64_t)x_res * y_res * 4;
     if (l >= 128)
         mix_cross(w, b, bytes, 2 * l - 256);

@@ -11,6 +11,7 @@
 #include "core/input_event.h"
 #include "core/log.h"
 #include "core/pack.h"
+#include "core/rows.h"
 #include "platform/plat_gl.h"
 #include "platform/plat_system.h"
 
@@ -198,9 +199,8 @@ static int32_t gpu_running_slot()
 // byte; exact on 16-bit products.
 static void gpu_fade_toward(uint8_t *frame, const uint8_t *image, int64_t bytes, int32_t level)
 {
-#pragma omp parallel for schedule(static)
-    for (int64_t i = 0; i < bytes; i++)
-        frame[i] = (uint8_t)(frame[i] + (((int)image[i] - (int)frame[i]) * level >> 8));
+    rows_for(0, bytes,
+             [&](int64_t i) { frame[i] = (uint8_t)(frame[i] + (((int)image[i] - (int)frame[i]) * level >> 8)); });
 }
 
 void output_gpu_pass(int32_t time, void *frame)

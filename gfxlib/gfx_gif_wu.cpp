@@ -6,6 +6,7 @@
 #include "gfxlib/gfx_gif_wu.h"
 
 #include "core/log.h"
+#include "core/rows.h"
 
 #include <cstring>
 #include <memory>
@@ -306,7 +307,5 @@ void gfx_wu_quantize(const uint32_t *pixels, int64_t count, uint8_t *indices, ui
     }
     const uint16_t *cells = w->cells.data();
     const uint8_t *tag = w->tag;
-#pragma omp parallel for schedule(static) if (count > 65536)
-    for (int64_t i = 0; i < count; i++)
-        indices[i] = tag[cells[i]];
+    rows_for(0, count, [&](int64_t i) { indices[i] = tag[cells[i]]; }, count > 65536);
 }

@@ -8,6 +8,7 @@
 #include "core/core_state.h"
 #include "core/crand.h"
 #include "core/engine_settings.h"
+#include "core/rows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -118,13 +119,12 @@ static void mixer_output_shader(const uint8_t *shade)
     auto *bytes = static_cast<uint8_t *>(out_frame);
     int64_t pixels = (int64_t)x_res * y_res;
     int64_t band = pixels / 4;
-#pragma omp parallel for schedule(static)
-    for (int k = 0; k < 4; k++) {
+    rows_for(0, 4, [&](int64_t k) {
         int64_t begin = band * k * 4;
         int64_t end = (k == 3 ? pixels : band * (k + 1)) * 4;
         for (int64_t i = begin; i < end; i++)
             bytes[i] = (uint8_t)((bytes[i] * shade[i]) >> 8);
-    }
+    });
 }
 
 static void mixer_master_levels(int32_t level)

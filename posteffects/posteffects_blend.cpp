@@ -9,6 +9,7 @@
 #include "mixer/faders/fader_ramps.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_rows.h"
+#include "core/rows.h"
 
 #include <algorithm>
 #include <utility>
@@ -33,13 +34,16 @@ void posteffects_lerp_bytes(uint8_t *v, const uint8_t *t, size_t n, int32_t w)
 template <class Op> static void posteffects_bytes_rows(uint32_t *a, const uint32_t *b, Op op)
 {
     const size_t row = posteffects_row_bytes();
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++) {
-        uint8_t *pa = reinterpret_cast<uint8_t *>(a) + (size_t)y * row;
-        const uint8_t *pb = reinterpret_cast<const uint8_t *>(b) + (size_t)y * row;
-        for (size_t i = 0; i < row; i++)
-            pa[i] = op(pa[i], pb[i]);
-    }
+    rows_for(0, y_res, [&](int64_t y) {
+        // The length and the op in locals: a byte store may alias anything
+        // read through the captures, which would keep the loop scalar.
+        const size_t n = row;
+        const Op f = op;
+        uint8_t *pa = reinterpret_cast<uint8_t *>(a) + (size_t)y * n;
+        const uint8_t *pb = reinterpret_cast<const uint8_t *>(b) + (size_t)y * n;
+        for (size_t i = 0; i < n; i++)
+            pa[i] = f(pa[i], pb[i]);
+    });
 }
 
 void posteffects_lerp_frame(uint32_t *v, const uint32_t *t, int32_t w)
@@ -69,9 +73,10 @@ static int32_t posteffects_sum(uint32_t p)
 template <class F> static void posteffects_bands(F f)
 {
     const int32_t band = y_res / 4;
-#pragma omp parallel for schedule(static)
-    for (int k = 0; k < 4; k++)
+    rows_for(0, 4, [&](int64_t b) {
+        const int32_t k = (int32_t)b;
         f(band * k, k == 3 ? y_res : band * (k + 1));
+    });
 }
 
 // B's pixel replaces A's where `take` holds for B's sum; written as a

@@ -14,6 +14,7 @@
 #include "posteffects/posteffects_resources.h"
 #include "posteffects/posteffects_rows.h"
 #include "show/midi.h"
+#include "core/rows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -65,11 +66,10 @@ void posteffects_mask_pass(source_ctx *ctx)
         if (!mixed || !a || !b)
             return;
         const size_t row = (size_t)x_res;
-#pragma omp parallel for schedule(static)
-        for (int32_t y = 0; y < y_res; y++) {
+        rows_for(0, y_res, [&](int64_t y) {
             memcpy(mixed + y * row, a + y * row, row);
             posteffects_lerp_bytes(mixed + y * row, b + y * row, row, x);
-        }
+        });
         mask = mixed;
     }
     if (!mask)

@@ -9,6 +9,7 @@
 #include "core/crand.h"
 #include "core/frame_pool.h"
 #include "core/log.h"
+#include "core/rows.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_resources.h"
 #include "posteffects/posteffects_vectorize.h"
@@ -68,8 +69,8 @@ static int32_t *posteffects_take_slot(int slot, size_t bytes)
 static void posteffects_fill_polar(int32_t *angles, int32_t *distances, int32_t w, int32_t h, int32_t cx,
                                    int32_t cy, bool grid)
 {
-#pragma omp parallel for schedule(static)
-    for (int32_t row = 0; row < h; row++) {
+    rows_for(0, h, [&](int64_t r) {
+        const int32_t row = (int32_t)r;
         for (int32_t col = 0; col < w; col++) {
             int32_t dx = col - cx, dy = row - cy;
             size_t i = (size_t)row * (size_t)w + (size_t)col;
@@ -80,7 +81,7 @@ static void posteffects_fill_polar(int32_t *angles, int32_t *distances, int32_t 
             if (distances)
                 distances[i] = posteffects_distance(dx, dy);
         }
-    }
+    });
 }
 
 // Rays of `steps` steps of `stride` pixels from (cx, cy) in a w x h image,
@@ -177,15 +178,14 @@ int32_t posteffects_zoom_map(int32_t slot, int32_t size)
     uint64_t step_y = ((y << 16) - 2 * top) / y;
     int32_t *map = static_cast<int32_t *>(frame_pool[pool_zoom_map + slot]);
     if (map && x_res > 0 && y_res > 0) {
-#pragma omp parallel for schedule(static)
-        for (int32_t r = 0; r < y_res; r++) {
+        rows_for(0, y_res, [&](int64_t r) {
             uint64_t row = (top + (uint64_t)r * step_y) >> 16;
             int32_t *out = map + (size_t)r * (size_t)x_res;
             for (int32_t n = 0; n < x_res; n++) {
                 uint64_t col = ((a << 16) + (uint64_t)n * step_x) >> 16;
                 out[n] = (int32_t)((row * x + col) * 4);
             }
-        }
+        });
     }
     return (int32_t)step_x;
 }

@@ -11,6 +11,7 @@
 #include "core/engine_settings.h"
 #include "core/engine/engine_thread.h"
 #include "core/engine/source_registry.h"
+#include "core/rows.h"
 #include "mixer/mixer.h"
 #include "gfxlib/gfx_tables.h"
 
@@ -37,8 +38,8 @@ void scale_rows(uint8_t *dest, int32_t pitch, int32_t width, int32_t rows, const
     int32_t xstep = std::max(0, (int32_t)(((int64_t)(src.width - 2) << 16) / width));
     int32_t ystep = std::max(0, (int32_t)(((int64_t)(src.rows - 2) << 16) / rows));
     // Rows in parallel: each is its own source row and weights.
-#pragma omp parallel for schedule(static)
-    for (int32_t j = 0; j < rows; j++) {
+    rows_for(0, rows, [&](int64_t row_index) {
+        const int32_t j = (int32_t)row_index;
         const int32_t fy = (int32_t)((int64_t)j * ystep);
         int32_t sy = fy >> 16;
         const uint8_t *row = (const uint8_t *)(src.origin + (int64_t)sy * src.stride);
@@ -55,7 +56,7 @@ void scale_rows(uint8_t *dest, int32_t pitch, int32_t width, int32_t rows, const
                 d[c] = (uint8_t)((p[c] * w[0] + p[c + right] * w[1] + p[c + below] * w[2] +
                                   p[c + below + right] * w[3]) >> 8);
         }
-    }
+    });
 }
 
 }   // namespace
@@ -72,9 +73,7 @@ void output_blit(uint32_t *dest, int32_t pitch, int32_t width, int32_t height)
     uint8_t *d = (uint8_t *)dest;
 
     if (width == w && height == h && top == 0 && bottom == h - 1) {
-#pragma omp parallel for schedule(dynamic, 8)
-        for (int32_t y = 0; y < h; y++)
-            memcpy(d + (int64_t)y * pitch, frame + (int64_t)y * w, (size_t)w * 4);
+        rows_for_dynamic(0, h, 8, [&](int64_t y) { memcpy(d + y * pitch, frame + y * w, (size_t)w * 4); });
         return;
     }
     blit_source src = {frame + (int64_t)top * w, w, w, bottom - top + 1};
@@ -106,7 +105,5 @@ void output_copy_rows(uint32_t *dest, int32_t pitch, int32_t width, int32_t heig
         return;
     uint8_t *d = (uint8_t *)dest;
     const uint32_t *frame = (const uint32_t *)out_frame;
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < rows; y++)
-        memcpy(d + (int64_t)y * pitch, frame + (int64_t)y * x_res, (size_t)cols * 4);
+    rows_for(0, rows, [&](int64_t y) { memcpy(d + y * pitch, frame + y * x_res, (size_t)cols * 4); });
 }

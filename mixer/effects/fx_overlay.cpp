@@ -12,6 +12,7 @@
 #include "core/engine_clock.h"
 #include "core/frame_pool.h"
 #include "core/log.h"
+#include "core/rows.h"
 #include "core/text.h"
 #include "gfxlib/gfx_blit.h"
 #include "gfxlib/gfx_cache.h"
@@ -108,15 +109,14 @@ void fx_scene_overlay_fade(uint32_t *frame, uint32_t *, int32_t level, int32_t)
 {
     const uint32_t m = (uint32_t)fx_opacity(level);
     const size_t w = (size_t)x_res;
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++) {
+    rows_for(0, y_res, [&](int64_t y) {
         uint32_t *p = frame + (size_t)y * w;
 #pragma omp simd
         for (size_t i = 0; i < w; i++) {
             const uint32_t c = p[i];
             p[i] = ((((c >> 16) & 255) * m >> 8) << 16) | ((((c >> 8) & 255) * m >> 8) << 8) | ((c & 255) * m >> 8);
         }
-    }
+    });
 }
 
 // ---- rgb_split ----
@@ -157,12 +157,11 @@ void fx_scene_overlay_rgb_split(uint32_t *frame, uint32_t *, int32_t level, int3
     if (mode < 0 || mode > 2 || s == 0)
         return;
     const int32_t left = pairs[mode][0], right = pairs[mode][1];
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++) {
+    rows_for(0, y_res, [&](int64_t y) {
         auto *row = reinterpret_cast<uint8_t *>(frame + (size_t)y * x_res);
         fx_split_left(row, left, s);
         fx_split_right(row, right, s);
-    }
+    });
 }
 
 // ---- flash ----
@@ -180,19 +179,24 @@ void fx_scene_overlay_flash(uint32_t *frame, uint32_t *, int32_t level, int32_t 
     const int32_t q = y_res >> 2;
     const size_t w = (size_t)x_res * 4;
     // Four bands; the last one takes the rows a division by four leaves.
-#pragma omp parallel for schedule(static)
-    for (int32_t b = 0; b < 4; b++) {
+    rows_for(0, 4, [&](int64_t band) {
+        const int32_t b = (int32_t)band;
         const int32_t end = b == 3 ? y_res : (b + 1) * q;
+        // The byte loop reads locals: a byte store may alias anything, so
+        // a loop that read the captures would load them again after every
+        // store and would not vectorise.
+        const size_t bytes = w;
+        const uint32_t add_b = add[0], add_g = add[1], add_r = add[2];
         for (int32_t y = b * q; y < end; y++) {
             auto *p = reinterpret_cast<uint8_t *>(frame + (size_t)y * x_res);
 #pragma omp simd
-            for (size_t i = 0; i < w; i += 4) {
-                p[i] = (uint8_t)std::min<uint32_t>(255, p[i] + add[0]);
-                p[i + 1] = (uint8_t)std::min<uint32_t>(255, p[i + 1] + add[1]);
-                p[i + 2] = (uint8_t)std::min<uint32_t>(255, p[i + 2] + add[2]);
+            for (size_t i = 0; i < bytes; i += 4) {
+                p[i] = (uint8_t)std::min<uint32_t>(255, p[i] + add_b);
+                p[i + 1] = (uint8_t)std::min<uint32_t>(255, p[i + 1] + add_g);
+                p[i + 2] = (uint8_t)std::min<uint32_t>(255, p[i + 2] + add_r);
             }
         }
-    }
+    });
 }
 
 // ---- pic, pic2 ----
@@ -270,14 +274,14 @@ static void fx_pic_draw(uint32_t *frame, const picture *pic, int32_t level, int3
     if (!pic)
         return;
     const int32_t m = fx_opacity(level), q = y_res >> 2;
-#pragma omp parallel for schedule(static)
-    for (int32_t b = 0; b < 4; b++) {
+    rows_for(0, 4, [&](int64_t band) {
+        const int32_t b = (int32_t)band;
         const int32_t rows = b == 3 ? y_res - 3 * q : q;
         if (param == 0xffffff)
             fx_blit_add(frame, 0, b * q, -1, rows, pic, 0, b * q, m);
         else
             gfx_blit(frame, 0, b * q, -1, rows, pic, 0, b * q, 1, (uint32_t)param, (uint8_t)m);
-    }
+    });
 }
 
 void fx_scene_overlay_pic(uint32_t *frame, uint32_t *, int32_t level, int32_t param)

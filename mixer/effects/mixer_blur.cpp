@@ -12,6 +12,7 @@
 
 #include "core/core_state.h"
 #include "core/frame_pool.h"
+#include "core/rows.h"
 #include "mixer/effects/fx_scene.h"
 #include "mixer/mixer.h"
 #include "posteffects/posteffects_blur.h"
@@ -53,10 +54,10 @@ template <class F> void blur_feedback(F f)
         return;
     const int32_t h = y_res;
     const size_t w = (size_t)x_res;
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < h; y++)
+    rows_for(0, h, [&](int64_t y) {
         for (size_t i = (size_t)y * w, end = i + w; i < end; i++)
             a[i] = f(a[i], m[i], t);
+    });
     std::swap(mix_frame, frame_pool[pool_master_blur]);
 }
 

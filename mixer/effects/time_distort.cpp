@@ -13,6 +13,7 @@
 
 #include "core/core_state.h"
 #include "core/frame_pool.h"
+#include "core/rows.h"
 #include "gfxlib/gfx_blit.h"
 #include "mixer/fader_maps.h"
 #include "mixer/mixer.h"
@@ -49,14 +50,22 @@ uint8_t *distortion_map()
 }
 
 // Map byte = v x 2L / 256: at most 253 for levels up to 127; the levels
-// above it saturate at the oldest frames instead of wrapping round.
+// above it saturate at the oldest frames instead of wrapping round. The
+// pointers come into each row's loop as parameters: a byte store may alias
+// anything, so a loop that read them through a capture would load them
+// again after every store and would not vectorise.
+void map_scale_run(uint8_t *map, const uint8_t *from, uint32_t twice, size_t begin, size_t end)
+{
+#pragma omp simd
+    for (size_t i = begin; i < end; i++)
+        map[i] = (uint8_t)std::min<uint32_t>(255u, from[i] * twice >> 8);
+}
+
 void map_scale(uint8_t *map, const uint8_t *from, int32_t level)
 {
-    const size_t n = frame_pixels();
+    const size_t w = (size_t)x_res;
     const uint32_t twice = 2u * (uint32_t)level;
-#pragma omp parallel for simd schedule(static)
-    for (size_t i = 0; i < n; i++)
-        map[i] = (uint8_t)std::min<uint32_t>(255u, from[i] * twice >> 8);
+    rows_for(0, y_res, [&](int64_t y) { map_scale_run(map, from, twice, (size_t)y * w, (size_t)(y + 1) * w); });
 }
 
 // The fader map's bytes scaled into the distortion map, unless the map
@@ -148,12 +157,12 @@ void time_distort(int32_t level, void *frame)
     // Four runs; the last one takes what the quarters leave over.
     const size_t n = frame_pixels(), run = n / 4;
     const bool fast = type == 2;
-#pragma omp parallel for schedule(static)
-    for (int r = 0; r < 4; r++)
+    rows_for(0, 4, [&](int64_t r) {
         for (size_t i = run * (size_t)r, end = r == 3 ? n : i + run; i < end; i++) {
             const uint32_t v = map[i];
             out[i] = fast ? e[v >> 4][i] : blend_bytes(e[v >> 4][i], e[(v >> 4) + 1][i], v & 15);
         }
+    });
 }
 
 void time_distort_step()

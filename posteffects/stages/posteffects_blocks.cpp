@@ -15,6 +15,7 @@
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_tables.h"
+#include "core/rows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,20 +46,19 @@ void posteffects_stage_mosaic(source_ctx *ctx)
     // that is already done (types 0 and 2) or are untouched (type 2 reads
     // the block's top row, which does not change).
     if (type == 0 || type == 1) {
-#pragma omp parallel for schedule(static)
-        for (int32_t y = 0; y < h; y++) {
+        rows_for(0, h, [&](int64_t y) {
             if (type == 0 && y % n)
-                continue;
+                return;
             uint32_t *row = frame + (size_t)y * w;
             for (size_t x = 0; x < w; x += n)
                 std::fill(row + x, row + std::min(w, x + n), row[x]);
-        }
+        });
     }
     if (type == 0 || type == 2) {
-#pragma omp parallel for schedule(static)
-        for (int32_t y = 0; y < h; y++)
+        rows_for(0, h, [&](int64_t y) {
             if (y % n)
                 memcpy(frame + (size_t)y * w, frame + (size_t)(y - y % n) * w, w * 4);
+        });
     }
 }
 
@@ -119,8 +119,7 @@ void posteffects_stage_mosaic_816(source_ctx *ctx)
     if (mode == 0) {
         // Whole blocks only, in place: the rest keeps the input.
         const int32_t cols = w / b, rows = h / b;
-#pragma omp parallel for schedule(static)
-        for (int32_t y = 0; y < rows * b; y++) {
+        rows_for(0, rows * b, [&](int64_t y) {
             uint32_t *row = frame + (size_t)y * w;
             const uint32_t *top = frame + (size_t)(y - y % b) * w;
             if (y % b == 0) {
@@ -130,7 +129,7 @@ void posteffects_stage_mosaic_816(source_ctx *ctx)
                 for (int32_t c = 0; c < cols; c++)
                     std::fill(row + c * b, row + c * b + b, top[c * b]);
             }
-        }
+        });
         return;
     }
     uint32_t *work = posteffects_work_frame(ctx);
@@ -142,9 +141,8 @@ void posteffects_stage_mosaic_816(source_ctx *ctx)
     const int32_t cols = (w + b - 1) / b, rows = b == 8 ? (h + b - 1) / b : h / b;
     const int32_t scale = b == 8 ? 2 : 1, q = b / 2;
     posteffects_copy_rows(work, frame, rows * b, h);
-#pragma omp parallel for schedule(static)
-    for (int32_t r = 0; r < rows; r++) {
-        const int32_t by = r * b;
+    rows_for(0, rows, [&](int64_t r) {
+        const int32_t by = (int32_t)r * b;
         for (int32_t c = 0; c < cols; c++) {
             const int32_t bx = c * b;
             uint32_t corner[4];
@@ -163,7 +161,7 @@ void posteffects_stage_mosaic_816(source_ctx *ctx)
             }
             posteffects_cell_fill(work, frame, bx, by, b, scale, corner);
         }
-    }
+    });
     posteffects_swap_work(ctx);
 }
 
@@ -217,9 +215,11 @@ void posteffects_block_swap_do(uint32_t *work, const uint32_t *frame, uint32_t *
     // Every block is drawn at its place from the block its entry names,
     // clipped where it is read and where it is written; what cannot be read
     // is black.
-#pragma omp parallel for schedule(static)
-    for (int32_t r = 0; r < nr; r++) {
-        const int32_t ty = r * bh, th = std::min((gy && r == nr - 1) ? gy : bh, y_res - ty);
+    // Captured by value: by reference would take nc's address, and the
+    // entries' stores above (which may alias an int) would then reload it
+    // at every step of their loop.
+    rows_for(0, nr, [=](int64_t r) {
+        const int32_t ty = (int32_t)r * bh, th = std::min((gy && r == nr - 1) ? gy : bh, y_res - ty);
         for (int32_t c = 0; c < nc; c++) {
             const uint32_t en = entries[(size_t)r * nc + c];
             const int32_t tx = c * bw, tw = std::min((gx && c == nc - 1) ? gx : bw, x_res - tx);
@@ -235,7 +235,7 @@ void posteffects_block_swap_do(uint32_t *work, const uint32_t *frame, uint32_t *
                 }
             }
         }
-    }
+    });
 }
 
 void posteffects_stage_block_swap(source_ctx *ctx)
@@ -308,19 +308,18 @@ void posteffects_stage_raster(source_ctx *ctx)
     // keep the input.
     const int32_t cols = x_res / b * b, rows = y_res / b * b;
     const size_t w = (size_t)x_res;
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++) {
+    rows_for(0, y_res, [&](int64_t y) {
         uint32_t *out = work + (size_t)y * w;
         const uint32_t *in = frame + (size_t)y * w;
         if (y >= rows) {
             memcpy(out, in, w * 4);
-            continue;
+            return;
         }
         const int32_t *f = from + (y % b) * b;
         for (int32_t x = 0; x < cols; x += b)
             for (int32_t k = 0; k < b; k++)
                 out[x + k] = in[(ptrdiff_t)(x + k) + f[k]];
         memcpy(out + cols, in + cols, (w - cols) * 4);
-    }
+    });
     posteffects_swap_work(ctx);
 }

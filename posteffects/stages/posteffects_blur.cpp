@@ -16,6 +16,7 @@
 #include "posteffects/posteffects_blur.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_rows.h"
+#include "core/rows.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -172,9 +173,8 @@ void blur_vertical(const uint32_t *in, uint32_t *out, int32_t d, int32_t slot)
     constexpr int32_t block = 64;
     const int32_t blocks = (w + block - 1) / block;
     const uint64_t m = reciprocal(d);
-#pragma omp parallel for schedule(static)
-    for (int32_t bi = 0; bi < blocks; bi++) {
-        const int32_t x0 = bi * block, x1 = std::min(w, x0 + block);
+    rows_for(0, blocks, [&](int64_t bi) {
+        const int32_t x0 = (int32_t)bi * block, x1 = std::min(w, x0 + block);
         for (int32_t x = x0; x < x1; x++)
             s[3 * x] = s[3 * x + 1] = s[3 * x + 2] = 0;
         for (int32_t y = 0; y < d; y++) {
@@ -195,7 +195,7 @@ void blur_vertical(const uint32_t *in, uint32_t *out, int32_t d, int32_t slot)
                 s[3 * x + 2] += (int32_t)(next[x] >> 16 & 255) - (int32_t)(top[x] >> 16 & 255);
             }
         }
-    }
+    });
 }
 
 // GAUSIAN's vertical pass: the window cut below the frame height.
@@ -544,8 +544,7 @@ void posteffects_stage_blur(source_ctx *ctx)
     for (int i = 0; i < k.count; i++)
         offs[i] = k.dy[i] * w + k.dx[i];
     const int32_t n = k.count, shift = k.shift;
-#pragma omp parallel for schedule(static)
-    for (int32_t y = b; y < h - b; y++) {
+    rows_for(b, h - b, [&](int64_t y) {
         const uint32_t *r = in + (size_t)y * w;
         uint32_t *o = work + (size_t)y * w;
         for (int32_t x = b; x < w - b; x++) {
@@ -560,7 +559,7 @@ void posteffects_stage_blur(source_ctx *ctx)
             o[x] = std::min(s3 >> shift, 255u) << 24 | std::min(s2 >> shift, 255u) << 16 |
                    std::min(s1 >> shift, 255u) << 8 | std::min(s0 >> shift, 255u);
         }
-    }
+    });
     posteffects_swap_work(ctx);
     blur_reflect(static_cast<uint32_t *>(*ctx->frame), b);
 }
@@ -609,8 +608,7 @@ void posteffects_stage_emboss_blur(source_ctx *ctx)
     for (int32_t e = -255; e <= 255; e++)
         table[e + 255] = e >= 0 ? l * e / 255 : l * (-e - 1) / 255;
     const auto *in = static_cast<const uint32_t *>(*ctx->frame);
-#pragma omp parallel for schedule(static)
-    for (int32_t i = 1; i < h - 1; i++) {
+    rows_for(1, h - 1, [&](int64_t i) {
         for (int32_t j = 1; j < w - 1; j++) {
             const size_t at = (size_t)i * w + j;
             uint32_t o = work[at] & 0xFF000000u;
@@ -619,10 +617,10 @@ void posteffects_stage_emboss_blur(source_ctx *ctx)
                 auto byte = [&](size_t p) { return (int32_t)(in[p] >> sh & 255); };
                 const int32_t r = (table[byte(at - 1) - byte(at + 1) + 255] >> 1) +
                                   (table[byte(at - w) - byte(at + w) + 255] >> 1);
-                o |= eighths_rgb(in, i, j, r, c) << sh;
+                o |= eighths_rgb(in, (int32_t)i, j, r, c) << sh;
             }
             work[at] = o;
         }
-    }
+    });
     posteffects_swap_work(ctx);
 }

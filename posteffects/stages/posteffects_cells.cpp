@@ -13,6 +13,7 @@
 #include "posteffects/posteffects_colour.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_rows.h"
+#include "core/rows.h"
 
 #include <algorithm>
 #include <utility>
@@ -165,14 +166,13 @@ void posteffects_stage_pixelate_interpol(source_ctx *ctx)
     const int32_t bw = w / 4, bh = h / 4, qw = w / 8, qh = h / 8;
     // Blocks by byte: 16 blocks x 3 colour bytes, each region written by
     // one thread (bytes of one pixel are separate memory locations).
-#pragma omp parallel for schedule(dynamic)
-    for (int32_t task = 0; task < 48; task++) {
-        const int32_t lane = task % 3, block = task / 3;
+    rows_for_dynamic(0, 48, 1, [&](int64_t task) {
+        const int32_t lane = (int32_t)task % 3, block = (int32_t)task / 3;
         const int32_t x = block % 4 * bw, y = block / 4 * bh;
         const posteffects_plane p{reinterpret_cast<uint8_t *>(frame) + lane, (size_t)w * 4};
         int32_t lo, hi, mean;
         if (!posteffects_region_stats(p, x, y, bw, bh, lo, hi, mean))
-            continue;
+            return;
         if (hi - lo > l && w > 11) {
             posteffects_quarter(p, x, y, qw, qh, l);
             posteffects_quarter(p, x + qw, y, qw, qh, l);
@@ -181,7 +181,7 @@ void posteffects_stage_pixelate_interpol(source_ctx *ctx)
         } else if (bw != 2 || hi - lo <= 64) {
             posteffects_region_fill(p, x, y, bw, bh, (uint8_t)mean);
         }
-    }
+    });
 }
 
 // ---- PIXEL SORT ----

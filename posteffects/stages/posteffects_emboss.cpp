@@ -15,6 +15,7 @@
 #include "posteffects/posteffects_colour.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_outline.h"
+#include "core/rows.h"
 
 #include <emmintrin.h>
 
@@ -72,16 +73,20 @@ void frame_add_saturated(uint32_t *frame, const uint32_t *work, bool add)
     const size_t n = (size_t)x_res * y_res * 4;
     uint8_t *f = reinterpret_cast<uint8_t *>(frame);
     const uint8_t *w = reinterpret_cast<const uint8_t *>(work);
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++) {
+    rows_for(0, y_res, [&](int64_t y) {
         const size_t from = (size_t)y * x_res * 4, to = std::min(n, from + (size_t)x_res * 4);
+        // The row in locals: a byte store may alias anything the loop
+        // reads through the captures, which would keep it scalar.
+        uint8_t *const out = f + from;
+        const uint8_t *const in = w + from;
+        const size_t count = to - from;
         if (add)
-            for (size_t i = from; i < to; i++)
-                f[i] = (uint8_t)std::min(f[i] + w[i], 255);
+            for (size_t i = 0; i < count; i++)
+                out[i] = (uint8_t)std::min(out[i] + in[i], 255);
         else
-            for (size_t i = from; i < to; i++)
-                f[i] = (uint8_t)std::max(f[i] - w[i], 0);
-    }
+            for (size_t i = 0; i < count; i++)
+                out[i] = (uint8_t)std::max(out[i] - in[i], 0);
+    });
 }
 
 // The three ways the lines reach the frame: alone (swap), added, taken off.
@@ -95,9 +100,7 @@ void lines_combine(source_ctx *ctx, uint32_t *work, int32_t mode)
 
 void frame_clear(uint32_t *frame)
 {
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++)
-        std::memset(frame + (size_t)y * x_res, 0, (size_t)x_res * 4);
+    rows_for(0, y_res, [&](int64_t y) { std::memset(frame + (size_t)y * x_res, 0, (size_t)x_res * 4); });
 }
 
 // next[v]: the least threshold (a multiple of `step` from `step` on, up to
@@ -191,29 +194,27 @@ void posteffects_stage_emboss(source_ctx *ctx)
     }
     // Only the horizontal difference lights: row 255 of the map, centred.
     const uint8_t *lit = map + 255 * light_map_side + 255;
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < h; y++) {
+    rows_for(0, h, [&](int64_t y) {
         uint8_t *out = reinterpret_cast<uint8_t *>(work + (size_t)y * w);
         std::memset(out, 0, (size_t)w * 4);
         if (y == 0 || y == h - 1)
-            continue;
+            return;
         const uint8_t *in = reinterpret_cast<const uint8_t *>(frame + (size_t)y * w);
         for (int32_t i = 4; i < (w - 1) * 4; i++)
             if ((i & 3) != 3)
                 out[i] = lit[in[i - 4] - in[i + 4]];
-    }
+    });
     if (set->emboss_type == 1 || set->emboss_type == 2)
         frame_add_saturated(frame, work, set->emboss_type == 1);
     else
         posteffects_lerp_frame(frame, work, lv * 255 / 127);
     std::memcpy(frame + 1, frame + w + 1, (size_t)(w - 2) * 4);
     std::memcpy(frame + (size_t)(h - 1) * w + 1, frame + (size_t)(h - 2) * w + 1, (size_t)(w - 2) * 4);
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < h; y++) {
+    rows_for(0, h, [&](int64_t y) {
         uint32_t *row = frame + (size_t)y * w;
         row[0] = row[1];
         row[w - 1] = row[w - 2];
-    }
+    });
 }
 
 void posteffects_outline_rgb(void **frame_ref, int32_t slot, int32_t step, int32_t mode)
@@ -230,10 +231,9 @@ void posteffects_outline_rgb(void **frame_ref, int32_t slot, int32_t step, int32
     const uint8_t *frame = static_cast<const uint8_t *>(*frame_ref);
     frame_clear(work);
     const ptrdiff_t row = (ptrdiff_t)x_res * 4;
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 1; y < y_res - 1; y++) {
+    rows_for(1, y_res - 1, [&](int64_t y) {
         int32_t from, to;
-        run_of_row(y, &from, &to);
+        run_of_row((int32_t)y, &from, &to);
         uint8_t *out = reinterpret_cast<uint8_t *>(work);
         size_t i = ((size_t)y * x_res + from) * 4;
         const size_t end = ((size_t)y * x_res + to + 1) * 4;
@@ -247,7 +247,7 @@ void posteffects_outline_rgb(void **frame_ref, int32_t slot, int32_t step, int32
             if (next[lo] < hi)
                 out[i] = frame[i];
         }
-    }
+    });
     source_ctx ctx{};
     ctx.slot = (uint8_t)slot;
     ctx.frame = frame_ref;
@@ -272,10 +272,9 @@ void posteffects_stage_countour(source_ctx *ctx)
     auto sum = [](uint32_t p) { return (int32_t)((p & 255) + (p >> 8 & 255) + (p >> 16 & 255)); };
     const __m128 inv_step = _mm_set1_ps(1.0f / (float)(3 * q));
     frame_clear(work);
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 1; y < y_res - 1; y++) {
+    rows_for(1, y_res - 1, [&](int64_t y) {
         int32_t from, to;
-        run_of_row(y, &from, &to);
+        run_of_row((int32_t)y, &from, &to);
         size_t p = (size_t)y * x_res + from;
         const size_t end = (size_t)y * x_res + to + 1;
         for (; p + 4 <= end; p += 4)
@@ -285,6 +284,6 @@ void posteffects_stage_countour(source_ctx *ctx)
             if (next[std::min(std::min(a, u), d)] < std::max(std::max(a, u), d))
                 work[p] = frame[p];
         }
-    }
+    });
     lines_combine(ctx, work, mode);
 }

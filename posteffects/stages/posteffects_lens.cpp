@@ -16,6 +16,7 @@
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_rows.h"
 #include "posteffects/posteffects_tables.h"
+#include "core/rows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,8 +56,8 @@ void posteffects_lens_table(int32_t *table, int32_t n, int32_t level)
     const float rf = std::sqrt(0.25f * (float)n * (float)n + (float)((n * h) / 2));
     const int32_t r = (int32_t)rf;
     const double m = (double)((float)level / 255.0f) * 4.0;
-#pragma omp parallel for schedule(static) if (n >= 128)
-    for (int32_t j = 0; j < n; j++)
+    rows_for(0, n, [&](int64_t row) {
+        const int32_t j = (int32_t)row;
         for (int32_t k = 0; k < n; k++) {
             const int32_t dx = h - k, dy = h - j;
             const int32_t dist = (int32_t)std::sqrt((float)(dx * dx + dy * dy));
@@ -70,14 +71,15 @@ void posteffects_lens_table(int32_t *table, int32_t n, int32_t level)
             }
             table[(size_t)j * n + k] = e;
         }
+    }, n >= 128);
 }
 
 void posteffects_twirl_table(int32_t *table, int32_t n, int32_t level)
 {
     const int32_t h = n / 2;
     const float f = (1.0f - (float)level / 128.0f) * 4.0f;
-#pragma omp parallel for schedule(static) if (n >= 128)
-    for (int32_t j = 0; j < n; j++)
+    rows_for(0, n, [&](int64_t row) {
+        const int32_t j = (int32_t)row;
         for (int32_t k = 0; k < n; k++) {
             const int32_t dx = h - k, dy = h - j;
             const float rr = std::sqrt((float)(dx * dx + dy * dy));
@@ -91,6 +93,7 @@ void posteffects_twirl_table(int32_t *table, int32_t n, int32_t level)
             }
             table[(size_t)j * n + k] = e;
         }
+    }, n >= 128);
 }
 
 // What each slot's two tables were last built for (level, side): a channel
@@ -156,12 +159,11 @@ void posteffects_stage_lens_twirl(source_ctx *ctx)
     const size_t count = (size_t)n * n;
     memset(work, 0, count * 4);
     posteffects_window_copy(frame, work, x0, y0, n, true);
-#pragma omp parallel for schedule(static)
-    for (int32_t j = 0; j < n; j++) {
+    rows_for(0, n, [&](int64_t j) {
         const size_t base = (size_t)j * n;
         for (size_t i = base; i < base + (size_t)n; i++)
             out[i] = work[table[i]];
-    }
+    });
     posteffects_window_copy(frame, out, x0, y0, n, false);
 }
 
@@ -223,8 +225,7 @@ void posteffects_stage_sphere3d(source_ctx *ctx)
     for (int32_t j = 0; j < steps; j++)
         scale[j] = z * j / 511;
 
-#pragma omp parallel for schedule(static)
-    for (int32_t k = 0; k < posteffects_ray_count; k++) {
+    rows_for(0, posteffects_ray_count, [&](int64_t k) {
         const int32_t len = posteffects_ray_lengths[k];
         const int32_t *ray = rays + (size_t)k * steps;
         int32_t *rad = radii + (size_t)k * steps;
@@ -234,7 +235,7 @@ void posteffects_stage_sphere3d(source_ctx *ctx)
             rad[j] = j + scale[j] * g / (z - g);
         }
         posteffects_sphere_ray(rad, ray, len, reach, answers.data() + (size_t)k * reach);
-    }
+    });
 
     // A pixel no step reaches keeps its own value.
     const int32_t *answer = answers.data();

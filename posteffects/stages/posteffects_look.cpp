@@ -14,6 +14,7 @@
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_look.h"
 #include "posteffects/posteffects_rows.h"
+#include "core/rows.h"
 #include "sources/picture/picture_sources.h"
 
 #include <algorithm>
@@ -262,17 +263,16 @@ static void posteffects_copper_rows(uint32_t *frame, int32_t sample, int32_t fir
 {
     const size_t w = (size_t)x_res;
     const uint32_t *src = frame + (size_t)sample * w;
-#pragma omp parallel for schedule(static)
-    for (int32_t k = 0; k < n; k++) {
+    rows_for(0, n, [&](int64_t k) {
         uint32_t *dst = frame + (size_t)(first + k) * w;
         if (!shade) {
             memcpy(dst, src, w * 4);
-            continue;
+            return;
         }
-        const uint32_t s = posteffects_copper_weight(k, n, from_edge);
+        const uint32_t s = posteffects_copper_weight((int32_t)k, n, from_edge);
         for (size_t i = 0; i < w; i++)
             dst[i] = posteffects_copper_shade(src[i], s);
-    }
+    });
 }
 
 void posteffects_stage_copper(source_ctx *ctx)

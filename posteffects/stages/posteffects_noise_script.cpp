@@ -13,6 +13,7 @@
 #include "core/engine_clock.h"
 #include "core/frame_pool.h"
 #include "core/log.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_blend.h"
@@ -89,8 +90,7 @@ static void posteffects_noise_fill(uint32_t *scratch, const uint8_t *texture, co
         at = std::min(at, texture_bytes - row_bytes);
         offsets[r] = (int32_t)std::max<int64_t>(at, 0);
     }
-#pragma omp parallel for schedule(static)
-    for (int32_t r = 0; r < rows; r++) {
+    rows_for(0, rows, [&](int64_t r) {
         uint32_t *out = scratch + (size_t)(g.fill_row + r) * w + g.fill_col;
         const uint8_t *in = texture + offsets[r];
         if (type == 0) {
@@ -99,7 +99,7 @@ static void posteffects_noise_fill(uint32_t *scratch, const uint8_t *texture, co
             for (int32_t i = 0; i < g.fill_w; i++)
                 out[i] = in[i] * 0x010101u;
         }
-    }
+    });
 }
 
 void posteffects_stage_noise(source_ctx *ctx)

@@ -19,6 +19,7 @@
 #include "posteffects/posteffects_resources.h"
 #include "posteffects/posteffects_rows.h"
 #include "show/midi.h"
+#include "core/rows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,8 +93,7 @@ void overlay_copy(uint32_t *work, const picture &p, int32_t x, int32_t y)
         return;
     const size_t w = (size_t)x_res;
     const picture *pic = &p;
-#pragma omp parallel for schedule(static)
-    for (int32_t r = r0; r < r1; r++) {
+    rows_for(r0, r1, [&](int64_t r) {
         uint32_t *to = work + (size_t)(y + r) * w + (size_t)(x + c0);
         const size_t from = (size_t)r * (size_t)pic->width + (size_t)c0;
         const size_t n = (size_t)(c1 - c0);
@@ -104,7 +104,7 @@ void overlay_copy(uint32_t *work, const picture &p, int32_t x, int32_t y)
             for (size_t i = 0; i < n; i++)
                 to[i] = grey[i] * 0x010101u;
         }
-    }
+    });
 }
 
 } // namespace

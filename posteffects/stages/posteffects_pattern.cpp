@@ -16,6 +16,7 @@
 #include "posteffects/posteffects_look.h"
 #include "posteffects/posteffects_resources.h"
 #include "posteffects/posteffects_rows.h"
+#include "core/rows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -215,8 +216,8 @@ void posteffects_stage_font(source_ctx *ctx)
     const size_t stride = (size_t)x_res;
     const int32_t cols = x_res / f.width, rows = y_res / f.height;
     const bool rgb = set->font_mix == 1;
-#pragma omp parallel for schedule(static)
-    for (int32_t r = 0; r < rows; r++)
+    rows_for(0, rows, [&](int64_t r) {
         for (int32_t c = 0; c < cols; c++)
             posteffects_font_cell(frame + (size_t)r * f.height * stride + (size_t)c * f.width, stride, f, shift, rgb);
+    });
 }

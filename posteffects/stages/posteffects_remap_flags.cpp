@@ -11,6 +11,7 @@
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_rows.h"
+#include "core/rows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -37,11 +38,10 @@ static void posteffects_flip_hor(uint32_t *frame)
 
 static void posteffects_flip_ver(uint32_t *frame)
 {
-#pragma omp parallel for schedule(dynamic, 8)
-    for (int32_t y = 0; y < y_res / 2; y++) {
-        uint32_t *top = posteffects_row(frame, y);
-        std::swap_ranges(top, top + x_res, posteffects_row(frame, y_res - 1 - y));
-    }
+    rows_for_dynamic(0, y_res / 2, 8, [&](int64_t y) {
+        uint32_t *top = posteffects_row(frame, (int32_t)y);
+        std::swap_ranges(top, top + x_res, posteffects_row(frame, y_res - 1 - (int32_t)y));
+    });
 }
 
 // The left half of rows y0..y1-1 mirrored onto the right.
@@ -61,9 +61,9 @@ static void posteffects_mirror_hor(uint32_t *frame)
 
 static void posteffects_mirror_ver(uint32_t *frame)
 {
-#pragma omp parallel for schedule(dynamic, 8)
-    for (int32_t y = 0; y < y_res / 2; y++)
-        memcpy(posteffects_row(frame, y_res - 1 - y), posteffects_row(frame, y), (size_t)x_res * 4);
+    rows_for_dynamic(0, y_res / 2, 8, [&](int64_t y) {
+        memcpy(posteffects_row(frame, y_res - 1 - (int32_t)y), posteffects_row(frame, (int32_t)y), (size_t)x_res * 4);
+    });
 }
 
 // FLIP with the down flag in mirrored pairs: rows y0..y1-1 and their
@@ -180,13 +180,12 @@ static void posteffects_mirror_hor_cross(uint32_t *frame)
         return;
     const uint8_t *t = static_cast<const uint8_t *>(frame_pool[pool_coltab]);
     const int32_t z0 = (x_res - 256) / 2;
-#pragma omp parallel for schedule(dynamic, 8)
-    for (int32_t y = 0; y < y_res; y++) {
-        uint32_t *row = posteffects_row(frame, y);
+    rows_for_dynamic(0, y_res, 8, [&](int64_t y) {
+        uint32_t *row = posteffects_row(frame, (int32_t)y);
         for (int32_t k = 0; k < 256; k++)
             row[z0 + k] = posteffects_coltab_mix(t, row[z0 + k], row[x_res - z0 - k - 1], k / 2);
         std::reverse_copy(row, row + z0, row + (x_res - z0));
-    }
+    });
 }
 
 static void posteffects_mirror_ver_cross(uint32_t *frame)
@@ -203,9 +202,7 @@ static void posteffects_mirror_ver_cross(uint32_t *frame)
     for (int32_t i = 0; i < 256; i++) {
         uint32_t *r = posteffects_row(frame, n + i);
         uint32_t *m = posteffects_row(frame, y_res - n - 1 - i);
-#pragma omp parallel for schedule(static)
-        for (int32_t x = 0; x < x_res; x++)
-            r[x] = posteffects_coltab_mix(t, r[x], m[x], i / 2);
+        rows_for(0, x_res, [&](int64_t x) { r[x] = posteffects_coltab_mix(t, r[x], m[x], i / 2); });
         if (m != r)
             memcpy(m, r, row_bytes);
     }
@@ -239,23 +236,21 @@ void posteffects_stage_tile(source_ctx *ctx)
         return;
     uint32_t *frame = static_cast<uint32_t *>(*ctx->frame);
     const uint64_t b = 16711680 / n;
-#pragma omp parallel for schedule(dynamic, 8)
-    for (int32_t y = 0; y < y_res; y++) {
-        uint32_t *row = posteffects_row(frame, y);
+    rows_for_dynamic(0, y_res, 8, [&](int64_t y) {
+        uint32_t *row = posteffects_row(frame, (int32_t)y);
         for (int32_t i = 0; i < n; i++) {
             const uint64_t f = 16711680 - i * b, e = i * b;
             uint32_t &l = row[i], &r = row[x_res - 1 - i];
             r = posteffects_tile_mix(l, r, f, e, r);
             l = posteffects_tile_mix(r, l, f, e, l);
         }
-    }
+    });
     for (int32_t i = 0; i < n; i++) {
         const uint64_t f = 16711680 - i * b, e = i * b;
         uint32_t *top = posteffects_row(frame, i), *bottom = posteffects_row(frame, y_res - 1 - i);
-#pragma omp parallel for schedule(static)
-        for (int32_t x = 0; x < x_res; x++) {
+        rows_for(0, x_res, [&](int64_t x) {
             top[x] = posteffects_tile_mix(bottom[x], top[x], f, e, top[x]);
             bottom[x] = posteffects_tile_mix(top[x], bottom[x], f, e, bottom[x]);
-        }
+        });
     }
 }

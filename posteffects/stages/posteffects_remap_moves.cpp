@@ -17,6 +17,7 @@
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_resources.h"
 #include "posteffects/posteffects_rows.h"
+#include "core/rows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,8 +35,7 @@ static uint32_t *posteffects_frame_of(source_ctx *ctx)
 static void posteffects_rotate_smooth(const uint32_t *work, uint32_t *frame, int32_t o, int32_t side)
 {
     const int64_t step = ((int64_t)(side - 41) << 16) / side;
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++) {
+    rows_for(0, y_res, [&](int64_t y) {
         uint32_t *out = frame + (size_t)y * x_res;
         std::fill(out, out + o, 0u);
         std::fill(out + o + side, out + x_res, 0u);
@@ -54,7 +54,7 @@ static void posteffects_rotate_smooth(const uint32_t *work, uint32_t *frame, int
                        (br >> sh & 255) * w[3]) >> 8 & 255) << sh;
             out[o + u] = p;
         }
-    }
+    });
 }
 
 // The central y_res square turned by a quarter; black beside it. A frame
@@ -67,15 +67,14 @@ void posteffects_stage_rotate_90(source_ctx *ctx)
         return;
     const int32_t o = (x_res - y_res) / 2, side = y_res;
     const bool ccw = set->rotate_90_ccw;
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < side; y++) {
+    rows_for(0, side, [&](int64_t y) {
         uint32_t *out = work + (size_t)y * x_res;
         std::fill(out, out + o, 0u);
         std::fill(out + o + side, out + x_res, 0u);
         for (int32_t u = 0; u < side; u++)
             out[o + u] = ccw ? frame[(size_t)u * x_res + (o + side - 1 - y)]
                              : frame[(size_t)(side - 1 - u) * x_res + (o + y)];
-    }
+    });
     if (set->rotate_90_smooth && side > 41)
         posteffects_rotate_smooth(work, frame, o, side);
     else
@@ -111,14 +110,13 @@ void posteffects_stage_zoom2x(source_ctx *ctx)
     }
     // At step 8 the steps are exactly half a pixel: every source pixel
     // becomes a 2 x 2 block. Reads are kept inside the frame.
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++) {
+    rows_for(0, y_res, [&](int64_t y) {
         const int64_t sy = std::min<int64_t>((top + y * ystep) >> 16, y_res - 1);
         const uint32_t *src = frame + (size_t)sy * x_res;
         uint32_t *out = work + (size_t)y * x_res;
         for (int32_t x = 0; x < x_res; x++)
             out[x] = src[std::min<int64_t>((left + x * xstep) >> 16, x_res - 1)];
-    }
+    });
     posteffects_swap_work(ctx);
 }
 
@@ -173,8 +171,7 @@ void posteffects_offset_build(int32_t *table, const uint8_t *hm, const uint8_t *
                                         {0, 2},  {-2, -2}, {2, -2}, {-2, 2}, {2, 2}};
     const int32_t xr = x_res, yr = y_res;
     const int64_t l = level;
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < yr; y++) {
+    rows_for(0, yr, [&](int64_t y) {
         for (int32_t x = 0; x < xr; x++) {
             const size_t i = (size_t)y * xr + x;
             int64_t mx, my;
@@ -194,7 +191,7 @@ void posteffects_offset_build(int32_t *table, const uint8_t *hm, const uint8_t *
             const int64_t xs = x + l * (mx - x) / 255, ys = y + l * (my - y) / 255;
             table[i] = (int32_t)((ys * xr + xs) * 4);
         }
-    }
+    });
 }
 
 // One row of OFFSET: each pixel from the byte offset its table entry holds.

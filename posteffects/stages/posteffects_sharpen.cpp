@@ -11,6 +11,7 @@
 #include "core/source.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_gen.h"
+#include "core/rows.h"
 
 #include <emmintrin.h>
 
@@ -192,34 +193,49 @@ void median_short(const uint8_t *frame, uint8_t *out, int32_t L, bool across)
 {
     const median_network net = median_network_for(L);
     const size_t row = (size_t)x_res * 4;
-#pragma omp parallel
-    {
-        thread_local std::vector<uint8_t> line;
-        if (line.size() < row)
-            line.resize(row);
-        const uint8_t *lines[network_wires];
-        if (across) {
-#pragma omp for schedule(static)
-            for (int32_t y = 0; y < y_res; y++) {
-                std::memcpy(line.data(), frame + y * row, row);
-                std::memset(line.data(), 0, (size_t)L * 4);
-                std::memset(line.data() + (size_t)(x_res - L - 1) * 4, 0, (size_t)(L + 1) * 4);
-                for (int32_t k = 0; k <= 2 * L; k++)
-                    lines[k] = line.data() + k * 4;
-                median_through_network(net, lines, out + y * row + (size_t)L * 4, (x_res - 2 * L - 1) * 4);
+    if (across) {
+        rows_for(0, y_res, [&](int64_t y) {
+            // The row copy is the running thread's own.
+            thread_local std::vector<uint8_t> line;
+            if (line.size() < row)
+                line.resize(row);
+            uint8_t *const copy = line.data();
+            const uint8_t *lines[network_wires];
+            std::memcpy(copy, frame + y * row, row);
+            std::memset(copy, 0, (size_t)L * 4);
+            std::memset(copy + (size_t)(x_res - L - 1) * 4, 0, (size_t)(L + 1) * 4);
+            for (int32_t k = 0; k <= 2 * L; k++)
+                lines[k] = copy + k * 4;
+            median_through_network(net, lines, out + y * row + (size_t)L * 4, (x_res - 2 * L - 1) * 4);
+        });
+    } else {
+        // The cleared row stands for the rows outside the region. It is the
+        // calling thread's, read by every thread of the loop and written by
+        // none, so it stays cleared once grown.
+        thread_local std::vector<uint8_t> cleared;
+        if (cleared.size() < row)
+            cleared.resize(row);
+        const uint8_t *const outside = cleared.data();
+        rows_for(L, y_res - L - 1, [&](int64_t y) {
+            const uint8_t *lines[network_wires];
+            for (int32_t k = 0; k <= 2 * L; k++) {
+                const int32_t r = (int32_t)y - L + k;
+                lines[k] = r >= L && r <= y_res - L - 2 ? frame + r * row : outside;
             }
-        } else {
-            std::memset(line.data(), 0, row);
-#pragma omp for schedule(static)
-            for (int32_t y = L; y <= y_res - L - 2; y++) {
-                for (int32_t k = 0; k <= 2 * L; k++) {
-                    const int32_t r = y - L + k;
-                    lines[k] = r >= L && r <= y_res - L - 2 ? frame + r * row : line.data();
-                }
-                median_through_network(net, lines, out + y * row, (int32_t)row);
-            }
-        }
+            median_through_network(net, lines, out + y * row, (int32_t)row);
+        });
     }
+}
+
+// A row's region ends mirrored outward across: columns L - 1 - k from
+// L + k, and the far end from n - L - 2 on down. L is an argument, a local
+// the row's stores cannot change, so the first copy vectorises.
+void median_ends_across(uint32_t *r, int32_t L)
+{
+    for (int32_t k = 0; k < L; k++)
+        r[L - 1 - k] = r[L + k];
+    for (int32_t k = 0; k <= L; k++)
+        r[x_res - L - 1 + k] = r[x_res - L - 2 - k];
 }
 
 } // namespace
@@ -232,10 +248,11 @@ void posteffects_stage_sharpen(source_ctx *ctx)
         return;
     const uint8_t *frame = static_cast<const uint8_t *>(*ctx->frame);
     const size_t row = (size_t)w * 4;
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < h; y++)
+    rows_for(0, h, [&](int64_t r) {
+        const int32_t y = (int32_t)r;
         sharpen_row(frame + (size_t)std::max(y - 1, 0) * row, frame + (size_t)y * row,
                     frame + (size_t)std::min(y + 1, h - 1) * row, reinterpret_cast<uint8_t *>(work) + (size_t)y * row, w);
+    });
     posteffects_swap_work(ctx);
 }
 
@@ -257,24 +274,17 @@ void posteffects_stage_median(source_ctx *ctx)
     if (L <= network_max_level) {
         median_short(frame, out, L, across);
     } else {
-#pragma omp parallel for schedule(static)
-        for (int32_t k = 0; k < lines; k++)
+        rows_for(0, lines, [&](int64_t k) {
             for (int32_t b = 0; b < 4; b++)
                 median_line(frame + k * line_step + b, out + k * line_step + b, n, step, L);
+        });
     }
     // The region's ends mirrored outward: across, column L - 1 - k from
     // L + k; down, row k from 2L - k; at the far end position n - 1 - i
     // from n - L - 2 ... n - 2L - 2.
     const size_t px = 4;
     if (across) {
-#pragma omp parallel for schedule(static)
-        for (int32_t y = 0; y < y_res; y++) {
-            uint32_t *r = work + (size_t)y * x_res;
-            for (int32_t k = 0; k < L; k++)
-                r[L - 1 - k] = r[L + k];
-            for (int32_t k = 0; k <= L; k++)
-                r[x_res - L - 1 + k] = r[x_res - L - 2 - k];
-        }
+        rows_for(0, y_res, [&](int64_t y) { median_ends_across(work + (size_t)y * x_res, L); });
     } else {
         const size_t row = (size_t)x_res * px;
         for (int32_t k = 0; k < L; k++)

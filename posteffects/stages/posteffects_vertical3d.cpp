@@ -11,6 +11,7 @@
 #include "core/source.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_gen.h"
+#include "core/rows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +20,12 @@
 // Columns go in bands of this many: a band's rows share cache lines, so
 // walking a band row by row reads and writes whole lines, not a pixel each.
 static constexpr int32_t posteffects_v3d_band = 16;
+
+// The column bands of a frame w pixels wide, the last one maybe narrower.
+static int32_t posteffects_v3d_bands(int32_t w)
+{
+    return (w + posteffects_v3d_band - 1) / posteffects_v3d_band;
+}
 
 // Per render slot: the drawing cursors of a column group (three per column
 // for the colour types), sized once per frame width.
@@ -51,9 +58,8 @@ static void posteffects_v3d_lines(uint32_t *work, const uint32_t *frame, const p
     const int32_t w = x_res, h = y_res, lanes = rgb ? 3 : 1;
     std::fill(cursors, cursors + (size_t)w * lanes, h - 1);
     auto *bytes = reinterpret_cast<uint8_t *>(work);
-#pragma omp parallel for schedule(static)
-    for (int32_t x0 = 0; x0 < w; x0 += posteffects_v3d_band) {
-        const int32_t x1 = std::min(w, x0 + posteffects_v3d_band);
+    rows_for(0, posteffects_v3d_bands(w), [&](int64_t band) {
+        const int32_t x0 = (int32_t)band * posteffects_v3d_band, x1 = std::min(w, x0 + posteffects_v3d_band);
         for (int32_t r = h - 1; r >= 0; r--)
             for (int32_t x = x0; x < x1; x++) {
                 const uint32_t p = frame[(size_t)r * w + x];
@@ -73,7 +79,7 @@ static void posteffects_v3d_lines(uint32_t *work, const uint32_t *frame, const p
                     cur[c] = std::min(cur[c], t - 1);
                 }
             }
-    }
+    });
 }
 
 // Types 2 and 3: every fourth row as single raised pixels on black.
@@ -82,9 +88,8 @@ static void posteffects_v3d_wires(uint32_t *work, const uint32_t *frame, const p
     const int32_t w = x_res, h = y_res;
     memset(work, 0, (size_t)w * h * 4);
     auto *bytes = reinterpret_cast<uint8_t *>(work);
-#pragma omp parallel for schedule(static)
-    for (int32_t x0 = 0; x0 < w; x0 += posteffects_v3d_band) {
-        const int32_t x1 = std::min(w, x0 + posteffects_v3d_band);
+    rows_for(0, posteffects_v3d_bands(w), [&](int64_t band) {
+        const int32_t x0 = (int32_t)band * posteffects_v3d_band, x1 = std::min(w, x0 + posteffects_v3d_band);
         for (int32_t r = 0; r < h; r += 4)
             for (int32_t x = x0; x < x1; x++) {
                 const uint32_t p = frame[(size_t)r * w + x];
@@ -101,7 +106,7 @@ static void posteffects_v3d_wires(uint32_t *work, const uint32_t *frame, const p
                         bytes[((size_t)t * w + x) * 4 + c] = v;
                 }
             }
-    }
+    });
 }
 
 // Type 4: upside down, each source row rising as a line that fades into
@@ -111,9 +116,8 @@ static void posteffects_v3d_alfa(uint32_t *work, const uint32_t *frame, const po
 {
     const int32_t w = x_res, h = y_res;
     memset(work, 0, (size_t)w * h * 4);
-#pragma omp parallel for schedule(static)
-    for (int32_t x0 = 0; x0 < w; x0 += posteffects_v3d_band) {
-        const int32_t x1 = std::min(w, x0 + posteffects_v3d_band);
+    rows_for(0, posteffects_v3d_bands(w), [&](int64_t band) {
+        const int32_t x0 = (int32_t)band * posteffects_v3d_band, x1 = std::min(w, x0 + posteffects_v3d_band);
         for (int32_t j = 0; j < h; j++)
             for (int32_t x = x0; x < x1; x++) {
                 const uint32_t p = frame[(size_t)(h - 1 - j) * w + x];
@@ -127,7 +131,7 @@ static void posteffects_v3d_alfa(uint32_t *work, const uint32_t *frame, const po
                         (uint32_t)std::min(255, a[b2] + b[o >> 16 & 255]) << 16;
                 }
             }
-    }
+    });
 }
 
 void posteffects_stage_vertical3d(source_ctx *ctx)

@@ -14,9 +14,9 @@
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_resources.h"
 #include "posteffects/stages/posteffects_stages.h"
+#include "core/rows.h"
 
 #include <emmintrin.h>
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -178,7 +178,7 @@ bool posteffects_resize_lanczos_checked(const uint32_t *src, int32_t src_w, int3
     if (lanczos_refused(src, src_w, src_h, src_stride) || lanczos_refused(dst, dst_w, dst_h, dst_stride))
         return false;
     lanczos_cache &c = lanczos_buffers;
-    const int32_t team = std::max(1, omp_get_max_threads());
+    const int32_t team = std::max(1, rows_team_size());
     const size_t line_len = (size_t)(src_w + 2 * lanczos_lobes) * 4;
     try {
         if (c.src_w != src_w || c.dst_w != dst_w)
@@ -193,9 +193,8 @@ bool posteffects_resize_lanczos_checked(const uint32_t *src, int32_t src_w, int3
     }
     const uint8_t *base = reinterpret_cast<const uint8_t *>(src);
     uint8_t *dst_base = reinterpret_cast<uint8_t *>(dst);
-#pragma omp parallel for schedule(static) num_threads(team)
-    for (int32_t y = 0; y < dst_h; y++) {
-        int16_t *line = &c.lines[line_len * (size_t)omp_get_thread_num()];
+    rows_for(0, dst_h, [&](int64_t y) {
+        int16_t *line = &c.lines[line_len * (size_t)rows_thread_num()];
         const uint8_t *rows[lanczos_taps];
         for (int k = 0; k < lanczos_taps; k++)
             rows[k] = base + (size_t)std::clamp(c.y_first[y] + k, 0, src_h - 1) * (size_t)src_stride;
@@ -206,7 +205,7 @@ bool posteffects_resize_lanczos_checked(const uint32_t *src, int32_t src_w, int3
             std::memcpy(body + (size_t)(src_w + k) * 4, body + (size_t)(src_w - 1) * 4, 8);
         }
         lanczos_horizontal(line, c, reinterpret_cast<uint32_t *>(dst_base + (size_t)y * (size_t)dst_stride), dst_w);
-    }
+    });
     return true;
 }
 
@@ -246,12 +245,11 @@ bool zoom_nearest(source_ctx *ctx, posteffect_set *set, int32_t a, uint32_t *wor
     }
     const int32_t *map = static_cast<const int32_t *>(frame_pool[pool_zoom_map + ctx->slot]);
     const uint8_t *frame = static_cast<const uint8_t *>(*ctx->frame);
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++) {
+    rows_for(0, y_res, [&](int64_t y) {
         const size_t row = (size_t)y * (size_t)x_res;
         for (int32_t x = 0; x < x_res; x++)
             std::memcpy(&work[row + x], frame + map[row + x], 4);
-    }
+    });
     return true;
 }
 
@@ -282,10 +280,9 @@ void zoom_out_paste(uint32_t *frame, const uint32_t *small, int32_t w, int32_t h
                     bool across, bool down)
 {
     const int32_t x0 = across ? tile_first(px, w) : px, y0 = down ? tile_first(py, h) : py;
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++) {
+    rows_for(0, y_res, [&](int64_t y) {
         if (y < y0 || (!down && y >= y0 + h))
-            continue;
+            return;
         const uint32_t *src = small + (size_t)((y - y0) % h) * w;
         uint32_t *out = frame + (size_t)y * x_res;
         for (int32_t x = x0; x < x_res; x += w) {
@@ -295,7 +292,7 @@ void zoom_out_paste(uint32_t *frame, const uint32_t *small, int32_t w, int32_t h
             if (!across)
                 break;
         }
-    }
+    });
 }
 
 uint32_t zoom_out_background(const posteffect_set *set)

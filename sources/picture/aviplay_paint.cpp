@@ -14,12 +14,11 @@
 #include "core/engine_clock.h"
 #include "core/frame_pool.h"
 #include "core/input_event.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "mixer/mixer.h"
 #include "sources/picture/aviplay_panel.h"
 #include "sources/picture/picture_source.h"
-
-#include <omp.h>
 
 #include <algorithm>
 #include <atomic>
@@ -46,8 +45,7 @@ void aviplay_xfd_blend(uint32_t *frame, const uint32_t *old, int64_t pixels, int
 {
     const int64_t rows = (pixels + 1023) / 1024;
     const uint16_t w = (uint16_t)a;
-#pragma omp parallel for schedule(static) if (pixels >= 65536)
-    for (int64_t r = 0; r < rows; r++) {
+    rows_for(0, rows, [&](int64_t r) {
         uint8_t *n = reinterpret_cast<uint8_t *>(frame + r * 1024);
         const uint8_t *o = reinterpret_cast<const uint8_t *>(old + r * 1024);
         const int64_t bytes = std::min<int64_t>(1024, pixels - r * 1024) * 4;
@@ -56,7 +54,7 @@ void aviplay_xfd_blend(uint32_t *frame, const uint32_t *old, int64_t pixels, int
             const uint16_t product = (uint16_t)(diff * w);
             n[i] = (uint8_t)(n[i] + (product >> 8));
         }
-    }
+    }, pixels >= 65536);
 }
 
 // Rows `from` to `to` (excluded) of the frame set to 0.
@@ -94,11 +92,11 @@ static void aviplay_map(uint32_t *out, const uint32_t *src, const int32_t *map, 
         // Row y is the first row moved by map[y * W] - map[0]: the columns
         // come from the first row (which stays in cache), and a row that
         // reads the same source row as the one above it, within a thread's
-        // own band, is a copy of that row.
-#pragma omp parallel if ((int64_t)x_res * y_res >= 65536)
-        {
-            const int32_t team = omp_get_num_threads(), t = omp_get_thread_num();
-            const int32_t y0 = (int32_t)((int64_t)y_res * t / team), y1 = (int32_t)((int64_t)y_res * (t + 1) / team);
+        // own band, is a copy of that row. One band for each thread.
+        const bool parallel = (int64_t)x_res * y_res >= 65536;
+        const int64_t team = parallel ? rows_team_size() : 1;
+        rows_for(0, team, [&](int64_t t) {
+            const int32_t y0 = (int32_t)(y_res * t / team), y1 = (int32_t)(y_res * (t + 1) / team);
             for (int32_t y = y0; y < y1; y++) {
                 uint32_t *o = out + (size_t)y * x_res;
                 const int32_t first = map[(size_t)y * x_res];
@@ -113,11 +111,10 @@ static void aviplay_map(uint32_t *out, const uint32_t *src, const int32_t *map, 
                     o[x] = v;
                 }
             }
-        }
+        }, parallel);
         return;
     }
-#pragma omp parallel for schedule(static) if ((int64_t)x_res * y_res >= 65536)
-    for (int32_t y = 0; y < y_res; y++) {
+    rows_for(0, y_res, [&](int64_t y) {
         uint32_t *o = out + (size_t)y * x_res;
         const int32_t *m = map + (size_t)y * x_res;
         for (int32_t x = 0; x < x_res; x++) {
@@ -125,7 +122,7 @@ static void aviplay_map(uint32_t *out, const uint32_t *src, const int32_t *map, 
             memcpy(&v, sb + m[x], 4);
             o[x] = v;
         }
-    }
+    }, (int64_t)x_res * y_res >= 65536);
 }
 
 // Image rows placed at output row top + r, clipped to the frame both ways.

@@ -20,6 +20,7 @@
 #include "core/frame_pool.h"
 #include "core/input_event.h"
 #include "core/log.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "gfxlib/gfx_cache.h"
 #include "gfxlib/gfx_picture.h"
@@ -149,19 +150,17 @@ static void capture_convert(uint8_t *slot, const uint8_t *data)
     if (s.format_class == 2) {
         const uint8_t *u_plane = data + (size_t)w * h;
         const uint8_t *v_plane = u_plane + (size_t)(w / 2) * (h / 2);
-#pragma omp parallel for schedule(static) if ((int64_t)w * h >= 65536)
-        for (int32_t y = 0; y < h; y++) {
+        rows_for(0, h, [&](int64_t y) {
             const uint8_t *yr = data + (size_t)y * w;
             const uint8_t *ur = u_plane + (size_t)(y / 2) * (w / 2);
             const uint8_t *vr = v_plane + (size_t)(y / 2) * (w / 2);
             uint8_t *out = slot + (size_t)(h - 1 - y) * w * 4;
             for (int32_t x = 0; x < w; x++)
                 capture_yuv_pixel(out + (size_t)x * 4, yr[x], ur[x / 2], vr[x / 2]);
-        }
+        }, (int64_t)w * h >= 65536);
         return;
     }
-#pragma omp parallel for schedule(static) if ((int64_t)w * h >= 65536)
-    for (int32_t y = 0; y < h; y++) {
+    rows_for(0, h, [&](int64_t y) {
         const uint8_t *in = data + (size_t)y * stride;
         uint8_t *out = slot + (size_t)(h - 1 - y) * w * 4;
         if (s.format_class == 1 || s.format_class == 3)
@@ -179,7 +178,7 @@ static void capture_convert(uint8_t *slot, const uint8_t *data)
         } else if (s.bits == 32) {
             memcpy(out, in, (size_t)w * 4);
         }
-    }
+    }, (int64_t)w * h >= 65536);
 }
 
 static size_t capture_needed_bytes()
@@ -443,15 +442,14 @@ static void capture_draw_mapped(uint32_t *frame, const uint32_t *slot, const cap
         // Even rows kept, odd rows the mean of their neighbours; each pair
         // of rows belongs to one iteration, so rows split over threads.
         const int32_t pairs = h / 2 - 1;
-#pragma omp parallel for schedule(static) if ((int64_t)w * h >= 65536)
-        for (int32_t k = 0; k < pairs; k++) {
+        rows_for(0, pairs, [&](int64_t k) {
             const uint32_t *a = slot + (size_t)(2 * k) * w, *b = a + 2 * (size_t)w;
             memcpy(work + (size_t)(2 * k) * w, a, (size_t)w * 4);
             uint32_t *mid = work + (size_t)(2 * k + 1) * w;
 #pragma omp simd
             for (int32_t x = 0; x < w; x++)
                 mid[x] = capture_mean(a[x], b[x]);
-        }
+        }, (int64_t)w * h >= 65536);
         if (pairs > 0)
             memcpy(work + (size_t)(2 * pairs) * w, slot + (size_t)(2 * pairs) * w, (size_t)w * 4);
         slot = work;
@@ -477,9 +475,9 @@ static void capture_draw_mapped(uint32_t *frame, const uint32_t *slot, const cap
             map = s.crop_map.data();
             from = slot + ((int64_t)(w - x_res) * mx) / xd + (int64_t)w * ((h - y_res) - (my * (h - y_res)) / yd);
         }
-#pragma omp parallel for schedule(static) if (n >= 65536)
-        for (int32_t t = 0; t < y_res; t++)
+        rows_for(0, y_res, [&](int64_t t) {
             capture_gather_row(frame + (size_t)t * x_res, from, map + (size_t)t * x_res, x_res);
+        }, n >= 65536);
     }
 }
 

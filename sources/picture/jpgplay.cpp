@@ -18,16 +18,17 @@
 #include "core/input_event.h"
 #include "core/log.h"
 #include "core/pack.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "gfxlib/gfx_jpeg.h"
 #include "sources/picture/picture_source.h"
 
 #include <jpeglib.h>
-#include <omp.h>
 #include <stb/stb_image.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <csetjmp>
 #include <cstdlib>
@@ -196,19 +197,22 @@ static bool jpgplay_decode_band(const uint8_t *bytes, size_t size, uint8_t *data
 // decodes the frame whole.
 static bool jpgplay_decode_bands(const uint8_t *bytes, size_t size, uint8_t *data, int w, int h)
 {
-    // Inside a running team a nested region gets one thread: the bands
-    // would then run one after another, each skipping again.
-    const int team = omp_in_parallel() ? 1 : omp_get_max_threads();
+    // A loop started inside a running team, outside a render part, gets one
+    // thread: the bands would then run one after another, each skipping
+    // again.
+    const int team = rows_team_size();
     const int bands = std::min(team, h / jpgplay_band_rows);
     if (bands < 2)
         return false;
-    int failed = 0;
+    std::atomic<int> failed{0};
     // The last bands skip the most rows: they start first.
-#pragma omp parallel for schedule(dynamic, 1) reduction(+ : failed)
-    for (int b = bands - 1; b >= 0; b--)
-        failed += !jpgplay_decode_band(bytes, size, data, w, h, (int)((int64_t)h * b / bands),
-                                       (int)((int64_t)h * (b + 1) / bands));
-    return failed == 0;
+    rows_for_dynamic(0, bands, 1, [&](int64_t i) {
+        const int b = bands - 1 - (int)i;
+        if (!jpgplay_decode_band(bytes, size, data, w, h, (int)((int64_t)h * b / bands),
+                                 (int)((int64_t)h * (b + 1) / bands)))
+            failed.fetch_add(1, std::memory_order_relaxed);
+    });
+    return failed.load() == 0;
 }
 
 // JPEG frames (the common case: exported video) go to libjpeg-turbo,
@@ -446,10 +450,10 @@ static void jpgplay_copy_centred(uint32_t *frame, const picture &pic)
     if (left >= right)
         return;
     const auto *src = reinterpret_cast<const uint32_t *>(pic.pixels);
-#pragma omp parallel for schedule(dynamic, 16)
-    for (int32_t y = top; y < bottom; y++)
+    rows_for_dynamic(top, bottom, 16, [&](int64_t y) {
         memcpy(frame + (size_t)y * x_res + left, src + (size_t)(y - y0) * pic.width + (left - x0),
                (size_t)(right - left) * 4);
+    });
 }
 
 static void jpgplay_raise_used(jpgplay_sequence &s, int32_t used)

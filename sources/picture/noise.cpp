@@ -17,6 +17,7 @@
 #include "core/engine_clock.h"
 #include "core/log.h"
 #include "core/pack.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "core/text.h"
 #include "gfxlib/gfx_blit.h"
@@ -260,15 +261,14 @@ static void noise_paint(source_ctx *ctx)
 
     const int bpp = pic.kind == gfx_kind_32bit ? 4 : 1;
     const int64_t *row_start = starts.data();
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++) {
+    rows_for(0, y_res, [&](int64_t y) {
         uint8_t *out = keep + (size_t)y * x_res * 4;
         const uint8_t *src = pic.pixels + row_start[y] * bpp;
         if (bpp == 4)
             noise_blend_row<4>(out, src, old_row, pic_row);
         else
             noise_blend_row<1>(out, src, old_row, pic_row);
-    }
+    });
     frame_copy(frame, keep);
 }
 

@@ -6,13 +6,15 @@
 // Threads: a paint runs for channel 0 on the engine thread and for
 // channels 1..3 on render workers at once; it writes only its channel's
 // block, frame, trail (slot_work_a), spare frame, work picture and
-// scale_wid/scale_hei entry. The row loops spread over the OpenMP team.
+// scale_wid/scale_hei entry. The row loops spread over the OpenMP team, or
+// over the part of it that runs the channel's render.
 #include "sources/picture/picblur.h"
 
 #include "core/core_state.h"
 #include "core/crand.h"
 #include "core/frame_pool.h"
 #include "core/log.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "gfxlib/gfx_bytes.h"
 #include "gfxlib/gfx_draw.h"
@@ -74,8 +76,7 @@ int picblur_scale_picture(int32_t channel, picblur_params &p, int32_t s)
     const int64_t cx = ((w - 1) << 16) / (2 * n), cy = ((h - 1) << 16) / (2 * m);
     const int bpp = src.kind == gfx_kind_32bit ? 4 : 1;
     const bool all4 = bpp == 4 && (src.alpha & 2);
-#pragma omp parallel for schedule(static) if (n * m >= picblur_parallel_pixels)
-    for (int64_t j = 0; j < m; j++) {
+    rows_for(0, m, [&](int64_t j) {
         const uint8_t *r0 = src.pixels + (size_t)(((2 * j * cy) >> 16) * w * bpp);
         const uint8_t *r1 = src.pixels + (size_t)((((2 * j + 1) * cy) >> 16) * w * bpp);
         uint8_t *o = reinterpret_cast<uint8_t *>(out + j * n);
@@ -88,7 +89,7 @@ int picblur_scale_picture(int32_t channel, picblur_params &p, int32_t s)
             for (int k = 0; k < (all4 ? 4 : 3); k++)
                 o[k] = (uint8_t)((r0[c0 + k] + r0[c1 + k] + r1[c0 + k] + r1[c1 + k]) >> 2);
         }
-    }
+    }, n * m >= picblur_parallel_pixels);
     return 0;
 }
 
@@ -101,8 +102,7 @@ static void picblur_widen_rows(uint8_t *dst, int64_t rows, const picture &src)
     const int64_t w = src.width, h = src.height;
     const int64_t sy = ((h << 16) - 131072) / rows, sx = ((w << 16) - 131072) / x_res;
     const int64_t out_bpp = bpp == 1 ? 1 : 4;
-#pragma omp parallel for schedule(static) if (rows * x_res >= picblur_parallel_pixels)
-    for (int64_t r = 0; r < rows; r++) {
+    rows_for(0, rows, [&](int64_t r) {
         const int64_t ypos = r * sy;
         const uint8_t *a = src.pixels + (size_t)((ypos >> 16) * w * bpp);
         const uint8_t *b = a + w * bpp;
@@ -116,7 +116,7 @@ static void picblur_widen_rows(uint8_t *dst, int64_t rows, const picture &src)
                 o[q] = (uint8_t)((a[c + q] * wt[0] + a[c + bpp + q] * wt[1] + b[c + q] * wt[2] +
                                   b[c + bpp + q] * wt[3]) >> 8);
         }
-    }
+    }, rows * x_res >= picblur_parallel_pixels);
 }
 
 // The 32-bit widening on packed pixels: blue with red and green with the
@@ -129,8 +129,7 @@ static void picblur_widen_rows32(uint32_t *dst, int64_t rows, const picture &src
     const int64_t w = src.width, h = src.height;
     const int64_t sy = ((h << 16) - 131072) / rows, sx = ((w << 16) - 131072) / x_res;
     const uint32_t keep = all4 ? 0u : 0xFF000000u;
-#pragma omp parallel for schedule(static) if (rows * x_res >= picblur_parallel_pixels)
-    for (int64_t r = 0; r < rows; r++) {
+    rows_for(0, rows, [&](int64_t r) {
         const int64_t ypos = r * sy;
         const uint32_t *a = reinterpret_cast<const uint32_t *>(src.pixels) + (ypos >> 16) * w;
         const uint32_t *b = a + w;
@@ -147,7 +146,7 @@ static void picblur_widen_rows32(uint32_t *dst, int64_t rows, const picture &src
             const uint32_t v = ((rb >> 8) & 0xFF00FFu) | (ga & 0xFF00FF00u);
             o[k] = (v & ~keep) | (o[k] & keep);
         }
-    }
+    }, rows * x_res >= picblur_parallel_pixels);
 }
 
 // Step 8: a picture narrower or lower than the frame, widened to x_res
@@ -251,11 +250,10 @@ static void picblur_fire(uint8_t *t)
 static void picblur_blend32(uint8_t *t, const uint8_t *src, int64_t row_bytes, int32_t blur)
 {
     const int32_t k = 254 - 2 * blur;
-#pragma omp parallel for schedule(static) if ((int64_t)x_res * y_res >= picblur_parallel_pixels)
-    for (int64_t y = 0; y < y_res; y++) {
+    rows_for(0, y_res, [&](int64_t y) {
         uint8_t *o = t + y * x_res * 4;
         gfx_blend_bytes(o, o, src + y * row_bytes, (size_t)x_res * 4, (uint16_t)k);
-    }
+    }, (int64_t)x_res * y_res >= picblur_parallel_pixels);
 }
 
 // Step 13, 8-bit: colour through coltab rows A (the trail) and B (the grey).
@@ -263,8 +261,7 @@ static void picblur_blend8(uint8_t *t, const uint8_t *src, int64_t row_bytes, in
 {
     const uint8_t *a = coltab + blur * 256;
     const uint8_t *b = coltab + (flash + 127 - blur) * 256;
-#pragma omp parallel for schedule(static) if ((int64_t)x_res * y_res >= picblur_parallel_pixels)
-    for (int64_t y = 0; y < y_res; y++) {
+    rows_for(0, y_res, [&](int64_t y) {
         uint8_t *o = t + y * x_res * 4;
         const uint8_t *s = src + y * row_bytes;
         for (int64_t x = 0; x < x_res; x++, o += 4) {
@@ -274,7 +271,7 @@ static void picblur_blend8(uint8_t *t, const uint8_t *src, int64_t row_bytes, in
             o[2] = (uint8_t)(a[o[2]] + bg);
             o[3] = g;
         }
-    }
+    }, (int64_t)x_res * y_res >= picblur_parallel_pixels);
 }
 
 // Steps 14 and 15: flash, then the cut from the trail into the frame.
@@ -282,31 +279,24 @@ static void picblur_cut(const picblur_params &p, uint32_t *t, uint32_t *frame)
 {
     const int64_t n = (int64_t)x_res * y_res;
     if (p.flash) {
-#pragma omp parallel for simd schedule(static) if (n >= picblur_parallel_pixels)
-        for (int64_t i = 0; i < n; i++)
-            t[i] ^= 0x00FFFFFFu;
+        rows_for_simd(0, n, [&](int64_t i) { t[i] ^= 0x00FFFFFFu; }, n >= picblur_parallel_pixels);
     }
     const int32_t level = p.color_cut_rand ? crand() % 4 : (uint8_t)p.color_cut & 7;
     const uint32_t v = picblur_cut_table[level];
     if (p.color_cut_type == 0) {
         const uint32_t or_v = v * 0x010101u;
         const uint32_t mask = 0xFF000000u | (p.red ? 0xFF0000u : 0) | (p.green ? 0xFF00u : 0) | (p.blue ? 0xFFu : 0);
-#pragma omp parallel for simd schedule(static) if (n >= picblur_parallel_pixels)
-        for (int64_t i = 0; i < n; i++)
-            frame[i] = (t[i] | or_v) & mask;
+        rows_for_simd(0, n, [&](int64_t i) { frame[i] = (t[i] | or_v) & mask; }, n >= picblur_parallel_pixels);
     } else if (p.color_cut_type == 1) {
         const uint32_t c = v ^ 0xFFu;
         const uint32_t mask = (p.red ? c << 16 : 0) + (p.green ? c << 8 : 0) + (p.blue ? c : 0);
-#pragma omp parallel for simd schedule(static) if (n >= picblur_parallel_pixels)
-        for (int64_t i = 0; i < n; i++)
-            frame[i] = t[i] & mask;
+        rows_for_simd(0, n, [&](int64_t i) { frame[i] = t[i] & mask; }, n >= picblur_parallel_pixels);
     } else if (p.color_cut_type == 2) {
         const uint32_t limit = (uint32_t)level * 96 + 1;
-#pragma omp parallel for simd schedule(static) if (n >= picblur_parallel_pixels)
-        for (int64_t i = 0; i < n; i++) {
+        rows_for_simd(0, n, [&](int64_t i) {
             const uint32_t c = t[i];
             frame[i] = (c & 255) + ((c >> 8) & 255) + ((c >> 16) & 255) > limit ? 0xFFFFFFFFu : 0;
-        }
+        }, n >= picblur_parallel_pixels);
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "core/core_state.h"
 #include "core/engine_clock.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "gfxlib/gfx_blit.h"
 #include "gfxlib/gfx_draw.h"
@@ -108,14 +109,13 @@ void picslicer_cut(const picslicer_params &p, uint32_t *frame, const picture &P,
 void picslicer_levels(uint32_t *frame, int32_t levels)
 {
     const uint32_t l = (uint32_t)levels;
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++) {
-        uint32_t *row = frame + (int64_t)y * x_res;
+    rows_for(0, y_res, [&](int64_t y) {
+        uint32_t *row = frame + y * x_res;
         for (int32_t x = 0; x < x_res; x++) {
             const uint32_t c = row[x];
             row[x] = (((c & 0xFF00FFu) * l >> 8) & 0xFF00FFu) | (((c & 0xFF00u) * l >> 8) & 0xFF00u);
         }
-    }
+    });
 }
 
 struct picslicer_point {

@@ -1,6 +1,7 @@
 #include "sources/picture/picture_source_cut.h"
 
 #include "core/core_state.h"
+#include "core/rows.h"
 #include "gfxlib/gfx_cache.h"
 #include "gfxlib/gfx_picture.h"
 #include "gfxlib/gfx_tables.h"
@@ -79,20 +80,19 @@ void picture_source_bilinear(uint32_t *dst, int32_t dst_w, int32_t dst_h, int32_
     }
     const uint32_t *pixels = reinterpret_cast<const uint32_t *>(pic.pixels);
     const int64_t width = pic.width;
-#pragma omp parallel for schedule(static) if (parallel)
-    for (int32_t j = 0; j < dst_h; j++) {
+    rows_for(0, dst_h, [&](int64_t j) {
         const int64_t fy = j * dy;
         const int32_t y = sy + (int32_t)(fy >> 16);
         const uint32_t *top = pixels + y * width;
         const uint32_t *bottom = y < last_y ? top + width : top;
         const auto &weights = gfx_bilinear2[(fy >> 12) & 15];
-        uint32_t *out = dst + (int64_t)j * stride;
+        uint32_t *out = dst + j * stride;
         for (int32_t i = 0; i < dst_w; i++) {
             const bilinear_column c = col[i];
             out[i] = bilinear_pixel(top[c.x], top[c.x + c.right], bottom[c.x], bottom[c.x + c.right],
                                     weights[c.fx].data());
         }
-    }
+    }, parallel);
 }
 
 bool picture_source_clip(picture_source_rect &r, const picture &pic)

@@ -10,6 +10,7 @@
 #include "core/core_state.h"
 #include "core/engine_clock.h"
 #include "core/frame_pool.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "mixer/mixer.h"
 #include "sources/picture/layer_blend.h"
@@ -101,9 +102,8 @@ static void rotozoom_layer(uint32_t *frame, const rotozoom_params &p, int layer,
     const rotozoom_walk k = rotozoom_walk_for(p, layer, w, pic->height, t);
     const auto *texels = reinterpret_cast<const uint32_t *>(pic->pixels);
     const int32_t width = x_res, height = y_res, bands = (height + rotozoom_band - 1) / rotozoom_band;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(layer_blend_team())
-    for (int32_t b = 0; b < bands; b++) {
-        const int32_t first = b * rotozoom_band, rows = std::min(rotozoom_band, height - first);
+    rows_for_dynamic(0, bands, 1, [&](int64_t b) {
+        const int32_t first = (int32_t)b * rotozoom_band, rows = std::min(rotozoom_band, height - first);
         int64_t u[rotozoom_band], v[rotozoom_band];
         uint32_t *out[rotozoom_band];
         for (int32_t r = 0; r < rows; r++) {
@@ -121,7 +121,7 @@ static void rotozoom_layer(uint32_t *frame, const rotozoom_params &p, int layer,
                 if (v[r] >= k.h16)
                     v[r] -= k.h16;
             }
-    }
+    }, layer_blend_team() > 1);
 }
 
 static void rotozoom_paint(source_ctx *ctx)

@@ -14,6 +14,7 @@
 #include "core/core_state.h"
 #include "core/input_event.h"
 #include "core/log.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "gfxlib/gfx_load.h"
 #include "gfxlib/gfx_tables.h"
@@ -153,32 +154,30 @@ static void shifter_fade(uint32_t *frame, int32_t k)
 {
     const uint8_t *row = coltab + (size_t)k * 256;
     int64_t n = (int64_t)x_res * y_res;
-#pragma omp parallel for schedule(static)
-    for (int64_t i = 0; i < n; i++) {
+    rows_for(0, n, [&](int64_t i) {
         uint32_t v = frame[i];
         frame[i] = (v & 0xFF000000u) | (uint32_t)row[(v >> 16) & 255] << 16 | (uint32_t)row[(v >> 8) & 255] << 8 |
                    row[v & 255];
-    }
+    });
 }
 
 static void shifter_shift(uint32_t *to, const uint32_t *from, int32_t sx, int32_t sy)
 {
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++) {
+    rows_for(0, y_res, [&](int64_t y) {
         const uint32_t *src = from + (size_t)((y + sy) % y_res) * x_res;
         uint32_t *dst = to + (size_t)y * x_res;
         std::memcpy(dst + sx, src, (size_t)(x_res - sx) * 4);
         std::memcpy(dst, src + (x_res - sx), (size_t)sx * 4);
-    }
+    });
 }
 
 static void shifter_twirl(uint32_t *to, const uint32_t *from)
 {
     const int32_t *table = shifter_twirl_table.data();
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++)
-        for (int64_t i = (int64_t)y * x_res, end = i + x_res; i < end; i++)
+    rows_for(0, y_res, [&](int64_t y) {
+        for (int64_t i = y * x_res, end = i + x_res; i < end; i++)
             to[i] = from[table[i]];
+    });
 }
 
 // A displacement that points before the first pixel runs on from the
@@ -187,12 +186,12 @@ static void shifter_shift_by_map(uint32_t *to, const uint32_t *from)
 {
     const uint8_t *map = shifter_shift_map.pixels;
     const int64_t n = (int64_t)x_res * y_res;
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++)
-        for (int64_t i = (int64_t)y * x_res, end = i + x_res; i < end; i++) {
+    rows_for(0, y_res, [&](int64_t y) {
+        for (int64_t i = y * x_res, end = i + x_res; i < end; i++) {
             int64_t at = i - map[i];
             to[i] = from[at < 0 ? at + n : at];
         }
+    });
 }
 
 // The fire written into `to` from `from`: reading an untouched copy is the
@@ -202,13 +201,12 @@ static void shifter_shift_by_map(uint32_t *to, const uint32_t *from)
 void shifter_fire(uint32_t *to, const uint32_t *from)
 {
     const int32_t w = x_res, last = y_res - 4;
-#pragma omp parallel for schedule(static)
-    for (int32_t y = 0; y < y_res; y++) {
+    rows_for(0, y_res, [&](int64_t y) {
         const uint32_t *src = from + (size_t)y * w;
         uint32_t *dst = to + (size_t)y * w;
         if (y > last || w < 3) {
             std::memcpy(dst, src, (size_t)w * 4);
-            continue;
+            return;
         }
         const uint32_t *r1 = src + w, *r2 = src + 2 * w, *r3 = src + 3 * w;
         dst[0] = src[0];
@@ -221,7 +219,7 @@ void shifter_fire(uint32_t *to, const uint32_t *from)
                            ((r2[x + 1] >> 2) & 0x3F3F3F3Fu) + ((r3[x] >> 2) & 0x3F3F3F3Fu);
             dst[x] = (sum & 0x00FFFFFFu) | (src[x] & 0xFF000000u);
         }
-    }
+    });
 }
 
 static void shifter_paint(source_ctx *ctx)

@@ -4,6 +4,7 @@
 #include "sources/picture/slider.h"
 
 #include "core/core_state.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "core/frame_pool.h"
 #include "sources/picture/picture_source.h"
@@ -99,10 +100,10 @@ void slider_paint(source_ctx *ctx)
     if (p.phase < p.show_time) {
         // The slide alone; frame pixels it does not cover keep their colour.
         const int32_t w = std::min(xr, a.width);
-        #pragma omp parallel for schedule(static) if ((int64_t)xr * yr >= 65536)
-        for (int32_t y = 0; y < yr; y++)
+        rows_for(0, yr, [&](int64_t y) {
             if (const uint32_t *row = slider_row(a, start_a + y))
                 memcpy(frame + (size_t)y * xr, row, (size_t)w * 4);
+        }, (int64_t)xr * yr >= 65536);
         return;
     }
     const int32_t fade = p.fade_time > 0 ? p.fade_time : 1;
@@ -110,8 +111,7 @@ void slider_paint(source_ctx *ctx)
     const uint8_t transition = slider_banks[p.bank].transition;
     // Each slide is read only inside itself: where one of them ends, black
     // stands in for it.
-    #pragma omp parallel for schedule(static) if ((int64_t)xr * yr >= 65536)
-    for (int32_t y = 0; y < yr; y++) {
+    rows_for(0, yr, [&](int64_t y) {
         uint32_t *dst = frame + (size_t)y * xr;
         const uint32_t *ra = slider_row(a, start_a + y), *rb = slider_row(b, start_b + y);
         const int32_t wa = ra ? std::min(xr, a.width) : 0, wb = rb ? std::min(xr, b.width) : 0;
@@ -122,5 +122,5 @@ void slider_paint(source_ctx *ctx)
             const uint32_t pa = x < wa ? ra[x] : 0, pb = x < wb ? rb[x] : 0;
             slider_blend_row(dst + x, &pa, &pb, 1, level, transition);
         }
-    }
+    }, (int64_t)xr * yr >= 65536);
 }

@@ -1,11 +1,13 @@
 // The shader pass's mixing modes on small frames, byte for byte against the
 // worked cases: roles and the flipped level for direction down, the level
 // switches of add, dif, colorize and addsatur, the displacement of offset
-// and the luma tables of the key, shade and cut modes.
+// and the luma tables of the key, shade and cut modes; on a frame of
+// several blocks, the same frame outside and inside a render part.
 #include "core/frame_pool.h"
 #include "core/gpu_pass.h"
 #include "gfxlib/gfx_tables.h"
 #include "support/frame_size.h"
+#include "support/rows_part.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +168,49 @@ TEST_F(gpu_mix, banded_modes_cover_every_row_of_a_height_not_divisible_by_4)
         }
         complex_crossfade(a.data(), b.data(), 200, mode, 0);
         EXPECT_EQ(a, want) << "mode " << mode;
+    }
+}
+
+// Every mode but offset works pixel by pixel, so the frame mixed a row at a
+// time (one short loop per row, on one thread) is the reference for the
+// whole frame: in blocks over the team, over a part of three, and on a
+// part's leader alone.
+TEST_F(gpu_mix, a_frame_of_several_blocks_mixes_alike_outside_and_inside_a_render_part)
+{
+    constexpr int32_t w = 150, h = 40;     // 24000 bytes: a whole block and a short one
+    const size_t bytes = (size_t)w * h * 4;
+    std::vector<uint8_t> first(bytes), second(bytes), big_scratch(bytes);
+    for (size_t i = 0; i < bytes; i++) {
+        first[i] = (uint8_t)(i * 7 + i / 13);
+        second[i] = (uint8_t)(i * 11 + i / 97 + 40);
+    }
+    frame_pool[pool_scratch] = big_scratch.data();
+    // Up and down in turn (the roles change outside the loops), at levels
+    // on both sides of the middle; offset down at 60 displaces and fades.
+    for (int mode = 0; mode <= 9; mode++) {
+        const int direction = mode & 1;
+        const int level = mode == offset ? 60 : (mode * 53 + 40) & 255;
+        auto mix = [&](auto run) {
+            std::vector<uint8_t> a = first, b = second;
+            size.set(w, h);
+            run([&] { complex_crossfade(a.data(), b.data(), level, mode, (uint8_t)direction); });
+            a.insert(a.end(), b.begin(), b.end());
+            return a;
+        };
+        const std::vector<uint8_t> whole = mix([](auto f) { f(); });
+        if (mode != offset) {
+            std::vector<uint8_t> a = first, b = second;
+            size.set(w, 1);
+            rows_in_part(1, [&] {
+                for (int32_t y = 0; y < h; y++)
+                    complex_crossfade(&a[(size_t)y * w * 4], &b[(size_t)y * w * 4], level, mode,
+                                      (uint8_t)direction);
+            });
+            a.insert(a.end(), b.begin(), b.end());
+            EXPECT_EQ(whole, a) << "mode " << mode << " direction " << direction;
+        }
+        EXPECT_EQ(mix([](auto f) { rows_in_part(3, f); }), whole) << "mode " << mode << " direction " << direction;
+        EXPECT_EQ(mix([](auto f) { rows_in_part(1, f); }), whole) << "mode " << mode << " direction " << direction;
     }
 }
 

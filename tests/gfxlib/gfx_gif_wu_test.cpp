@@ -1,5 +1,6 @@
 #include "gfxlib/gfx_gif_wu.h"
 
+#include "support/rows_part.h"
 #include "support/test_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,30 @@ TEST(wu_quantize, many_colours_fill_the_table)
     // Uniform noise in 256 boxes of about 40 levels a side: a mean squared
     // error near 40^2 / 12 = 133 per channel.
     EXPECT_LT(error / (double)pixels.size() / 3, 400.0);
+}
+
+// Past 65536 pixels the indices are looked up over the team: they come out
+// the same over a render part of three and on a part's leader alone, and
+// over whatever the index buffer held before.
+TEST(wu_quantize, a_large_picture_maps_alike_outside_and_inside_a_render_part)
+{
+    std::vector<uint32_t> pixels;
+    uint32_t s = 11;
+    for (int i = 0; i < 70001; i++) {
+        s = s * 214013 + 2531011;
+        pixels.push_back(s >> 8 & 0xFFFFFF);
+    }
+    const quantised whole = quantise(pixels);
+    std::vector<uint8_t> indices(pixels.size(), 0x11);
+    std::array<uint8_t, 1024> table{};
+    gfx_wu_quantize(pixels.data(), (int64_t)pixels.size(), indices.data(), table.data());
+    EXPECT_EQ(indices, whole.indices) << "every index is written";
+    for (int threads : {3, 1}) {
+        quantised part;
+        rows_in_part(threads, [&] { part = quantise(pixels); });
+        EXPECT_EQ(part.indices, whole.indices) << threads << " threads";
+        EXPECT_EQ(part.table, whole.table) << threads << " threads";
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "mixer/effects/mixer_effects.h"
 #include "show/audio.h"
 #include "support/picture_fixture.h"
+#include "support/rows_part.h"
 
 #include <deque>
 
@@ -299,6 +300,36 @@ TEST_F(fx_overlay_test, the_picture_is_added_at_ffffff_and_draws_nothing_without
     frame_pool[pool_overlay_pic] = nullptr;
     fx_scene_overlay_pic(f, nullptr, 2047, 0xffffff);
     EXPECT_EQ(f[0], 0x054F4F4Fu);
+}
+
+// The overlays that work on the frame's rows or bands draw the same frame
+// over the team, over a render part of three and on a part's leader alone.
+TEST_F(fx_overlay_test, the_frame_overlays_draw_alike_outside_and_inside_a_render_part)
+{
+    size.set(8, 7);
+    frame_pool_alloc();
+    frame_pool[pool_overlay_pic] = solid(x_res, y_res, 0x80406080u);
+    struct overlay_case {
+        const char *name;
+        void (*render)(uint32_t *, uint32_t *, int32_t, int32_t);
+        int32_t param;
+    } cases[] = {
+        {"fade", fx_scene_overlay_fade, 0},          {"rgb_split 0", fx_scene_overlay_rgb_split, 0},
+        {"rgb_split 2", fx_scene_overlay_rgb_split, 2}, {"flash", fx_scene_overlay_flash, 0x102030},
+        {"pic added", fx_scene_overlay_pic, 0xffffff},   {"pic", fx_scene_overlay_pic, 0x204060},
+    };
+    for (const overlay_case &c : cases) {
+        auto draw = [&](auto run) {
+            std::vector<uint32_t> frame((size_t)x_res * y_res);
+            for (size_t i = 0; i < frame.size(); i++)
+                frame[i] = (uint32_t)(i * 0x0B070503u + 0x10203040u);
+            run([&] { c.render(frame.data(), nullptr, 1300, c.param); });
+            return frame;
+        };
+        const std::vector<uint32_t> whole = draw([](auto f) { f(); });
+        EXPECT_EQ(draw([](auto f) { rows_in_part(3, f); }), whole) << c.name;
+        EXPECT_EQ(draw([](auto f) { rows_in_part(1, f); }), whole) << c.name;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // colorize maps), then the exchange of mix_frame and slot 43.
 #include "master_fx_fixture.h"
 
+#include "support/rows_part.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -118,6 +120,29 @@ TEST_F(mixer_blur, lumasatur_and_luma_follow_the_trail_brightness)
                 }
             }
         }
+}
+
+// The feedback modes over a few turns give the same trail over the team,
+// over a render part of three and on a part's leader alone.
+TEST_F(mixer_blur, feedback_modes_blur_alike_outside_and_inside_a_render_part)
+{
+    size.set(8, 7);
+    for (const char *mode : {"lumasatur", "luma"}) {
+        auto turns = [&](auto run) {
+            std::vector<uint32_t> out;
+            run([&] {
+                turn(0, mode, pixel_a);
+                for (int n = 0; n < 3; n++) {
+                    std::vector<uint32_t> t = turn(90, mode, n % 2 ? pixel_a : pixel_b);
+                    out.insert(out.end(), t.begin(), t.end());
+                }
+            });
+            return out;
+        };
+        const std::vector<uint32_t> whole = turns([](auto f) { f(); });
+        EXPECT_EQ(turns([](auto f) { rows_in_part(3, f); }), whole) << mode;
+        EXPECT_EQ(turns([](auto f) { rows_in_part(1, f); }), whole) << mode;
+    }
 }
 
 // Rows r of the mix all hold 10 r: the column means are easy to read.

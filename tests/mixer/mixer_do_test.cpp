@@ -10,6 +10,7 @@
 #include "mixer/effects/mixer_effects.h"
 #include "show/midi.h"
 #include "sources/generative/generative_sources.h"
+#include "support/rows_part.h"
 
 #include <string>
 
@@ -260,6 +261,20 @@ TEST_F(mixer_do_test, the_output_shader_scales_every_byte_by_its_picture)
     mixer_output_stage();
     EXPECT_EQ(pixel(out_frame, 0), 0x407F2010u) << "the fourth byte too";
     EXPECT_EQ(pixel(out_frame, 1), 0x407F3F10u) << "byte 255 keeps almost all";
+    // The same frame over a render part of three and on a part's leader
+    // alone.
+    for (size_t i = 0; i < shade.size(); i++)
+        shade[i] = (uint8_t)(i * 29 + 3);
+    auto shaded = [&](auto run) {
+        auto *f = static_cast<uint32_t *>(out_frame);
+        for (size_t i = 0; i < 32; i++)
+            f[i] = (uint32_t)(i * 0x0B070503u + 0x90A0B0C0u);
+        run([] { mixer_output_stage(); });
+        return std::vector<uint32_t>(f, f + 32);
+    };
+    const std::vector<uint32_t> whole = shaded([](auto f) { f(); });
+    EXPECT_EQ(shaded([](auto f) { rows_in_part(3, f); }), whole);
+    EXPECT_EQ(shaded([](auto f) { rows_in_part(1, f); }), whole);
     engine_settings.output_shader_picture = picture{};
 }
 

@@ -4,6 +4,7 @@
 #include "master_fx_fixture.h"
 
 #include "mixer/fader_maps.h"
+#include "support/rows_part.h"
 
 #include <array>
 #include <cmath>
@@ -221,6 +222,32 @@ TEST_F(time_distort_test, a_second_user_advances_the_same_ring)
     expect_frame(other, 1, "the copper frame one late");
     for (uint32_t p : turn(2))
         EXPECT_EQ(p, 0x01020304u);
+}
+
+// Every type over a ring's worth of turns shows the same frames over the
+// team, over a render part of three and on a part's leader alone.
+TEST_F(time_distort_test, every_type_shows_alike_outside_and_inside_a_render_part)
+{
+    for (size_t i = 0; i < pixels(); i++)
+        bytes[0][i] = (uint8_t)(i * 37 + 5);
+    for (int32_t type : {1, 2, 3}) {
+        auto turns = [&](auto run) {
+            std::vector<uint32_t> out;
+            run([&] {
+                set(0, 0);
+                time_distort_step();
+                set(type, 90);
+                for (int n = 1; n < 20; n++) {
+                    std::vector<uint32_t> t = turn(n);
+                    out.insert(out.end(), t.begin(), t.end());
+                }
+            });
+            return out;
+        };
+        const std::vector<uint32_t> whole = turns([](auto f) { f(); });
+        EXPECT_EQ(turns([](auto f) { rows_in_part(3, f); }), whole) << "type " << type;
+        EXPECT_EQ(turns([](auto f) { rows_in_part(1, f); }), whole) << "type " << type;
+    }
 }
 
 // Pixel counts that are no multiple of four: the last run takes the rest.

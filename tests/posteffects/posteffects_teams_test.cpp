@@ -1,8 +1,11 @@
 // The full-frame stages split rows (or column blocks) among an OpenMP
-// team: whatever its size, the frame must come out as one thread makes it.
+// team, or among a part of one when a threaded render mode runs them as a
+// share: whatever its size, the frame must come out as one thread makes it.
 #include "posteffects/stages/posteffects_stages.h"
 
+#include "core/rows.h"
 #include "posteffects/posteffects.h"
+#include "posteffects/posteffects_tables.h"
 #include "posteffects/stage_rig.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +13,7 @@
 
 #include <functional>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -17,27 +21,76 @@ struct team_case {
     const char *name;
     void (*stage)(source_ctx *);
     std::function<void(posteffect_set &)> setup;
+    int32_t width = 66, height = 50;
 };
 
-// One run over a 66 x 50 random frame in slot 0, with the slot's zoom and
-// light maps in place.
-std::vector<uint32_t> run_with_team(const team_case &c, int32_t team)
+// The threads a run's loops go to: an OpenMP team of `threads`, or a part of
+// that many led by the calling thread inside one parallel region, as the
+// threaded render modes run a share.
+struct team_shape {
+    int32_t threads;
+    bool part;
+};
+
+// f() on the leader of a part of `threads` threads, the others serving its
+// loops until it lets them go.
+void in_part(int32_t threads, const std::function<void()> &f)
 {
-    stage_rig rig(66, 50, 1);
-    rig.give(&frame_pool[pool_zoom_map], (size_t)66 * 50 * 4);
+    rows_team part;
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp single
+        part.size = omp_get_num_threads();
+        const int member = omp_get_thread_num();
+        if (member == 0) {
+            rows_team_current = &part;
+            f();
+            rows_team_current = nullptr;
+            rows_team_release(&part);
+        } else {
+            rows_team_serve(&part, member);
+        }
+    }
+}
+
+// One run over a random frame in slot 0, with the slot's zoom, light and
+// lens maps in place.
+std::vector<uint32_t> run_with_team(const team_case &c, team_shape shape)
+{
+    stage_rig rig(c.width, c.height, 1);
+    const size_t frame_bytes = (size_t)c.width * c.height * 4;
+    rig.give(&frame_pool[pool_zoom_map], frame_bytes);
     rig.give(&frame_pool[pool_emboss_map], 512 * 512);
+    for (int table : {0, 4})
+        rig.give(&frame_pool[pool_lens_tables + table], (size_t)c.width * c.width * 4);
     std::mt19937 rng(17);
-    std::vector<uint32_t> in((size_t)66 * 50);
+    std::vector<uint32_t> in((size_t)c.width * c.height);
     for (auto &p : in)
         p = rng();
     rig.show(in);
     posteffect_set set{};
     set.zoom_cache = set.emboss_cache_level = set.emboss_cache_x = set.emboss_cache_y = -1;
+    set.lens_cache_level = set.twirl_cache_level = -1;
     c.setup(set);
-    omp_set_num_threads(team);
+    omp_set_num_threads(shape.threads);
     source_ctx ctx = rig.ctx(set);
-    c.stage(&ctx);
+    if (shape.part)
+        in_part(shape.threads, [&] { c.stage(&ctx); });
+    else
+        c.stage(&ctx);
     return rig.shown();
+}
+
+// 3D SPHERE with the polar and ray tables built for the frame just before,
+// on the same threads; the tables are dropped afterwards.
+void sphere_with_tables(source_ctx *ctx)
+{
+    posteffects_alloc_buffers();
+    posteffects_stage_sphere3d(ctx);
+    for (int slot : {(int)pool_polar, pool_polar + 1, pool_polar + 2, pool_polar + 3, (int)pool_rays, pool_rays + 1})
+        frame_pool_drop(&frame_pool[slot]);
+    for (int s = 0; s < 4; s++)
+        frame_pool_drop(&frame_pool[pool_sphere + s]);
 }
 
 TEST(posteffects_teams, stages_give_the_same_frame_with_any_team)
@@ -62,12 +115,51 @@ TEST(posteffects_teams, stages_give_the_same_frame_with_any_team)
         {"zoom smooth", posteffects_stage_zoom, [](posteffect_set &s) { s.zoom_size = 9, s.zoom_aa = 1; }},
         {"zoom out grid", posteffects_stage_zoom_out,
          [](posteffect_set &s) { s.zoom_out_size = 10, s.zoom_out_tile = 1, s.zoom_out_pos_x = 3; }},
+        {"emboss added", posteffects_stage_emboss, [](posteffect_set &s) { s.emboss_level = 90, s.emboss_type = 1; }},
+        {"median long", posteffects_stage_median, [](posteffect_set &s) { s.median_level = 12; }},
+        {"rotate 90 smooth", posteffects_stage_rotate_90, [](posteffect_set &s) { s.rotate_90 = s.rotate_90_smooth = 1; }},
+        {"rotate 90 ccw", posteffects_stage_rotate_90, [](posteffect_set &s) { s.rotate_90 = s.rotate_90_ccw = 1; }},
+        {"zoom2x", posteffects_stage_zoom2x,
+         [](posteffect_set &s) { s.zoom2x = s.zoom2x_dir = 1, s.zoom2x_pos_x = 20, s.zoom2x_pos_y = 30; }},
+        {"flip down faded", posteffects_stage_flip,
+         [](posteffect_set &s) { s.flip_ver = 1, s.flag_xfade_mode[1] = 1, s.flag_xfade_level = 100; }},
+        {"mirror down", posteffects_stage_mirror, [](posteffect_set &s) { s.mirror_ver = 1; }},
+        {"mirror smooth", posteffects_stage_mirror_smooth,
+         [](posteffect_set &s) { s.mirror_hor_cross = s.mirror_ver_cross = 1; }, 260, 258},
+        {"tile", posteffects_stage_tile, [](posteffect_set &s) { s.tile_size = 40; }, 260, 258},
+        {"mosaic", posteffects_stage_mosaic, [](posteffect_set &s) { s.mosaic_size = 5; }},
+        {"mosaic type 2", posteffects_stage_mosaic, [](posteffect_set &s) { s.mosaic_size = 7, s.mosaic_type = 2; }},
+        {"mosaic 8 flat", posteffects_stage_mosaic_816, [](posteffect_set &s) { s.mosaic816_type = 0; }},
+        {"mosaic 8 corners", posteffects_stage_mosaic_816, [](posteffect_set &s) { s.mosaic816_type = 1; }},
+        {"mosaic 16 means", posteffects_stage_mosaic_816, [](posteffect_set &s) { s.mosaic816_type = 5; }},
+        {"block swap", posteffects_stage_block_swap,
+         [](posteffect_set &s) { s.block_swap_size = 16, s.block_swap_rand = 200, s.block_swap_rand_seed = 7; }},
+        {"raster", posteffects_stage_raster, [](posteffect_set &s) { s.raster_type = 3; }},
+        {"vertical 3d columns", posteffects_stage_vertical3d, [](posteffect_set &s) { s.vertical3d_size = 200; }},
+        {"vertical 3d colours", posteffects_stage_vertical3d,
+         [](posteffect_set &s) { s.vertical3d_size = 200, s.vertical3d_type = 1; }},
+        {"vertical 3d wires", posteffects_stage_vertical3d,
+         [](posteffect_set &s) { s.vertical3d_size = 200, s.vertical3d_type = 3; }},
+        {"vertical 3d fading", posteffects_stage_vertical3d,
+         [](posteffect_set &s) { s.vertical3d_size = 200, s.vertical3d_type = 4; }},
+        {"copper rows", posteffects_stage_copper,
+         [](posteffect_set &s) { s.copper_level = 255, s.copper_type = 4, s.copper_shade = 1; }},
+        {"pixelate interpol", posteffects_stage_pixelate_interpol, [](posteffect_set &s) { s.pixelate_interpol_size = 30; }},
+        {"lens", posteffects_stage_lens_twirl, [](posteffect_set &s) { s.lens_level = 200, s.lens_size = 40; }},
+        {"lens, table in parallel", posteffects_stage_lens_twirl,
+         [](posteffect_set &s) { s.lens_level = 200, s.lens_size = 200; }, 260, 258},
+        {"twirl", posteffects_stage_lens_twirl,
+         [](posteffect_set &s) { s.twirl_mode = 1, s.twirl_level = 30, s.twirl_size = 200; }, 260, 258},
+        {"sphere", sphere_with_tables, [](posteffect_set &s) { s.sphere3d_size = 200; }},
     };
+    posteffects_build_cell_weights();
+    const team_shape shapes[] = {{2, false}, {3, false}, {1, true}, {3, true}};
     const int32_t before = omp_get_max_threads();
     for (const auto &c : cases) {
-        const auto one = run_with_team(c, 1);
-        for (int32_t team : {2, 3})
-            EXPECT_EQ(run_with_team(c, team), one) << c.name << " with " << team << " threads";
+        const auto one = run_with_team(c, {1, false});
+        for (const team_shape &shape : shapes)
+            EXPECT_EQ(run_with_team(c, shape), one)
+                << c.name << " with " << shape.threads << (shape.part ? " threads in a part" : " threads");
     }
     omp_set_num_threads(before);
 }

@@ -10,6 +10,7 @@
 #include "mixer/mixer.h"
 #include "core/engine/output.h"
 #include "gfxlib/gfx_tables.h"
+#include "support/rows_part.h"
 #include "support/test_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,36 @@ TEST_F(output_blit_test, copy_rows_clips_to_a_smaller_surface)
         for (int32_t x = 0; x < 10; x++)
             ASSERT_EQ(s.at(x, y), f.pixels[(size_t)y * 16 + x]);
         ASSERT_EQ(s.at(10, y), untouched);
+    }
+}
+
+// Each path of the blits (copy, scale, copy of the rows) fills a surface
+// alike over the team, over a render part of three and on a part's leader
+// alone.
+TEST_F(output_blit_test, every_path_fills_alike_outside_and_inside_a_render_part)
+{
+    test_frame f(48, 36);
+    engine_settings.output_scanline_end = 35;
+    struct path {
+        const char *name;
+        int32_t width, height;
+        bool copy_rows;
+    } paths[] = {{"copy", 48, 36, false}, {"scale", 61, 45, false}, {"copy_rows", 40, 30, true}};
+    for (const path &p : paths) {
+        auto fill = [&](auto run) {
+            test_surface s(p.width, p.height);
+            run([&] {
+                if (p.copy_rows)
+                    output_copy_rows(s.pixels.data(), s.pitch, s.width, s.height);
+                else
+                    s.blit();
+            });
+            return s.pixels;
+        };
+        const std::vector<uint32_t> whole = fill([](auto g) { g(); });
+        EXPECT_NE(whole[0], untouched) << p.name;
+        EXPECT_EQ(fill([](auto g) { rows_in_part(3, g); }), whole) << p.name;
+        EXPECT_EQ(fill([](auto g) { rows_in_part(1, g); }), whole) << p.name;
     }
 }
 

@@ -1,6 +1,7 @@
 // Aviplay's channel: the tick's position rules with a test clock, the
 // parameter lines, and the paint's paths pixel for pixel.
 #include "aviplay_fixture.h"
+#include "rows_part.h"
 
 #include <thread>
 
@@ -182,6 +183,26 @@ TEST_F(aviplay_paint_test, stretch_map)
             const int row = 8 - (((9 << 16) + y * dy - 65536) >> 16);
             ASSERT_EQ(at(x, y), px((x * dx) >> 16, row, 0)) << x << "," << y;
         }
+}
+
+// A frame large enough that the stretch map's rows split into bands, each
+// copying a row from the one above it inside the band only: the same
+// picture on one thread, over the team and on a render part.
+TEST_F(aviplay_paint_test, stretch_map_bands_on_any_threads_give_one_picture)
+{
+    play(320, 240, 12, 9, "zoom_all");
+    const int32_t dx = (12 << 16) / 320, dy = -(((9 << 16) - 65536) / 240);
+    for (int y = 0; y < 240; y++)
+        for (int x = 0; x < 320; x++) {
+            const int row = 8 - (((9 << 16) + y * dy - 65536) >> 16);
+            ASSERT_EQ(at(x, y), px((x * dx) >> 16, row, 0)) << x << "," << y;
+        }
+    const std::vector<uint32_t> team = out;
+    for (int threads : {1, 3}) {
+        std::vector<uint32_t> again((size_t)x_res * y_res, 0x00ABCDEFu);
+        rows_in_part(threads, [&] { render(again); });
+        EXPECT_EQ(again, team) << "part of " << threads;
+    }
 }
 
 TEST_F(aviplay_paint_test, nostretch_centred_on_black)

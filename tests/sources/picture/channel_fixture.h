@@ -4,7 +4,9 @@
 #pragma once
 
 #include "picture_source_fixture.h"
+#include "rows_part.h"
 
+#include "core/crand.h"
 #include "gfxlib/gfx_tables.h"
 
 #include <functional>
@@ -40,13 +42,15 @@ protected:
     }
 
     // Channels 0..3 each render `turns` times from the same start, once
-    // one after another and once all at once on four threads; the frames
-    // they end with are compared. `prepare` sets up channel k's block.
+    // one after another, once all at once on four threads and once all at
+    // once on four parts of one OpenMP team, as the threaded render modes
+    // run them; the frames they end with are compared. `prepare` sets up
+    // channel k's block.
     void expect_four_channels_agree(source_handler handler, const std::function<void(uint8_t *block, int k)> &prepare,
                                     int turns)
     {
-        std::vector<uint32_t> results[2][4];
-        for (int run = 0; run < 2; run++) {
+        std::vector<uint32_t> results[3][4];
+        for (int run = 0; run < 3; run++) {
             alignas(16) std::array<decltype(block), 4> blocks{};
             std::vector<uint32_t> frames[4];
             void *pointers[4];
@@ -71,11 +75,20 @@ protected:
                                        static_cast<uint32_t *>(pointers[k]) + (size_t)x_res * y_res);
             };
             std::vector<std::thread> threads;
-            for (int k = 0; k < 4; k++) {
-                if (run == 0)
-                    std::thread(channel, k).join();
-                else
-                    threads.emplace_back(channel, k);
+            if (run == 2) {
+                // A part's leader is a thread of the team that has drawn
+                // before: it starts from a new thread's random state.
+                rows_parts_run(4, 2, [&](int k) {
+                    csrand(1);
+                    channel(k);
+                });
+            } else {
+                for (int k = 0; k < 4; k++) {
+                    if (run == 0)
+                        std::thread(channel, k).join();
+                    else
+                        threads.emplace_back(channel, k);
+                }
             }
             for (std::thread &t : threads)
                 t.join();
@@ -84,8 +97,10 @@ protected:
                 if (pointers[k] != frames[k].data())
                     frame_pool[k] = pointers[k];
         }
-        for (int k = 0; k < 4; k++)
+        for (int k = 0; k < 4; k++) {
             EXPECT_EQ(results[0][k], results[1][k]) << "channel " << k;
+            EXPECT_EQ(results[0][k], results[2][k]) << "channel " << k << " in a part";
+        }
     }
 
     int width = 16, height = 12;

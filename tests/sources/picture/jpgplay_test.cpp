@@ -357,11 +357,20 @@ template <typename F> void with_team(int team, F body)
     body();
     omp_set_num_threads(was);
 }
+
+// Runs `body` with `team` threads to decode on: the calling thread's own
+// OpenMP team, then a part of that size inside a running team, as the
+// threaded render modes give a channel.
+template <typename F> void with_team_and_part(int team, F body)
+{
+    with_team(team, body);
+    rows_in_part(team, body);
+}
 }  // namespace
 
 // Large frames decode in bands of rows at once; each band skips to its
-// first row. Whatever the coding, team and band edges (not on MCU rows),
-// the bytes must be the whole-frame decode's.
+// first row. Whatever the coding, team or render part and band edges (not
+// on MCU rows), the bytes must be the whole-frame decode's.
 TEST(jpgplay_decode, frames_in_bands_match_the_whole_frame_decode)
 {
     const jpeg_coding codings[] = {
@@ -380,7 +389,7 @@ TEST(jpgplay_decode, frames_in_bands_match_the_whole_frame_decode)
         std::vector<uint8_t> want;
         ASSERT_TRUE(jpeg_whole(file, c->width, c->height, want)) << c->name;
         for (int team : {1, 2, 3, 4}) {
-            with_team(team, [&] {
+            with_team_and_part(team, [&] {
                 picture p{};
                 ASSERT_TRUE(jpgplay_decode(file.data(), file.size(), p)) << c->name << " team " << team;
                 ASSERT_EQ(p.width, c->width);
@@ -410,7 +419,7 @@ TEST(jpgplay_decode, damaged_frames_get_the_whole_frame_verdict)
     for (size_t k = 0; k < damaged.size(); k++) {
         std::vector<uint8_t> want;
         const bool whole_ok = jpeg_whole(damaged[k], c.width, c.height, want);
-        with_team(4, [&] {
+        with_team_and_part(4, [&] {
             picture p{};
             const bool ok = jpgplay_decode(damaged[k].data(), damaged[k].size(), p);
             EXPECT_EQ(ok, whole_ok) << k;

@@ -240,4 +240,35 @@ TEST_F(picblur_paint, four_channels_painting_at_once_match_one_after_another)
         3);
 }
 
+// A frame large enough that the scaling, widening, blend and cut loops
+// split their rows over the team, or over a render part.
+class picblur_paint_large : public picblur_fixture {
+public:
+    picblur_paint_large()
+    {
+        width = 320;
+        height = 240;
+    }
+};
+
+TEST_F(picblur_paint_large, four_channels_with_split_rows_match_one_after_another)
+{
+    add_entry(480, 360, mix);
+    add_entry(200, 150, mix);
+    add_entry(150, 100, [](int x, int y) { return (uint32_t)(x * 3 + y * 5); }, gfx_kind_8bit, "grey.tga");
+    expect_four_channels_agree(
+        picblur_handler,
+        [&](uint8_t *b, int k) {
+            picblur_params &q = *reinterpret_cast<picblur_params *>(b);
+            q = fresh((uint8_t)k);
+            q.pic = k % 3;
+            q.scale = 70 + k * 40;
+            q.blur = 20 * k;
+            q.color_cut_type = k % 3;
+            q.color_cut = 3;
+            q.flash = (uint8_t)(k >= 2);
+        },
+        2);
+}
+
 }  // namespace

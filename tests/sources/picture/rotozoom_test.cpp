@@ -2,6 +2,7 @@
 // extreme zooms and offsets that must never read outside a picture, its
 // picture lines and keys.
 #include "layer_fixture.h"
+#include "rows_part.h"
 
 #include "core/engine_clock.h"
 #include "sources/picture/layer_blend.h"
@@ -184,6 +185,10 @@ TEST_F(rotozoom_test, bands_of_rows_and_team_sizes_give_the_same_walk)
         if (threads == 1)
             turned = other;
         EXPECT_EQ(other, turned) << "threads " << threads;
+        // The same bands on a render part of that many threads.
+        std::vector<uint32_t> in_part;
+        rows_in_part(threads, [&] { in_part = render(); });
+        EXPECT_EQ(in_part, turned) << "part of " << threads;
     }
     layer_blend_threads = 0;
 }

@@ -1,5 +1,7 @@
 #include "core/rows.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,18 +11,20 @@ constinit thread_local int rows_member = -1;
 namespace {
 
 // How long a waiting thread spins before it sleeps: the gaps between one
-// channel's loops are a few microseconds, so a member that sleeps through
-// each of them would be woken through the kernel for every loop. Under
-// OMP_WAIT_POLICY=passive the part waits as OpenMP's own threads do.
-int rows_spin_limit()
+// channel's loops are a few microseconds, so a member that slept through
+// each of them would be woken through the kernel for every loop. Counted
+// in time, not in pause instructions, which take from a few cycles to over
+// a hundred depending on the processor. Under OMP_WAIT_POLICY=passive the
+// part waits as OpenMP's own threads do then: it sleeps at once.
+std::chrono::nanoseconds rows_spin_time()
 {
-    static const int limit = [] {
+    static const std::chrono::nanoseconds time = [] {
         const char *policy = getenv("OMP_WAIT_POLICY");
         if (policy && strcasecmp(policy, "passive") == 0)
-            return 0;
-        return 1 << 15;
+            return std::chrono::nanoseconds(0);
+        return std::chrono::nanoseconds(std::chrono::microseconds(500));
     }();
-    return limit;
+    return time;
 }
 
 inline void rows_pause()
@@ -30,18 +34,32 @@ inline void rows_pause()
 #endif
 }
 
+// Spins until `ready()` holds or the spin time has passed; true if it holds.
+template <class Ready> bool rows_spin(Ready ready)
+{
+    const std::chrono::nanoseconds limit = rows_spin_time();
+    if (limit.count() == 0)
+        return ready();
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        for (int k = 0; k < 64; k++) {
+            if (ready())
+                return true;
+            rows_pause();
+        }
+        if (std::chrono::steady_clock::now() - start >= limit)
+            return ready();
+    }
+}
+
 // Waits until `value` no longer reads `old`; returns what it reads then.
 template <class T> T rows_wait_change(const std::atomic<T> &value, T old)
 {
-    const int limit = rows_spin_limit();
-    for (int spin = 0; spin < limit; spin++) {
-        T now = value.load(std::memory_order_acquire);
-        if (now != old)
-            return now;
-        rows_pause();
-    }
+    T now = old;
+    if (rows_spin([&] { return (now = value.load(std::memory_order_acquire)) != old; }))
+        return now;
     for (;;) {
-        T now = value.load(std::memory_order_acquire);
+        now = value.load(std::memory_order_acquire);
         if (now != old)
             return now;
         value.wait(old, std::memory_order_acquire);
@@ -141,17 +159,22 @@ void rows_team_float(rows_team *parts, int count, const std::atomic<int> &runnin
 {
     // A thread that finds nothing to take for as long as a waiting thread
     // spins goes on to the end of the region (and OpenMP's own wait).
-    const int limit = rows_spin_limit();
-    for (int idle = 0; idle < limit && running.load(std::memory_order_acquire) > 0;) {
+    while (running.load(std::memory_order_acquire) > 0) {
         bool helped = false;
         for (int p = 0; p < count; p++)
             helped |= rows_team_help(&parts[p]);
-        if (helped) {
-            idle = 0;
-        } else {
-            idle++;
-            rows_pause();
-        }
+        if (helped)
+            continue;
+        auto open_or_done = [&] {
+            if (running.load(std::memory_order_acquire) == 0)
+                return true;
+            for (int p = 0; p < count; p++)
+                if (parts[p].help.load(std::memory_order_relaxed) & rows_help_open)
+                    return true;
+            return false;
+        };
+        if (!rows_spin(open_or_done))
+            return;
     }
 }
 
@@ -173,4 +196,46 @@ void rows_team_release(rows_team *team)
     team->done = true;
     team->generation.fetch_add(1, std::memory_order_release);
     team->generation.notify_all();
+}
+
+void rows_parts_run(int shares, void (*share)(void *ctx, int s), void *ctx, int threads)
+{
+    constexpr int most = 8;
+    if (shares < 1)
+        return;
+    rows_team parts[most];
+    std::atomic<int> running{0};
+    int count = 1;
+    const int levels = omp_get_max_active_levels();
+    omp_set_max_active_levels(1);
+#pragma omp parallel num_threads(threads > 0 ? threads : omp_get_max_threads())
+    {
+#pragma omp single
+        {
+            const int n = omp_get_num_threads();
+            count = std::min(std::min(shares, n), most);
+            for (int p = 0; p < count; p++)
+                parts[p].size = n * (p + 1) / count - n * p / count;
+            running.store(count, std::memory_order_relaxed);
+        }
+        const int n = omp_get_num_threads(), t = omp_get_thread_num();
+        int p = 0;
+        while (p + 1 < count && n * (p + 1) / count <= t)
+            p++;
+        rows_team &part = parts[p];
+        const int member = t - n * p / count;
+        if (member == 0) {
+            rows_team_current = &part;
+            for (int s = p; s < shares; s += count)
+                share(ctx, s);
+            rows_team_current = nullptr;
+            rows_team_release(&part);
+            running.fetch_sub(1, std::memory_order_release);
+        } else {
+            rows_team_serve(&part, member);
+        }
+        // A part done early lends its threads to the others' loops.
+        rows_team_float(parts, count, running);
+    }
+    omp_set_max_active_levels(levels);
 }

@@ -62,6 +62,24 @@ void rows_team_release(rows_team *team);
 // until `running` (the parts still at work) reaches 0.
 void rows_team_float(rows_team *parts, int count, const std::atomic<int> &running);
 
+// Runs share(ctx, s) for every s in [0, shares) side by side, on parts of
+// the calling thread's OpenMP team (`threads` threads; 0: the team as it
+// is). The team is cut into as many parts of consecutive threads as there
+// are shares, or threads, as even as the count allows; part p's first
+// thread runs shares p, p + parts, ... with the part as its row-loop team,
+// the part's other threads run its loops, and the threads of a part that
+// is done take blocks of the others' rows_for_dynamic loops. The calling
+// thread leads part 0. Loops that are not a part's own run on the calling
+// thread alone. Returns when every share is done.
+void rows_parts_run(int shares, void (*share)(void *ctx, int s), void *ctx, int threads = 0);
+
+template <class Share> void rows_parts(int shares, Share &&share, int threads = 0)
+{
+    using S = std::remove_reference_t<Share>;
+    rows_parts_run(
+        shares, [](void *ctx, int s) { (*static_cast<S *>(ctx))(s); }, &share, threads);
+}
+
 // Threads a loop started here would run on.
 inline int rows_team_size()
 {

@@ -4,11 +4,6 @@
 #include "core/rows.h"
 #include "mixer/mixer.h"
 
-#include <omp.h>
-
-#include <algorithm>
-#include <atomic>
-
 namespace {
 // A share of the render stretch: the engine thread's, or a worker's
 // channels.
@@ -22,8 +17,6 @@ struct render_share {
 // Written by the engine thread outside the render stretch only.
 static render_share render_shares[4];
 static int render_share_count;  // 0 without workers
-static rows_team render_parts[4];
-static std::atomic<int> render_parts_running;
 static uint8_t render_channels_wanted = 0x0F;
 static void (*render_engine_share)() = nullptr;
 
@@ -54,9 +47,6 @@ void render_workers_start(uint8_t mode)
         render_share_count = 0;
         return;
     }
-    // A loop inside a part that is not one of the part's own runs on the
-    // calling thread: OpenMP must not start a nested team for it.
-    omp_set_max_active_levels(1);
     render_share_count = workers + 1;
     render_shares[0] = render_share{};
     render_shares[0].engine = true;
@@ -84,48 +74,10 @@ void render_workers_run(uint8_t wanted, void (*engine_share)())
             engine_share();
         return;
     }
-    int parts = 1;
-    // The team of the engine thread's own loops: no thread starts or ends.
-#pragma omp parallel
-    {
-        // Cut the team into parts of consecutive threads, as even as the
-        // count allows; the engine thread (thread 0) leads the first part,
-        // whose share is its own.
-#pragma omp single
-        {
-            const int threads = omp_get_num_threads();
-            parts = std::min(shares, threads);
-            for (int p = 0; p < parts; p++) {
-                rows_team &part = render_parts[p];
-                part.size = threads * (p + 1) / parts - threads * p / parts;
-                part.generation.store(0, std::memory_order_relaxed);
-                part.pending.store(0, std::memory_order_relaxed);
-                part.done = false;
-                part.help.store(0, std::memory_order_relaxed);
-            }
-            render_parts_running.store(parts, std::memory_order_relaxed);
-        }
-        const int threads = omp_get_num_threads(), t = omp_get_thread_num();
-        int p = 0;
-        while (p + 1 < parts && threads * (p + 1) / parts <= t)
-            p++;
-        rows_team &part = render_parts[p];
-        const int member = t - threads * p / parts;
-        if (member == 0) {
-            rows_team_current = &part;
-            // More shares than parts (a team smaller than four): a part
-            // takes every parts-th share in turn.
-            for (int s = p; s < shares; s += parts)
-                render_share_run(render_shares[s]);
-            rows_team_current = nullptr;
-            rows_team_release(&part);
-            render_parts_running.fetch_sub(1, std::memory_order_release);
-        } else {
-            rows_team_serve(&part, member);
-        }
-        // A part done early lends its threads to the others' loops.
-        rows_team_float(render_parts, parts, render_parts_running);
-    }
+    // The engine thread's own team, the one of the mix and the output:
+    // no thread starts or ends. The engine thread leads the first part,
+    // whose share is its own.
+    rows_parts(shares, [](int s) { render_share_run(render_shares[s]); });
 }
 
 void render_workers_stop()

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -46,37 +47,6 @@ bool each_once(const std::vector<int> &counts, int64_t begin, int64_t end)
     return true;
 }
 
-// Runs `lead(part)` on the first thread of each of `parts` parts of a team
-// of `threads`, cut as the render stretch cuts it, with the other threads
-// serving their part and floating once it is done.
-template <class Lead> void with_parts(int threads, int parts, Lead lead)
-{
-    std::vector<rows_team> teams((size_t)parts);
-    std::atomic<int> running{parts};
-    omp_set_max_active_levels(1);
-#pragma omp parallel num_threads(threads)
-    {
-        const int n = omp_get_num_threads(), t = omp_get_thread_num();
-#pragma omp single
-        for (int p = 0; p < parts; p++)
-            teams[(size_t)p].size = n * (p + 1) / parts - n * p / parts;
-        int p = 0;
-        while (p + 1 < parts && n * (p + 1) / parts <= t)
-            p++;
-        const int member = t - n * p / parts;
-        if (member == 0) {
-            rows_team_current = &teams[(size_t)p];
-            lead(p);
-            rows_team_current = nullptr;
-            rows_team_release(&teams[(size_t)p]);
-            running.fetch_sub(1);
-        } else {
-            rows_team_serve(&teams[(size_t)p], member);
-        }
-        rows_team_float(teams.data(), parts, running);
-    }
-}
-
 } // namespace
 
 TEST(rows, every_index_once_outside_parts)
@@ -100,7 +70,7 @@ TEST(rows, loops_inside_parts_stay_in_their_part)
     if (omp_get_max_threads() < 2)
         GTEST_SKIP() << "one processor";
     std::atomic<int> wrong{0};
-    with_parts(4, 2, [&](int) {
+    rows_parts(2, [&](int) {
         EXPECT_EQ(rows_team_size(), 2);
         for (int loop = 0; loop < 200; loop++) {
             for (loop_kind kind : {loop_kind::plain, loop_kind::simd, loop_kind::dynamic})
@@ -122,43 +92,47 @@ TEST(rows, loops_inside_parts_stay_in_their_part)
             wrong += out_of_range.load() + nested_wrong.load();
             wrong += numbers[0].load() != 32 || numbers[1].load() != 32;
         }
-    });
+    }, 4);
     EXPECT_EQ(wrong.load(), 0);
 }
 
-// One part ends at once; its threads take blocks of the other part's
-// dynamic loops, which still visit every index once. A body that records
-// its threads sees more than the part's own two.
+// One part ends once the other's first loop has begun; its threads take
+// blocks of the other part's dynamic loops, which still visit every index
+// once. In the first loop the part's own threads hold their blocks until a
+// thread of the other part has taken one (or ten seconds have passed).
 TEST(rows, threads_of_a_finished_part_help_the_others)
 {
     if (omp_get_max_threads() < 4)
         GTEST_SKIP() << "fewer than four processors";
     std::atomic<int> wrong{0};
-    std::atomic<int> most_threads{0};
-    with_parts(4, 2, [&](int part) {
-        if (part == 0)
+    std::atomic<bool> begun{false}, helped{false};
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    rows_parts(2, [&](int part) {
+        if (part == 0) {
+            while (!begun && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::yield();
             return;
-        for (int loop = 0; loop < 300; loop++) {
-            std::vector<std::atomic<int>> seen(4096);
-            std::vector<std::atomic<int>> by_thread(64);
+        }
+        std::vector<std::atomic<int>> seen(4096);
+        for (int loop = 0; loop < 100; loop++) {
+            for (auto &v : seen)
+                v = 0;
             rows_for_dynamic(0, 4096, 1, [&](int64_t i) {
                 seen[(size_t)i]++;
-                by_thread[(size_t)omp_get_thread_num() % 64] = 1;
-                // Enough work per block that helpers get some.
-                volatile int spin = 0;
-                for (int k = 0; k < 200; k++)
-                    spin = spin + k;
+                if (omp_get_thread_num() < 2) {
+                    helped = true;
+                } else if (loop == 0) {
+                    begun = true;
+                    while (!helped && std::chrono::steady_clock::now() < give_up)
+                        std::this_thread::yield();
+                }
             });
-            for (auto &s : seen)
-                wrong += s.load() != 1;
-            int threads = 0;
-            for (auto &b : by_thread)
-                threads += b.load();
-            most_threads = std::max(most_threads.load(), threads);
+            for (auto &v : seen)
+                wrong += v.load() != 1;
         }
-    });
+    }, 4);
     EXPECT_EQ(wrong.load(), 0);
-    EXPECT_GT(most_threads.load(), 2);
+    EXPECT_TRUE(helped.load());
 }
 
 // More parts than the loops need, and parts of one thread: loops run on the
@@ -166,11 +140,11 @@ TEST(rows, threads_of_a_finished_part_help_the_others)
 TEST(rows, parts_of_one_thread_run_their_loops_alone)
 {
     std::atomic<int> wrong{0};
-    with_parts(2, 2, [&](int) {
+    rows_parts(2, [&](int) {
         EXPECT_EQ(rows_team_size(), 1);
         for (loop_kind kind : {loop_kind::plain, loop_kind::simd, loop_kind::dynamic})
             wrong += !each_once(visits_of(kind, 0, 500), 0, 500);
         rows_for(0, 8, [&](int64_t) { wrong += rows_thread_num() != 0; });
-    });
+    }, 2);
     EXPECT_EQ(wrong.load(), 0);
 }

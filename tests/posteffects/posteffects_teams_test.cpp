@@ -7,6 +7,7 @@
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_tables.h"
 #include "posteffects/stage_rig.h"
+#include "support/rows_part.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -32,27 +33,6 @@ struct team_shape {
     bool part;
 };
 
-// f() on the leader of a part of `threads` threads, the others serving its
-// loops until it lets them go.
-void in_part(int32_t threads, const std::function<void()> &f)
-{
-    rows_team part;
-#pragma omp parallel num_threads(threads)
-    {
-#pragma omp single
-        part.size = omp_get_num_threads();
-        const int member = omp_get_thread_num();
-        if (member == 0) {
-            rows_team_current = &part;
-            f();
-            rows_team_current = nullptr;
-            rows_team_release(&part);
-        } else {
-            rows_team_serve(&part, member);
-        }
-    }
-}
-
 // One run over a random frame in slot 0, with the slot's zoom, light and
 // lens maps in place.
 std::vector<uint32_t> run_with_team(const team_case &c, team_shape shape)
@@ -75,7 +55,7 @@ std::vector<uint32_t> run_with_team(const team_case &c, team_shape shape)
     omp_set_num_threads(shape.threads);
     source_ctx ctx = rig.ctx(set);
     if (shape.part)
-        in_part(shape.threads, [&] { c.stage(&ctx); });
+        rows_in_part(shape.threads, [&] { c.stage(&ctx); });
     else
         c.stage(&ctx);
     return rig.shown();

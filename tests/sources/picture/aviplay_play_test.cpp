@@ -1,7 +1,7 @@
 // Aviplay's channel: the tick's position rules with a test clock, the
 // parameter lines, and the paint's paths pixel for pixel.
 #include "aviplay_fixture.h"
-#include "rows_part.h"
+#include "support/rows_part.h"
 
 #include <thread>
 

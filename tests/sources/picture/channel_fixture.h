@@ -4,7 +4,7 @@
 #pragma once
 
 #include "picture_source_fixture.h"
-#include "rows_part.h"
+#include "support/rows_part.h"
 
 #include "core/crand.h"
 #include "gfxlib/gfx_tables.h"
@@ -78,7 +78,7 @@ protected:
             if (run == 2) {
                 // A part's leader is a thread of the team that has drawn
                 // before: it starts from a new thread's random state.
-                rows_parts_run(4, 2, [&](int k) {
+                rows_parts_of(4, 2, [&](int k) {
                     csrand(1);
                     channel(k);
                 });

@@ -1,7 +1,7 @@
 // The picture sources' row loops on a frame large enough to split: on one
 // thread, over the whole team, inside a render part, and in two parts at
 // once, each gives the same bytes.
-#include "rows_part.h"
+#include "support/rows_part.h"
 
 #include "core/core_state.h"
 #include "gfxlib/gfx_picture.h"
@@ -60,7 +60,7 @@ TEST(picture_rows, kernels_give_the_same_bytes_on_one_thread_the_team_and_render
         rows_in_part(1, [&] { c.run(alone); });
         c.run(team);
         rows_in_part(3, [&] { c.run(part); });
-        rows_parts_run(2, 3, [&](int s) { c.run(s == 0 ? first : second); });
+        rows_parts_of(2, 3, [&](int s) { c.run(s == 0 ? first : second); });
         EXPECT_NE(alone, fresh()) << c.name;
         EXPECT_EQ(team, alone) << c.name;
         EXPECT_EQ(part, alone) << c.name;

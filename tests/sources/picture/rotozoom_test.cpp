@@ -2,7 +2,7 @@
 // extreme zooms and offsets that must never read outside a picture, its
 // picture lines and keys.
 #include "layer_fixture.h"
-#include "rows_part.h"
+#include "support/rows_part.h"
 
 #include "core/engine_clock.h"
 #include "sources/picture/layer_blend.h"

@@ -66,6 +66,18 @@ template <class T> T rows_wait_change(const std::atomic<T> &value, T old)
     }
 }
 
+// Runs blocks of the team's current loop as long as any is left.
+void rows_take_blocks(rows_team *team)
+{
+    for (;;) {
+        int64_t first = team->next.fetch_add(team->chunk, std::memory_order_relaxed);
+        if (first >= team->end)
+            break;
+        int64_t last = first + team->chunk < team->end ? first + team->chunk : team->end;
+        team->call(team->body, first, last);
+    }
+}
+
 // Runs member `member`'s share of the team's current loop.
 void rows_share(rows_team *team, int member)
 {
@@ -74,13 +86,7 @@ void rows_share(rows_team *team, int member)
     rows_team_current = nullptr;
     rows_member = member;
     if (team->chunk > 0) {
-        for (;;) {
-            int64_t first = team->next.fetch_add(team->chunk, std::memory_order_relaxed);
-            if (first >= team->end)
-                break;
-            int64_t last = first + team->chunk < team->end ? first + team->chunk : team->end;
-            team->call(team->body, first, last);
-        }
+        rows_take_blocks(team);
     } else {
         const int64_t span = team->end - team->begin;
         const int64_t first = team->begin + span * member / team->size;
@@ -142,13 +148,7 @@ static bool rows_team_help(rows_team *team)
     bool joined = (before & rows_help_open) != 0;
     if (joined) {
         rows_member = -1;
-        for (;;) {
-            int64_t first = team->next.fetch_add(team->chunk, std::memory_order_relaxed);
-            if (first >= team->end)
-                break;
-            int64_t last = first + team->chunk < team->end ? first + team->chunk : team->end;
-            team->call(team->body, first, last);
-        }
+        rows_take_blocks(team);
     }
     if (team->help.fetch_sub(1, std::memory_order_acq_rel) == 1)
         team->help.notify_all();

@@ -102,6 +102,16 @@ namespace rows_detail {
 // hand-over): inside it the leader is thread 0 of one.
 void alone(void (*call)(void *, int64_t, int64_t), void *body, int64_t begin, int64_t end);
 
+// A loop started inside a part: over the part, or on the leader alone.
+inline void in_part(int64_t begin, int64_t end, int64_t chunk, void (*call)(void *, int64_t, int64_t), void *body,
+                    bool parallel)
+{
+    if (parallel && rows_team_current->size > 1)
+        rows_team_loop(rows_team_current, begin, end, chunk, call, body);
+    else
+        alone(call, body, begin, end);
+}
+
 template <class Body> void call_each(void *body, int64_t begin, int64_t end)
 {
     auto &f = *static_cast<Body *>(body);
@@ -122,13 +132,8 @@ template <class Body> void call_each_simd(void *body, int64_t begin, int64_t end
 template <class Body> inline void rows_for(int64_t begin, int64_t end, Body &&body, bool parallel = true)
 {
     using B = std::remove_reference_t<Body>;
-    if (rows_team_current) {
-        if (parallel && rows_team_current->size > 1)
-            rows_team_loop(rows_team_current, begin, end, 0, rows_detail::call_each<B>, &body);
-        else
-            rows_detail::alone(rows_detail::call_each<B>, &body, begin, end);
-        return;
-    }
+    if (rows_team_current)
+        return rows_detail::in_part(begin, end, 0, rows_detail::call_each<B>, &body, parallel);
 #pragma omp parallel for schedule(static) if (parallel)
     for (int64_t i = begin; i < end; i++)
         body(i);
@@ -138,13 +143,8 @@ template <class Body> inline void rows_for(int64_t begin, int64_t end, Body &&bo
 template <class Body> inline void rows_for_simd(int64_t begin, int64_t end, Body &&body, bool parallel = true)
 {
     using B = std::remove_reference_t<Body>;
-    if (rows_team_current) {
-        if (parallel && rows_team_current->size > 1)
-            rows_team_loop(rows_team_current, begin, end, 0, rows_detail::call_each_simd<B>, &body);
-        else
-            rows_detail::alone(rows_detail::call_each_simd<B>, &body, begin, end);
-        return;
-    }
+    if (rows_team_current)
+        return rows_detail::in_part(begin, end, 0, rows_detail::call_each_simd<B>, &body, parallel);
 #pragma omp parallel for simd schedule(static) if (parallel)
     for (int64_t i = begin; i < end; i++)
         body(i);
@@ -159,13 +159,8 @@ inline void rows_for_dynamic(int64_t begin, int64_t end, int64_t chunk, Body &&b
     using B = std::remove_reference_t<Body>;
     if (chunk < 1)
         chunk = 1;
-    if (rows_team_current) {
-        if (parallel && rows_team_current->size > 1)
-            rows_team_loop(rows_team_current, begin, end, chunk, rows_detail::call_each<B>, &body);
-        else
-            rows_detail::alone(rows_detail::call_each<B>, &body, begin, end);
-        return;
-    }
+    if (rows_team_current)
+        return rows_detail::in_part(begin, end, chunk, rows_detail::call_each<B>, &body, parallel);
 #pragma omp parallel for schedule(dynamic, chunk) if (parallel)
     for (int64_t i = begin; i < end; i++)
         body(i);

@@ -232,6 +232,16 @@ static bool jpgplay_decode_jpeg(const uint8_t *bytes, size_t size, picture &out)
     }
     if (!gfx_picture_size_ok(w, h))
         return false;
+    // TurboJPEG turns no CMYK or YCCK (Adobe) frame into blue, green, red:
+    // the picture reader mixes those to colour, as for pictures.
+    if (colourspace == TJCS_CMYK || colourspace == TJCS_YCCK) {
+        picture p{};
+        if (!gfx_jpeg_decode(bytes, size, &p))
+            return false;
+        out = p;
+        alloc_mem_total += (int64_t)p.width * p.height * 4;
+        return true;
+    }
     auto *data = static_cast<uint8_t *>(malloc((size_t)w * h * 4));
     if (!data)
         return false;

@@ -115,16 +115,22 @@ TEST(wu_quantize, fourth_byte_is_ignored)
     EXPECT_EQ(q.entry(0), rgb(10, 20, 30));
 }
 
+// `count` pixels of uniform noise from the generator state `seed`.
+static std::vector<uint32_t> noise_pixels(int count, uint32_t seed)
+{
+    std::vector<uint32_t> pixels;
+    for (int i = 0; i < count; i++) {
+        seed = seed * 214013 + 2531011;
+        pixels.push_back(seed >> 8 & 0xFFFFFF);
+    }
+    return pixels;
+}
+
 // Many colours: at most 256 boxes, every index inside them, and each
 // pixel's entry within the 8-level cell of its box's colours.
 TEST(wu_quantize, many_colours_fill_the_table)
 {
-    std::vector<uint32_t> pixels;
-    uint32_t s = 7;
-    for (int i = 0; i < 20000; i++) {
-        s = s * 214013 + 2531011;
-        pixels.push_back(s >> 8 & 0xFFFFFF);
-    }
+    const std::vector<uint32_t> pixels = noise_pixels(20000, 7);
     log_capture log;
     quantised q = quantise(pixels);
     EXPECT_TRUE(log.contains("Histogram done"));
@@ -149,12 +155,7 @@ TEST(wu_quantize, many_colours_fill_the_table)
 // over whatever the index buffer held before.
 TEST(wu_quantize, a_large_picture_maps_alike_outside_and_inside_a_render_part)
 {
-    std::vector<uint32_t> pixels;
-    uint32_t s = 11;
-    for (int i = 0; i < 70001; i++) {
-        s = s * 214013 + 2531011;
-        pixels.push_back(s >> 8 & 0xFFFFFF);
-    }
+    const std::vector<uint32_t> pixels = noise_pixels(70001, 11);
     const quantised whole = quantise(pixels);
     std::vector<uint8_t> indices(pixels.size(), 0x11);
     std::array<uint8_t, 1024> table{};

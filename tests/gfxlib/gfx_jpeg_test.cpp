@@ -25,29 +25,6 @@ std::vector<uint8_t> read_source_file(const std::string &rel)
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-// A JPEG of smooth colours written by libjpeg-turbo from `channels`-byte
-// pixels (1 grey, 4 CMYK, otherwise RGB) with 4:2:0 colour where it has
-// colour.
-std::vector<uint8_t> turbo_file(int w, int h, int channels)
-{
-    std::vector<uint8_t> px((size_t)w * h * (channels == 1 ? 1 : channels == 4 ? 4 : 3));
-    const int bpp = (int)(px.size() / ((size_t)w * h));
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++)
-            for (int c = 0; c < bpp; c++)
-                px[((size_t)y * w + x) * bpp + c] = (uint8_t)(x * 255 / w * (c + 1) / bpp + y * 97 / h + c * 40);
-    tjhandle tj = tjInitCompress();
-    unsigned char *out = nullptr;
-    unsigned long size = 0;
-    const int format = bpp == 1 ? TJPF_GRAY : bpp == 4 ? TJPF_CMYK : TJPF_RGB;
-    const int sampling = bpp == 1 ? TJSAMP_GRAY : TJSAMP_420;
-    EXPECT_EQ(tjCompress2(tj, px.data(), w, 0, h, format, &out, &size, sampling, 92, 0), 0) << tjGetErrorStr2(tj);
-    std::vector<uint8_t> file(out, out + size);
-    tjFree(out);
-    tjDestroy(tj);
-    return file;
-}
-
 }  // namespace
 
 TEST(gfx_jpeg, signature_is_what_stb_image_would_read_as_a_jpeg)
@@ -120,9 +97,9 @@ TEST(gfx_jpeg, pictures_decode_as_stb_image_decoded_them)
         {"rgb444.jpg", jpeg_file(w, h, 3, pattern_pixels(w, h, 3)), gfx_kind_32bit},
         // stb_image_write stores grey pixels as a colour file.
         {"grey_as_colour.jpg", jpeg_file(w, h, 1, pattern_pixels(w, h, 1)), gfx_kind_32bit},
-        {"rgb420.jpg", turbo_file(w, h, 3), gfx_kind_32bit},
-        {"grey_turbo.jpg", turbo_file(w, h, 1), gfx_kind_8bit},
-        {"cmyk.jpg", turbo_file(w, h, 4), gfx_kind_32bit},
+        {"rgb420.jpg", turbo_jpeg_file(w, h, 3), gfx_kind_32bit},
+        {"grey_turbo.jpg", turbo_jpeg_file(w, h, 1), gfx_kind_8bit},
+        {"cmyk.jpg", turbo_jpeg_file(w, h, 4), gfx_kind_32bit},
     };
     run_dir_fixture dir;
     for (const auto &c : cases) {

@@ -1,6 +1,8 @@
 #include "support/picture_fixture.h"
 
+#include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
+#include <turbojpeg.h>
 
 #include <cstddef>
 
@@ -62,6 +64,26 @@ std::vector<uint8_t> jpeg_file(int width, int height, int channels, const std::v
     std::vector<uint8_t> out;
     stbi_write_jpg_to_func(append, &out, width, height, channels, pixels.data(), 100);
     return out;
+}
+
+std::vector<uint8_t> turbo_jpeg_file(int w, int h, int channels)
+{
+    std::vector<uint8_t> px((size_t)w * h * (channels == 1 ? 1 : channels == 4 ? 4 : 3));
+    const int bpp = (int)(px.size() / ((size_t)w * h));
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            for (int c = 0; c < bpp; c++)
+                px[((size_t)y * w + x) * bpp + c] = (uint8_t)(x * 255 / w * (c + 1) / bpp + y * 97 / h + c * 40);
+    tjhandle tj = tjInitCompress();
+    unsigned char *out = nullptr;
+    unsigned long size = 0;
+    const int format = bpp == 1 ? TJPF_GRAY : bpp == 4 ? TJPF_CMYK : TJPF_RGB;
+    const int sampling = bpp == 1 ? TJSAMP_GRAY : TJSAMP_420;
+    EXPECT_EQ(tjCompress2(tj, px.data(), w, 0, h, format, &out, &size, sampling, 92, 0), 0) << tjGetErrorStr2(tj);
+    std::vector<uint8_t> file(out, out + size);
+    tjFree(out);
+    tjDestroy(tj);
+    return file;
 }
 
 std::vector<uint8_t> bmp_file(int width, int height, int channels, const std::vector<uint8_t> &pixels)

@@ -19,6 +19,10 @@ std::vector<uint8_t> tga_file(uint8_t type, uint8_t depth, int width, int height
 std::vector<uint8_t> png_file(int width, int height, int channels, const std::vector<uint8_t> &pixels);
 std::vector<uint8_t> jpeg_file(int width, int height, int channels, const std::vector<uint8_t> &pixels);
 std::vector<uint8_t> bmp_file(int width, int height, int channels, const std::vector<uint8_t> &pixels);
+// A JPEG of smooth colours written by libjpeg-turbo from `channels`-byte
+// pixels (1 grey, 4 CMYK, otherwise RGB) with 4:2:0 colour where it has
+// colour.
+std::vector<uint8_t> turbo_jpeg_file(int w, int h, int channels);
 
 // A test pattern: byte i of a width x height x bpp image is a mix of its
 // position, so every pixel differs from its neighbours.

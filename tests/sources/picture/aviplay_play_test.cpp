@@ -171,18 +171,24 @@ protected:
         render(out);
     }
     uint32_t at(int x, int y) const { return out[(size_t)y * x_res + x] & 0xFFFFFF; }
+    // The 12 x 9 clip stretched over a w x h frame, row by row from the
+    // bottom of the clip.
+    void expect_stretched(int w, int h) const
+    {
+        const int32_t dx = (12 << 16) / w, dy = -(((9 << 16) - 65536) / h);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                const int row = 8 - (((9 << 16) + y * dy - 65536) >> 16);
+                ASSERT_EQ(at(x, y), px((x * dx) >> 16, row, 0)) << x << "," << y;
+            }
+    }
     std::vector<uint32_t> out;
 };
 
 TEST_F(aviplay_paint_test, stretch_map)
 {
     play(32, 24, 12, 9, "zoom_all");
-    const int32_t dx = (12 << 16) / 32, dy = -(((9 << 16) - 65536) / 24);
-    for (int y = 0; y < 24; y++)
-        for (int x = 0; x < 32; x++) {
-            const int row = 8 - (((9 << 16) + y * dy - 65536) >> 16);
-            ASSERT_EQ(at(x, y), px((x * dx) >> 16, row, 0)) << x << "," << y;
-        }
+    expect_stretched(32, 24);
 }
 
 // A frame large enough that the stretch map's rows split into bands, each
@@ -191,12 +197,9 @@ TEST_F(aviplay_paint_test, stretch_map)
 TEST_F(aviplay_paint_test, stretch_map_bands_on_any_threads_give_one_picture)
 {
     play(320, 240, 12, 9, "zoom_all");
-    const int32_t dx = (12 << 16) / 320, dy = -(((9 << 16) - 65536) / 240);
-    for (int y = 0; y < 240; y++)
-        for (int x = 0; x < 320; x++) {
-            const int row = 8 - (((9 << 16) + y * dy - 65536) >> 16);
-            ASSERT_EQ(at(x, y), px((x * dx) >> 16, row, 0)) << x << "," << y;
-        }
+    expect_stretched(320, 240);
+    if (HasFatalFailure())
+        return;
     const std::vector<uint32_t> team = out;
     for (int threads : {1, 3}) {
         std::vector<uint32_t> again((size_t)x_res * y_res, 0x00ABCDEFu);

@@ -4,6 +4,7 @@
 
 #include "core/config.h"
 #include "core/engine_clock.h"
+#include "gfxlib/gfx_jpeg.h"
 #include "sources/picture/jpgplay.h"
 #include "support/picture_fixture.h"
 #include "support/test_fixtures.h"
@@ -15,6 +16,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -243,6 +245,25 @@ TEST_F(jpgplay_test, log_unused_reports_sequences_not_played_to_their_end)
     EXPECT_TRUE(log.contains("jpgplay unused: seen, frames used: 2"));
     EXPECT_TRUE(log.contains("jpgplay unused: never, frames used: -1"));
     EXPECT_FALSE(log.contains_text("jpgplay unused: whole"));
+}
+
+// CMYK and YCCK frames (Adobe exports) play: TurboJPEG cannot turn them
+// into blue, green, red, so they take the picture reader's mix, pixel for
+// pixel what a picture of the same file shows.
+TEST(jpgplay_decode, cmyk_frames_decode_as_the_picture_reader_decodes_them)
+{
+    const std::vector<uint8_t> file = turbo_jpeg_file(48, 32, 4);
+    picture frame{}, still{};
+    ASSERT_TRUE(jpgplay_decode(file.data(), file.size(), frame));
+    ASSERT_TRUE(gfx_jpeg_decode(file.data(), file.size(), &still));
+    EXPECT_EQ(frame.kind, gfx_kind_32bit);
+    EXPECT_EQ(frame.alpha, 2);
+    ASSERT_EQ(frame.width, 48);
+    ASSERT_EQ(frame.height, 32);
+    ASSERT_EQ(still.kind, gfx_kind_32bit);
+    EXPECT_EQ(0, memcmp(frame.pixels, still.pixels, (size_t)48 * 32 * 4));
+    gfx_picture_release(&frame);
+    gfx_picture_release(&still);
 }
 
 // Bad bytes give nothing, and the frame after them still decodes: a

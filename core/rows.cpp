@@ -155,7 +155,9 @@ static bool rows_team_help(rows_team *team)
     return joined;
 }
 
-void rows_team_float(rows_team *parts, int count, const std::atomic<int> &running)
+// A thread whose part is done: takes blocks of the other parts' loops
+// until `running` (the parts still at work) reaches 0.
+static void rows_team_float(rows_team *parts, int count, const std::atomic<int> &running)
 {
     // A thread that finds nothing to take for as long as a waiting thread
     // spins goes on to the end of the region (and OpenMP's own wait).
@@ -178,7 +180,8 @@ void rows_team_float(rows_team *parts, int count, const std::atomic<int> &runnin
     }
 }
 
-void rows_team_serve(rows_team *team, int member)
+// A member's side: runs the leader's loops until it lets the part go.
+static void rows_team_serve(rows_team *team, int member)
 {
     uint32_t seen = 0;
     for (;;) {
@@ -191,7 +194,8 @@ void rows_team_serve(rows_team *team, int member)
     }
 }
 
-void rows_team_release(rows_team *team)
+// The leader's side: lets the members go.
+static void rows_team_release(rows_team *team)
 {
     team->done = true;
     team->generation.fetch_add(1, std::memory_order_release);

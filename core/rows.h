@@ -54,13 +54,6 @@ extern constinit thread_local int rows_member;
 // done with it.
 void rows_team_loop(rows_team *team, int64_t begin, int64_t end, int64_t chunk,
                     void (*call)(void *, int64_t, int64_t), void *body);
-// A member's side: runs the leader's loops until it lets the part go.
-void rows_team_serve(rows_team *team, int member);
-// The leader's side: lets the members go.
-void rows_team_release(rows_team *team);
-// A thread whose part is done: takes blocks of the other parts' loops
-// until `running` (the parts still at work) reaches 0.
-void rows_team_float(rows_team *parts, int count, const std::atomic<int> &running);
 
 // Runs share(ctx, s) for every s in [0, shares) side by side, on parts of
 // the calling thread's OpenMP team (`threads` threads; 0: the team as it

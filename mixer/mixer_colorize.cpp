@@ -8,10 +8,10 @@
 #include "mixer/mixer.h"
 
 #include "core/core_state.h"
+#include "core/rows.h"
 #include "gfxlib/gfx_hue.h"
 #include "gfxlib/gfx_isa.h"
 #include "mixer/effects/mixer_effects.h"
-#include "core/rows.h"
 
 #include <algorithm>
 #include <array>

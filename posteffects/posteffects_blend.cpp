@@ -5,11 +5,11 @@
 
 #include "core/core_state.h"
 #include "core/frame_pool.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "mixer/faders/fader_ramps.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_rows.h"
-#include "core/rows.h"
 
 #include <algorithm>
 #include <utility>

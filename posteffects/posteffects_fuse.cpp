@@ -2,9 +2,9 @@
 #include "posteffects/posteffects_fuse.h"
 
 #include "core/core_state.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "posteffects/posteffects_gen.h"
-#include "core/rows.h"
 
 #include <algorithm>
 

@@ -8,13 +8,13 @@
 
 #include "core/core_state.h"
 #include "core/frame_pool.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "posteffects/posteffects_blend.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_resources.h"
 #include "posteffects/posteffects_rows.h"
 #include "show/midi.h"
-#include "core/rows.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,10 +10,10 @@
 #include "core/engine_clock.h"
 #include "core/frame_pool.h"
 #include "core/log.h"
+#include "core/rows.h"
 #include "gfxlib/gfx_bytes.h"
 #include "mixer/effects/mixer_effects.h"
 #include "mixer/mixer.h"
-#include "core/rows.h"
 
 #include <algorithm>
 #include <cstring>

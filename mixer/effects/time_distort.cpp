@@ -54,7 +54,7 @@ uint8_t *distortion_map()
 // pointers come into each row's loop as parameters: a byte store may alias
 // anything, so a loop that read them through a capture would load them
 // again after every store and would not vectorise.
-void map_scale_run(uint8_t *map, const uint8_t *from, uint32_t twice, size_t begin, size_t end)
+static void map_scale_run(uint8_t *map, const uint8_t *from, uint32_t twice, size_t begin, size_t end)
 {
 #pragma omp simd
     for (size_t i = begin; i < end; i++)

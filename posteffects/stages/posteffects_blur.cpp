@@ -10,13 +10,13 @@
 
 #include "core/core_state.h"
 #include "core/frame_pool.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "gfxlib/gfx_isa.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_blur.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_rows.h"
-#include "core/rows.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

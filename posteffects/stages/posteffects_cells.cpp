@@ -8,12 +8,12 @@
 #include "posteffects/stages/posteffects_stages.h"
 
 #include "core/core_state.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_colour.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_rows.h"
-#include "core/rows.h"
 
 #include <algorithm>
 #include <utility>

@@ -8,6 +8,7 @@
 
 #include "core/core_state.h"
 #include "core/frame_pool.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "gfxlib/gfx_picture.h"
 #include "posteffects/posteffects.h"
@@ -15,7 +16,6 @@
 #include "posteffects/posteffects_colour.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_outline.h"
-#include "core/rows.h"
 
 #include <emmintrin.h>
 
@@ -96,11 +96,6 @@ void lines_combine(source_ctx *ctx, uint32_t *work, int32_t mode)
         posteffects_swap_work(ctx);
     else
         frame_add_saturated(static_cast<uint32_t *>(*ctx->frame), work, mode == 1);
-}
-
-void frame_clear(uint32_t *frame)
-{
-    rows_for(0, y_res, [&](int64_t y) { std::memset(frame + (size_t)y * x_res, 0, (size_t)x_res * 4); });
 }
 
 // next[v]: the least threshold (a multiple of `step` from `step` on, up to

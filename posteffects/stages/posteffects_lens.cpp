@@ -11,12 +11,12 @@
 #include "core/core_state.h"
 #include "core/frame_pool.h"
 #include "core/input_event.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_rows.h"
 #include "posteffects/posteffects_tables.h"
-#include "core/rows.h"
 
 #include <algorithm>
 #include <cmath>

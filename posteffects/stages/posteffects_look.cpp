@@ -9,12 +9,12 @@
 
 #include "core/core_state.h"
 #include "core/frame_pool.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_look.h"
 #include "posteffects/posteffects_rows.h"
-#include "core/rows.h"
 #include "sources/picture/picture_sources.h"
 
 #include <algorithm>

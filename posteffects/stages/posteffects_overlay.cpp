@@ -10,6 +10,7 @@
 
 #include "core/core_state.h"
 #include "core/frame_pool.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "gfxlib/gfx_blit.h"
 #include "gfxlib/gfx_cache.h"
@@ -19,7 +20,6 @@
 #include "posteffects/posteffects_resources.h"
 #include "posteffects/posteffects_rows.h"
 #include "show/midi.h"
-#include "core/rows.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,6 +9,7 @@
 
 #include "core/core_state.h"
 #include "core/crand.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_colour.h"
@@ -16,7 +17,6 @@
 #include "posteffects/posteffects_look.h"
 #include "posteffects/posteffects_resources.h"
 #include "posteffects/posteffects_rows.h"
-#include "core/rows.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,6 +9,7 @@
 #include "core/core_state.h"
 #include "core/frame_pool.h"
 #include "core/input_event.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "gfxlib/gfx_bytes.h"
 #include "gfxlib/gfx_isa.h"
@@ -17,7 +18,6 @@
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_resources.h"
 #include "posteffects/posteffects_rows.h"
-#include "core/rows.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,10 +8,10 @@
 
 #include "core/core_state.h"
 #include "core/frame_pool.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_gen.h"
-#include "core/rows.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,12 +9,12 @@
 
 #include "core/core_state.h"
 #include "core/frame_pool.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_resources.h"
 #include "posteffects/stages/posteffects_stages.h"
-#include "core/rows.h"
 
 #include <emmintrin.h>
 

@@ -10,10 +10,10 @@
 #include "sources/picture/layer_blend.h"
 
 #include "core/core_state.h"
+#include "core/rows.h"
 #include "gfxlib/gfx_tables.h"
 #include "mixer/faders/fader_lanes.h"
 #include "mixer/faders/fader_ramps.h"
-#include "core/rows.h"
 
 
 #include <algorithm>

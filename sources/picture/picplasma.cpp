@@ -14,13 +14,13 @@
 
 #include "core/core_state.h"
 #include "core/engine_clock.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "gfxlib/gfx_picture.h"
 #include "sources/picture/layer_blend.h"
 #include "sources/picture/picture_source.h"
 #include "sources/picture/picture_source_cut.h"
 #include "sources/picture/picture_source_pair.h"
-#include "core/rows.h"
 
 #include <algorithm>
 #include <cstddef>

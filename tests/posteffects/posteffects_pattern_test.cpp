@@ -1,6 +1,7 @@
 #include "posteffects/stages/posteffects_stages.h"
 
 #include "core/crand.h"
+#include "gfxlib/gfx_blit.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_colour.h"
 #include "posteffects/posteffects_look.h"
@@ -286,7 +287,7 @@ TEST(posteffects_pixel_sort, rgb_orders_by_red_green_blue_and_gray_keeps_whole_p
     in.insert(in.end(), colours.begin(), colours.end());
     out = stage_run(rig, set, posteffects_stage_pixel_sort, in);
     for (int i = 0; i < 6; i++) {
-        EXPECT_EQ(out[(size_t)i] >> 24, posteffects_luma(out[(size_t)i])) << i;
+        EXPECT_EQ(out[(size_t)i] >> 24, gfx_pixel_luma(out[(size_t)i])) << i;
         if (i > 0)
             EXPECT_LE(out[(size_t)i - 1] >> 24, out[(size_t)i] >> 24) << i;
     }
@@ -314,7 +315,7 @@ TEST(posteffects_pixel_sort, rows_come_out_as_a_comparison_sort_orders_them)
             std::vector<uint32_t> want(in.begin() + y * 64, in.begin() + (y + 1) * 64);
             if (type >= 2)
                 for (auto &p : want)
-                    p = (p & 0xFFFFFFu) | posteffects_luma(p) << 24;
+                    p = (p & 0xFFFFFFu) | gfx_pixel_luma(p) << 24;
             if (type < 2) {
                 std::vector<int32_t> s(want.begin(), want.end());
                 std::sort(s.begin(), s.end());

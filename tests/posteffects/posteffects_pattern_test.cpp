@@ -178,15 +178,17 @@ TEST(posteffects_luma_pixel, dark_keeps_black_and_light_takes_256_blocks)
     set.luma_pixel_size = 255;
     auto out = stage_run(rig, set, posteffects_stage_luma_pixel, in);
     for (size_t i = 0; i < in.size(); i++)
-        if (i != 5)
+        if (i != 5) {
             ASSERT_EQ(out[i], in[i]) << i;
+        }
 
     set.luma_pixel_type = 0;
     out = stage_run(rig, set, posteffects_stage_luma_pixel, in);
     for (int y = 0; y < 2; y++)
         for (int x = 0; x < 300; x++)
-            if (x != 5)
+            if (x != 5) {
                 ASSERT_EQ(out[(size_t)y * 300 + x], in[x < 256 ? 0 : 256]) << x;
+            }
 }
 
 TEST(posteffects_luma_pixel, every_type_reads_the_top_left_of_its_block)
@@ -288,8 +290,9 @@ TEST(posteffects_pixel_sort, rgb_orders_by_red_green_blue_and_gray_keeps_whole_p
     out = stage_run(rig, set, posteffects_stage_pixel_sort, in);
     for (int i = 0; i < 6; i++) {
         EXPECT_EQ(out[(size_t)i] >> 24, gfx_pixel_luma(out[(size_t)i])) << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LE(out[(size_t)i - 1] >> 24, out[(size_t)i] >> 24) << i;
+        }
     }
     std::vector<uint32_t> kept(out.begin(), out.begin() + 6), want = colours;
     for (auto &p : kept)

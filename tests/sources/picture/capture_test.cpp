@@ -236,8 +236,9 @@ TEST_F(capture_test, load_failures_log_their_line_leave_the_row_unloaded_and_clo
         fill(mix_frame, 0x123456);
         render();
         EXPECT_EQ(pixel(3, 2), 0u);
-        if (c.format.compression)
+        if (c.format.compression) {
             EXPECT_TRUE(logged("capture unknown format 47504a4d (16 bits)"));
+        }
     }
     plat_capture_synthetic = plat_capture_synthetic_setting{};
     plat_capture_synthetic.enabled = true;

@@ -45,10 +45,11 @@ TEST_F(picliner_test, the_defaults_uncover_the_picture_column_by_column)
     render(picliner_handler, 0);    // place 100: column 36
     render(picliner_handler, 500);  // travel 32 more: column 4
     for (int x = 0; x < 64; x++) {
-        if (x == 36 || x == 4)
+        if (x == 36 || x == 4) {
             EXPECT_TRUE(column_shows(x, pic, x, 0)) << x;
-        else
+        } else {
             EXPECT_TRUE(column_blank(x)) << x;
+        }
     }
     line(picliner_handler, "dirh,1");
     render(picliner_handler, 0);

@@ -2,6 +2,7 @@
 // the parameter lines, the keys and the messages that choose pictures.
 #include "picblur_fixture.h"
 
+#include "core/engine_clock.h"
 #include "core/input_event.h"
 #include "gfxlib/gfx_gif_write.h"
 #include "gfxlib/gfx_tga.h"

@@ -640,6 +640,7 @@ TEST_F(picblur_block, the_scale_animation_between_its_ends)
         {5500, 41},   // half the period: the lower end plus one
         {5501, 42},   // mirrored: d = 1000 - 1 - 501 = 498
         {5750, 121},  // d = 249: 200 - 159 x 249 / 500
+        {5993, 199},  // d = 6, not 7: 200 - 159 x 6 / 500
         {5999, 200},  // d = 0 again
         {6100, 169},  // the next period: 200 - 159 x 100 / 500
     };

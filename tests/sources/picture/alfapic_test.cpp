@@ -403,7 +403,7 @@ TEST_F(alfapic_test, the_source_offset_picks_the_part_of_a_large_picture)
     picture &narrow = pics.add32(10, 30, 12, "narrow", "picblur");
     collect();
     static const struct {
-        int32_t pic, x, y, sx, sy;
+        int32_t pic, x, y, sx, sy;     // pic 1: the narrow picture
     } cases[] = {
         {0, 512, 700, 12, 5},    // (24 x 512) >> 10, (8 x 700) >> 10
         {0, 1024, 1024, 24, 8},  // the far corner: the picture's last columns and rows
@@ -414,8 +414,9 @@ TEST_F(alfapic_test, the_source_offset_picks_the_part_of_a_large_picture)
     for (const auto &c : cases) {
         const picture &pic = c.pic ? narrow : wide;
         reset(alfapic_handler);
-        for (const std::string &l : {std::string("on1,0"), std::string("clear_bg,1"), "pic2," + std::to_string(c.pic),
-                                     "x2," + std::to_string(c.x), "y2," + std::to_string(c.y)})
+        for (const std::string &l : {std::string("on1,0"), std::string("clear_bg,1"),
+                                     std::string("pic2,") + (c.pic ? "narrow" : "wide"), "x2," + std::to_string(c.x),
+                                     "y2," + std::to_string(c.y)})
             line(alfapic_handler, l.c_str());
         const auto out = render();
         std::vector<uint32_t> expected((size_t)x_res * y_res, 0);

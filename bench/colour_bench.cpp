@@ -5,54 +5,29 @@
 // bench/colour_ratio.sh can run ffmpeg's filters on the very same input.
 // Every run starts from the same input: the stages work in place or swap,
 // so the frame is restored from a pristine copy outside the timing.
-#include "bench_frames.h"
-#include "bench_loop.h"
+#include "bench_stage.h"
 
-#include "core/core_state.h"
-#include "core/frame_pool.h"
-#include "core/source.h"
 #include "gfxlib/gfx_picture.h"
-#include "gfxlib/gfx_tables.h"
-#include "posteffects/posteffects.h"
 #include "posteffects/posteffects_resize.h"
 #include "posteffects/stages/posteffects_stages.h"
 
-#include <benchmark/benchmark.h>
-#include <omp.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int FW = 1920, FH = 1080;
-constexpr size_t pixels = (size_t)FW * FH;
+constexpr int FW = bench_stage_width, FH = bench_stage_height;
+constexpr size_t pixels = bench_stage_pixels;
 
-struct colour_setup {
-    std::vector<uint32_t> pristine = std::vector<uint32_t>(pixels), frame = std::vector<uint32_t>(pixels);
-    std::vector<uint32_t> work = std::vector<uint32_t>(pixels);
-    std::vector<uint8_t> coltab_rows = std::vector<uint8_t>(coltab_bytes);
+struct colour_setup : bench_stage_frames {
     std::vector<uint32_t> zoom_map = std::vector<uint32_t>(pixels);
     std::vector<uint8_t> light_map = std::vector<uint8_t>(512 * 512), light_pixels = std::vector<uint8_t>(256 * 256);
     picture light{};
-    void *frame_ptr = frame.data();
-    posteffect_set set{};
-    int threads = bench_threads_from("COLOUR_BENCH_THREADS");
 
-    colour_setup()
+    colour_setup() : bench_stage_frames("COLOUR_BENCH_THREADS")
     {
-        x_res = FW;
-        y_res = FH;
-        omp_set_num_threads(threads);
-        bench_video_frame(pristine, FW, FH);
-        bench_coltab(coltab_rows);
-        frame_pool[pool_coltab] = coltab_rows.data();
-        frame_pool[pool_scratch] = work.data();
         frame_pool[pool_zoom_map] = zoom_map.data();
         frame_pool[pool_emboss_map] = light_map.data();
         // A round light, brightest at its centre.
@@ -74,25 +49,12 @@ colour_setup &setup()
     return s;
 }
 
-void report(benchmark::State &state)
-{
-    bench_report(state, setup().threads, pixels * 4);
-}
-
 void bm_copy(benchmark::State &state)
 {
-    colour_setup &s = setup();
-    bench_copy_loop(state, s.work.data(), s.pristine.data(), pixels * 4);
-    report(state);
+    bench_stage_copy(state, setup());
 }
 
-struct stage_case {
-    const char *name;
-    void (*stage)(source_ctx *);
-    std::function<void(posteffect_set &)> setup;
-};
-
-const stage_case stage_cases[] = {
+const bench_stage_case stage_cases[] = {
     {"nega", posteffects_stage_nega, [](posteffect_set &s) { s.nega = 1; }},
     {"gray", posteffects_stage_gray, [](posteffect_set &s) { s.gray = 1; }},
     {"hue 96", posteffects_stage_hue, [](posteffect_set &s) { s.hue_level = 96; }},
@@ -123,18 +85,11 @@ const stage_case stage_cases[] = {
 void bm_stage(benchmark::State &state)
 {
     colour_setup &s = setup();
-    const stage_case &sc = stage_cases[state.range(0)];
     s.set = {};
     s.set.red_level = s.set.green_level = s.set.blue_level = 255;
     s.set.saturation_level = 64;
     s.set.zoom_cache = s.set.emboss_cache_level = s.set.emboss_cache_x = s.set.emboss_cache_y = -1;
-    sc.setup(s.set);
-    source_ctx c;
-    c.params = &s.set;
-    c.frame = &s.frame_ptr;
-    bench_restored_loop(state, s.frame_ptr, s.pristine.data(), pixels * 4, [] {}, [&] { sc.stage(&c); });
-    state.SetLabel(sc.name);
-    report(state);
+    bench_stage_run(state, s, stage_cases[state.range(0)]);
 }
 
 // The resize ZOOM OUT 100 makes: the whole frame to 1720 x 968.
@@ -143,7 +98,7 @@ void bm_resize(benchmark::State &state)
     colour_setup &s = setup();
     bench_loop(state,
                [&] { posteffects_resize_lanczos(s.pristine.data(), FW, FH, FW * 4, s.work.data(), 1720, 968, 1720 * 4); });
-    report(state);
+    bench_report(state, s.threads, pixels * 4);
 }
 
 BENCHMARK(bm_copy)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -8,54 +8,29 @@
 //
 // GEOMETRIC is timed with the painter the build has; JSCODE's cost is its
 // script's, which jscode_bench measures.
-#include "bench_frames.h"
-#include "bench_loop.h"
+#include "bench_stage.h"
 
-#include "core/core_state.h"
 #include "core/crand.h"
-#include "core/frame_pool.h"
-#include "core/source.h"
-#include "posteffects/posteffects.h"
 #include "posteffects/posteffects_resources.h"
 #include "posteffects/stages/posteffects_stages.h"
 
-#include <benchmark/benchmark.h>
-#include <omp.h>
-
-#include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int FW = 1920, FH = 1080;
-constexpr size_t pixels = (size_t)FW * FH;
+constexpr size_t pixels = bench_stage_pixels;
 
-struct look_setup {
-    std::vector<uint32_t> pristine = std::vector<uint32_t>(pixels), frame = std::vector<uint32_t>(pixels);
-    std::vector<uint32_t> work = std::vector<uint32_t>(pixels), second = std::vector<uint32_t>(pixels);
+struct look_setup : bench_stage_frames {
+    std::vector<uint32_t> second = std::vector<uint32_t>(pixels);
     std::vector<uint32_t> noise_store = std::vector<uint32_t>(pixels);
     std::vector<uint8_t> noise_texture = std::vector<uint8_t>(pixels * 4);
-    std::vector<uint8_t> coltab_rows = std::vector<uint8_t>(coltab_bytes);
-    void *frame_ptr = frame.data();
-    posteffect_set set{};
-    int threads = bench_threads_from("LOOK_BENCH_THREADS");
 
-    look_setup()
+    look_setup() : bench_stage_frames("LOOK_BENCH_THREADS")
     {
-        x_res = FW;
-        y_res = FH;
-        omp_set_num_threads(threads);
-        bench_video_frame(pristine, FW, FH);
-        bench_coltab(coltab_rows);
         for (auto &b : noise_texture)
             b = (uint8_t)(crand() % 255);
-        frame_pool[pool_coltab] = coltab_rows.data();
-        frame_pool[pool_scratch] = work.data();
         frame_pool[pool_noise] = noise_store.data();
         frame_pool[pool_noise_work] = noise_texture.data();
         stage_frames[0] = second.data();
@@ -76,28 +51,15 @@ look_setup &setup()
     return s;
 }
 
-void report(benchmark::State &state)
-{
-    bench_report(state, setup().threads, pixels * 4);
-}
-
 void bm_copy(benchmark::State &state)
 {
-    look_setup &s = setup();
-    bench_copy_loop(state, s.work.data(), s.pristine.data(), pixels * 4);
-    report(state);
+    bench_stage_copy(state, setup());
 }
-
-struct stage_case {
-    const char *name;
-    void (*stage)(source_ctx *);
-    std::function<void(posteffect_set &)> setup;
-};
 
 // Rows 0 and 1 are the peers' inputs in bench/look_ratio.sh: RGB SPLIT
 // with red right and blue left by 8, wrapped, and NOISE at full grain,
 // renewed every frame, cross-faded in at 40.
-const stage_case stage_cases[] = {
+const bench_stage_case stage_cases[] = {
     {"rgb_split r+8 b-8", posteffects_stage_rgb_split,
      [](posteffect_set &s) { s.rgb_split = 1, s.rgb_split_rx = 8, s.rgb_split_bx = -8; }},
     {"noise grain 0 level 40", posteffects_stage_noise,
@@ -132,19 +94,12 @@ constexpr int stage_case_count = (int)(sizeof stage_cases / sizeof stage_cases[0
 void bm_stage(benchmark::State &state)
 {
     look_setup &s = setup();
-    const stage_case &sc = stage_cases[state.range(0)];
     s.set = {};
     s.set.rgb_split_level = 127;
     s.set.rgb_split_r_wrap = s.set.rgb_split_g_wrap = s.set.rgb_split_b_wrap = 1;
     s.set.high_red = s.set.high_green = s.set.high_blue = 255;
     s.set.crt_size = 1;
-    sc.setup(s.set);
-    source_ctx c;
-    c.params = &s.set;
-    c.frame = &s.frame_ptr;
-    bench_restored_loop(state, s.frame_ptr, s.pristine.data(), pixels * 4, [] {}, [&] { sc.stage(&c); });
-    state.SetLabel(sc.name);
-    report(state);
+    bench_stage_run(state, s, stage_cases[state.range(0)]);
 }
 
 BENCHMARK(bm_copy)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -6,37 +6,27 @@
 // three planes, gbrp) and pic.raw (the 100 x 50 overlay picture, bgra).
 // Every run starts from the same channel frame, restored outside the
 // timing.
-#include "bench_frames.h"
-#include "bench_loop.h"
+#include "bench_stage.h"
 
-#include "core/core_state.h"
-#include "core/frame_pool.h"
-#include "core/source.h"
 #include "gfxlib/gfx_cache.h"
-#include "gfxlib/gfx_tables.h"
 #include "mixer/fader_maps.h"
-#include "posteffects/posteffects.h"
 #include "posteffects/posteffects_resources.h"
 #include "posteffects/posteffects_tables.h"
 #include "posteffects/stages/posteffects_stages.h"
-
-#include <benchmark/benchmark.h>
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int FW = 1920, FH = 1080;
+constexpr int FW = bench_stage_width, FH = bench_stage_height;
 constexpr int PW = 100, PH = 50;
-constexpr size_t pixels = (size_t)FW * FH;
+constexpr size_t pixels = bench_stage_pixels;
 
 void write_raw(const char *dir, const char *name, const void *bytes, size_t n)
 {
@@ -46,25 +36,13 @@ void write_raw(const char *dir, const char *name, const void *bytes, size_t n)
     }
 }
 
-struct mesh_setup {
-    std::vector<uint32_t> pristine = std::vector<uint32_t>(pixels), frame = std::vector<uint32_t>(pixels);
-    std::vector<uint32_t> work = std::vector<uint32_t>(pixels), stage = std::vector<uint32_t>(pixels);
+struct mesh_setup : bench_stage_frames {
+    std::vector<uint32_t> stage = std::vector<uint32_t>(pixels);
     std::vector<uint8_t> index_map = std::vector<uint8_t>(pixels);
-    std::vector<uint8_t> coltab_rows = std::vector<uint8_t>(coltab_bytes);
     picture pic{};
-    void *frame_ptr = frame.data();
-    posteffect_set set{};
-    int threads = bench_threads_from("MESH_BENCH_THREADS");
 
-    mesh_setup()
+    mesh_setup() : bench_stage_frames("MESH_BENCH_THREADS")
     {
-        x_res = FW;
-        y_res = FH;
-        omp_set_num_threads(threads);
-        bench_video_frame(pristine, FW, FH);
-        bench_coltab(coltab_rows);
-        frame_pool[pool_coltab] = coltab_rows.data();
-        frame_pool[pool_scratch] = work.data();
         frame_pool[pool_grad_vect_map] = index_map.data();
         stage_frames[0] = stage.data();
         posteffects_setup_3d(FW - 1, FH - 1);
@@ -109,16 +87,9 @@ mesh_setup &setup()
     return s;
 }
 
-void report(benchmark::State &state)
-{
-    bench_report(state, setup().threads, pixels * 4);
-}
-
 void bm_copy(benchmark::State &state)
 {
-    mesh_setup &s = setup();
-    bench_copy_loop(state, s.work.data(), s.pristine.data(), pixels * 4);
-    report(state);
+    bench_stage_copy(state, setup());
 }
 
 void gradient_colours(posteffect_set &s)
@@ -138,15 +109,7 @@ void vect_radial(posteffect_set &s)
     s.grad_vect_map_type = 255;
 }
 
-struct stage_case {
-    const char *name;
-    void (*stage)(source_ctx *);
-    std::function<void(posteffect_set &)> setup;
-    // Before every run (outside the timing): what a changing parameter does.
-    std::function<void(posteffect_set &)> each = [](posteffect_set &) {};
-};
-
-const stage_case stage_cases[] = {
+const bench_stage_case stage_cases[] = {
     {"vectorize flat 1000", posteffects_stage_vectorize,
      [](posteffect_set &s) { s.vectorize_level = 1000, s.vectorize_type = 1; }},
     {"vectorize wire 1000", posteffects_stage_vectorize,
@@ -169,15 +132,8 @@ const stage_case stage_cases[] = {
 void bm_stage(benchmark::State &state)
 {
     mesh_setup &s = setup();
-    const stage_case &sc = stage_cases[state.range(0)];
     s.set = {};
-    sc.setup(s.set);
-    source_ctx c;
-    c.params = &s.set;
-    c.frame = &s.frame_ptr;
-    bench_restored_loop(state, s.frame_ptr, s.pristine.data(), pixels * 4, [&] { sc.each(s.set); }, [&] { sc.stage(&c); });
-    state.SetLabel(sc.name);
-    report(state);
+    bench_stage_run(state, s, stage_cases[state.range(0)]);
 }
 
 BENCHMARK(bm_copy)->Unit(benchmark::kMillisecond)->UseRealTime();

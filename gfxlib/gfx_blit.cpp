@@ -143,9 +143,8 @@ void gfx_luma(uint8_t *dst, const uint32_t *frame)
     if (!dst || !frame || x_res <= 0 || y_res <= 0)
         return;
     const int64_t n = (int64_t)x_res * y_res;
-    const uint8_t *p = reinterpret_cast<const uint8_t *>(frame);
-    for (int64_t i = 0; i < n; i++, p += 4)
-        dst[i] = (uint8_t)(((28 * p[0] + 151 * p[1]) >> 8) + ((76 * p[2]) >> 8));
+    for (int64_t i = 0; i < n; i++)
+        dst[i] = (uint8_t)gfx_pixel_luma(frame[i]);
 }
 
 int gfx_input_picture(int slot, int32_t choice, picture *out, const picture *pic, int have)

@@ -26,8 +26,15 @@ void gfx_blit(uint32_t *frame, int32_t x, int32_t y, int32_t w, int32_t h, const
 // level blends v at weight level >> 1.
 void gfx_blit8(uint32_t *frame, int32_t x, int32_t y, int32_t w, int32_t h, const picture *pic,
                int32_t sx, int32_t sy, uint8_t level);
-// One byte per frame pixel: ((28 b + 151 g) >> 8) + ((76 r) >> 8); white
-// gives 253.
+// The brightness of a pixel: ((28 b + 151 g) >> 8) + ((76 r) >> 8). The two
+// products are shifted apart, so white gives 253 and a grey can be one below
+// the mixer's luma.
+inline uint32_t gfx_pixel_luma(uint32_t p)
+{
+    const uint32_t b = p & 255, g = p >> 8 & 255, r = p >> 16 & 255;
+    return ((28 * b + 151 * g) >> 8) + ((76 * r) >> 8);
+}
+// One byte per frame pixel, gfx_pixel_luma of each.
 void gfx_luma(uint8_t *dst, const uint32_t *frame);
 // A source's picture choice: -1..-4 take the previous frame of mixer
 // channel 0..3 (refused for the caller's own slot or a missing frame;

@@ -18,3 +18,10 @@ void gfx_blend_bytes(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n,
 // out[i] = min(255, a[i] + (b[i] * k >> 7)) for i < n and k 0..128 (so
 // b * k >> 7 is a byte); a null a counts as all zeros. out may be a or b.
 void gfx_add_scaled_bytes(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n, uint16_t k);
+
+// The mean of two pixels byte by byte, each half rounded down before the
+// sum, so no byte carries into the next (0xFF and 0xFF give 0xFE).
+inline uint32_t gfx_pixel_half_sum(uint32_t a, uint32_t b)
+{
+    return ((a >> 1) & 0x7F7F7F7Fu) + ((b >> 1) & 0x7F7F7F7Fu);
+}

@@ -146,6 +146,31 @@ void plat_close(int fd)
         close(fd);
 }
 
+int plat_open_append(const char *path)
+{
+    return open(plat_path(path).c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+}
+
+int plat_open_update(const char *path)
+{
+    return open(plat_path(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
+bool plat_write_all(int fd, const void *data, size_t size)
+{
+    const char *p = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= (size_t)n;
+    }
+    return true;
+}
+
 bool plat_write_file_atomic(const std::string &path, const void *data, size_t size)
 {
     std::string real = plat_path(path);

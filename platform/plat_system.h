@@ -44,6 +44,14 @@ int plat_open_read(const char *path);
 // An anonymous in-memory file holding the given bytes, positioned at 0.
 int plat_fd_from_bytes(const char *name, const void *data, size_t size);
 void plat_close(int fd);
+// A data file opened for writing, created (mode 0644) when missing; every
+// write lands at its end. -1 when it cannot be opened.
+int plat_open_append(const char *path);
+// A data file opened for writing from its start, created (mode 0600) when
+// missing and not cut short: what is not written over stays.
+int plat_open_update(const char *path);
+// Writes all of `data`, retrying short writes; false on an error.
+bool plat_write_all(int fd, const void *data, size_t size);
 
 // Writes `data` to `path` through a temporary name and a rename, so a failed
 // write never loses the old file.

@@ -1,5 +1,4 @@
-// Colour workers the colour stages share with other code: the luma of a
-// pixel, the fade-back of a switch during a set cross-fade, HUE's rotation,
+// Colour workers the colour stages share with other code: the fade-back of a switch during a set cross-fade, HUE's rotation,
 // GAMMA's table and DIFFERENCE's colour path.
 //
 // Threads: the thread rendering the set; the fade-back writes only the
@@ -9,10 +8,6 @@
 #include <cstdint>
 
 struct source_ctx;
-
-// ((28 * blue + 151 * green) >> 8) + ((76 * red) >> 8): the two products
-// are shifted apart, so this can be one below the mixer's luma.
-uint32_t posteffects_luma(uint32_t pixel);
 
 // The fade-back of THRESHOLD, DITHER and DIFFERENCE: with a fade mode set,
 // the frame is copied into the slot's work frame before the stage's work

@@ -282,8 +282,6 @@ void posteffects_load_masks()
                 m.name = posteffects_no_mask;
                 continue;
             }
-            if (m.pic.width != x_res)
-                gfx_picture_fit_width(&m.pic);
             gfx_thumb_grey_32x24(&m.pic, &m.thumbnail);
             posteffects_mask_count++;
             plat_sleep_ms(1);

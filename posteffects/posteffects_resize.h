@@ -6,7 +6,15 @@
 // nothing.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+
+// ceil(y * w / x) in single precision: the rows of a w-wide copy of an
+// x by y frame's shape (the resized areas of ZOOM and NOISE).
+inline int32_t posteffects_shape_rows(int32_t x, int32_t y, int32_t w)
+{
+    return (int32_t)std::ceil((float)y * (float)w / (float)x);
+}
 
 // Resamples the 32-bit src rectangle (src_w x src_h, rows src_stride bytes
 // apart) into dst (dst_w x dst_h, rows dst_stride bytes apart) with the

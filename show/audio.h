@@ -94,6 +94,3 @@ extern std::atomic<uint64_t> audio_capture_blocks;
 // buffers in index order 0..3, and feeds the tempo detector while `detect`
 // (the engine core's tempo detection switch, key D) is set.
 void audio_frame_detect(uint8_t detect);
-// The step without the detector (detection off); the frame tick calls
-// audio_frame_detect with its tempo switch.
-void audio_frame();

@@ -130,8 +130,3 @@ void audio_frame_detect(uint8_t detect)
         plat_audio_in_release(i);
     }
 }
-
-void audio_frame()
-{
-    audio_frame_detect(0);
-}

@@ -16,8 +16,6 @@
 #include "platform/plat_midi.h"
 #include "show/audio.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -10,9 +10,8 @@
 #include "core/log.h"
 #include "core/pack.h"
 #include "core/text.h"
+#include "platform/plat_system.h"
 #include "show/audio.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -159,27 +158,25 @@ static void launcher_line(launcher_position &at, std::string_view line)
 // Splits the list into lines of at most 254 characters; 0x0F ends it.
 static void launcher_list_read(int fd)
 {
+    // A read error keeps what came before it, as a list cut short.
+    std::string text;
+    plat_read_all(fd, text);
     launcher_position at;
     std::string line;
-    char buffer[4096];
-    ssize_t n;
-    bool end = false;
-    while (!end && (n = read(fd, buffer, sizeof buffer)) > 0) {
-        for (ssize_t i = 0; i < n && !end; i++) {
-            char c = buffer[i];
-            if (c == 0x0F) {
-                end = true;
-            } else if (c == '\r') {
-            } else if (c == '\n') {
-                launcher_line(at, text_trim_blanks(line));
-                line.clear();
-            } else {
-                line += c;
-                if (line.size() == 254) {
-                    launcher_line(at, text_trim_blanks(line));
-                    line.clear();
-                }
-            }
+    for (const char c : text) {
+        if (c == 0x0F)
+            break;
+        if (c == '\r')
+            continue;
+        if (c == '\n') {
+            launcher_line(at, text_trim_blanks(line));
+            line.clear();
+            continue;
+        }
+        line += c;
+        if (line.size() == 254) {
+            launcher_line(at, text_trim_blanks(line));
+            line.clear();
         }
     }
     launcher_line(at, text_trim_blanks(line));

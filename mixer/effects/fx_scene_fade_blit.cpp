@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 
 uint8_t block_offsets[fx_blow_rows * fx_blow_cols];
 

@@ -13,6 +13,7 @@
 
 #include "core/core_state.h"
 #include "core/log.h"
+#include "gfxlib/gfx_blit.h"
 #include "gfxlib/gfx_picture.h"
 #include "mixer/fader_maps.h"
 #include "mixer/mixer.h"
@@ -33,8 +34,8 @@ static int fader_kind_index(const fader_ctx *ctx)
     return ctx->kind == 2 ? 2 : 1;
 }
 
-// The brightness of every pixel of `frame` into the scratch frame as bytes:
-// ((28 blue + 151 green) >> 8) + ((76 red) >> 8), 0..253.
+// The brightness of every pixel of `frame` into the scratch frame as bytes
+// (gfx_pixel_luma, 0..253).
 static const uint8_t *fader_map_brightness(const uint32_t *frame)
 {
     auto *m = static_cast<uint8_t *>(frame_pool[pool_scratch]);
@@ -42,11 +43,8 @@ static const uint8_t *fader_map_brightness(const uint32_t *frame)
         return nullptr;
     fader_four_parts((int64_t)x_res * y_res, [&](int64_t begin, int64_t end) {
 #pragma omp simd
-        for (int64_t p = begin; p < end; p++) {
-            uint32_t px = frame[p];
-            uint32_t b = px & 255, g = px >> 8 & 255, r = px >> 16 & 255;
-            m[p] = (uint8_t)(((28 * b + 151 * g) >> 8) + ((76 * r) >> 8));
-        }
+        for (int64_t p = begin; p < end; p++)
+            m[p] = (uint8_t)gfx_pixel_luma(frame[p]);
     });
     return m;
 }

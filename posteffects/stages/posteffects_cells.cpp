@@ -10,8 +10,8 @@
 #include "core/core_state.h"
 #include "core/rows.h"
 #include "core/source.h"
+#include "gfxlib/gfx_blit.h"
 #include "posteffects/posteffects.h"
-#include "posteffects/posteffects_colour.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_rows.h"
 
@@ -241,7 +241,7 @@ void posteffects_stage_pixel_sort(source_ctx *ctx)
             return;
         if (grey)
             for (size_t i = 0; i < n; i++)
-                row[i] = (row[i] & 0x00FFFFFFu) | posteffects_luma(row[i]) << 24;
+                row[i] = (row[i] & 0x00FFFFFFu) | gfx_pixel_luma(row[i]) << 24;
         // The slot's work frame row is the sort's scratch.
         posteffects_radix_row(row, work + begin, n, flip);
     });

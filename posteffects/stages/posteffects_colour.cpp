@@ -9,6 +9,7 @@
 #include "core/core_state.h"
 #include "core/frame_pool.h"
 #include "core/source.h"
+#include "gfxlib/gfx_blit.h"
 #include "gfxlib/gfx_isa.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_blend.h"
@@ -27,12 +28,6 @@ static posteffect_set *posteffects_set_of(source_ctx *ctx)
 static uint32_t *posteffects_frame_of(source_ctx *ctx)
 {
     return static_cast<uint32_t *>(*ctx->frame);
-}
-
-uint32_t posteffects_luma(uint32_t p)
-{
-    const uint32_t b = p & 255, g = p >> 8 & 255, r = p >> 16 & 255;
-    return ((28 * b + 151 * g) >> 8) + ((76 * r) >> 8);
 }
 
 void posteffects_fade_back_copy(source_ctx *ctx, uint8_t mode)
@@ -68,7 +63,7 @@ void posteffects_stage_gray(source_ctx *ctx)
     uint32_t *frame = posteffects_frame_of(ctx);
     posteffects_for_rows([frame](int32_t, size_t begin, size_t end) {
         for (size_t i = begin; i < end; i++)
-            frame[i] = posteffects_luma(frame[i]) * 0x01010101u;
+            frame[i] = gfx_pixel_luma(frame[i]) * 0x01010101u;
     });
 }
 
@@ -366,7 +361,7 @@ static void posteffects_saturation_rows(const posteffect_row_job &job, const uin
     const auto s = (int32_t)job.num[0];
     for (size_t i = (size_t)y0 * x_res, end = (size_t)y1 * x_res; i < end; i++) {
         const uint32_t p = frame[i];
-        const int32_t y = (int32_t)posteffects_luma(p);
+        const int32_t y = (int32_t)gfx_pixel_luma(p);
         uint32_t out = 0;
         for (int sh = 0; sh < 32; sh += 8) {
             const int32_t v = (int32_t)(p >> sh & 255);

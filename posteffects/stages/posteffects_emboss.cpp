@@ -10,10 +10,10 @@
 #include "core/frame_pool.h"
 #include "core/rows.h"
 #include "core/source.h"
+#include "gfxlib/gfx_blit.h"
 #include "gfxlib/gfx_picture.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_blend.h"
-#include "posteffects/posteffects_colour.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_outline.h"
 
@@ -62,7 +62,7 @@ void emboss_build_light_map(uint8_t *map, int32_t level, int32_t ex, int32_t ey)
             const size_t at = (size_t)r * light->width + j;
             const uint32_t v = light->kind == gfx_kind_8bit
                                    ? light->pixels[at]
-                                   : posteffects_luma(reinterpret_cast<const uint32_t *>(light->pixels)[at]);
+                                   : gfx_pixel_luma(reinterpret_cast<const uint32_t *>(light->pixels)[at]);
             out[j] = (uint8_t)std::clamp(t[v], 0, 255);
         }
     }

@@ -29,13 +29,6 @@
 
 // ---- NOISE ----
 
-// ceil(y * u / x) in single precision, as the rows of an area u wide keep
-// the frame's shape.
-static int32_t posteffects_noise_rows(int32_t x, int32_t y, int32_t u)
-{
-    return (int32_t)std::ceil((float)y * (float)u / (float)x);
-}
-
 posteffects_noise_geometry posteffects_noise_geometry_of(int32_t x, int32_t y, int32_t grain)
 {
     posteffects_noise_geometry g{};
@@ -49,11 +42,11 @@ posteffects_noise_geometry posteffects_noise_geometry_of(int32_t x, int32_t y, i
         d = edge;
     g.area_col = b;
     g.area_w = x - 2 * b;
-    g.area_h = posteffects_noise_rows(x, y, g.area_w);
+    g.area_h = posteffects_shape_rows(x, y, g.area_w);
     g.area_row = (int32_t)((int64_t)y * b / x);
     g.rect_col = d;
     g.rect_w = x - 2 * d;
-    g.rect_h = posteffects_noise_rows(x, y, g.rect_w);
+    g.rect_h = posteffects_shape_rows(x, y, g.rect_w);
     g.rect_row = (int32_t)((int64_t)y * d / x);
     // The rectangle that is scaled lies inside the area on frames of 1,280
     // pixels and wider; on narrower ones it reaches past the area, and

@@ -225,12 +225,11 @@ int32_t zoom_margin(int32_t a)
     return a + 5 < x_res / 2 ? a : x_res / 2 - 5;
 }
 
-// The rows of a w-wide copy of the frame's shape, rounded up as single
-// floats, never more than the frame holds.
+// The rows of a w-wide copy of the frame's shape, never more than the
+// frame holds.
 int32_t zoom_rows_for(int32_t w)
 {
-    const int32_t h = (int32_t)std::ceil((float)y_res * (float)w / (float)x_res);
-    return std::min(h, y_res);
+    return std::min(posteffects_shape_rows(x_res, y_res, w), y_res);
 }
 
 // Nearest pixel through the slot's table of byte offsets (rebuilt only for

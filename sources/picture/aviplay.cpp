@@ -20,9 +20,6 @@
 #include "sources/picture/aviplay_panel.h"
 #include "sources/picture/picture_source.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -454,13 +451,14 @@ static void aviplay_ctrl_key(aviplay_params &p, uint8_t key)
             aviplay_vector_close();
         break;
     case 'S': {
-        const int fd = open(plat_path("avi_list.txt").c_str(), O_RDWR | O_CREAT | O_APPEND, 0644);
+        const int fd = plat_open_append("avi_list.txt");
         if (fd >= 0) {
             char line[aviplay_path_size + 8];
             const int n = snprintf(line, sizeof line, "_ _ %s\n", c->path);
-            if (write(fd, line, (size_t)n) != n)
+            const size_t length = n < 0 ? 0 : std::min((size_t)n, sizeof line - 1);
+            if (!plat_write_all(fd, line, length))
                 engine_log("error saving %s", "avi_list.txt");
-            close(fd);
+            plat_close(fd);
         }
         break;
     }

@@ -16,9 +16,6 @@
 #include "gfxlib/gfx_tables.h"
 #include "platform/plat_system.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -54,7 +51,7 @@ static std::string aviplay_vector_name(const std::string &base)
 
 static void aviplay_vector_write(const uint8_t *bytes, size_t n)
 {
-    if (write(aviplay_vector_file, bytes, n) != (ssize_t)n)
+    if (!plat_write_all(aviplay_vector_file, bytes, n))
         engine_log("error writing the vector file");
 }
 
@@ -76,7 +73,7 @@ void aviplay_vector_record(int32_t kind, int32_t x1, int32_t y1, int32_t x2, int
     std::lock_guard<std::mutex> hold(aviplay_vector_lock);
     if (aviplay_vector_file == -1) {
         const std::string name = aviplay_vector_name(kind == 1 ? "aviplay.vec" : "dolmet.vcv");
-        aviplay_vector_file = open(plat_path(name).c_str(), O_RDWR | O_CREAT, 0600);
+        aviplay_vector_file = plat_open_update(name.c_str());
         aviplay_vector_frames = 0;
         if (aviplay_vector_file < 0) {
             aviplay_vector_file = -1;
@@ -133,7 +130,7 @@ void aviplay_vector_close()
 {
     std::lock_guard<std::mutex> hold(aviplay_vector_lock);
     if (aviplay_vector_file >= 0)
-        close(aviplay_vector_file);
+        plat_close(aviplay_vector_file);
     aviplay_vector_file = -1;
     aviplay_vector_last_x = aviplay_vector_last_y = -1;
 }

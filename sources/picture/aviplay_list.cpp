@@ -18,8 +18,6 @@
 #include "platform/plat_dir.h"
 #include "platform/plat_system.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -292,14 +290,14 @@ void aviplay_parse_list_line(const std::string &line, const char *match)
 }
 
 // One line of the list, the end of the file, or a failing read.
-static bool aviplay_next_line(int fd, std::string &line)
+static bool aviplay_next_line(const std::string &text, size_t &at, std::string &line)
 {
     line.clear();
     bool any = false;
     while (line.size() < 510) {
-        unsigned char ch;
-        if (read(fd, &ch, 1) != 1)
+        if (at >= text.size())
             return any;
+        const unsigned char ch = (unsigned char)text[at++];
         any = true;
         if (ch == '\r')
             continue;
@@ -316,10 +314,14 @@ void aviplay_read_list(int fd)
 {
     if (fd < 0)
         return;
+    // A read error keeps what came before it, as a list cut short.
+    std::string text;
+    plat_read_all(fd, text);
+    size_t at = 0;
     bool in_comment = false;
     std::string raw;
     for (;;) {
-        const bool more = aviplay_next_line(fd, raw);
+        const bool more = aviplay_next_line(text, at, raw);
         if (!more && raw.empty())
             break;
         if (aviplay_clip_count > aviplay_max_clips - 1)

@@ -16,6 +16,7 @@
 #include "core/input_event.h"
 #include "core/rows.h"
 #include "core/source.h"
+#include "gfxlib/gfx_bytes.h"
 #include "mixer/mixer.h"
 #include "sources/picture/aviplay_panel.h"
 #include "sources/picture/picture_source.h"
@@ -30,15 +31,10 @@
 // show one deinterlaced clip never write one buffer.
 static std::vector<uint32_t> aviplay_fields[5];
 
-static inline uint32_t aviplay_half_sum(uint32_t a, uint32_t b)
-{
-    return ((a >> 1) & 0x7F7F7F7Fu) + ((b >> 1) & 0x7F7F7F7Fu);
-}
-
 // The same for blue, green and red; the fourth byte is `keep`'s.
 static inline uint32_t aviplay_half_sum_rgb(uint32_t a, uint32_t b, uint32_t keep)
 {
-    return (aviplay_half_sum(a, b) & 0x00FFFFFFu) | (keep & 0xFF000000u);
+    return (gfx_pixel_half_sum(a, b) & 0x00FFFFFFu) | (keep & 0xFF000000u);
 }
 
 void aviplay_xfd_blend(uint32_t *frame, const uint32_t *old, int64_t pixels, int32_t a)
@@ -81,7 +77,7 @@ static void aviplay_deinterlace(const uint32_t *bits, uint32_t *buf, int32_t w, 
         const uint32_t *ra = bits + (size_t)a * w, *rb = bits + (size_t)b * w;
         uint32_t *mid = buf + (size_t)(a + 1) * w;
         for (int32_t x = 0; x < w; x++)
-            mid[x] = aviplay_half_sum(ra[x], rb[x]);
+            mid[x] = gfx_pixel_half_sum(ra[x], rb[x]);
     }
 }
 

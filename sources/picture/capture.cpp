@@ -22,6 +22,7 @@
 #include "core/log.h"
 #include "core/rows.h"
 #include "core/source.h"
+#include "gfxlib/gfx_bytes.h"
 #include "gfxlib/gfx_cache.h"
 #include "gfxlib/gfx_picture.h"
 #include "gfxlib/gfx_tables.h"
@@ -371,11 +372,6 @@ static void capture_init(source_ctx *ctx)
         s.ready.store(1, std::memory_order_release);
 }
 
-static inline uint32_t capture_mean(uint32_t a, uint32_t b)
-{
-    return ((a >> 1) & 0x7F7F7F7Fu) + ((b >> 1) & 0x7F7F7F7Fu);
-}
-
 // Path 0: a 320 x 240 slot onto the 640 x 480 frame, image row r being
 // slot row 239 - r.
 static void capture_draw_320(uint32_t *frame, const uint32_t *slot, int32_t display)
@@ -387,13 +383,13 @@ static void capture_draw_320(uint32_t *frame, const uint32_t *slot, int32_t disp
             uint32_t *out = frame + (size_t)(2 * r) * 640;
             for (int32_t x = 0; x < 319; x++) {
                 out[2 * x] = src(x, r);
-                out[2 * x + 1] = capture_mean(src(x, r), src(x + 1, r));
+                out[2 * x + 1] = gfx_pixel_half_sum(src(x, r), src(x + 1, r));
             }
             out[638] = out[639] = src(319, r);
         }
         for (int32_t t = 1; t <= 477; t += 2)
             for (int32_t x = 0; x < 640; x++)
-                frame[(size_t)t * 640 + x] = capture_mean(frame[(size_t)(t - 1) * 640 + x], frame[(size_t)(t + 1) * 640 + x]);
+                frame[(size_t)t * 640 + x] = gfx_pixel_half_sum(frame[(size_t)(t - 1) * 640 + x], frame[(size_t)(t + 1) * 640 + x]);
         memcpy(frame + 479 * 640, frame + 478 * 640, 640 * 4);
         break;
     case 2:
@@ -448,7 +444,7 @@ static void capture_draw_mapped(uint32_t *frame, const uint32_t *slot, const cap
             uint32_t *mid = work + (size_t)(2 * k + 1) * w;
 #pragma omp simd
             for (int32_t x = 0; x < w; x++)
-                mid[x] = capture_mean(a[x], b[x]);
+                mid[x] = gfx_pixel_half_sum(a[x], b[x]);
         }, (int64_t)w * h >= 65536);
         if (pairs > 0)
             memcpy(work + (size_t)(2 * pairs) * w, slot + (size_t)(2 * pairs) * w, (size_t)w * 4);

@@ -38,16 +38,7 @@ const gui_buttonrow_entry reset_entries[] = {
 };
 gui_rec_buttonrow reset_row = {2, noise_panel_reset, reset_entries};
 
-const gui_layout_entry rows[] = {
-    {widget_canvas, 0, 0, 0, &source_panel_background},
-    {widget_fader, 1, 0, 0, &bars[0]},
-    {widget_fader, 6, 0, 0, &bars[1]},
-    {widget_fader, 11, 0, 0, &bars[2]},
-    {widget_fader, 16, 0, 0, &bars[3]},
-    {widget_fader, 21, 0, 0, &bars[4]},
-    {widget_fader, 26, 0, 0, &bars[5]},
-    {widget_fader, 31, 0, 0, &bars[6]},
-    {widget_fader, 36, 0, 0, &bars[7]},
+const auto rows = source_panel_rows_across<8>(bars, {
     {widget_fader, 31, 10, 0, &bars[8]},
     {widget_fader, 36, 10, 0, &bars[9]},
     {widget_toggle, 1, 10, 0, &static_toggle},
@@ -56,7 +47,7 @@ const gui_layout_entry rows[] = {
     {widget_number, 20, 10, 0, &pic_number},
     {widget_buttonrow, 6, 9, 0, &reset_row},
     {widget_end, 0, 0, 0, nullptr},
-};
+});
 
 }  // namespace
 

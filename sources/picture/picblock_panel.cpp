@@ -36,17 +36,7 @@ gui_rec_toggle toggles[6] = {
 gui_rec_buttonrow step_row = {2, picblock_panel_step_photo, source_panel_prev_next};
 gui_rec_number photo_number = source_panel_number("", -4, 99, &block.photo, "^HELP^");
 
-const gui_layout_entry rows[] = {
-    {widget_canvas, 0, 0, 0, &source_panel_background},
-    {widget_fader, 1, 0, 0, &bars[0]},
-    {widget_fader, 6, 0, 0, &bars[1]},
-    {widget_fader, 11, 0, 0, &bars[2]},
-    {widget_fader, 16, 0, 0, &bars[3]},
-    {widget_fader, 21, 0, 0, &bars[4]},
-    {widget_fader, 26, 0, 0, &bars[5]},
-    {widget_fader, 31, 0, 0, &bars[6]},
-    {widget_fader, 36, 0, 0, &bars[7]},
-    {widget_fader, 41, 0, 0, &bars[8]},
+const auto rows = source_panel_rows_across<9>(bars, {
     {widget_fader, 41, 10, 0, &bars[9]},
     {widget_fader, 36, 10, 0, &bars[10]},
     {widget_fader, 31, 10, 0, &bars[11]},
@@ -59,7 +49,7 @@ const gui_layout_entry rows[] = {
     {widget_buttonrow, 20, 10, 0, &step_row},
     {widget_number, 20, 11, 0, &photo_number},
     {widget_end, 0, 0, 0, nullptr},
-};
+});
 
 }  // namespace
 

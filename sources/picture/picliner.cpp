@@ -121,6 +121,8 @@ void picliner_load()
     pack_buffer_free(data);
 }
 
+}  // namespace
+
 // The picture's rectangle at (sx, sy), clipped like a blit (a source
 // corner above or left of the picture cut off with the frame rows it would
 // cover), blended by its alpha at `level`; the frame's fourth byte gathers
@@ -144,6 +146,8 @@ void picliner_paint_line(uint32_t *frame, int64_t x, int64_t y, int64_t w, int64
         }
     }
 }
+
+namespace {
 
 void picliner_streak(const picliner_params &p, uint32_t *frame, const picture &P, int32_t i, bool column)
 {

@@ -20,3 +20,10 @@ static_assert(sizeof(picliner_params) == 88);
 
 extern picliner_params picliner_default_block;
 extern collected_pictures picliner_pictures;
+
+// One streak or band: the picture's rectangle from (sx, sy), w x h (-1 for
+// the picture's), at (x, y) of the frame, clipped like a blit, each pixel
+// blended by its alpha a at weight (a x level) >> 9; the frame's fourth byte
+// gathers min(255, itself + ((a x level) >> 8)).
+void picliner_paint_line(uint32_t *frame, int64_t x, int64_t y, int64_t w, int64_t h, const picture &pic,
+                         int64_t sx, int64_t sy, int32_t level);

@@ -27,20 +27,11 @@ gui_rec_fader bars[8] = {
 gui_rec_buttonrow step_row = {2, picplasma_panel_step_pic, source_panel_prev_next};
 gui_rec_number pic_number = source_panel_number("", -4, 99, &block.pic, "^HELP^");
 
-const gui_layout_entry rows[] = {
-    {widget_canvas, 0, 0, 0, &source_panel_background},
-    {widget_fader, 1, 0, 0, &bars[0]},
-    {widget_fader, 6, 0, 0, &bars[1]},
-    {widget_fader, 11, 0, 0, &bars[2]},
-    {widget_fader, 16, 0, 0, &bars[3]},
-    {widget_fader, 21, 0, 0, &bars[4]},
-    {widget_fader, 26, 0, 0, &bars[5]},
-    {widget_fader, 31, 0, 0, &bars[6]},
-    {widget_fader, 36, 0, 0, &bars[7]},
+const auto rows = source_panel_rows_across<8>(bars, {
     {widget_buttonrow, 20, 10, 0, &step_row},
     {widget_number, 20, 11, 0, &pic_number},
     {widget_end, 0, 0, 0, nullptr},
-};
+});
 
 }  // namespace
 

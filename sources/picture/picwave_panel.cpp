@@ -38,17 +38,7 @@ gui_rec_number pic1_number = source_panel_number("", -4, 99, &block.pic1, "^HELP
 gui_rec_number pic2_number = source_panel_number("", -4, 99, &block.pic2, "^HELP^");
 gui_rec_button colour_button = {"col", picwave_panel_take_colour, ""};
 
-const gui_layout_entry rows[] = {
-    {widget_canvas, 0, 0, 0, &source_panel_background},
-    {widget_fader, 1, 0, 0, &bars[0]},
-    {widget_fader, 6, 0, 0, &bars[1]},
-    {widget_fader, 11, 0, 0, &bars[2]},
-    {widget_fader, 16, 0, 0, &bars[3]},
-    {widget_fader, 21, 0, 0, &bars[4]},
-    {widget_fader, 26, 0, 0, &bars[5]},
-    {widget_fader, 31, 0, 0, &bars[6]},
-    {widget_fader, 36, 0, 0, &bars[7]},
-    {widget_fader, 41, 0, 0, &bars[8]},
+const auto rows = source_panel_rows_across<9>(bars, {
     {widget_fader, 6, 12, 0, &bars[9]},
     {widget_fader, 26, 12, 0, &bars[10]},
     {widget_fader, 31, 12, 0, &bars[11]},
@@ -62,7 +52,7 @@ const gui_layout_entry rows[] = {
     {widget_number, 30, 11, 0, &pic2_number},
     {widget_button, 43, 21, 0, &colour_button},
     {widget_end, 0, 0, 0, nullptr},
-};
+});
 
 }  // namespace
 

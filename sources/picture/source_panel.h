@@ -17,7 +17,9 @@
 #include "gfxlib/gfx_picture.h"
 #include "gui/gui_item.h"
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -62,6 +64,23 @@ enum source_panel_widget : int32_t {
 // by the pages' source_panel_paint_background and source_panel_clear. One
 // record serves every panel of every source.
 extern gui_rec_canvas source_panel_background;
+
+// The layout list most picture panels open with: the background, then the
+// first `across` of `bars` along the top line, five cells apart from cell
+// 1; then the panel's own `rest`, which ends with the end row.
+template <size_t across, size_t bars_count, size_t rest_count>
+constexpr std::array<gui_layout_entry, 1 + across + rest_count>
+source_panel_rows_across(gui_rec_fader (&bars)[bars_count], const gui_layout_entry (&rest)[rest_count])
+{
+    static_assert(across <= bars_count);
+    std::array<gui_layout_entry, 1 + across + rest_count> rows{};
+    rows[0] = {widget_canvas, 0, 0, 0, &source_panel_background};
+    for (size_t i = 0; i < across; i++)
+        rows[1 + i] = {widget_fader, (int32_t)(1 + 5 * i), 0, 0, &bars[i]};
+    for (size_t i = 0; i < rest_count; i++)
+        rows[1 + across + i] = rest[i];
+    return rows;
+}
 
 // Builds panel `panel` from `rows` (a layout list ending with kind -1, the
 // background canvas first as every table has it): the earlier build's

@@ -93,8 +93,9 @@ TEST_P(cycle_steps, step_the_value)
     gui_panel_show(p);
     gui_fixture::mouse(c.x, 3, c.click, c.wheel);
     EXPECT_EQ(cycle_value, c.want);
-    if (c.want != c.start)
+    if (c.want != c.start) {
         EXPECT_EQ(item->help_id, gui_help_id(cycle_labels[c.want].help));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(gui_button, cycle_steps, testing::ValuesIn(cycle_cases),

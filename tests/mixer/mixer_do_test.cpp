@@ -126,8 +126,9 @@ TEST_F(mixer_do_test, a_fader_at_an_end_value_that_selects_one_input_is_skipped)
         faders(c.f1, c.f2, c.f3);
         mix();
         EXPECT_EQ(fader_steps(), c.ran) << c.f1 << "," << c.f2 << "," << c.f3;
-        if (c.out)
+        if (c.out) {
             EXPECT_EQ(pixel(out_frame, 5), c.out) << c.f1 << "," << c.f2 << "," << c.f3;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/plat_events.h"
 #include "platform/plat_system.h"
 #include "platform/plat_video.h"
+#include "support/test_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,10 @@ TEST(plat_display_lost, a_cut_connection_raises_the_quit_flag_and_closing_return
     plat_events_pump();
     EXPECT_FALSE(plat_display_lost());
     ASSERT_EQ(std::system("xdotool search --name '^plat display lost test$' windowkill >/dev/null 2>&1"), 0);
-    for (int i = 0; i < 1000 && !plat_quit_signal_seen(); i++) {
+    wait_until([] {
         plat_events_pump();
-        plat_sleep_ms(5);
-    }
+        return plat_quit_signal_seen();
+    });
     EXPECT_TRUE(plat_display_lost());
     EXPECT_TRUE(plat_quit_signal_seen());
     plat_window_close(window);

@@ -183,10 +183,11 @@ TEST(posteffects_blur, pass_across_matches_plain_means_at_every_width)
                             << "isa " << isa << " width " << c.width << " window " << c.window << " x " << h + j;
                     }
                 }
-            if (isa == gfx_isa_portable)
+            if (isa == gfx_isa_portable) {
                 portable.push_back(out);
-            else
+            } else {
                 EXPECT_EQ(out, portable[ci]) << "isa " << isa << " width " << c.width;
+            }
         }
 }
 

@@ -125,10 +125,11 @@ TEST(posteffects_lens, the_mouse_at_a_corner_changes_only_the_quarter_inside)
     for (int32_t y = 0; y < 48; y++)
         for (int32_t x = 0; x < 64; x++) {
             const size_t i = (size_t)y * 64 + x;
-            if (x >= 16 || y >= 16)
+            if (x >= 16 || y >= 16) {
                 ASSERT_EQ(out[i], in[i]) << x << "," << y;
-            else
+            } else {
                 changed |= out[i] != in[i];
+            }
         }
     EXPECT_TRUE(changed);
 }

@@ -107,8 +107,9 @@ TEST(posteffects_rgb_split, wrapped_moves_up_unwrapped_moves_down)
                     want = sx >= 0 && sx < w && sy >= 0 && sy < h ? byte(in, sx, sy, 1) : 0;
                 }
                 ASSERT_EQ(byte(out, x, y, 1), want) << mc.name << " at " << x << "," << y;
-                if (!mc.wrap)
+                if (!mc.wrap) {
                     ASSERT_EQ(byte(out, x, y, 3), 0u) << mc.name;
+                }
             }
     }
 }

@@ -1,6 +1,7 @@
 #include "posteffects/stages/posteffects_stages.h"
 
 #include "core/crand.h"
+#include "gfxlib/gfx_blit.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_colour.h"
 #include "posteffects/posteffects_look.h"
@@ -177,15 +178,17 @@ TEST(posteffects_luma_pixel, dark_keeps_black_and_light_takes_256_blocks)
     set.luma_pixel_size = 255;
     auto out = stage_run(rig, set, posteffects_stage_luma_pixel, in);
     for (size_t i = 0; i < in.size(); i++)
-        if (i != 5)
+        if (i != 5) {
             ASSERT_EQ(out[i], in[i]) << i;
+        }
 
     set.luma_pixel_type = 0;
     out = stage_run(rig, set, posteffects_stage_luma_pixel, in);
     for (int y = 0; y < 2; y++)
         for (int x = 0; x < 300; x++)
-            if (x != 5)
+            if (x != 5) {
                 ASSERT_EQ(out[(size_t)y * 300 + x], in[x < 256 ? 0 : 256]) << x;
+            }
 }
 
 TEST(posteffects_luma_pixel, every_type_reads_the_top_left_of_its_block)
@@ -286,9 +289,10 @@ TEST(posteffects_pixel_sort, rgb_orders_by_red_green_blue_and_gray_keeps_whole_p
     in.insert(in.end(), colours.begin(), colours.end());
     out = stage_run(rig, set, posteffects_stage_pixel_sort, in);
     for (int i = 0; i < 6; i++) {
-        EXPECT_EQ(out[(size_t)i] >> 24, posteffects_luma(out[(size_t)i])) << i;
-        if (i > 0)
+        EXPECT_EQ(out[(size_t)i] >> 24, gfx_pixel_luma(out[(size_t)i])) << i;
+        if (i > 0) {
             EXPECT_LE(out[(size_t)i - 1] >> 24, out[(size_t)i] >> 24) << i;
+        }
     }
     std::vector<uint32_t> kept(out.begin(), out.begin() + 6), want = colours;
     for (auto &p : kept)
@@ -314,7 +318,7 @@ TEST(posteffects_pixel_sort, rows_come_out_as_a_comparison_sort_orders_them)
             std::vector<uint32_t> want(in.begin() + y * 64, in.begin() + (y + 1) * 64);
             if (type >= 2)
                 for (auto &p : want)
-                    p = (p & 0xFFFFFFu) | posteffects_luma(p) << 24;
+                    p = (p & 0xFFFFFFu) | gfx_pixel_luma(p) << 24;
             if (type < 2) {
                 std::vector<int32_t> s(want.begin(), want.end());
                 std::sort(s.begin(), s.end());

@@ -135,10 +135,11 @@ TEST(ScriptNatives, StringsNumbersJsonAndArrays)
     for (const row &r : rows) {
         SCOPED_TRACE(r.expression);
         std::string got = run.value(r.expression);
-        if (std::string(r.text) == "!")
+        if (std::string(r.text) == "!") {
             EXPECT_EQ(got.substr(0, 1), "!") << got;
-        else
+        } else {
             EXPECT_EQ(got, r.text);
+        }
     }
 }
 

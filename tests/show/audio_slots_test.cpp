@@ -121,8 +121,7 @@ protected:
         auto written = [&file] { return std::filesystem::exists(file) ? std::filesystem::file_size(file) : 0; };
         audio_sound_slot_run(7, 0.0);
         uintmax_t start = written();
-        for (int i = 0; i < 500 && written() < start + 44100; i++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        wait_until([&] { return written() >= start + 44100; });
         audio_sound_slots_close_all();
         setenv("SDL_AUDIODRIVER", saved_driver.c_str(), 1);
         std::vector<uint8_t> bytes = read_file(file);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -127,4 +128,15 @@ bool log_capture::contains_text(const std::string &text) const
 {
     return std::any_of(captured.begin(), captured.end(),
                        [&](const std::string &l) { return l.find(text) != std::string::npos; });
+}
+
+bool wait_until(const std::function<bool()> &ready, int poll_ms)
+{
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > give_up)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(poll_ms));
+    }
+    return true;
 }

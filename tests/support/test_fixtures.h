@@ -6,8 +6,14 @@
 #include "core/pack_writer.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+// Polls `ready` every `poll_ms` until it holds: a test waits for the event
+// it needs, however busy the machine. The two-minute limit only ends a hang
+// (false then), it never measures anything.
+bool wait_until(const std::function<bool()> &ready, int poll_ms = 5);
 
 // A fresh folder under the temp folder, removed with everything in it.
 class temp_dir {

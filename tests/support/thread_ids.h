@@ -4,19 +4,16 @@
 // starts new ones for the next larger team, which shows here as new ids.
 #pragma once
 
-#include <dirent.h>
-
 #include <cstdlib>
+#include <filesystem>
 #include <set>
+#include <system_error>
 
 inline std::set<long> thread_ids_now()
 {
     std::set<long> ids;
-    if (DIR *d = opendir("/proc/self/task")) {
-        while (dirent *e = readdir(d))
-            if (e->d_name[0] != '.')
-                ids.insert(std::strtol(e->d_name, nullptr, 10));
-        closedir(d);
-    }
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec))
+        ids.insert(std::strtol(it->path().filename().c_str(), nullptr, 10));
     return ids;
 }

@@ -227,8 +227,7 @@ TEST(loading_screen, runs_on_its_own_thread_until_the_stop_handshake_joins_it)
     loading_screen_start();
     ASSERT_EQ(loader_running, 1);
     EXPECT_FALSE(loader_box().empty());
-    for (int i = 0; i < 500 && loader_frame_count < 3 && !loader_stopped; i++)
-        plat_sleep_ms(10);
+    wait_until([] { return loader_frame_count >= 3 || loader_stopped; });
     EXPECT_GE(loader_frame_count, 3u);
     EXPECT_EQ(loader_stopped, 0);
     loading_screen_redraw_background();

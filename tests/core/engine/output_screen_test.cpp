@@ -39,21 +39,33 @@ TEST(output_screen, screenshot_equals_out_frame)
     engine_settings.output_scanline_end = h - 1;
     output_device device = {nullptr, w, h, 32, output_blit};
     ASSERT_EQ(output_open(device, true), 0);
-    for (int i = 0; i < 10; i++) {      // let the window map and settle
-        ASSERT_EQ(output_present(device), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    // The window maps and settles in its own time: present and take shots
+    // until one shows the frame (or the wait gives up on a hang).
     temp_dir dir;
-    std::string shot = dir.file("screen.rgb");
-    ASSERT_EQ(std::system(("import -window root -depth 8 rgb:" + shot).c_str()), 0);
-    std::vector<uint8_t> rgb = read_file(shot);
-    ASSERT_EQ(rgb.size(), (size_t)w * h * 3);
-    int wrong = 0;
-    for (size_t i = 0; i < frame.size(); i++) {
-        uint32_t p = frame[i];
-        if (rgb[3 * i] != ((p >> 16) & 0xFF) || rgb[3 * i + 1] != ((p >> 8) & 0xFF) || rgb[3 * i + 2] != (p & 0xFF))
-            wrong++;
-    }
+    const std::string shot = dir.file("screen.rgb");
+    auto differing = [&] {
+        std::vector<uint8_t> rgb = read_file(shot);
+        if (rgb.size() != (size_t)w * h * 3)
+            return -1;
+        int wrong = 0;
+        for (size_t i = 0; i < frame.size(); i++) {
+            uint32_t p = frame[i];
+            if (rgb[3 * i] != ((p >> 16) & 0xFF) || rgb[3 * i + 1] != ((p >> 8) & 0xFF) || rgb[3 * i + 2] != (p & 0xFF))
+                wrong++;
+        }
+        return wrong;
+    };
+    int wrong = -1;
+    wait_until(
+        [&] {
+            if (output_present(device) != 0)
+                return false;
+            if (std::system(("import -window root -depth 8 rgb:" + shot).c_str()) != 0)
+                return false;
+            wrong = differing();
+            return wrong == 0;
+        },
+        50);
     EXPECT_EQ(wrong, 0) << "pixels that differ from out_frame";
     output_release(device);
     plat_video_quit();

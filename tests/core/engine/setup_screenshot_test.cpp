@@ -15,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -27,16 +29,26 @@ int screenshot_turns;
 std::string screenshot_path;
 bool screenshot_taken;
 
-// The loop's clock: after some turns (the window is mapped and painted by
-// then) the screen is taken, then Return ends the loop.
+// The loop's clock: from the fortieth turn on a shot of the screen is
+// taken every turn until two shots in a row agree and show something (the
+// window is mapped and painted, however slowly the machine went); then
+// Return ends the loop. The turn limit only ends a hang.
 uint32_t screenshot_clock()
 {
+    static std::vector<uint8_t> previous;
     screenshot_turns++;
-    if (screenshot_turns == 40)
-        screenshot_taken = std::system(("import -window root -depth 8 rgb:" + screenshot_path).c_str()) == 0;
-    if (screenshot_turns == 41)
-        key_queue_push({1, 0x1C, 0, vk_return});
-    if (screenshot_turns > 400)
+    if (screenshot_turns == 1)
+        previous.clear();
+    if (screenshot_turns >= 40 && !screenshot_taken &&
+        std::system(("import -window root -depth 8 rgb:" + screenshot_path).c_str()) == 0) {
+        std::vector<uint8_t> shot = read_file(screenshot_path);
+        bool lit = std::any_of(shot.begin(), shot.end(), [](uint8_t b) { return b != 0; });
+        screenshot_taken = lit && shot == previous;
+        previous = std::move(shot);
+        if (screenshot_taken)
+            key_queue_push({1, 0x1C, 0, vk_return});
+    }
+    if (screenshot_turns > 100000)
         engine_state_request(engine_quitting);
     return (uint32_t)(5000 + screenshot_turns * 5);
 }

@@ -139,12 +139,32 @@ protected:
         std::string out, err;
     };
 
-    result run(const std::string &words, const std::string &timeout = "timeout 60")
+    // The program run to its own end; the limit only stops a hang.
+    result run(const std::string &words, const std::string &program = MORPHOTRACK_EXE)
     {
-        std::string cmd = "cd '" + dir.path().string() + "' && XDG_RUNTIME_DIR='" + lock_dir.path().string() +
-                          "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DISPLAY= WAYLAND_DISPLAY= " +
-                          timeout + " '" MORPHOTRACK_EXE "' " + words + " > out.txt 2> err.txt";
-        int status = std::system(cmd.c_str());
+        return finish(std::system(command(words, program).c_str()));
+    }
+    // The program run until its log shows `line`, then asked to stop with
+    // SIGTERM: however slow the machine, the signal comes after the line.
+    // A program that ends first, or never logs it, fails on the missing line.
+    result run_until(const std::string &words, const std::string &line, const std::string &program = MORPHOTRACK_EXE)
+    {
+        const std::string cmd = command(words, program) + " & pid=$!; while ! grep -qF -- '" + line +
+                                "' err.txt 2> /dev/null && kill -0 $pid 2> /dev/null; do sleep 0.05; done; "
+                                "kill -TERM $pid 2> /dev/null; wait $pid";
+        return finish(std::system(cmd.c_str()));
+    }
+    // In the test's folder (the shell stays there), with its own lock
+    // folder, headless; the limit only stops a hang.
+    std::string command(const std::string &words, const std::string &program)
+    {
+        return "cd '" + dir.path().string() + "' || exit 1; XDG_RUNTIME_DIR='" + lock_dir.path().string() +
+               "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DISPLAY= WAYLAND_DISPLAY= "
+               "timeout --preserve-status -s TERM 600 '" +
+               program + "' " + words + " > out.txt 2> err.txt";
+    }
+    result finish(int status)
+    {
         result r;
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.out = slurp(dir.file("out.txt"));
@@ -189,7 +209,7 @@ TEST_F(program_test, no_words_take_the_setup_road)
 {
     // The setup screen runs until it is closed; SIGTERM ends it in order.
     install_sample_pack();
-    result r = run("", "timeout --preserve-status -s TERM 3");
+    result r = run_until("", "> gui windowed <");
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.err.find("> gui windowed <"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("FATAL"), std::string::npos);
@@ -213,11 +233,10 @@ TEST_F(program_test, a_pack_appended_to_the_program_needs_no_side_file)
     std::string cmd = std::string("'" MORPHOTRACK_PACK_TOOL "' --out '") + prog + "' --append-to '" MORPHOTRACK_EXE
                       "' '" MORPHOTRACK_SOURCE_DIR "/data/pack' > /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::string run_cmd = "cd '" + dir.path().string() + "' && XDG_RUNTIME_DIR='" + lock_dir.path().string() +
-                          "' DISPLAY= WAYLAND_DISPLAY= timeout --preserve-status -s TERM 3 '" + prog + "' 2> err.txt";
-    EXPECT_EQ(std::system(run_cmd.c_str()), 0);
-    std::string err = slurp(dir.file("err.txt"));
-    EXPECT_EQ(err.find("FATAL"), std::string::npos) << err;
+    result r = run_until("", "> gui windowed <", prog);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.err.find("> gui windowed <"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("FATAL"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -393,3 +393,34 @@ TEST_F(alfapic_test, the_sample_production_lists_load_and_the_preset_finds_them)
     EXPECT_EQ(params().pic[0], 2);
     EXPECT_EQ(params().pic[1], 1);
 }
+
+// A picture larger than the frame shows the part the layer's x and y pick:
+// ((picture - frame) x offset) >> 10 from its top-left, raised to 0 when
+// negative, and 0 along a side where the picture is smaller than the frame.
+TEST_F(alfapic_test, the_source_offset_picks_the_part_of_a_large_picture)
+{
+    picture &wide = pics.add32(40, 20, 11, "wide", "picblur");
+    picture &narrow = pics.add32(10, 30, 12, "narrow", "picblur");
+    collect();
+    static const struct {
+        int32_t pic, x, y, sx, sy;     // pic 1: the narrow picture
+    } cases[] = {
+        {0, 512, 700, 12, 5},    // (24 x 512) >> 10, (8 x 700) >> 10
+        {0, 1024, 1024, 24, 8},  // the far corner: the picture's last columns and rows
+        {0, 100, 130, 2, 1},     // (2400 >> 10), (1040 >> 10)
+        {0, -300, -1, 0, 0},     // negative offsets are raised to 0
+        {1, 900, 600, 0, 10},    // narrower than the frame: no offset across; (18 x 600) >> 10 down
+    };
+    for (const auto &c : cases) {
+        const picture &pic = c.pic ? narrow : wide;
+        reset(alfapic_handler);
+        for (const std::string &l : {std::string("on1,0"), std::string("clear_bg,1"),
+                                     std::string("pic2,") + (c.pic ? "narrow" : "wide"), "x2," + std::to_string(c.x),
+                                     "y2," + std::to_string(c.y)})
+            line(alfapic_handler, l.c_str());
+        const auto out = render();
+        std::vector<uint32_t> expected((size_t)x_res * y_res, 0);
+        gfx_blit(expected.data(), 0, 0, pic.width - c.sx, pic.height - c.sy, &pic, c.sx, c.sy, 1, 0, 255);
+        EXPECT_EQ(out, expected) << "x2 " << c.x << " y2 " << c.y;
+    }
+}

@@ -333,10 +333,12 @@ TEST_F(aviplay_paint_test, cross_fade_over_xfd_time)
                 aviplay_xfd_blend(&f, &old_px, 1, a);
                 const uint8_t want = (uint8_t)(n + ((uint16_t)((uint16_t)(o - n) * a) >> 8));
                 ASSERT_EQ(f, want * 0x01010101u) << n << " " << o << " " << a;
-                if (a == 0)
+                if (a == 0) {
                     ASSERT_EQ(want, n);
-                if (a == 255)
+                }
+                if (a == 255) {
                     ASSERT_LE(std::abs((int)want - o), 1) << n << " " << o;
+                }
             }
     // A clock that went back ends the fade.
     params().xfd_start = 10000;

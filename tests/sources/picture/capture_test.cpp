@@ -7,6 +7,7 @@
 #include "core/engine/source_registry.h"
 #include "core/log.h"
 #include "gfxlib/gfx_cache.h"
+#include "support/test_fixtures.h"
 #include "platform/plat_capture.h"
 #include "sources/picture/capture.h"
 #include "sources/picture/rotozoom_typer_panels.h"
@@ -235,8 +236,9 @@ TEST_F(capture_test, load_failures_log_their_line_leave_the_row_unloaded_and_clo
         fill(mix_frame, 0x123456);
         render();
         EXPECT_EQ(pixel(3, 2), 0u);
-        if (c.format.compression)
+        if (c.format.compression) {
             EXPECT_TRUE(logged("capture unknown format 47504a4d (16 bits)"));
+        }
     }
     plat_capture_synthetic = plat_capture_synthetic_setting{};
     plat_capture_synthetic.enabled = true;
@@ -433,8 +435,7 @@ TEST_F(capture_test, four_channels_render_while_the_device_stores_and_no_slot_te
     for (uint8_t slot = 0; slot < 4; slot++)
         reset(capture_handler);
     // The device's first frame, so the renders below have slots to show.
-    for (int wait = 0; wait < 5000 && capture_write_index() == 0; wait++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wait_until([] { return capture_write_index() != 0; }, 1);
     ASSERT_NE(capture_write_index(), 0);
     for (uint8_t slot = 0; slot < 4; slot++) {
         std::vector<int32_t> copy(block.size() / 4);

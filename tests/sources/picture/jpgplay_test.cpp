@@ -96,8 +96,9 @@ TEST(jpgplay_frame_name, one_integer_conversion_and_a_literal_folder)
         std::string out;
         bool ok = jpgplay_frame_name(c.folder, c.pattern, 42, out);
         EXPECT_EQ(ok, c.name != nullptr) << c.pattern;
-        if (c.name)
+        if (c.name) {
             EXPECT_EQ(out, c.name) << c.pattern;
+        }
     }
 }
 

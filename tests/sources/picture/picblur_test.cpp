@@ -2,6 +2,7 @@
 // the parameter lines, the keys and the messages that choose pictures.
 #include "picblur_fixture.h"
 
+#include "core/engine_clock.h"
 #include "core/input_event.h"
 #include "gfxlib/gfx_gif_write.h"
 #include "gfxlib/gfx_tga.h"
@@ -608,6 +609,47 @@ TEST_F(picblur_block, an_added_picture_joins_bank_0_and_the_touch_pad_places_the
     *ry = saved_y;
     midi_touchpad_active = 0;
     midi_touchpad_channel = -1;
+}
+
+}  // namespace
+
+namespace {
+
+// The scale animation runs from scale down to scale_anim_min + 1 and back
+// within scale_anim_time: with d the time since its first tick (mirrored
+// past half the period as T - 1 - d), the value is
+// scale - (scale - min - 1) x d / (T / 2) in integers.
+TEST_F(picblur_block, the_scale_animation_between_its_ends)
+{
+    add_entry(16, 12, [](int, int) { return 0u; });
+    p().scale = 200;
+    p().scale_anim_min = 40;
+    p().scale_anim_time = 1000;
+    p().scale_anim = 1;
+    p().anim_running = 0;
+    input = input_event{};
+    source_ctx tick;
+    tick.params = block.data();
+    tick.input = &input;
+    tick.step = 1;
+    static const struct {
+        int32_t t, scale;
+    } cases[] = {
+        {5000, 200},  // the first tick starts the clock
+        {5250, 121},  // 200 - 159 x 250 / 500
+        {5500, 41},   // half the period: the lower end plus one
+        {5501, 42},   // mirrored: d = 1000 - 1 - 501 = 498
+        {5750, 121},  // d = 249: 200 - 159 x 249 / 500
+        {5993, 199},  // d = 6, not 7: 200 - 159 x 6 / 500
+        {5999, 200},  // d = 0 again
+        {6100, 169},  // the next period: 200 - 159 x 100 / 500
+    };
+    for (const auto &c : cases) {
+        engine_time = c.t;
+        picblur_handler(msg_tick, &tick);
+        EXPECT_EQ(p().anim_scale, c.scale) << "at " << c.t;
+    }
+    engine_time = 0;
 }
 
 }  // namespace

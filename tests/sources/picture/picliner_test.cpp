@@ -6,6 +6,9 @@
 #include "sources/picture/picliner.h"
 #include "support/picture_fixture.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 class picliner_test : public cut_source_test {
@@ -45,10 +48,11 @@ TEST_F(picliner_test, the_defaults_uncover_the_picture_column_by_column)
     render(picliner_handler, 0);    // place 100: column 36
     render(picliner_handler, 500);  // travel 32 more: column 4
     for (int x = 0; x < 64; x++) {
-        if (x == 36 || x == 4)
+        if (x == 36 || x == 4) {
             EXPECT_TRUE(column_shows(x, pic, x, 0)) << x;
-        else
+        } else {
             EXPECT_TRUE(column_blank(x)) << x;
+        }
     }
     line(picliner_handler, "dirh,1");
     render(picliner_handler, 0);
@@ -139,4 +143,32 @@ TEST_F(picliner_test, the_list_loads_32_bit_pictures_and_skips_8_bit_ones)
     log_capture missing;
     send(picliner_handler, msg_load);
     EXPECT_TRUE(missing.contains("picliner error access picliner\\list.txt"));
+}
+
+// A streak blends each picture pixel by its own alpha at the line's level
+// and adds (alpha x level) >> 8 to the frame's fourth byte, stopping at 255:
+// the frame's alpha sums the coverage of the streaks that crossed it.
+TEST_F(picliner_test, a_streak_blends_by_alpha_and_sums_the_coverage_in_the_fourth_byte)
+{
+    static const uint8_t alphas[8] = {0, 1, 2, 100, 128, 200, 254, 255};
+    const picture &pic = add_picture(8, 1, [](int x, int) {
+        return (uint32_t)alphas[x] << 24 | (uint32_t)(40 * x + 3) << 16 | (uint32_t)(250 - 30 * x) << 8 | (uint32_t)(x * 31);
+    });
+    uint32_t *frame = frame_pixels();
+    for (int32_t level : {255, 200, 77, 1}) {
+        for (int x = 0; x < 9; x++)
+            frame[x] = (uint32_t)(x * 29 + 20) << 24 | 0x00806040u;
+        std::vector<uint32_t> before(frame, frame + 9);
+        picliner_paint_line(frame, 0, 0, -1, -1, pic, 0, 0, level);
+        for (int x = 0; x < 8; x++) {
+            const uint8_t *s = pic.pixels + 4 * x, *d = reinterpret_cast<const uint8_t *>(&before[x]);
+            const uint8_t *o = reinterpret_cast<const uint8_t *>(&frame[x]);
+            const int a = s[3], k = (a * level) >> 9;
+            EXPECT_EQ(o[3], std::min(255, d[3] + ((a * level) >> 8))) << "level " << level << " alpha " << a;
+            for (int c = 0; c < 3; c++)
+                EXPECT_EQ(o[c], (uint8_t)(coltab[k * 256 + s[c]] + coltab[(127 - k) * 256 + d[c]]))
+                    << "level " << level << " alpha " << a << " byte " << c;
+        }
+        EXPECT_EQ(frame[8], before[8]) << "past the picture's edge";
+    }
 }

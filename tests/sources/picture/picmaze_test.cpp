@@ -1,7 +1,10 @@
 // The picmaze source: slides on runs, their strips, lines and circles.
 #include "walk_fixture.h"
 
+#include "sources/generative/gfx_circle_aa.h"
 #include "sources/picture/picmaze.h"
+
+#include <vector>
 
 namespace {
 
@@ -228,4 +231,36 @@ TEST_F(picmaze_test, four_channels_at_once_draw_what_each_draws_alone)
     const auto alone = render_channels(picmaze_handler, alone_blocks, false);
     EXPECT_EQ(together, alone);
     EXPECT_EQ(blocks, alone_blocks);
+}
+
+// A close pair's circle is drawn once from each side at opacity
+// (2 x d x v16) >> 8 in the marks' colour: slides 60 apart at v16 128 give
+// 60, at 300 give 140, at 50 give 23.
+TEST_F(picmaze_test, circle_opacity_grows_with_distance_and_v16)
+{
+    line(picmaze_handler, "pic1,-1");
+    line(picmaze_handler, "keep_bg,0");
+    line(picmaze_handler, "overlay,1");
+    line(picmaze_handler, "slides,2");
+    for (const char *l : {"col_r,200", "col_g,90", "col_b,30"})
+        line(picmaze_handler, l);
+    static const struct {
+        int32_t v16, opacity;
+    } cases[] = {{128, 60}, {300, 140}, {50, 23}, {1, 0}};
+    const uint8_t rgb[3] = {200, 90, 30};
+    for (const auto &c : cases) {
+        p().v13 = 70;
+        p().v16 = c.v16;
+        place(0, 2, 20, 0);
+        place(1, 62, 20, 0);
+        fill(mix_frame, 0);
+        render(picmaze_handler, 0);
+        std::vector<uint32_t> want((size_t)x_res * y_res, 0);
+        gfx_circle_aa(want.data(), 32, 20, 11, rgb, c.opacity);
+        gfx_circle_aa(want.data(), 32, 20, 11, rgb, c.opacity);
+        for (int y = 6; y <= 34; y++)
+            for (int x = 18; x <= 46; x++)
+                ASSERT_EQ(shown(x, y), want[(size_t)y * x_res + x] & 0xFFFFFF) << "v16 " << c.v16 << " at " << x << ","
+                                                                                << y;
+    }
 }

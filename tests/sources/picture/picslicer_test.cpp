@@ -1,7 +1,10 @@
 // The picslicer source: swinging slices and bands, trails and the mesh.
 #include "cut_source_fixture.h"
 
+#include "gfxlib/gfx_draw.h"
 #include "sources/picture/picslicer.h"
+
+#include <vector>
 
 namespace {
 
@@ -130,4 +133,63 @@ TEST_F(picslicer_test, photo_lines_overlay_and_zero_periods)
         lit += frame_pixels()[k] != 0;
     EXPECT_GT(lit, 0u);
     EXPECT_NE(before, std::vector<uint32_t>(64 * 48, 0));
+}
+
+namespace {
+
+struct mesh_point {
+    int32_t x, y;
+};
+
+// The brightness bucket of a pixel, (blue + green + red) / 20 - 19.
+int32_t mesh_bucket(uint32_t c)
+{
+    return (int32_t)(((c & 255) + (c >> 8 & 255) + (c >> 16 & 255)) / 20) - 19;
+}
+
+}  // namespace
+
+// The mesh over a frame of graded brightness, drawn from the two grids of
+// points as the overlay describes them: every point sampled before any
+// line, pushed by its bucket, and the four lines of each cell of grid B.
+TEST_F(picslicer_test, the_mesh_joins_the_two_grids_pushed_by_brightness)
+{
+    picslicer_params &q = p();
+    q.overlay = 1;
+    q.overlay_alfa = 200;
+    q.col_r = 250, q.col_g = 120, q.col_b = 10;
+    q.pos_x = 1, q.pos_y = -2, q.pos2_x = 0, q.pos2_y = 1;
+    q.level_x = 40, q.level_y = -30, q.level2_x = -50, q.level2_y = 300;
+    uint32_t *frame = frame_pixels();
+    for (int y = 0; y < y_res; y++)
+        for (int x = 0; x < x_res; x++)
+            frame[y * x_res + x] = (uint32_t)(x * 4) << 16 | (uint32_t)(y * 5) << 8 | (uint32_t)((x * y) & 255);
+    std::vector<uint32_t> want(frame, frame + (size_t)x_res * y_res);
+    const int32_t W = x_res, H = y_res;
+    mesh_point a[49][65], b[48][64];
+    for (int j = 0; j <= 48; j++)
+        for (int k = 0; k <= 64; k++) {
+            const int32_t v = mesh_bucket(want[(size_t)(j * (H - 1) / 48) * W + k * (W - 1) / 64]);
+            a[j][k] = {q.pos_x + (k * W - 1) / 64 + q.level_x * v / 256, q.pos_y + (j * H - 1) / 48 + q.level_y * v / 256};
+        }
+    for (int l = 0; l < 48; l++)
+        for (int m = 0; m < 64; m++) {
+            const int32_t v = mesh_bucket(want[(size_t)(H / 96 + l * (H - 1) / 48) * W + W / 128 + m * (W - 1) / 64]);
+            b[l][m] = {q.pos2_x + (m * W - 1) / 64 + q.level2_x * v / 256,
+                       q.pos2_y + (l * H - 1) / 48 + q.level2_y * v / 256};
+        }
+    const uint8_t rgb[3] = {250, 120, 10};
+    auto draw = [&](mesh_point u, mesh_point w) { gfx_line_aa(want.data(), u.x, u.y, w.x, w.y, rgb, 200, 0); };
+    for (int l = 0; l < 48; l++)
+        for (int m = 0; m < 63; m++) {
+            draw(a[l][m + 1], b[l][m]);
+            draw(b[l][m], a[l + 1][m + 1]);
+            draw(a[l][m + 1], b[l][m + 1]);
+            draw(b[l][m + 1], a[l + 1][m + 1]);
+        }
+    send(picslicer_handler, msg_overlay);
+    int wrong = 0;
+    for (size_t i = 0; i < want.size(); i++)
+        wrong += frame[i] != want[i];
+    EXPECT_EQ(wrong, 0) << "pixels off the mesh's model";
 }

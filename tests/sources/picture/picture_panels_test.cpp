@@ -384,8 +384,9 @@ void expect_item(const expected_item &r, const gui_item &item, int32_t picture_c
     switch (r.kind) {
     case 0: {
         auto *f = static_cast<const gui_rec_fader *>(rec);
-        if (r.label)
+        if (r.label) {
             EXPECT_STREQ(f->label, r.label);
+        }
         EXPECT_STREQ(f->help, "");
         EXPECT_EQ(f->mode, gui_fader_vertical);
         if (r.w) {
@@ -397,15 +398,17 @@ void expect_item(const expected_item &r, const gui_item &item, int32_t picture_c
     }
     case 1: {
         auto *n = static_cast<const gui_rec_number *>(rec);
-        if (r.label)
+        if (r.label) {
             EXPECT_STREQ(n->label, r.label);
+        }
         EXPECT_STREQ(n->help, r.check == check_pictures ? "^HELP^" : "");
         lo = n->minimum, hi = n->maximum;
         break;
     }
     case 3:
-        if (r.label)
+        if (r.label) {
             EXPECT_STREQ(static_cast<const gui_rec_button *>(rec)->label, r.label);
+        }
         break;
     case 5:
         EXPECT_STREQ(static_cast<const gui_rec_text *>(rec)->text, r.label);
@@ -499,8 +502,9 @@ TEST_F(picture_panels, picture_choice_maxima_follow_the_collected_pictures)
         for (int side = 0; side < 2; side++) {
             const gui_item *item = c.panels[side].first;
             for (const expected_item *r = c.rows; r->kind >= 0; r++, item = item->next)
-                if (r->check == check_pictures)
+                if (r->check == check_pictures) {
                     EXPECT_EQ(static_cast<const gui_rec_number *>(item->instance_copy)->maximum, 4);
+                }
         }
     }
 }

@@ -192,3 +192,68 @@ TEST_F(rotozoom_test, bands_of_rows_and_team_sizes_give_the_same_walk)
     }
     layer_blend_threads = 0;
 }
+
+namespace {
+
+// The walk of one layer as the paint describes it: the angle and zoom in
+// single precision, the steps in 16.16 fixed point, the start reduced by a
+// true modulo, every step wrapped once into the tiled picture.
+std::vector<uint32_t> rotozoom_walk(const picture &p, int32_t w, int32_t h, int32_t ans, bool adir, int32_t zms,
+                                    int32_t x, int32_t y)
+{
+    float theta = (float)(2.0 * ans * 0.01227184630078125);
+    if (adir)
+        theta = -theta;
+    const float z = (float)(zms * 0.0078125);
+    const int32_t du = (int32_t)(sinf(theta) * 65536.0f * z), dv = (int32_t)(cosf(theta) * 65536.0f * z);
+    const int32_t ru = (int32_t)(std::sin((double)theta + 1.5707963265) * 65536.0 * (double)z);
+    const int32_t rv = (int32_t)(std::cos((double)theta + 1.5707963265) * 65536.0 * (double)z);
+    const int32_t W16 = p.width * 65536, H16 = p.height * 65536;
+    auto wrap = [](int32_t v, int32_t size) { return v < 0 ? v + size : v >= size ? v - size : v; };
+    int32_t u = (p.width & ~1) * 32768 - y * du - y * ru, v = (p.height & ~1) * 32768 - x * dv - x * rv;
+    u = (u % W16 + W16) % W16;
+    v = (v % H16 + H16) % H16;
+    const auto *texels = reinterpret_cast<const uint32_t *>(p.pixels);
+    std::vector<uint32_t> out((size_t)w * h);
+    for (int32_t row = 0; row < h; row++) {
+        int32_t cu = u, cv = v;
+        for (int32_t col = 0; col < w; col++) {
+            out[(size_t)row * w + col] = texels[(cv >> 16) * p.width + (cu >> 16)];
+            cu = wrap(cu + du, W16);
+            cv = wrap(cv + dv, H16);
+        }
+        u = wrap(u + ru, W16);
+        v = wrap(v + rv, H16);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Offsets, turns both ways and zooms in and out: every pixel is the texel
+// of the walk, so the start's modulo and the wraps below zero and past the
+// picture's edges each show.
+TEST_F(rotozoom_test, the_walk_wraps_every_step_into_the_tiled_picture)
+{
+    const picture &odd = pics.add32(5, 7, 9, "odd", "picblur");
+    collect();
+    static const struct {
+        int32_t ans, adir, zms, x, y;
+    } cases[] = {
+        {0, 0, 128, 3, -2},   {128, 0, 128, -5, 4},  {64, 0, 128, 11, 2},  {64, 1, 128, -1, -9},
+        {32, 0, 96, 2, 3},    {200, 1, 200, -7, 13}, {17, 0, 300, 0, 0},   {96, 0, 64, 100, -100},
+    };
+    for (const auto &c : cases) {
+        reset(rotozoom_handler);
+        line(rotozoom_handler, "alfa,0");
+        for (const std::string &l : {"ans2," + std::to_string(c.ans), "adir2," + std::to_string(c.adir),
+                                     "zms2," + std::to_string(c.zms), "x2," + std::to_string(c.x),
+                                     "y2," + std::to_string(c.y)})
+            line(rotozoom_handler, l.c_str());
+        const auto out = render();
+        const auto want = rotozoom_walk(odd, x_res, y_res, c.ans, c.adir, c.zms, c.x, c.y);
+        for (size_t i = 0; i < want.size(); i++)
+            ASSERT_EQ(out[i], want[i]) << "ans " << c.ans << " adir " << c.adir << " zms " << c.zms << " at "
+                                       << i % x_res << "," << i / x_res;
+    }
+}

@@ -194,8 +194,9 @@ TEST_F(rotozoom_typer_panels_test, build_tables_of_every_source)
                 ASSERT_EQ(list[i]->kind, w.kind);
                 EXPECT_EQ(list[i]->instance_copy != nullptr, src.two_sided);
                 const seen_item s = look(list[i]);
-                if (w.label)
+                if (w.label) {
                     EXPECT_EQ(s.label, w.label);
+                }
                 if (w.lo || w.hi) {
                     EXPECT_EQ(s.lo, w.lo);
                     EXPECT_EQ(s.hi, w.hi);

@@ -16,5 +16,5 @@
 
 // Empty when the bytes can hold the picture their header declares (or are
 // none of the formats above); otherwise what is wrong, for the log: "a
-// 1536x8256 TGA needs 37847058 bytes, the file holds 17".
+// 1536x8256 TGA needs 38043666 bytes, the file holds 17".
 std::string gfx_truncated_check(const uint8_t *data, size_t size);

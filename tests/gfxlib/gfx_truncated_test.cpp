@@ -116,7 +116,7 @@ TEST(gfx_truncated, a_header_without_data_is_refused)
 {
     std::vector<uint8_t> tiny = tga_header(2, 24, 1536, 8256);
     tiny.resize(17);
-    EXPECT_EQ(gfx_truncated_check(tiny.data(), tiny.size()), "a 1536x8256 TGA needs 37847058 bytes, the file holds 17");
+    EXPECT_EQ(gfx_truncated_check(tiny.data(), tiny.size()), "a 1536x8256 TGA needs 38043666 bytes, the file holds 17");
     run_dir_fixture dir;
     dir.write_data(".jpg", tiny);
     pack_fixture pack({{"p.jpg", tiny}});
@@ -127,7 +127,7 @@ TEST(gfx_truncated, a_header_without_data_is_refused)
         EXPECT_EQ(gfx_picture_load_unscaled(name, &p), 1) << name;
         EXPECT_EQ(p.pixels, nullptr) << name;
         EXPECT_EQ(p.width, 0) << name;
-        EXPECT_TRUE(log.contains("> gfxlib < a 1536x8256 TGA needs 37847058 bytes, the file holds 17: refused"))
+        EXPECT_TRUE(log.contains("> gfxlib < a 1536x8256 TGA needs 38043666 bytes, the file holds 17: refused"))
             << name;
         EXPECT_TRUE(log.contains(std::string("FILEREAD ERROR: ") + name)) << name;
     }

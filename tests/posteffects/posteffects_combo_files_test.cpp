@@ -126,8 +126,9 @@ TEST_F(combo_files, icons_of_other_sizes_become_64_by_24)
         EXPECT_EQ(icon.height, 24);
         EXPECT_EQ(icon.pixels[0], c.own ? 200 : 77);
         EXPECT_EQ(icon.pixels[(64 * 24 - 1) * 4 + 2], c.own ? 200 : 77);
-        if (c.line)
+        if (c.line) {
             EXPECT_TRUE(log.contains(c.line));
+        }
     }
 }
 

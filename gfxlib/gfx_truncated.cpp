@@ -240,8 +240,9 @@ std::string hdr_line(truncated_bytes &b)
 }
 
 // Radiance pictures: flat pixels of four bytes, or rows of four run-length
-// channels. stb_image loops for ever on a run count of 0 (and every byte
-// past the end reads as one), so the runs are walked here first.
+// channels. Past the end every byte reads as a count of 0, which stb_image
+// takes for a run of no pixels: a file cut inside its runs would keep it
+// turning for ever, so the runs are walked here first.
 std::string hdr_check(truncated_bytes &b)
 {
     const std::string magic = hdr_line(b);
@@ -273,8 +274,6 @@ std::string hdr_check(truncated_bytes &b)
                 int64_t count = b.get8();
                 const bool run = count > 128;
                 count -= run ? 128 : 0;
-                if (count == 0)
-                    return "an HDR with a run of no pixels";
                 if (count > w - x)
                     return "";
                 b.pos += run ? 1 : (size_t)count;

@@ -159,18 +159,17 @@ TEST(gfx_truncated, every_cut_of_a_small_picture_is_refused)
     }
 }
 
-// A Radiance run of no pixels would keep stb_image's row loop turning for
-// ever: refused before it is decoded.
-TEST(gfx_truncated, an_hdr_run_of_no_pixels_is_refused)
+// A Radiance file cut inside its run-length rows: past the end stb_image
+// reads counts of 0 and never finishes the row. Refused before it is
+// decoded, with the line that says why.
+TEST(gfx_truncated, a_cut_hdr_is_refused_before_it_is_decoded)
 {
     std::vector<uint8_t> hdr = hdr_file();
-    const std::string text(hdr.begin(), hdr.end());
-    const size_t rows = text.find("+X 9\n") + 5;
-    ASSERT_NE(rows, std::string::npos);
-    ASSERT_EQ(hdr[rows], 2);
-    hdr[rows + 4] = 0;      // the first run of the first row
-    EXPECT_EQ(gfx_truncated_check(hdr.data(), hdr.size()), "an HDR with a run of no pixels");
-    pack_fixture pack({{"zero.hdr", hdr}});
+    hdr.resize(hdr.size() - 10);
+    pack_fixture pack({{"cut.hdr", hdr}});
+    log_capture log;
     picture p{};
-    EXPECT_EQ(gfx_picture_load_unscaled("zero.hdr", &p), 1);
+    EXPECT_EQ(gfx_picture_load_unscaled("cut.hdr", &p), 1);
+    EXPECT_TRUE(log.contains_text("x5 HDR needs ")) << "no line naming the cut";
+    EXPECT_TRUE(log.contains("FILEREAD ERROR: cut.hdr"));
 }

@@ -96,10 +96,8 @@ bool stb_decode(const std::vector<uint8_t> &bytes, picture *p)
         return false;
     // A picture whose data ends early would come back padded to its
     // header's size: refused, not shown as a large picture of nothing.
-    if (std::string why = gfx_truncated_check(bytes.data(), bytes.size()); !why.empty()) {
-        engine_log("> gfxlib < %s: refused", why.c_str());
+    if (gfx_truncated_refuse(bytes.data(), bytes.size()))
         return false;
-    }
     int w, h, channels;
     const int len = (int)bytes.size();
     // The header first: a few bytes may claim any size, and stb_image would

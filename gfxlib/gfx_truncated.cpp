@@ -2,6 +2,8 @@
 // walked as stb_image walks them; see gfx_truncated.h.
 #include "gfxlib/gfx_truncated.h"
 
+#include "core/log.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -304,4 +306,13 @@ std::string gfx_truncated_check(const uint8_t *data, size_t size)
     if (b.starts("#?"))
         return hdr_check(b);
     return tga_check(b);
+}
+
+bool gfx_truncated_refuse(const uint8_t *data, size_t size)
+{
+    const std::string why = gfx_truncated_check(data, size);
+    if (why.empty())
+        return false;
+    engine_log("> gfxlib < %s: refused", why.c_str());
+    return true;
 }

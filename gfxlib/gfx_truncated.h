@@ -7,7 +7,7 @@
 // the file holds, the way stb_image would walk them. PNG and PIC check
 // their own ends; JPEG never reaches stb_image (gfx_jpeg.h).
 //
-// Threads: any; no state.
+// Threads: any; no state but the log.
 #pragma once
 
 #include <cstddef>
@@ -18,3 +18,6 @@
 // none of the formats above); otherwise what is wrong, for the log: "a
 // 1536x8256 TGA needs 38043666 bytes, the file holds 17".
 std::string gfx_truncated_check(const uint8_t *data, size_t size);
+// The check for a reader about to hand bytes to stb_image: true (with the
+// line "> gfxlib < <what is wrong>: refused") when they must not go there.
+bool gfx_truncated_refuse(const uint8_t *data, size_t size);

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "gfxlib/gfx_load.h"
+#include "sources/picture/jpgplay.h"
 #include "support/picture_fixture.h"
 #include "support/test_fixtures.h"
 
@@ -135,7 +136,8 @@ TEST(gfx_truncated, a_header_without_data_is_refused)
 }
 
 // Each format whole loads at its size; every shorter prefix of it is
-// refused, whether the header, the table or the pixel data is cut.
+// refused, whether the header, the table or the pixel data is cut, by the
+// loader and by the frame decoder of the picture-sequence player alike.
 TEST(gfx_truncated, every_cut_of_a_small_picture_is_refused)
 {
     for (const format_case &c : format_cases()) {
@@ -151,11 +153,15 @@ TEST(gfx_truncated, every_cut_of_a_small_picture_is_refused)
         EXPECT_EQ(whole.width, w);
         EXPECT_EQ(whole.height, h);
         gfx_picture_release(&whole);
+        const int64_t start = alloc_mem_total;
         for (size_t i = 1; i < members.size(); i++) {
             picture p{};
             EXPECT_EQ(gfx_picture_load_unscaled(members[i].name.c_str(), &p), 1) << members[i].name;
             EXPECT_EQ(p.pixels, nullptr) << members[i].name;
+            picture frame{};
+            EXPECT_FALSE(jpgplay_decode(members[i].bytes.data(), members[i].bytes.size(), frame)) << members[i].name;
         }
+        EXPECT_EQ(alloc_mem_total, start);
     }
 }
 

@@ -94,17 +94,15 @@ bool stb_decode(const std::vector<uint8_t> &bytes, picture *p)
         return gfx_jpeg_decode(bytes.data(), bytes.size(), p);
     if (bytes.size() > INT_MAX)
         return false;
-    // A picture whose data ends early would come back padded to its
-    // header's size: refused, not shown as a large picture of nothing.
-    if (gfx_truncated_refuse(bytes.data(), bytes.size()))
-        return false;
     int w, h, channels;
     const int len = (int)bytes.size();
     // The header first: a few bytes may claim any size, and stb_image would
-    // allocate and decode all of it.
-    // A header cut inside its size reads as a side of 0: no picture either.
+    // allocate and decode all of it. A header cut inside its size reads as
+    // a side of 0: no picture either. A picture whose data ends early would
+    // come back padded to its header's size: refused, not shown as a large
+    // picture of nothing.
     if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &channels) || !gfx_picture_size_ok(w, h) || w == 0 ||
-        h == 0)
+        h == 0 || gfx_truncated_refuse(bytes.data(), bytes.size()))
         return false;
     const int request = channels == 1 ? 1 : 4;
     int dw, dh, dc;

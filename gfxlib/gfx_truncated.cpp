@@ -128,7 +128,9 @@ std::string bmp_check(const truncated_bytes &b)
     const int64_t size = (int64_t)b.size;
     if (size >= offset && (size - offset) / row >= h)
         return "";
-    return too_short("BMP", w, h, offset + row * h, b.size);
+    // Only for the line: a size past 63 bits is said as the largest.
+    const int64_t needed = h > 0 && row > (INT64_MAX - offset) / h ? INT64_MAX : offset + row * h;
+    return too_short("BMP", w, h, needed, b.size);
 }
 
 // PSD run-length channels from `at`: a byte n, then n + 1 literal bytes

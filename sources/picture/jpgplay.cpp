@@ -270,9 +270,8 @@ bool jpgplay_decode(const uint8_t *bytes, size_t size, picture &out)
     if (gfx_jpeg_signature(bytes, size))
         return jpgplay_decode_jpeg(bytes, size, out);
     int w, h, channels;
-    if (!bytes || size == 0 || size > INT_MAX || gfx_truncated_refuse(bytes, size) ||
-        !stbi_info_from_memory(bytes, (int)size, &w, &h, &channels) || !gfx_picture_size_ok(w, h) || w == 0 ||
-        h == 0)
+    if (!bytes || size == 0 || size > INT_MAX || !stbi_info_from_memory(bytes, (int)size, &w, &h, &channels) ||
+        !gfx_picture_size_ok(w, h) || w == 0 || h == 0 || gfx_truncated_refuse(bytes, size))
         return false;
     // Four channels whatever the file holds: grey files would otherwise
     // come out one or two bytes a pixel, and the copy reads four.

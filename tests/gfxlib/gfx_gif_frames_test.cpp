@@ -224,7 +224,7 @@ TEST(gif_frames, memory_is_counted_and_bounded)
         log_capture log;
         frames_holder f(model.get());
         EXPECT_EQ(f.count, 2);
-        EXPECT_TRUE(log.contains("gif: frames past 48 bytes end at 2"));
+        EXPECT_TRUE(log.contains("gif: frames past 48 bytes end at 2 of 4 (a 3x2 screen)"));
     }
     {
         gif_limits_guard limits({1 << 20, 1 << 20, INT64_MAX});

@@ -92,7 +92,7 @@ extern gfx_gif_limits_record gfx_gif_limits;
 inline constexpr gfx_gif_limits_record gfx_gif_default_limits = {
     4096LL * 4096,          // a screen of 4096 x 4096
     1LL << 28,              // 256 MB of index rows
-    1LL << 30,              // 1 GB of frames
+    1LL << 28,              // 256 MB of frames: a picture bank holds many files
 };
 
 // Reads a GIF from a disk file (a data path; backslashes allowed). Null when

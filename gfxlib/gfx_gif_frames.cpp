@@ -1,6 +1,8 @@
 // Composes a GIF model's images into 32-bit frames of the logical screen
 // size. Disposal methods and delays are not used: every frame is the
-// previous frame with the next image drawn over it.
+// previous frame with the next image drawn over it. A small file may ask
+// for many whole frames of a large screen; gfx_gif_limits.frame_bytes
+// bounds what one file expands to.
 #include "gfxlib/gfx_gif.h"
 
 #include "core/log.h"
@@ -9,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-// The transparent index that the remembered extension gives, or -1: a
-// graphic control extension whose first sub-block is 4 bytes long with
-// bit 0 of its first byte set. An extension without sub-blocks gives none.
+// The transparent index that the remembered graphic control extension
+// gives, or -1: its first sub-block is 4 bytes long with bit 0 of its first
+// byte set. An extension without sub-blocks gives none.
 static int32_t transparent_index(const gfx_gif_ext *ext)
 {
     if (!ext || ext->label != 249 || ext->count < 1)
@@ -76,11 +78,15 @@ picture **gfx_gif_to_frames(int32_t *count, const gfx_gif_file *model)
     const int64_t bytes = (int64_t)w * h * 4;
     int64_t total = 0;
     int32_t made = 0;
+    // Only a graphic control extension says how an image is drawn: the
+    // comment, application (the NETSCAPE loop) and plain-text blocks that
+    // writers put between it and its image leave it in force.
     const gfx_gif_ext *remembered = nullptr;
     for (int32_t i = 0; i < model->block_count; i++) {
         const gfx_gif_block *block = model->blocks[i];
         if (block->ext) {
-            remembered = block->ext;
+            if (block->ext->label == 249)
+                remembered = block->ext;
             continue;
         }
         const gfx_gif_image *image = block->image;
@@ -92,7 +98,8 @@ picture **gfx_gif_to_frames(int32_t *count, const gfx_gif_file *model)
             break;
         }
         if (total + bytes > gfx_gif_limits.frame_bytes) {
-            engine_log("gif: frames past %lld bytes end at %d", (long long)gfx_gif_limits.frame_bytes, made);
+            engine_log("gif: frames past %lld bytes end at %d of %d (a %dx%d screen)",
+                       (long long)gfx_gif_limits.frame_bytes, made, images, w, h);
             break;
         }
         picture *frame = static_cast<picture *>(calloc(1, sizeof(picture)));

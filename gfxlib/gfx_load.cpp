@@ -8,6 +8,7 @@
 #include "gfxlib/gfx_resample.h"
 #include "gfxlib/gfx_tables.h"
 #include "gfxlib/gfx_tga.h"
+#include "gfxlib/gfx_truncated.h"
 #include "platform/plat_system.h"
 
 #include <stb/stb_image.h>
@@ -82,39 +83,6 @@ bool source_bytes(const picture_source &s, std::vector<uint8_t> &bytes)
     return !s.path.empty() && gfx_file_read(s.path, 0, bytes);
 }
 
-uint32_t get_le(const std::vector<uint8_t> &b, size_t at, int bytes)
-{
-    uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; i--)
-        v = v << 8 | b[at + i];
-    return v;
-}
-
-// stb_image fills the missing rows of a cut-off uncompressed BMP with black
-// and calls it a picture; the engine refuses it like any other truncated
-// file. Compressed and unusual BMPs are left to stb_image's own checks. The
-// header's sizes are any 32-bit values: the row bytes fit 64 bits, their
-// product with the height need not, so the rows the file holds are counted
-// by division instead.
-bool bmp_truncated(const std::vector<uint8_t> &b)
-{
-    if (b.size() < 34 || b[0] != 'B' || b[1] != 'M' || get_le(b, 14, 4) < 40)
-        return false;
-    const uint32_t compression = get_le(b, 30, 4);
-    if (compression != 0 && compression != 3)
-        return false;
-    const int64_t offset = get_le(b, 10, 4);
-    const int64_t width = (int32_t)get_le(b, 18, 4), height = (int32_t)get_le(b, 22, 4);
-    const int64_t depth = get_le(b, 28, 2);
-    const int64_t row = ((width * depth + 31) / 32) * 4;
-    if (width <= 0)
-        return false;
-    const int64_t size = (int64_t)b.size(), rows = height < 0 ? -height : height;
-    if (size < offset)
-        return true;
-    return row > 0 && (size - offset) / row < rows;
-}
-
 // stb_image's decode of a whole file in memory (a JPEG goes to
 // libjpeg-turbo instead, whatever its name), into the engine's layout:
 // one channel stays 8-bit; everything else becomes blue, green, red, alpha.
@@ -124,13 +92,17 @@ bool stb_decode(const std::vector<uint8_t> &bytes, picture *p)
 {
     if (gfx_jpeg_signature(bytes.data(), bytes.size()))
         return gfx_jpeg_decode(bytes.data(), bytes.size(), p);
-    if (bytes.size() > INT_MAX || bmp_truncated(bytes))
+    if (bytes.size() > INT_MAX)
         return false;
     int w, h, channels;
     const int len = (int)bytes.size();
     // The header first: a few bytes may claim any size, and stb_image would
-    // allocate and decode all of it.
-    if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &channels) || !gfx_picture_size_ok(w, h))
+    // allocate and decode all of it. A header cut inside its size reads as
+    // a side of 0: no picture either. A picture whose data ends early would
+    // come back padded to its header's size: refused, not shown as a large
+    // picture of nothing.
+    if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &channels) || !gfx_picture_size_ok(w, h) || w == 0 ||
+        h == 0 || gfx_truncated_refuse(bytes.data(), bytes.size()))
         return false;
     const int request = channels == 1 ? 1 : 4;
     int dw, dh, dc;

@@ -7,7 +7,9 @@
 // The picture record is taken as empty on entry. A load that fails logs
 // "FILEREAD ERROR: %s" with the name as the caller passed it, clears
 // alloc_mem_error and leaves the picture empty (result 1); a load judges
-// only its own failures, never a flag raised elsewhere.
+// only its own failures, never a flag raised elsewhere. A file whose data
+// ends before its header's size is met is refused, not padded
+// (gfx_truncated.h).
 //
 // Threads: any thread; no lock. Disk names go through pack_name_is_safe.
 #pragma once

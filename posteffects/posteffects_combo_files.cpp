@@ -92,17 +92,39 @@ bool combo_icon_name_ok(const std::string &name)
     return name.find_first_of("/\\:") == std::string::npos && name.find("..") == std::string::npos;
 }
 
+// The combo page draws every icon as 64 x 24 pixels of 32 bits. A picture
+// of another size is scaled to it (kept whole, a 4096 x 4096 icon would
+// cost 64 MB a row); one of 8 bits would be read past its end: refused.
+bool combo_load_icon_file(picture &icon, const std::string &name)
+{
+    if (gfx_picture_load_unscaled(name.c_str(), &icon) != 0)
+        return false;
+    if (icon.kind != gfx_kind_32bit) {
+        engine_log("> combo < icon %s is not a 32-bit picture, refused", name.c_str());
+        gfx_picture_release(&icon);
+        return false;
+    }
+    if (icon.width == combo_icon_width && icon.height == combo_icon_height)
+        return true;
+    engine_log("> combo < icon %s is %dx%d, scaled to %dx%d", name.c_str(), icon.width, icon.height,
+               combo_icon_width, combo_icon_height);
+    if (gfx_picture_scale(&icon, combo_icon_width, combo_icon_height))
+        return true;
+    gfx_picture_release(&icon);
+    return false;
+}
+
 void combo_load_icon(combo_slot &row, const std::string &icon)
 {
     bool loaded = false;
     if (!icon.empty()) {
         if (combo_icon_name_ok(icon))
-            loaded = gfx_picture_load_unscaled((combo_folder + icon).c_str(), &row.icon) == 0;
+            loaded = combo_load_icon_file(row.icon, combo_folder + icon);
         else
             engine_log("> combo < refused icon name: %s", icon.c_str());
     }
     if (!loaded)
-        gfx_picture_load_unscaled(combo_default_icon, &row.icon);
+        combo_load_icon_file(row.icon, combo_default_icon);
 }
 
 void combo_load_line(const std::string &line, combo_header &header)

@@ -11,7 +11,9 @@
 //   OUT/aviplay/list.txt     the clip list (banks, automatic keys, names,
 //                            groups, next/prev, pingpong, start_time)
 // The clips go to the data folder, where aviplay opens them; the list
-// goes into the pack.
+// goes into the pack. With --seeds DIR2 (alone or with the rest) two tiny
+// clips, MJPEG and FFV1, go into DIR2: the starting files of the clip
+// fuzzer.
 #include "platform/plat_clip.h"
 
 #include <cmath>
@@ -89,19 +91,46 @@ uint32_t pulse(int x, int y, int t, uint32_t colour)
     return in ? colour : 0x181818;
 }
 
+// Small clips of bars for the fuzzer: one per codec the player meets.
+bool write_seeds(const std::string &dir)
+{
+    std::filesystem::create_directories(dir);
+    struct {
+        const char *name, *codec;
+        int w, h, frames;
+    } seeds[] = {{"mjpeg.avi", "mjpeg", 16, 8, 3}, {"ffv1.avi", "ffv1", 24, 16, 4}};
+    for (const auto &s : seeds) {
+        std::vector<std::vector<uint32_t>> all((size_t)s.frames, std::vector<uint32_t>((size_t)s.w * s.h));
+        for (int t = 0; t < s.frames; t++)
+            for (int i = 0; i < s.w * s.h; i++)
+                all[(size_t)t][(size_t)i] = bars(i % s.w * 10, t);
+        if (!plat_clip_write(dir + "/" + s.name, s.codec, s.w, s.h, 25, all, 4)) {
+            fprintf(stderr, "morphotrack-aviplaydata: cannot write %s\n", s.name);
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    std::string out, dat;
+    std::string out, dat, seeds;
     for (int i = 1; i + 1 < argc; i++) {
         if (strcmp(argv[i], "--out") == 0)
             out = argv[++i];
         else if (strcmp(argv[i], "--dat") == 0)
             dat = argv[++i];
+        else if (strcmp(argv[i], "--seeds") == 0)
+            seeds = argv[++i];
     }
+    if (!seeds.empty() && !write_seeds(seeds))
+        return 1;
+    if (!seeds.empty() && out.empty() && dat.empty())
+        return 0;
     if (out.empty() || dat.empty()) {
-        fprintf(stderr, "usage: morphotrack-aviplaydata --out DIR --dat DIR\n");
+        fprintf(stderr, "usage: morphotrack-aviplaydata --out DIR --dat DIR [--seeds DIR]\n");
         return 2;
     }
     const std::string clips = dat + "/aviplay/";

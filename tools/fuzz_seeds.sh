@@ -2,12 +2,14 @@
 # Makes the fuzz targets' seeds: small packs (sound and broken), tiny
 # pictures of every decoder (the picture target's first byte picks the
 # extension), the engine's own GIFs, the sample production's presets,
-# timeline and scripts, and the benchmark scripts.
-# Usage: tools/fuzz_seeds.sh SOURCE_DIR OUT_DIR PACK_TOOL GIFGEN
+# timeline and scripts, the benchmark scripts, the sample combos each with
+# its icon behind a 0 byte, and tiny clips of each codec.
+# Usage: tools/fuzz_seeds.sh SOURCE_DIR OUT_DIR PACK_TOOL GIFGEN COMBOGEN CLIPGEN
 set -e
-src=$1 out=$2 pack=$3 gifgen=$4
+src=$1 out=$2 pack=$3 gifgen=$4 combogen=$5 clipgen=$6
 rm -rf "$out"
-mkdir -p "$out/pack" "$out/picture" "$out/gif" "$out/records" "$out/script" "$out/lines"
+mkdir -p "$out/pack" "$out/picture" "$out/gif" "$out/gif_engine" "$out/records" "$out/script" "$out/lines" \
+    "$out/combo" "$out/clip"
 
 members=$(mktemp -d)
 trap 'rm -rf "$members"' EXIT
@@ -48,6 +50,26 @@ else
 fi
 
 "$gifgen" --seeds "$out/gif" >/dev/null
+# At the engine's limits: the same, and GIFs that ImageMagick wrote.
+cp "$out"/gif/* "$out/gif_engine/"
+cp "$src"/tests/gfxlib/gif/*.gif "$out/gif_engine/"
+
+# A combo seed is its text, a 0 byte, then its icon; the target writes the
+# icon as "icon.tga" (and "icon.png"), so the text names that.
+"$combogen" --out "$members/combos" >/dev/null
+for cmb in "$members"/combos/morphotrack/combos/*.cmb; do
+    stem=${cmb%.cmb}
+    { sed 's/^\$combo_icon,.*$/$combo_icon,icon.tga\r/' "$cmb"; printf '\000'; cat "$stem.tga"; } \
+        > "$out/combo/$(basename "$stem").bin"
+done
+{ printf '$combo_name,plain\r\ninit\r\n\000'; cat "$members/combos/morphotrack/gui/wpe_combo_noicon.tga"; } \
+    > "$out/combo/default-icon.bin"
+if [ -f "$out/picture/png-grey.bin" ]; then
+    { printf '$combo_icon,icon.png\r\ninit\r\nhue,40\r\n\000'; tail -c +2 "$out/picture/png-grey.bin"; } \
+        > "$out/combo/png-icon.bin"
+fi
+
+"$clipgen" --seeds "$out/clip" >/dev/null
 
 cp "$src"/data/pack/state.fenwater/*.crs "$out/records/"
 cp "$src"/data/pack/state.fenwater/*.crs "$out/lines/"

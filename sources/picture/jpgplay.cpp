@@ -21,6 +21,7 @@
 #include "core/rows.h"
 #include "core/source.h"
 #include "gfxlib/gfx_jpeg.h"
+#include "gfxlib/gfx_truncated.h"
 #include "sources/picture/picture_source.h"
 
 #include <jpeglib.h>
@@ -270,7 +271,7 @@ bool jpgplay_decode(const uint8_t *bytes, size_t size, picture &out)
         return jpgplay_decode_jpeg(bytes, size, out);
     int w, h, channels;
     if (!bytes || size == 0 || size > INT_MAX || !stbi_info_from_memory(bytes, (int)size, &w, &h, &channels) ||
-        !gfx_picture_size_ok(w, h))
+        !gfx_picture_size_ok(w, h) || w == 0 || h == 0 || gfx_truncated_refuse(bytes, size))
         return false;
     // Four channels whatever the file holds: grey files would otherwise
     // come out one or two bytes a pixel, and the copy reads four.

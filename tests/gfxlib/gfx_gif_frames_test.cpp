@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -85,7 +86,8 @@ struct frames_holder {
 };
 
 // The graphic control block before the first image makes index 7
-// transparent for every later image, until another extension follows.
+// transparent for every later image, until another control block follows;
+// comment, application and plain-text blocks between leave it in force.
 // The first frame starts black and clear under its transparent pixels.
 TEST(gif_frames, remembered_transparent_index)
 {
@@ -93,13 +95,57 @@ TEST(gif_frames, remembered_transparent_index)
     add_control(model.get(), 1, 7);
     add_image(model.get(), 0, 0, 4, 1, {1, 2, 7, 3});
     add_image(model.get(), 0, 0, 4, 1, {7, 7, 4, 7});
-    gfx_gif_append_ext(model.get(), 255);
-    add_image(model.get(), 0, 0, 4, 1, {7, 7, 7, 7});
+    for (int label : {255, 254, 1})
+        gfx_gif_append_ext(model.get(), label);
+    add_image(model.get(), 0, 0, 4, 1, {7, 7, 7, 5});
+    add_control(model.get(), 0, 7);
+    add_image(model.get(), 0, 0, 4, 1, {7, 6, 6, 6});
     frames_holder f(model.get());
-    ASSERT_EQ(f.count, 3);
+    ASSERT_EQ(f.count, 4);
     EXPECT_EQ(f.pixels(0), (std::vector<uint32_t>{colour(1), colour(2), 0, colour(3)}));
     EXPECT_EQ(f.pixels(1), (std::vector<uint32_t>{colour(1), colour(2), colour(4), colour(3)}));
-    EXPECT_EQ(f.pixels(2), (std::vector<uint32_t>(4, colour(7))));
+    EXPECT_EQ(f.pixels(2), (std::vector<uint32_t>{colour(1), colour(2), colour(4), colour(5)}));
+    EXPECT_EQ(f.pixels(3), (std::vector<uint32_t>{colour(7), colour(6), colour(6), colour(6)}));
+}
+
+// GIFs that ImageMagick wrote, each beside the frames ImageMagick itself
+// decodes from it (red, green, blue, alpha bytes, frame after frame), made
+// in tests/gfxlib/gif/ with
+//   convert -dispose none -delay 10 -loop 0 f0.png f1.png f2.png im_anim.gif
+//   convert im_anim.gif -coalesce -depth 8 rgba:im_anim.rgba
+//   convert -size 5x4 xc:none -fill '#3060c0' -draw "rectangle 0,0 2,2"
+//           -fill '#ff8000' -draw "point 4,3" -set comment "made for the reader"
+//           -loop 2 im_still.gif
+//   convert im_still.gif -depth 8 rgba:im_still.rgba
+// (f0..f2: 8 x 6 pictures on a clear ground with a red rectangle and a blue
+// point, a green and a yellow rectangle). ImageMagick puts its own
+// application blocks (the NETSCAPE loop, its gamma) or a comment between
+// each control block and its image. A pixel clear in ImageMagick's frames
+// is one no image wrote: still 0 in ours.
+TEST(gif_frames, imagemagick_files_decode_as_imagemagick_decodes_them)
+{
+    for (const char *name : {"im_anim", "im_still"}) {
+        SCOPED_TRACE(name);
+        const std::string base = std::string(MORPHOTRACK_SOURCE_DIR) + "/tests/gfxlib/gif/" + name;
+        gif_model_ptr model = gif_read(read_file(base + ".gif"));
+        ASSERT_NE(model, nullptr);
+        const std::vector<uint8_t> rgba = read_file(base + ".rgba");
+        const size_t frame_pixels = (size_t)model->screen->width * model->screen->height;
+        ASSERT_GT(frame_pixels, 0u);
+        frames_holder f(model.get());
+        ASSERT_EQ((size_t)f.count, rgba.size() / (frame_pixels * 4));
+        int clear = 0;
+        for (int k = 0; k < f.count; k++) {
+            std::vector<uint32_t> expected(frame_pixels);
+            for (size_t i = 0; i < frame_pixels; i++) {
+                const uint8_t *p = rgba.data() + (k * frame_pixels + i) * 4;
+                expected[i] = p[3] == 0 ? 0 : 0xFF000000u | (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+                clear += p[3] == 0;
+            }
+            EXPECT_EQ(f.pixels(k), expected) << "frame " << k;
+        }
+        EXPECT_GT(clear, 0) << "the fixture shows no transparency";
+    }
 }
 
 // Flag bit 0 clear, a control block that is not 4 bytes long, or one with
@@ -178,7 +224,7 @@ TEST(gif_frames, memory_is_counted_and_bounded)
         log_capture log;
         frames_holder f(model.get());
         EXPECT_EQ(f.count, 2);
-        EXPECT_TRUE(log.contains("gif: frames past 48 bytes end at 2"));
+        EXPECT_TRUE(log.contains("gif: frames past 48 bytes end at 2 of 4 (a 3x2 screen)"));
     }
     {
         gif_limits_guard limits({1 << 20, 1 << 20, INT64_MAX});
@@ -193,6 +239,29 @@ TEST(gif_frames, memory_is_counted_and_bounded)
     int32_t count = 5;
     EXPECT_EQ(gfx_gif_to_frames(&count, nullptr), nullptr);
     EXPECT_EQ(count, 0);
+}
+
+// A few kilobytes may describe a 4096 x 4096 screen and hundreds of
+// one-pixel images: whole frames of it stop at the engine's own bound, with
+// a line that says where the file was cut.
+TEST(gif_frames, a_small_file_expands_to_bounded_frames)
+{
+    gif_builder gif(4096, 4096, {0, 0, 0, 255, 255, 255});
+    const std::vector<uint8_t> one_pixel = gif_subblocks(gif_pack_codes({{4, 3}, {1, 3}, {5, 3}}));
+    for (int k = 0; k < 300; k++)
+        gif.image(k, k, 1, 1, 2, one_pixel);
+    gif.trailer();
+    ASSERT_LT(gif.bytes.size(), 8000u);
+    gif_model_ptr model = gif_read(gif.bytes);
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(gif_images(model.get()).size(), 300u);
+    const int64_t frame = 4096LL * 4096 * 4, before = alloc_mem_total;
+    log_capture log;
+    frames_holder f(model.get());
+    EXPECT_EQ(f.count, (int32_t)(gfx_gif_default_limits.frame_bytes / frame));
+    EXPECT_LE(alloc_mem_total - before, 256LL << 20);
+    EXPECT_TRUE(log.contains("gif: frames past 268435456 bytes end at 4 of 300 (a 4096x4096 screen)"));
+    EXPECT_EQ(f.pixels(3)[3 * 4096 + 3], 0xFFFFFFFFu);
 }
 
 // From a file: the model's images become frames of the screen size.

@@ -89,6 +89,50 @@ TEST_F(combo_files, loading_cases)
     EXPECT_EQ(combo_slots[combo_row_default].set->hue, 0);
 }
 
+// Every icon a row keeps is 64 x 24 pixels of 32 bits, whatever the file
+// holds: other sizes are scaled to it and say so; an 8-bit picture is
+// refused for the default icon.
+TEST_F(combo_files, icons_of_other_sizes_become_64_by_24)
+{
+    struct {
+        const char *file;
+        int width, height, depth;
+        const char *line;       // null: no line expected
+        bool own;               // the row keeps its own picture, not the default
+    } cases[] = {
+        {"fit.tga", 64, 24, 24, nullptr, true},
+        {"wide.tga", 640, 240, 24, "> combo < icon morphotrack\\combos\\wide.tga is 640x240, scaled to 64x24", true},
+        {"tiny.tga", 16, 8, 32, "> combo < icon morphotrack\\combos\\tiny.tga is 16x8, scaled to 64x24", true},
+        {"grey.tga", 64, 24, 8, "> combo < icon morphotrack\\combos\\grey.tga is not a 32-bit picture, refused", false},
+    };
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const auto &c = cases[i];
+        const int bytes = c.depth / 8;
+        std::vector<uint8_t> pixels((size_t)c.width * c.height * bytes, 200);
+        run.write_data(std::string(combo_folder) + c.file, tga_file(c.depth == 8 ? 3 : 2, (uint8_t)c.depth, c.width,
+                                                                    c.height, pixels));
+        combo_file("icon" + std::to_string(i) + ".cmb",
+                   "$combo_pos," + std::to_string(i) + "\n$combo_icon," + c.file + "\ninit\n");
+    }
+    combo_load_all();
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.file);
+        const picture &icon = combo_slots[i].icon;
+        ASSERT_TRUE(combo_slots[i].used);
+        ASSERT_NE(icon.pixels, nullptr);
+        EXPECT_EQ(icon.kind, gfx_kind_32bit);
+        EXPECT_EQ(icon.width, 64);
+        EXPECT_EQ(icon.height, 24);
+        // The loader's bilinear weights lose a little on a plain colour.
+        EXPECT_NEAR(icon.pixels[0], c.own ? 200 : 77, c.own ? 6 : 0);
+        EXPECT_NEAR(icon.pixels[(64 * 24 - 1) * 4 + 2], c.own ? 200 : 77, c.own ? 6 : 0);
+        if (c.line) {
+            EXPECT_TRUE(log.contains(c.line));
+        }
+    }
+}
+
 TEST_F(combo_files, an_unreadable_combo_is_skipped)
 {
     std::filesystem::create_directories(combos_dir() / "x.cmb");

@@ -170,7 +170,7 @@ static void capture_convert(uint8_t *slot, const uint8_t *data)
             if (w & 1) {
                 const uint8_t *q = in + (size_t)(w / 2) * 4;
                 const bool yuy2 = s.format_class == 1;
-                capture_yuv_pixel(out + (size_t)(w - 1) * 4, yuy2 ? q[0] : q[1], yuy2 ? q[1] : q[0], q[2]);
+                capture_yuv_pixel(out + (size_t)(w - 1) * 4, q[yuy2 ? 0 : 1], q[yuy2 ? 1 : 0], q[yuy2 ? 3 : 2]);
             }
         } else if (s.bits == 16) {
             for (int32_t x = 0; x < w; x++) {

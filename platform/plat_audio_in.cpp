@@ -27,11 +27,6 @@ static std::atomic<int32_t> plat_audio_in_pace{plat_audio_in_live};
 static std::atomic<bool> plat_audio_in_closing{false};
 static SDL_AudioDeviceID plat_audio_in_device;
 
-// A paced reader waits this long for the engine before it drops a block:
-// an engine that stopped collecting (its run ended) must not hold SDL's
-// thread, and with it the device close, for ever.
-static constexpr int plat_audio_in_wait_ms = 1000;
-
 void plat_audio_in_reset()
 {
     if (plat_audio_in_device)
@@ -57,7 +52,10 @@ uint64_t plat_audio_in_dropped()
 
 // A paced reader hands over one block at a time: it waits until the engine
 // has taken every block, so the engine, which visits its buffers in index
-// order, still meets the blocks in capture order.
+// order, still meets the blocks in capture order. A file has no clock, so
+// the wait has no time limit (a stalled engine thread loses nothing); only
+// the device's close ends it, which SDL's close needs, since it waits for
+// this callback under the device lock.
 static bool plat_audio_in_engine_idle()
 {
     for (auto &f : plat_audio_in_flags)
@@ -71,14 +69,12 @@ static bool plat_audio_in_wait_free()
     auto &flag = plat_audio_in_flags[(size_t)plat_audio_in_fill_index];
     if (plat_audio_in_pace == plat_audio_in_live)
         return !flag.load(std::memory_order_acquire);
-    for (int waited = 0; waited < plat_audio_in_wait_ms * 10; waited++) {
-        if (plat_audio_in_engine_idle())
-            return true;
+    while (!plat_audio_in_engine_idle()) {
         if (plat_audio_in_closing)
             return false;
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    return false;
+    return true;
 }
 
 void plat_audio_in_push(std::span<const int16_t> samples)

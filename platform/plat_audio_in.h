@@ -35,7 +35,8 @@ enum plat_audio_in_result : int32_t {
 // What the capture side does with a block when the next buffer is still
 // the engine's. A live device cannot wait (the sound would back up in the
 // driver), so the block is dropped; a file has no clock of its own, so its
-// reader waits for the engine and nothing is lost.
+// reader waits for the engine, however long, until the device closes, and
+// nothing is lost.
 enum plat_audio_in_pacing : int32_t {
     plat_audio_in_live = 0,
     plat_audio_in_paced = 1,

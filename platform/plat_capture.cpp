@@ -44,15 +44,32 @@ struct plat_capture_device {
     std::vector<uint8_t> frame;     // synthetic: the buffer it delivers
 };
 
+plat_capture_layout plat_capture_layout_of(const plat_capture_format &f)
+{
+    plat_capture_layout l{};
+    if (f.width <= 0 || f.height <= 0)
+        return l;
+    const size_t w = (size_t)f.width, h = (size_t)f.height;
+    const bool i420 = f.compression == plat_capture_i420;
+    const bool packed_yuv = f.compression == plat_capture_yuy2 || f.compression == plat_capture_uyvy;
+    const size_t packed = i420 ? w : packed_yuv ? (w + 1) / 2 * 4 : w * (size_t)std::max(f.bits / 8, 0);
+    // A row length shorter than a row would read each row into the next
+    // and the last one past the buffer.
+    l.row = f.row_bytes > 0 ? std::max((size_t)f.row_bytes, packed) : packed;
+    l.bytes = l.row * h;
+    if (i420) {
+        l.chroma_row = std::max((l.row + 1) / 2, (w + 1) / 2);
+        l.chroma_rows = (h + 1) / 2;
+        l.u_at = l.bytes;
+        l.v_at = l.u_at + l.chroma_row * l.chroma_rows;
+        l.bytes = l.v_at + l.chroma_row * l.chroma_rows;
+    }
+    return l;
+}
+
 size_t plat_capture_frame_bytes(const plat_capture_format &f)
 {
-    if (f.width <= 0 || f.height <= 0)
-        return 0;
-    size_t pixels = (size_t)f.width * (size_t)f.height;
-    if (f.compression == plat_capture_i420)
-        return pixels + 2 * (size_t)(f.width / 2) * (size_t)(f.height / 2);
-    size_t row = f.row_bytes > 0 ? (size_t)f.row_bytes : (size_t)f.width * (size_t)(f.bits / 8);
-    return row * (size_t)f.height;
+    return plat_capture_layout_of(f).bytes;
 }
 
 uint8_t plat_capture_pattern_y(int32_t x, int32_t y, uint32_t n)
@@ -77,29 +94,31 @@ uint8_t plat_capture_pattern_byte(int32_t x, int32_t y, int32_t k, uint32_t n)
 
 void plat_capture_pattern(const plat_capture_format &f, uint32_t n, std::vector<uint8_t> &out)
 {
-    out.assign(plat_capture_frame_bytes(f), 0);
+    const plat_capture_layout l = plat_capture_layout_of(f);
+    // Padding bytes hold a value of their own, so a reader that takes them
+    // for pixels shows it.
+    out.assign(l.bytes, 0xA5);
     if (out.empty())
         return;
     const int32_t w = f.width, h = f.height;
     if (f.compression == plat_capture_i420) {
-        uint8_t *u = out.data() + (size_t)w * h;
-        uint8_t *v = u + (size_t)(w / 2) * (h / 2);
         for (int32_t y = 0; y < h; y++)
             for (int32_t x = 0; x < w; x++)
-                out[(size_t)y * w + x] = plat_capture_pattern_y(x, y, n);
-        for (int32_t y = 0; y + 1 < h; y += 2)
-            for (int32_t x = 0; x + 1 < w; x += 2) {
-                u[(size_t)(y / 2) * (w / 2) + x / 2] = plat_capture_pattern_u(x, y, n);
-                v[(size_t)(y / 2) * (w / 2) + x / 2] = plat_capture_pattern_v(x, y, n);
+                out[(size_t)y * l.row + x] = plat_capture_pattern_y(x, y, n);
+        for (size_t cy = 0; cy < l.chroma_rows; cy++)
+            for (int32_t cx = 0; cx < (w + 1) / 2; cx++) {
+                const int32_t x = 2 * cx, y = 2 * (int32_t)cy;
+                out[l.u_at + cy * l.chroma_row + cx] = plat_capture_pattern_u(x, y, n);
+                out[l.v_at + cy * l.chroma_row + cx] = plat_capture_pattern_v(x, y, n);
             }
         return;
     }
-    const size_t row = out.size() / (size_t)h;
     for (int32_t y = 0; y < h; y++) {
-        uint8_t *r = out.data() + (size_t)y * row;
+        uint8_t *r = out.data() + (size_t)y * l.row;
         if (f.compression == plat_capture_yuy2 || f.compression == plat_capture_uyvy) {
             const bool yuy2 = f.compression == plat_capture_yuy2;
-            for (int32_t x = 0; x + 1 < w; x += 2) {
+            // An odd width ends on a pair whose second luma is padding.
+            for (int32_t x = 0; x < w; x += 2) {
                 uint8_t *q = r + (size_t)x * 2;
                 uint8_t y0 = plat_capture_pattern_y(x, y, n), y1 = plat_capture_pattern_y(x + 1, y, n);
                 uint8_t cu = plat_capture_pattern_u(x, y, n), cv = plat_capture_pattern_v(x, y, n);

@@ -4,7 +4,8 @@
 //
 // Every buffer handed to the frame callback holds the image top-down, rows
 // of format.row_bytes bytes (I420: the Y plane, then U, then V, each chroma
-// sample covering 2 x 2 pixels). The length is what the device filled:
+// sample covering 2 x 2 pixels, at half the row length; see
+// plat_capture_layout). The length is what the device filled:
 // callers check it against the format before they read.
 //
 // Threads: open, format, start and close run on the engine thread; the
@@ -52,6 +53,17 @@ struct plat_capture_synthetic_setting {
 };
 extern plat_capture_synthetic_setting plat_capture_synthetic;
 
+// Where the rows of a delivered frame lie. `row` is the driver's row length
+// (bytesperline) where it covers a row, else the packed length: a packed
+// YUV row holds (width + 1) / 2 pixel pairs, the last one half used on an
+// odd width. I420's chroma planes have half that row length (rounded up),
+// (height + 1) / 2 rows of (width + 1) / 2 samples, U first, then V.
+struct plat_capture_layout {
+    size_t row = 0, chroma_row = 0, chroma_rows = 0;
+    size_t u_at = 0, v_at = 0;
+    size_t bytes = 0;  // the whole frame; 0 for a format with no pixels
+};
+plat_capture_layout plat_capture_layout_of(const plat_capture_format &f);
 // The bytes of one whole frame of the format (0 when it has none).
 size_t plat_capture_frame_bytes(const plat_capture_format &f);
 // The synthetic pattern's frame number n, top-down, in the format.

@@ -119,8 +119,9 @@ struct posteffect_set {
     uint8_t pixelate_interpol;
     int32_t pixelate_interpol_size;
     uint8_t pixelate_interpol_size_gen;
-    // OFFSET.
-    uint8_t offset, offset_antialias;
+    // OFFSET; the slot's table was built for the cached level, map and
+    // antialias switch.
+    uint8_t offset, offset_antialias, offset_cache_antialias;
     int32_t offset_level, offset_cache_level;
     uint8_t offset_level_gen;
     int32_t offset_map, offset_cache_map;

@@ -124,7 +124,17 @@ void posteffects_stage_noise(source_ctx *ctx)
                                        4 * x_res, static_cast<uint32_t *>(store), x_res, y_res, 4 * x_res);
     }
     set->noise_count = set->noise_count + 1 > set->noise_delay ? 0 : set->noise_count + 1;
-    posteffects_blend(ctx, &store, set->noise_level, set->noise_level_gen, set->noise_level_dir,
+    // Blending "down" writes into the stage frame and hands it to the
+    // channel; the store must keep its picture for the frames that do not
+    // renew it, so that blend works on a copy in the scratch frame.
+    void **place = &store;
+    if (set->noise_level_dir != 0) {
+        if (!scratch || !store)
+            return;
+        frame_copy(scratch, store);
+        place = &frame_pool[pool_scratch + s];
+    }
+    posteffects_blend(ctx, place, set->noise_level, set->noise_level_gen, set->noise_level_dir,
                       set->noise_level_key, set->noise_fader);
 }
 

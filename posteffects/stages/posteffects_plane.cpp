@@ -164,6 +164,18 @@ struct kaleido_turn {
         const float a = x + tx - cx, b = y + ty - cy;
         return {(double)plane_coord(co * a + cx - sn * b), (double)plane_coord(a * sn + cy + b * co), u, v};
     }
+
+    // Whole grid steps to add on each side so that the tiles, turned,
+    // still cover the frame: the turned frame's bounding box in pattern
+    // space reaches past the frame by half the growth of each side.
+    int32_t extra_steps(float reach, int32_t step) const
+    {
+        if (step <= 0 || !(reach > 0.0f))
+            return 0;
+        return (int32_t)std::ceil(reach / (float)step);
+    }
+    float reach_x() const { return ((float)x_res * std::fabs(co) + (float)y_res * std::fabs(sn) - (float)x_res) / 2; }
+    float reach_y() const { return ((float)x_res * std::fabs(sn) + (float)y_res * std::fabs(co) - (float)y_res) / 2; }
 };
 
 void posteffects_kaleido_hex(const plane_target &target, int32_t a, int32_t pos_x, int32_t pos_y,
@@ -179,15 +191,16 @@ void posteffects_kaleido_hex(const plane_target &target, int32_t a, int32_t pos_
     const int32_t hc = (int32_t)(0.866 * g), rstep = 2 * hc, cstep = 2 * (a / 2), ae = a & ~1;
     if (rstep <= 0 || cstep <= 0)
         return;
+    const int32_t ny = turn.extra_steps(turn.reach_y(), rstep), nx = turn.extra_steps(turn.reach_x(), cstep);
     const int32_t f0 = (int32_t)(-2.0f * hc + D - 2.0f * hc * ((D - hc) / (2.0f * hc) + 1.0f));
     const float k = (G - g) / (float)a + 1.0f;
     const int32_t i0 = (int32_t)(-(float)ae + G - (float)a * k);
     const int32_t dy = (int32_t)((double)((float)(a / 2) * (float)-pos_y) * 0.01353125);
     const int32_t dx = pos_x * (a / 2) / 64;
-    for (int32_t f = f0; f < y_res + rstep; f += rstep) {
+    for (int32_t f = f0 - ny * rstep; f < y_res + rstep + ny * rstep; f += rstep) {
         const float ty = (float)(f + dy);
-        int32_t parity = (int32_t)k;
-        for (int32_t i = i0; i < x_res + ae; i += cstep, parity++) {
+        int32_t parity = (int32_t)k - nx;
+        for (int32_t i = i0 - nx * cstep; i < x_res + ae + nx * cstep; i += cstep, parity++) {
             const float tx = (float)(i - dx);
             const float sx = parity % 2 == 0 ? -1.0f : 1.0f;
             for (const auto &t : tris) {
@@ -219,11 +232,12 @@ void posteffects_kaleido_diamond(const plane_target &target, int32_t a, int32_t 
     const int32_t x0 = (int32_t)(-2.0f * a + G - (G / (float)cstep) * (float)cstep);
     const int32_t y0 = (int32_t)(-2.0f * r + D - (D / (float)r) * (float)r);
     const int32_t ox = -(pos_x * (a / 2)) / 64, oy = -(pos_y * (a / 2)) / 64;
-    int32_t row_parity = (int32_t)((D - (float)y0) / (float)r);
-    for (int32_t y = y0; y < y_res + 2 * r; y += r, row_parity++) {
+    const int32_t ny = turn.extra_steps(turn.reach_y(), r), nx = turn.extra_steps(turn.reach_x(), cstep);
+    int32_t row_parity = (int32_t)((D - (float)y0) / (float)r) - ny;
+    for (int32_t y = y0 - ny * r; y < y_res + 2 * r + ny * r; y += r, row_parity++) {
         const int set = row_parity % 2 != 0 ? 0 : 1;
-        int32_t col_parity = (int32_t)((G - (float)x0) / (float)cstep + 1.0f);
-        for (int32_t x = x0; x < x_res + cstep; x += cstep, col_parity++) {
+        int32_t col_parity = (int32_t)((G - (float)x0) / (float)cstep + 1.0f) - nx;
+        for (int32_t x = x0 - nx * cstep; x < x_res + cstep + nx * cstep; x += cstep, col_parity++) {
             const float sx = col_parity % 2 == 0 ? -1.0f : 1.0f;
             const float shift = set == 0 ? g : 0.0f;
             const float tx = (float)(x + ox), ty = (float)(y + oy);

@@ -220,7 +220,7 @@ __attribute__((target("avx2"))) static void offset_row_avx2(uint32_t *out, const
 
 // Every pixel from the place its offset map points to; the full table of
 // the start-up at full level, else the slot's table, built again only when
-// the level or the map changed. No map loaded, or a number past the maps
+// the level, the map or the antialias switch changed. No map loaded, or a number past the maps
 // (the input can step to -1): nothing.
 // Rows y0..y1-1 of the work frame through the table in ptr[0].
 static void posteffects_offset_rows(const posteffect_row_job &job, const uint32_t *frame, uint32_t *work, int32_t y0,
@@ -251,10 +251,12 @@ posteffect_prepared posteffects_offset_prepare(source_ctx *ctx, posteffect_row_j
         auto *own = static_cast<int32_t *>(frame_pool[pool_offset_map + ctx->slot]);
         if (!own || !map.h.pixels || !map.v.pixels)
             return posteffect_prep_none;
-        if (l != set->offset_cache_level || m != set->offset_cache_map) {
-            posteffects_offset_build(own, map.h.pixels, map.v.pixels, l, set->offset_antialias);
+        const uint8_t aa = set->offset_antialias != 0;
+        if (l != set->offset_cache_level || m != set->offset_cache_map || aa != set->offset_cache_antialias) {
+            posteffects_offset_build(own, map.h.pixels, map.v.pixels, l, aa);
             set->offset_cache_level = l;
             set->offset_cache_map = m;
+            set->offset_cache_antialias = aa;
         }
         table = own;
     }

@@ -59,6 +59,7 @@ struct capture_state_record {
     std::atomic<uint8_t> freeze{0};
     int32_t width = 0, height = 0, bits = 0, pixels = 0, row_bytes = 0;
     int32_t format_class = -1;
+    plat_capture_layout layout{};
     uint8_t display_path = 3;
     int32_t ring_count = 16;
     uint8_t flip_vert = 0, wide_16_9 = 0, no_scale = 0, wide_full = 0, deinterlace = 0;
@@ -142,19 +143,19 @@ static void capture_convert_packed_row(uint32_t *out, const uint8_t *in, int32_t
 }
 
 // Every class lands bottom-up in its slot (the devices deliver top-down),
-// so every path reads slots the same way.
+// so every path reads slots the same way. Rows and chroma rows are found
+// through the driver's row lengths, which may hold padding.
 static void capture_convert(uint8_t *slot, const uint8_t *data)
 {
     const capture_state_record &s = capture_state;
     const int32_t w = s.width, h = s.height;
-    const size_t stride = (size_t)s.row_bytes;
+    const plat_capture_layout &l = s.layout;
+    const size_t stride = l.row;
     if (s.format_class == 2) {
-        const uint8_t *u_plane = data + (size_t)w * h;
-        const uint8_t *v_plane = u_plane + (size_t)(w / 2) * (h / 2);
         rows_for(0, h, [&](int64_t y) {
-            const uint8_t *yr = data + (size_t)y * w;
-            const uint8_t *ur = u_plane + (size_t)(y / 2) * (w / 2);
-            const uint8_t *vr = v_plane + (size_t)(y / 2) * (w / 2);
+            const uint8_t *yr = data + (size_t)y * stride;
+            const uint8_t *ur = data + l.u_at + (size_t)(y / 2) * l.chroma_row;
+            const uint8_t *vr = data + l.v_at + (size_t)(y / 2) * l.chroma_row;
             uint8_t *out = slot + (size_t)(h - 1 - y) * w * 4;
             for (int32_t x = 0; x < w; x++)
                 capture_yuv_pixel(out + (size_t)x * 4, yr[x], ur[x / 2], vr[x / 2]);
@@ -164,9 +165,15 @@ static void capture_convert(uint8_t *slot, const uint8_t *data)
     rows_for(0, h, [&](int64_t y) {
         const uint8_t *in = data + (size_t)y * stride;
         uint8_t *out = slot + (size_t)(h - 1 - y) * w * 4;
-        if (s.format_class == 1 || s.format_class == 3)
+        if (s.format_class == 1 || s.format_class == 3) {
             capture_convert_packed_row(reinterpret_cast<uint32_t *>(out), in, w / 2, s.format_class == 1);
-        else if (s.bits == 16) {
+            // An odd width's last pixel is the first of a half-used pair.
+            if (w & 1) {
+                const uint8_t *q = in + (size_t)(w / 2) * 4;
+                const bool yuy2 = s.format_class == 1;
+                capture_yuv_pixel(out + (size_t)(w - 1) * 4, q[yuy2 ? 0 : 1], q[yuy2 ? 1 : 0], q[yuy2 ? 3 : 2]);
+            }
+        } else if (s.bits == 16) {
             for (int32_t x = 0; x < w; x++) {
                 const uint8_t lo = in[x * 2], hi = in[x * 2 + 1];
                 out[x * 4] = (uint8_t)(lo << 3);
@@ -182,20 +189,13 @@ static void capture_convert(uint8_t *slot, const uint8_t *data)
     }, (int64_t)w * h >= 65536);
 }
 
-static size_t capture_needed_bytes()
-{
-    plat_capture_format f{capture_state.width, capture_state.height, capture_state.bits,
-                          capture_state.format_class == 2 ? plat_capture_i420 : 0u, capture_state.row_bytes};
-    return plat_capture_frame_bytes(f);
-}
-
 void capture_store_frame(const uint8_t *data, size_t length)
 {
     capture_state_record &s = capture_state;
     if (!s.ready.load(std::memory_order_acquire) || s.use_count.load() == 0 || s.freeze.load())
         return;
     // A short or truncated buffer would be read past its end.
-    if (!data || length < capture_needed_bytes())
+    if (!data || length < s.layout.bytes)
         return;
     std::lock_guard<std::mutex> hold(capture_lock);
     s.write_index = (s.write_index + 1) % s.ring_count;
@@ -250,8 +250,12 @@ static bool capture_open_driver()
         return false;
     }
     // The device may settle the row length only now.
+    // The layout goes by the class, whichever code of it the device named.
+    static const uint32_t class_codes[4] = {0, plat_capture_yuy2, plat_capture_i420, plat_capture_uyvy};
     f = plat_capture_get_format(capture_dev);
-    s.row_bytes = f.row_bytes > 0 ? f.row_bytes : (s.format_class == 2 ? s.width : s.width * (s.bits / 8));
+    const uint32_t code = s.format_class >= 0 ? class_codes[s.format_class] : f.compression;
+    s.layout = plat_capture_layout_of({s.width, s.height, s.bits, code, f.row_bytes});
+    s.row_bytes = (int32_t)s.layout.row;
     if (!plat_capture_start(capture_dev))
         return false;
     capture_build_yuv_tables();
@@ -324,6 +328,7 @@ static void capture_init(source_ctx *ctx)
     s.use_count.store(0);
     s.freeze.store(0);
     s.width = s.height = s.bits = s.pixels = s.row_bytes = 0;
+    s.layout = {};
     s.write_index = 0;
     s.live_clock = -1;
     s.flip_vert = config_has("capture_flip_vert");

@@ -98,9 +98,12 @@ bool jpgplay_frame_name(const std::string &folder, const std::string &filename, 
 int32_t jpgplay_frame_index(int64_t now, int64_t start_time, int32_t fps, int32_t duration, int32_t frame_start)
 {
     if (fps < 1 || fps > 256 || duration < 1)
-        return -1;
-    int64_t elapsed = (now - start_time) / (1000 / fps);
-    return (int32_t)((elapsed % duration + frame_start % duration) % duration);
+        return jpgplay_no_frame;
+    // Offsets of any sign wrap into the sequence, so a negative start
+    // names a frame like any other and never reads as a refusal.
+    auto wrap = [duration](int64_t v) { return (v % duration + duration) % duration; };
+    const int64_t elapsed = (now - start_time) / (1000 / fps);
+    return (int32_t)wrap(wrap(elapsed) + wrap(frame_start));
 }
 
 // One decompressor per thread, made on first use: renders of several

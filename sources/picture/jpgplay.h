@@ -42,7 +42,9 @@ extern int32_t jpgplay_sequence_count;
 // written, for a pattern with no conversion, two, or any other '%'.
 bool jpgplay_frame_name(const std::string &folder, const std::string &filename, int32_t number, std::string &out);
 // A frame index at `now`: ((now - start) / (1000 / fps)) mod duration, plus
-// frame_start, mod duration; -1 for a sequence that cannot play.
+// frame_start, mod duration, always in 0..duration-1 whatever the signs;
+// jpgplay_no_frame for a sequence that cannot play.
+inline constexpr int32_t jpgplay_no_frame = -1;
 int32_t jpgplay_frame_index(int64_t now, int64_t start_time, int32_t fps, int32_t duration, int32_t frame_start);
 // Decodes a compressed frame into a 32-bit picture (blue, green, red,
 // alpha; alpha flag 2), whatever the file's channels. False, with the

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 
 namespace {
 
@@ -95,6 +97,34 @@ TEST(posteffects_noise, level_0_is_off_and_leaves_the_store)
     EXPECT_EQ(nr.rig.shown(), before);
     EXPECT_EQ(nr.store(0)[0], 0u);
     EXPECT_EQ(set.noise_count, 0);
+}
+
+// Blending "down" hands the channel the result; the store keeps its noise
+// picture, so a later frame that makes no new picture blends that same
+// picture with its own channel frame.
+TEST(posteffects_noise, down_keeps_the_store_for_frames_without_new_noise)
+{
+    noise_rig nr(32, 16);
+    posteffect_set set = noise_set(255);
+    set.noise_level_dir = 1;
+    const auto picture = stage_rig::pattern(9);
+    std::copy(picture.begin(), picture.end(), nr.store(0));
+    for (int32_t turn = 0; turn < 2; turn++) {
+        const auto channel = stage_rig::pattern(20 + turn);
+        nr.rig.show(channel);
+        source_ctx c = nr.rig.ctx(set);
+        posteffects_stage_noise(&c);
+        const auto out = nr.rig.shown();
+        // Down: the store's picture moves toward the channel by 255 - 128.
+        for (size_t p = 0; p < out.size(); p++)
+            for (int i = 0; i < 32; i += 8) {
+                const int32_t a = (int32_t)(picture[p] >> i & 255), b = (int32_t)(channel[p] >> i & 255);
+                const int32_t d = (b - a) * 127;
+                const int32_t want = a + (d >= 0 ? d / 256 : -((-d + 255) / 256));
+                ASSERT_EQ((int32_t)(out[p] >> i & 255), want) << "turn " << turn << " pixel " << p;
+            }
+        EXPECT_TRUE(std::equal(picture.begin(), picture.end(), nr.store(0))) << "turn " << turn;
+    }
 }
 
 TEST(posteffects_noise, grain_geometry_at_full_hd)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 uint32_t at(const std::vector<uint32_t> &f, int32_t x, int32_t y)
@@ -162,6 +164,28 @@ TEST(posteffects_kaleido, rot_32_turns_the_pattern_by_a_quarter)
             for (int32_t x = 0; x < 128; x++)
                 ASSERT_TRUE(shows_near(straight, x, y, 64, 64, 26)) << x << "," << y;
     }
+}
+
+// Turned tiles still cover a wide frame: the work frame, which becomes the
+// drawing target, is filled with a value no texel holds, and none of it
+// may be left.
+TEST(posteffects_kaleido, turned_tiles_cover_every_pixel_of_a_wide_frame)
+{
+    const uint32_t sentinel = 0xdeadbeefu;
+    for (const auto &[w, h] : {std::pair{64, 36}, std::pair{160, 90}})
+        for (uint8_t type : {0, 1})
+            for (int32_t rot : {0, 4, 8, 16, 32, -8, 48})
+                for (int32_t size : {32, 48}) {
+                    stage_rig rig(w, h, 1);
+                    rig.show(places());
+                    std::fill_n(static_cast<uint32_t *>(frame_pool[pool_scratch]), (size_t)w * h, sentinel);
+                    posteffect_set set = kaleido_set(type, rot);
+                    set.kaleido_size = size;
+                    const auto out = run(rig, set, posteffects_stage_kaleido);
+                    const auto left = std::count(out.begin(), out.end(), sentinel);
+                    EXPECT_EQ(left, 0) << w << "x" << h << " type " << (int)type << " rot " << rot << " size "
+                                       << size;
+                }
 }
 
 TEST(posteffects_kaleido, other_types_leave_the_swapped_in_frame)

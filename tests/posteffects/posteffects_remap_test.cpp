@@ -330,6 +330,31 @@ TEST(posteffects_remap, offset_full_level_ignores_antialias_and_slot_table)
     EXPECT_EQ(table[i], ((y + 100 * (my - y) / 255) * 16 + x + 100 * (mx - x) / 255) * 4);
 }
 
+// The slot's table follows the antialias switch at a level that stays put:
+// each switch of it rebuilds the table, and a run that changes nothing
+// keeps it.
+TEST(posteffects_remap, offset_table_follows_the_antialias_switch)
+{
+    stage_rig rig(16, 12);
+    offset_map_fixture maps;
+    const size_t n = (size_t)16 * 12;
+    std::vector<int32_t> plain(n), smooth(n);
+    posteffects_offset_build(plain.data(), maps.h.data(), maps.v.data(), 100, false);
+    posteffects_offset_build(smooth.data(), maps.h.data(), maps.v.data(), 100, true);
+    ASSERT_NE(plain, smooth);
+    posteffect_set set{};
+    set.offset = 1;
+    set.offset_level = 100;
+    set.offset_cache_level = set.offset_cache_map = -1;
+    const auto *table = static_cast<const int32_t *>(frame_pool[pool_offset_map]);
+    for (uint8_t aa : {0, 1, 1, 0, 1}) {
+        set.offset_antialias = aa;
+        source_ctx c = rig.ctx(set);
+        posteffects_stage_offset(&c);
+        EXPECT_EQ(std::vector<int32_t>(table, table + n), aa ? smooth : plain) << "antialias " << (int)aa;
+    }
+}
+
 // Every pixel from its table entry at every instruction set, on rows that
 // are and are not whole vector steps (1, 8, 13 and 21 pixels).
 TEST(posteffects_remap, offset_full_level_at_every_width)

@@ -5,8 +5,11 @@
 
 #include "tools/tempo_track.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 namespace {
 
@@ -105,6 +108,29 @@ TEST_F(audio_frame_case, a_full_set_of_buffers_drops_what_comes_next_when_live)
     EXPECT_EQ(plat_audio_in_dropped(), 1u);
     audio_frame_detect(0);
     EXPECT_FLOAT_EQ(audio_wave[0], 4 / 32768.0f);
+}
+
+// A file's reader has no clock: however long the engine thread stalls, the
+// next block waits for it and nothing is dropped. The stall here stands
+// for a busy machine's scheduler; it is longer than any time limit a wait
+// could sensibly have.
+TEST_F(audio_frame_case, a_paced_reader_waits_out_an_engine_stall_and_drops_nothing)
+{
+    plat_audio_in_set_pacing(plat_audio_in_paced);
+    push_constant(1);
+    std::atomic<bool> pushed{false};
+    std::thread reader([&pushed] {
+        push_constant(2);
+        pushed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(pushed.load());
+    audio_frame_detect(0);
+    reader.join();
+    audio_frame_detect(0);
+    EXPECT_EQ(plat_audio_in_dropped(), 0u);
+    EXPECT_EQ(audio_capture_blocks, 2u);
+    EXPECT_FLOAT_EQ(audio_wave[0], 2 / 32768.0f);
 }
 
 TEST_F(audio_frame_case, the_first_estimate_comes_with_the_129th_buffer)

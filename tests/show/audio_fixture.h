@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -69,9 +68,9 @@ inline uint64_t audio_capture_from_file(const std::string &raw_file, uint64_t bl
     setenv("SDL_DISKAUDIOFILEIN", raw_file.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
     EXPECT_EQ(audio_capture_open(), 1);
-    // A guard against a hang, not a measure: a stalled device ends the run.
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (audio_capture_blocks < blocks && std::chrono::steady_clock::now() < give_up) {
+    // The disk driver delivers silence after the file's end, so the blocks
+    // always come.
+    while (audio_capture_blocks < blocks) {
         uint64_t before = audio_capture_blocks;
         audio_frame_detect(detect);
         if (each && audio_capture_blocks != before)

@@ -157,6 +157,73 @@ TEST_F(capture_test, a_short_buffer_stores_nothing_and_24_bit_rows_follow_the_ro
     EXPECT_EQ(capture_write_index(), 1);
 }
 
+// Drivers pad rows (I420's chroma rows take half the padded length) and
+// deliver odd sizes: every pixel, the last column and row included, comes
+// from its own samples.
+TEST_F(capture_test, padded_rows_and_odd_sizes_convert_every_pixel)
+{
+    const format_case cases[] = {
+        {"I420", {8, 4, 12, plat_capture_i420, 12}},  {"I420", {7, 5, 12, plat_capture_i420, 16}},
+        {"I420", {9, 3, 12, plat_capture_i420, 0}},   {"I420", {5, 3, 12, plat_capture_i420, 5}},
+        {"YUY2", {7, 3, 16, plat_capture_yuy2, 0}},   {"YUY2", {7, 3, 16, plat_capture_yuy2, 24}},
+        {"UYVY", {9, 4, 16, plat_capture_uyvy, 20}},  {"UYVY", {9, 4, 16, plat_capture_uyvy, 32}},
+        {"YUY2", {64, 2, 16, plat_capture_yuy2, 160}}, {"UYVY", {33, 2, 16, plat_capture_uyvy, 0}},
+    };
+    for (const format_case &c : cases) {
+        const plat_capture_format &f = c.format;
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(f.width) + "x" + std::to_string(f.height) + " row " +
+                     std::to_string(f.row_bytes));
+        plat_capture_synthetic.format = f;
+        ASSERT_TRUE(load());
+        reset(capture_handler);
+        deliver(2);
+        ASSERT_EQ(capture_write_index(), 2);
+        const uint32_t *slot = capture_slot(2);
+        for (int y = 0; y < f.height; y++)
+            for (int x = 0; x < f.width; x++)
+                ASSERT_EQ(slot[(size_t)(f.height - 1 - y) * f.width + x] & 0xFFFFFF, expect_pixel(f, x, y, 1))
+                    << x << "," << y;
+        // One byte short of the padded frame stores nothing.
+        plat_capture_synthetic.short_by = 1;
+        deliver();
+        EXPECT_EQ(capture_write_index(), 2);
+        plat_capture_synthetic.short_by = 0;
+        source_ctx ctx;
+        capture_handler(msg_free, &ctx);
+    }
+}
+
+// The frame the layout describes: padded rows, chroma at half the padded
+// row length, odd sizes rounded up.
+TEST(plat_capture_layout, rows_planes_and_bytes)
+{
+    struct row {
+        plat_capture_format f;
+        size_t row, chroma_row, chroma_rows, bytes;
+    };
+    const row cases[] = {
+        {{8, 4, 12, plat_capture_i420, 0}, 8, 4, 2, 32 + 2 * 8},
+        {{8, 4, 12, plat_capture_i420, 12}, 12, 6, 2, 48 + 2 * 12},
+        {{7, 5, 12, plat_capture_i420, 0}, 7, 4, 3, 35 + 2 * 12},
+        {{7, 3, 16, plat_capture_yuy2, 0}, 16, 0, 0, 48},
+        {{7, 3, 16, plat_capture_uyvy, 8}, 16, 0, 0, 48},  // shorter than a row: the row
+        {{7, 3, 24, 0, 0}, 21, 0, 0, 63},
+        {{0, 3, 24, 0, 0}, 0, 0, 0, 0},
+    };
+    for (const row &c : cases) {
+        const plat_capture_layout l = plat_capture_layout_of(c.f);
+        EXPECT_EQ(l.row, c.row) << c.f.width << " " << c.f.row_bytes;
+        EXPECT_EQ(l.chroma_row, c.chroma_row) << c.f.width << " " << c.f.row_bytes;
+        EXPECT_EQ(l.chroma_rows, c.chroma_rows) << c.f.width << " " << c.f.row_bytes;
+        EXPECT_EQ(l.bytes, c.bytes) << c.f.width << " " << c.f.row_bytes;
+        EXPECT_EQ(plat_capture_frame_bytes(c.f), c.bytes);
+        if (c.f.compression == plat_capture_i420 && l.bytes) {
+            EXPECT_EQ(l.u_at, c.row * (size_t)c.f.height);
+            EXPECT_EQ(l.v_at, l.u_at + c.chroma_row * c.chroma_rows);
+        }
+    }
+}
+
 // Rows wide enough for the vectorised row converter, every U and V pair
 // once, Y running through its range; the fourth byte is left as it was.
 TEST_F(capture_test, packed_yuv_rows_match_the_formulas_for_every_u_and_v)

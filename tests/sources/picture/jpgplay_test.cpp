@@ -123,6 +123,25 @@ TEST(jpgplay_frame_index, whole_millisecond_frames_and_offsets_that_never_overfl
             << c.now << " " << c.fps << " " << c.duration << " " << c.frame_start;
 }
 
+// Start offsets of either sign wrap into the sequence: every frame of a
+// loop is shown, and no offset answers as a refusal.
+TEST(jpgplay_frame_index, start_offsets_of_any_sign_wrap_into_the_sequence)
+{
+    const int32_t n = 10;
+    struct row {
+        int32_t frame_start, first;  // the frame shown at the start
+    };
+    const row cases[] = {{-1, 9}, {-n, 0}, {-n - 1, 9}, {0, 0}, {n, 0}, {n + 1, 1}, {INT_MIN, 2}};  // -2,147,483,648 is 2 mod 10
+    for (const row &c : cases) {
+        // A whole loop at 25 fps (40 ms a frame) from clock 1,000.
+        for (int32_t f = 0; f < n; f++) {
+            const int32_t i = jpgplay_frame_index(1000 + 40 * f, 1000, 25, n, c.frame_start);
+            EXPECT_EQ(i, (c.first + f) % n) << "start " << c.frame_start << " frame " << f;
+        }
+    }
+    EXPECT_EQ(jpgplay_frame_index(1000, 1000, 0, n, -1), jpgplay_no_frame);
+}
+
 TEST_F(jpgplay_test, rows_that_cannot_play_are_refused_with_a_line)
 {
     log_capture log;

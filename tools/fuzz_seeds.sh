@@ -2,12 +2,12 @@
 # Makes the fuzz targets' seeds: small packs (sound and broken), tiny
 # pictures of every decoder (the picture target's first byte picks the
 # extension), the engine's own GIFs, the sample production's presets,
-# timeline and scripts, and the benchmark scripts.
+# timeline and scripts, the benchmark scripts, and the jscode canvas scripts.
 # Usage: tools/fuzz_seeds.sh SOURCE_DIR OUT_DIR PACK_TOOL GIFGEN
 set -e
 src=$1 out=$2 pack=$3 gifgen=$4
 rm -rf "$out"
-mkdir -p "$out/pack" "$out/picture" "$out/gif" "$out/records" "$out/script" "$out/lines"
+mkdir -p "$out/pack" "$out/picture" "$out/gif" "$out/records" "$out/script" "$out/lines" "$out/canvas"
 
 members=$(mktemp -d)
 trap 'rm -rf "$members"' EXIT
@@ -54,4 +54,5 @@ cp "$src"/data/pack/state.fenwater/*.crs "$out/lines/"
 cp "$src"/data/pack/*.js "$out/script/" 2>/dev/null || true
 find "$src/data/pack" -name '*.js' -size -8k -exec cp {} "$out/script/" \;
 cp "$src"/bench/script_*.js "$out/script/"
+cp "$src"/data/pack/js/*.js "$out/canvas/"
 touch "$out/stamp"

@@ -417,7 +417,8 @@ void picblur_load_bank(const std::string &prefix, uint8_t bank, uint8_t noload)
         }
         if (t.empty() || t[0] == '#' || t[0] == ';')
             return;
-        if (picblur_entry_count >= picblur_max_entries) {
+        // A quit ends the bank here; the shutdown frees what it loaded.
+        if (picblur_entry_count >= picblur_max_entries || engine_state == engine_quitting) {
             stop = true;
             return;
         }

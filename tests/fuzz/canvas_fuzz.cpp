@@ -1,16 +1,20 @@
 // Any text as a jscode canvas script, run as the JSCODE stage runs one in a
-// turn: a fresh set of instances, the stage's state prologue, then the text
-// twice (first with init) on a small frame with the four channel frames
-// behind the natives. A thrown error and a stop by the turn's budget are
+// turn: the sample production's pack open (its fonts, dots and tables), a
+// fresh set of instances, the stage's state prologue, then the text twice
+// (first with init) on a small frame with the four channel frames behind
+// the natives. A thrown error and a stop by the turn's budget are
 // normal ends; the budget is lowered to keep every input quick.
 #include "fuzz_support.h"
 
 #include "core/core_state.h"
 #include "core/frame_pool.h"
+#include "core/pack.h"
 #include "gfxlib/gfx_tables.h"
 #include "script/script_interp.h"
 #include "sources/jscode/jscode.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,6 +35,11 @@ void canvas_setup()
     done = true;
     x_res = canvas_w;
     y_res = canvas_h;
+    const char *pack = MORPHOTRACK_RUN_DIR "/Pallux.dat";
+    if (pack_open(pack, pack) != 0) {
+        fprintf(stderr, "canvas fuzz: no sample pack at %s\n", pack);
+        abort();
+    }
     gfxlib_init(false);
     for (int k = 0; k < 4; k++) {
         channel_frames[k].assign((size_t)canvas_w * canvas_h, 0x00804020u * (uint32_t)(k + 1));

@@ -337,7 +337,7 @@ static void picblur_add_wildcard(const std::string &prefix, const std::string &w
         return;
     }
     for (const std::string &file : files) {
-        if (picblur_entry_count >= picblur_max_entries)
+        if (picblur_entry_count >= picblur_max_entries || engine_state == engine_quitting)
             break;
         std::string name = text_lower(file);
         picblur_add_file('_', name, picblur_base() + prefix + name, bank, noload);

@@ -9,18 +9,14 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
 
-std::string slurp(const std::string &path)
+std::string text_of(const std::string &path)
 {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::vector<uint8_t> bytes = read_file(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 TEST(startup_quit, ctrl_c_while_loading_ends_the_program_cleanly)
@@ -28,6 +24,7 @@ TEST(startup_quit, ctrl_c_while_loading_ends_the_program_cleanly)
     temp_dir dir, lock_dir;
     const std::string exe = MORPHOTRACK_EXE;
     std::filesystem::copy_file(exe.substr(0, exe.rfind('/')) + "/run/Pallux.dat", dir.file("Pallux.dat"));
+    std::filesystem::create_directory(dir.path() / "dat");
     // The shell starts the program, waits until a source reports that it
     // is loading (or the program has ended on its own), sends SIGINT and
     // waits for the end; "code" holds the program's exit status.
@@ -40,9 +37,9 @@ TEST(startup_quit, ctrl_c_while_loading_ends_the_program_cleanly)
     const std::string cmd = "cd '" + dir.path().string() + "' && XDG_RUNTIME_DIR='" + lock_dir.path().string() +
                             "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DISPLAY= WAYLAND_DISPLAY= sh run.sh";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    const std::string err = slurp(dir.file("err.txt"));
+    const std::string err = text_of(dir.file("err.txt"));
     ASSERT_NE(err.find("< loading"), std::string::npos) << err;
-    EXPECT_EQ(slurp(dir.file("code")), "0\n") << err;
+    EXPECT_EQ(text_of(dir.file("code")), "0\n") << err;
     EXPECT_EQ(err.find("FATAL"), std::string::npos) << err;
 }
 

@@ -40,6 +40,9 @@ TEST(startup_quit, ctrl_c_while_loading_ends_the_program_cleanly)
     const std::string err = text_of(dir.file("err.txt"));
     ASSERT_NE(err.find("< loading"), std::string::npos) << err;
     EXPECT_EQ(text_of(dir.file("code")), "0\n") << err;
+    // The signal came while the first source loaded: the loading stopped
+    // there instead of going through every source and posteffect list.
+    EXPECT_NE(err.find("> core < quit during loading"), std::string::npos) << err;
     EXPECT_EQ(err.find("FATAL"), std::string::npos) << err;
 }
 

@@ -204,8 +204,12 @@ void combo_load_file(const std::string &file)
 
 void combo_load_all()
 {
-    for (const std::string &file : plat_list_files(std::string("dat\\") + combo_folder, "cmb"))
+    for (const std::string &file : plat_list_files(std::string("dat\\") + combo_folder, "cmb")) {
+        // A quit ends the loading; the shutdown frees the combos read.
+        if (engine_state == engine_quitting)
+            break;
         combo_load_file(text_lower(file));
+    }
     source_ctx reset;
     reset.slot = 0;
     posteffects_reset(&reset);

@@ -22,9 +22,12 @@ int32_t posteffects_gens_all;
 picture posteffects_emboss_light;
 
 // Lets the loading screen's thread draw between the longer steps.
-static void posteffects_pause()
+// False when the program is quitting: the loading stops there, and the
+// shutdown frees what was made.
+static bool posteffects_pause()
 {
     plat_sleep_ms(1);
+    return engine_state != engine_quitting;
 }
 
 // The stores and maps of render slot s, in the order the stages' slots
@@ -120,29 +123,33 @@ void posteffects_init()
     size_t lens = (size_t)x_res * (size_t)x_res * 4;
     for (int i : {0, 4, 1, 5, 2, 6, 3, 7})
         posteffects_take(&frame_pool[pool_lens_tables + i], lens);
-    posteffects_pause();
-    posteffects_pause();
+    if (!posteffects_pause())
+        return;
 
     posteffects_load_fonts();
 
     posteffects_fill_row_offsets();
     posteffects_load_emboss_light();
-    posteffects_pause();
+    if (!posteffects_pause())
+        return;
     posteffects_fill_difference();
 
     posteffects_alloc_buffers();
-    posteffects_pause();
+    if (!posteffects_pause())
+        return;
     posteffects_build_lens_tables();
     posteffects_build_cell_weights();
     posteffects_setup_3d(x_res - 1, y_res - 1);
     gfx_init_bilinear2();
-    posteffects_pause();
+    if (!posteffects_pause())
+        return;
 
     posteffects_load_offsets();
     posteffects_build_overlay_list();
     for (int s = 0; s < 4; s++)
         posteffects_combo_fade_clear(s);
-    posteffects_pause();
+    if (!posteffects_pause())
+        return;
 
     posteffects_load_masks();
     posteffects_gens_all = config_has("posteffects_gens_all") ? 1 : 0;

@@ -79,6 +79,14 @@ bool posteffects_font_build(posteffects_font &font, const std::vector<uint8_t> &
     return true;
 }
 
+// The next row of a list that holds count entries so far: false at its end,
+// when it is full, or when the program is quitting (the loading stops, and
+// the shutdown frees what was loaded).
+static bool posteffects_next_row(confman_table &table, int32_t count)
+{
+    return count < posteffects_list_max && engine_state != engine_quitting && confman_read_row(table);
+}
+
 static std::string posteffects_font_name(const char *file)
 {
     std::string name(file, strcspn(file, "."));
@@ -98,7 +106,7 @@ void posteffects_load_fonts()
         return;
     for (;;) {
         file[0] = size[0] = 0;
-        if (posteffects_font_count >= posteffects_list_max || !confman_read_row(table))
+        if (!posteffects_next_row(table, posteffects_font_count))
             break;
         std::string path = std::string("morphotrack\\posteffects\\font\\") + file;
         char *buffer = nullptr;
@@ -203,7 +211,7 @@ void posteffects_load_offsets()
     if (confman_open(table)) {
         for (;;) {
             file1[0] = file2[0] = 0;
-            if (posteffects_offset_count >= posteffects_list_max || !confman_read_row(table))
+            if (!posteffects_next_row(table, posteffects_offset_count))
                 break;
             posteffects_offset &o = posteffects_offsets[posteffects_offset_count];
             std::string folder = "morphotrack\\posteffects\\offset\\";
@@ -274,7 +282,7 @@ void posteffects_load_masks()
     if (confman_open(table)) {
         for (;;) {
             file1[0] = 0;
-            if (posteffects_mask_count >= posteffects_list_max || !confman_read_row(table))
+            if (!posteffects_next_row(table, posteffects_mask_count))
                 break;
             posteffects_mask &m = posteffects_masks[posteffects_mask_count];
             m.name = std::string("morphotrack\\posteffects\\mask\\") + file1;

@@ -872,6 +872,7 @@ void CScriptInterpreter::run_statement_more(const js_node *n, eval_ctx &ctx)
             run_discard(n->c, ctx);
         int counter = js_loop_limit;
         while (execute && looping && counter-- > 0) {
+            step();
             looping = run_condition(n->a, ctx);
             if (execute && looping)
                 run_statement(n->b, ctx);
@@ -887,6 +888,7 @@ void CScriptInterpreter::run_statement_more(const js_node *n, eval_ctx &ctx)
             run_statement(n->b, ctx);
         int counter = js_loop_limit;
         while (looping && counter-- > 0) {
+            step();
             looping = run_condition(n->a, ctx);
             if (looping)
                 run_statement(n->b, ctx);

@@ -2,6 +2,9 @@
 // runs (execute, evaluate) with their error wrapping.
 #include "script/script_interp.h"
 
+#include "core/core_state.h"
+#include "platform/plat_system.h"
+
 #include <algorithm>
 #include <exception>
 
@@ -349,6 +352,22 @@ void CScriptInterpreter::run_begin(run_state &state, const std::string &text)
     if (interp_runs_active == 0)
         js_scope_added_bits = 0;
     interp_runs_active++;
+    if (runs_open++ == 0) {
+        deadline_ms = budget_ms > 0 ? plat_ticks_ms() + budget_ms : 0;
+        stop_reason = js_stop_none;
+    }
+}
+
+void CScriptInterpreter::check_stop()
+{
+    if (engine_state.load(std::memory_order_relaxed) == engine_quitting) {
+        stop_reason = js_stop_quit;
+        throw new CScriptException("stopped: the program is quitting");
+    }
+    if (deadline_ms && plat_ticks_ms() >= deadline_ms) {
+        stop_reason = js_stop_budget;
+        throw new CScriptException("stopped: ran longer than " + std::to_string(budget_ms) + " ms");
+    }
 }
 
 void CScriptInterpreter::run_end(run_state &state)
@@ -359,6 +378,7 @@ void CScriptInterpreter::run_end(run_state &state)
     scopes = state.old_scopes;
     scope_bits.swap(state.old_scope_bits);
     js_tracking = state.old_tracking;
+    runs_open--;
     if (--interp_runs_active == 0) {
         interp_free_parked();
         // No parser frame of any instance is active on this thread: the
@@ -373,8 +393,13 @@ void CScriptInterpreter::run_end(run_state &state)
 // The wrapped text names the calls active when the error arose, innermost
 // first, and the position in the run's own text. The scopes go back as well:
 // the call scopes the error abandoned have been released on the way out.
+// A stop is not an error of the text: it leaves every run as it is.
 void CScriptInterpreter::run_fail(run_state &state, CScriptException *error)
 {
+    if (stop_reason != js_stop_none) {
+        run_end(state);
+        throw error;
+    }
     std::string text = "Error " + error->text;
     delete error;
     for (size_t i = callstack.size(); i-- > 0;)

@@ -97,6 +97,25 @@ private:
     size_t count = 0;
 };
 
+// Why a run was stopped from outside its text: the program is quitting, or
+// the run took longer than its instance's budget_ms. A stopped run throws a
+// CScriptException whose text says why; it passes through the runs around it
+// (exec, eval) unchanged, and the instance's stopped() tells it from an
+// error of the text, so that whoever started the run names the script in
+// its one line.
+enum js_stop_reason : uint8_t {
+    js_stop_none = 0,
+    js_stop_quit = 1,
+    js_stop_budget = 2,
+};
+
+// Calls and loop passes between two looks at the quit request and the clock:
+// a look costs a clock read, a pass at least a few dozen nanoseconds.
+constexpr uint32_t js_stop_check_steps = 64;
+// The budget of a script that runs inside a turn (jscode, the quit script):
+// a script that takes longer stalls the show, so it is stopped.
+constexpr int32_t js_turn_budget_ms = 250;
+
 class CScriptInterpreter {
 public:
     CScriptValue *root;                 // the global object; one count held
@@ -192,6 +211,21 @@ public:
     // innermost scope alone.
     CScriptValueRef *find_in_scopes_again(const std::string &name, js_lookup_memo *memo) const;
 
+    // Milliseconds the outermost run of this instance may take before it is
+    // stopped (see js_stop_reason); 0 for no bound. Whoever runs scripts
+    // inside a turn sets it. The quit request stops every run, bound or not.
+    int32_t budget_ms = 0;
+    // One call or loop pass done. Every js_stop_check_steps-th one looks at
+    // the quit request and the clock; nothing that runs long gets past
+    // without calls or loop passes.
+    void step()
+    {
+        if (++steps % js_stop_check_steps == 0)
+            check_stop();
+    }
+    // What stopped the last outermost run (js_stop_none: nothing did).
+    js_stop_reason stopped() const { return stop_reason; }
+
     // Registers a native under a declaration such as "function Math.sin(a)".
     void add_native(const std::string &declaration, js_native_fn callback, void *user_data);
 
@@ -232,6 +266,14 @@ public:
     bool store_return(CScriptValue *value);
 
 private:
+    // Counted by step(); the end of the budget of the run in progress (0:
+    // none), fixed when the outermost run of this instance begins.
+    uint32_t steps = 0;
+    int64_t deadline_ms = 0;
+    int runs_open = 0;
+    js_stop_reason stop_reason = js_stop_none;
+    [[gnu::noinline]] void check_stop();
+
     struct eval_ctx;
     // The scope of the innermost call of a script function while it runs,
     // and the value its return statement gave (one count held; null before

@@ -288,6 +288,7 @@ CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *f
                                                int32_t position, const std::string *position_text,
                                                js_cval *number_out)
 {
+    step();
     // Left pushed when an error passes, so the run's text lists this call;
     // the run puts scopes back. The entry names the function by the name
     // its reference has now (an argument may have renamed it).

@@ -166,6 +166,7 @@ void CScriptInterpreter::statement_while(bool &execute)
     CScriptScanner *outer = scanner;
     int counter = js_loop_limit;
     while (looping && counter-- > 0) {
+        step();
         read_again(condition);
         looping = parse_condition(execute);
         if (looping) {
@@ -203,6 +204,7 @@ void CScriptInterpreter::statement_for(bool &execute)
     }
     int counter = js_loop_limit;
     while (execute && looping && counter-- > 0) {
+        step();
         read_again(condition);
         looping = parse_condition(execute);
         if (execute && looping) {

@@ -151,20 +151,28 @@ void timeline_run_script()
     int32_t size = pack_read_file(config_value("timeline_js"), &text);
     if (size < 0)
         return;
+    // The start-up script has no budget (it may build a long show), but a
+    // quit request stops it.
     std::string error;
-    if (!timeline_script_execute(text, error))
+    if (!timeline_script_execute(text, error, config_value("timeline_js")) && !error.empty())
         engine_log("ERROR: %s\n", error.c_str());
     pack_buffer_free(text);
 }
 
-bool timeline_script_execute(const char *text, std::string &error)
+bool timeline_script_execute(const char *text, std::string &error, const char *name, int32_t budget_ms)
 {
     if (!timeline_interpreter)
         return true;
+    timeline_interpreter->budget_ms = budget_ms;
     try {
         timeline_interpreter->execute(text ? text : "");
     } catch (CScriptException *e) {
-        error = e->text;
+        if (timeline_interpreter->stopped()) {
+            engine_log("> timeline < script %s %s", name, e->text.c_str());
+            error.clear();
+        } else {
+            error = e->text;
+        }
         delete e;
         return false;
     }

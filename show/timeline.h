@@ -62,8 +62,11 @@ void timeline_music_stop(int slot);
 void timeline_clear_started();
 // The timeline's script interpreter exists.
 bool timeline_has_interpreter();
-// Runs one text in the timeline's interpreter; false with the error's text
-// when the script threw.
-bool timeline_script_execute(const char *text, std::string &error);
+// Runs one text in the timeline's interpreter, stopped after budget_ms
+// (0: no bound) or by the quit request; false with the error's text when
+// the script threw. A stopped script logs one line naming it (name) and
+// gives false with no error text.
+bool timeline_script_execute(const char *text, std::string &error, const char *name = "timeline",
+                             int32_t budget_ms = 0);
 // Registers the four timeline natives on an interpreter.
 void timeline_register_natives(CScriptInterpreter *interp);

@@ -2,14 +2,14 @@
 # Makes the fuzz targets' seeds: small packs (sound and broken), tiny
 # pictures of every decoder (the picture target's first byte picks the
 # extension), the engine's own GIFs, the sample production's presets,
-# timeline and scripts, the benchmark scripts, the sample combos each with
-# its icon behind a 0 byte, and tiny clips of each codec.
+# timeline and scripts, the benchmark scripts, the jscode canvas scripts, the
+# sample combos each with its icon behind a 0 byte, and tiny clips of each codec.
 # Usage: tools/fuzz_seeds.sh SOURCE_DIR OUT_DIR PACK_TOOL GIFGEN COMBOGEN CLIPGEN
 set -e
 src=$1 out=$2 pack=$3 gifgen=$4 combogen=$5 clipgen=$6
 rm -rf "$out"
 mkdir -p "$out/pack" "$out/picture" "$out/gif" "$out/gif_engine" "$out/records" "$out/script" "$out/lines" \
-    "$out/combo" "$out/clip"
+    "$out/combo" "$out/clip" "$out/canvas"
 
 members=$(mktemp -d)
 trap 'rm -rf "$members"' EXIT
@@ -76,4 +76,5 @@ cp "$src"/data/pack/state.fenwater/*.crs "$out/lines/"
 cp "$src"/data/pack/*.js "$out/script/" 2>/dev/null || true
 find "$src/data/pack" -name '*.js' -size -8k -exec cp {} "$out/script/" \;
 cp "$src"/bench/script_*.js "$out/script/"
+cp "$src"/data/pack/js/*.js "$out/canvas/"
 touch "$out/stamp"

@@ -24,6 +24,7 @@
 #include "platform/plat_video.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_combos.h"
+#include "script/script_interp.h"
 #include "show/audio.h"
 #include "show/midi.h"
 #include "show/records.h"
@@ -45,7 +46,8 @@ static bool engine_timeline_script(const char *text, std::string &error)
 {
     if (!timeline_has_interpreter())
         return true;
-    return timeline_script_execute(text, error);
+    // The quit script runs inside a turn: it gets a turn's budget.
+    return timeline_script_execute(text, error, config_value("quit_js"), js_turn_budget_ms);
 }
 
 bool (*engine_script_runner)(const char *text, std::string &error) = engine_timeline_script;
@@ -114,6 +116,8 @@ void posteffects_startup()
 {
     engine_log("> posteffects < init");
     posteffects_init();
+    if (engine_state == engine_quitting)
+        return;
     source_ctx defaults;
     for (int ch = 0; ch < 4; ch++) {
         defaults = source_ctx{};
@@ -141,7 +145,7 @@ void engine_call_quit_script()
     char text[160];
     snprintf(text, sizeof text, "%s(%d);", config_value("quit_js"), engine_time);
     std::string error;
-    if (!engine_script_runner(text, error))
+    if (!engine_script_runner(text, error) && !error.empty())
         engine_log("ERROR: %s\n", error.c_str());
 }
 
@@ -159,7 +163,8 @@ static void engine_timeline_prelude()
     if (timeline_music_loaded()) {
         audio_sound_slot_volume(7, -10000);
         audio_sound_slot_run(7, 0.0);
-        plat_sleep_ms(2000);
+        for (int waited = 0; waited < 2000 && engine_state != engine_quitting; waited += 20)
+            plat_sleep_ms(20);
         timeline_music_stop(7);
         audio_sound_slot_volume(7, 0);
     }
@@ -196,8 +201,17 @@ static void engine_startup()
     }
     gpu_hidden_windows_create(x_res, y_res);
     engine_core_init();
-    source_load_all();
-    posteffects_startup();
+    if (engine_state != engine_quitting)
+        source_load_all();
+    if (engine_state != engine_quitting)
+        posteffects_startup();
+    // A quit during loading ends the start here: nothing more opens, and
+    // the shutdown frees what was loaded.
+    if (engine_state == engine_quitting) {
+        loading_screen_stop();
+        engine_log("> core < quit during loading");
+        return;
+    }
     if (!gui_windowed)
         loading_screen_redraw_background();
     if (!config_has("noloader"))

@@ -26,5 +26,6 @@ void engine_call_quit_script();
 void records_save_on_exit();
 
 // Where the quit script runs: the timeline's interpreter. False with the
-// error's text when the script threw. Tests put their own here.
+// error's text when the script threw, with none when it was stopped (its
+// line is logged then). Tests put their own here.
 extern bool (*engine_script_runner)(const char *text, std::string &error);

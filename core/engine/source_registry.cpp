@@ -173,6 +173,9 @@ void source_load_all()
         snprintf(key, sizeof key, "%s_%s", source_is_tool(row) ? "tool" : "source", row.name);
         if (sources_off || !config_has(key))
             continue;
+        // A quit ends the loading: the shutdown unloads the rows loaded.
+        if (engine_state == engine_quitting)
+            return;
         source_load_row(i);
         plat_sleep_ms(1);
     }

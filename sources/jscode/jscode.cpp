@@ -77,6 +77,12 @@ void jscode_slot_set_text(int32_t slot, const std::string &text)
     jscode_slot_texts[slot].swap(cut);
 }
 
+std::string jscode_slot_label(int32_t slot)
+{
+    std::string name = jscode_slot_name(slot);
+    return name.empty() ? "slot " + std::to_string(slot) : name;
+}
+
 int32_t jscode_slot_by_name(const std::string &name)
 {
     std::lock_guard<std::mutex> hold(jscode_slot_lock);
@@ -100,10 +106,18 @@ void jscode_copy_message(char *dest, const std::string &text)
     dest[n] = 0;
 }
 
-std::string jscode_run_guarded(int32_t instance, const std::string &text, bool evaluate)
+// The text each instance was last stopped on (each entry belongs to the
+// thread running its instance). A script that ran past its budget once
+// would stall every turn after it, so it waits for a new text.
+static std::string jscode_stopped_text[jscode_instance_count];
+
+std::string jscode_run_guarded(int32_t instance, const std::string &text, bool evaluate, const std::string &name)
 {
     CScriptInterpreter *interp = jscode_interpreter(instance);
     if (!interp)
+        return std::string();
+    std::string &stopped = jscode_stopped_text[instance];
+    if (!stopped.empty() && text == stopped)
         return std::string();
     try {
         if (evaluate)
@@ -112,7 +126,13 @@ std::string jscode_run_guarded(int32_t instance, const std::string &text, bool e
             interp->execute(text);
     } catch (CScriptException *e) {
         std::string message = e->text;
+        bool was_stopped = interp->stopped() != js_stop_none;
         delete e;
+        if (was_stopped) {
+            engine_log("jscode script %s %s", name.c_str(), message.c_str());
+            stopped = text;
+            return std::string();
+        }
         return message.empty() ? std::string("Error") : message;
     }
     return std::string();
@@ -205,11 +225,13 @@ void jscode_load()
     for (int b = 0; b < jscode_instance_count; b++) {
         if (!jscode_instances[8 + b]) {
             auto *interp = new CScriptInterpreter();
+            interp->budget_ms = js_turn_budget_ms;
             js_register_general_natives(interp);
             jscode_register_natives(interp, b);
             js_register_math_natives(interp);
             jscode_instances[8 + b] = interp;
         }
+        jscode_stopped_text[b].clear();
         std::fill(std::begin(jscode_smooth_spectrum[b]), std::end(jscode_smooth_spectrum[b]), 0.0f);
         std::fill(std::begin(jscode_smooth_wave[b]), std::end(jscode_smooth_wave[b]), 0.0f);
     }

@@ -123,8 +123,14 @@ void jscode_register_natives(CScriptInterpreter *interp, int32_t instance);
 void jscode_run_stage(int32_t channel, int32_t slot, uint32_t *frame, bool init, const std::string &prefix,
                       std::string *error = nullptr);
 
+// A slot's name for the log: its file name, else "slot <n>".
+std::string jscode_slot_label(int32_t slot);
+
 // Runs `text` on an instance and gives the error text ("" when none); the
-// exception never leaves.
-std::string jscode_run_guarded(int32_t instance, const std::string &text, bool evaluate);
+// exception never leaves. Runs happen inside a turn, so each has a turn's
+// budget: a text stopped by it (or by the quit request) logs one line naming
+// it (name) and is not run again on that instance until the text changes.
+std::string jscode_run_guarded(int32_t instance, const std::string &text, bool evaluate,
+                               const std::string &name = "prologue");
 // Copies at most 255 characters and the terminator.
 void jscode_copy_message(char *dest, const std::string &text);

@@ -125,7 +125,7 @@ void jscode_render(source_ctx *ctx)
     }
     p.error_text[0] = 0;
     jscode_instances[n] = frame;
-    std::string error = jscode_run_guarded(n, jscode_run_text[n], false);
+    std::string error = jscode_run_guarded(n, jscode_run_text[n], false, jscode_slot_label(p.slot));
     if (!error.empty()) {
         jscode_copy_message(p.error_text, error);
         engine_log("%s", p.error_text);
@@ -253,7 +253,7 @@ void jscode_run_stage(int32_t channel, int32_t slot, uint32_t *frame, bool init,
     if (!prefix.empty())
         jscode_run_guarded(b, prefix, true);
     jscode_instances[b] = frame;
-    std::string error = jscode_run_guarded(b, jscode_slot_text(slot), false);
+    std::string error = jscode_run_guarded(b, jscode_slot_text(slot), false, jscode_slot_label(slot));
     if (error_out) {
         *error_out = error;
         return;

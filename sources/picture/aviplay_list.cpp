@@ -8,6 +8,7 @@
 #include "sources/picture/aviplay.h"
 
 #include "core/config.h"
+#include "core/core_state.h"
 #include "core/crand.h"
 #include "core/engine_settings.h"
 #include "core/log.h"
@@ -324,7 +325,8 @@ void aviplay_read_list(int fd)
         const bool more = aviplay_next_line(text, at, raw);
         if (!more && raw.empty())
             break;
-        if (aviplay_clip_count > aviplay_max_clips - 1)
+        // A quit ends the list here; the shutdown frees the clips opened.
+        if (aviplay_clip_count > aviplay_max_clips - 1 || engine_state == engine_quitting)
             break;
         const std::string line = text_lower(text_trim_blanks(raw));
         aviplay_list_hash = aviplay_hash_line(aviplay_list_hash, line);

@@ -337,7 +337,7 @@ static void picblur_add_wildcard(const std::string &prefix, const std::string &w
         return;
     }
     for (const std::string &file : files) {
-        if (picblur_entry_count >= picblur_max_entries)
+        if (picblur_entry_count >= picblur_max_entries || engine_state == engine_quitting)
             break;
         std::string name = text_lower(file);
         picblur_add_file('_', name, picblur_base() + prefix + name, bank, noload);
@@ -417,7 +417,8 @@ void picblur_load_bank(const std::string &prefix, uint8_t bank, uint8_t noload)
         }
         if (t.empty() || t[0] == '#' || t[0] == ';')
             return;
-        if (picblur_entry_count >= picblur_max_entries) {
+        // A quit ends the bank here; the shutdown frees what it loaded.
+        if (picblur_entry_count >= picblur_max_entries || engine_state == engine_quitting) {
             stop = true;
             return;
         }

@@ -113,7 +113,8 @@ static void slider_load_bank(int32_t index)
     if (!slider_read_list("slider\\" + bank.folder + "\\list.txt", lines))
         return;
     for (const std::string &line : lines) {
-        if ((int32_t)slider_slides.size() >= slider_slide_max)
+        // A quit ends the bank here; the shutdown frees what it loaded.
+        if ((int32_t)slider_slides.size() >= slider_slide_max || engine_state == engine_quitting)
             break;
         if (line.empty())
             break;

@@ -1,8 +1,8 @@
 // Any text as a script in a fresh interpreter with the general, math and
 // timeline natives, as the timeline runs it. A thrown error is a normal
-// end. Loops run at most 8,192 times each, so nested loops may run their
-// product: texts with more than one loop keyword are passed over to keep
-// every input quick.
+// end, and so is a stop by the time budget: loops run at most 8,192 times
+// each and calls may double at every level, so a text may hold work that
+// never ends inside the limits; the budget keeps every input quick.
 #include "fuzz_support.h"
 
 #include "script/script_interp.h"
@@ -14,13 +14,7 @@
 
 namespace {
 
-int count_of(const std::string &text, const char *word)
-{
-    int n = 0;
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
-        n++;
-    return n;
-}
+constexpr int32_t script_budget_ms = 50;
 
 }  // namespace
 
@@ -30,10 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > 4096)
         return 0;
     const std::string text(reinterpret_cast<const char *>(data), size);
-    if (count_of(text, "for") + count_of(text, "while") > 1)
-        return 0;
     {
         CScriptInterpreter in;
+        in.budget_ms = script_budget_ms;
         js_register_general_natives(&in);
         js_register_math_natives(&in);
         timeline_register_natives(&in);

@@ -7,6 +7,7 @@
 #include "show/audio.h"
 #include "sound_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -59,6 +60,37 @@ TEST_F(timeline, a_throwing_script_keeps_what_it_added)
     timeline_init();
     EXPECT_EQ(timeline_count, 1);
     EXPECT_TRUE(log.contains_text("ERROR: "));
+}
+
+// Work that doubles with every level never ends inside the nesting and loop
+// limits: a quit during the start stops it, and so does a turn's budget for
+// the quit script, each with one line that names the script.
+const char *endless = "function f(d) { if (d > 0) { f(d - 1); f(d - 1); } }\n";
+
+TEST_F(timeline, a_quit_stops_an_endless_start_up_script)
+{
+    pack_fixture pack({text_member("endless.js", std::string("timeline(1, \"a.crs\");\n") + endless + "f(60);\n")});
+    configure({"timeline_js=endless.js"});
+    engine_state_request(engine_quitting);
+    timeline_init();
+    EXPECT_EQ(timeline_count, 1);
+    EXPECT_TRUE(log.contains("> timeline < script endless.js stopped: the program is quitting"));
+    EXPECT_FALSE(log.contains_text("ERROR"));
+}
+
+TEST_F(timeline, a_script_inside_a_turn_is_stopped_by_its_budget)
+{
+    pack_fixture pack({text_member("show.js", endless)});
+    configure({"timeline_js=show.js"});
+    timeline_init();
+    std::string error;
+    EXPECT_FALSE(timeline_script_execute("f(60);", error, "quit", 20));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), "> timeline < script quit stopped: ran longer than 20 ms"),
+              1);
+    // The interpreter goes on.
+    EXPECT_TRUE(timeline_script_execute("timeline(5, \"b.crs\");", error));
+    EXPECT_EQ(timeline_count, 1);
 }
 
 TEST_F(timeline, inactive_entries_the_limit_and_norecord)

@@ -309,6 +309,28 @@ TEST_F(jscode_test, stage_runs_slot_scripts_on_instances_four_to_seven)
     jscode_run_stage(4, 9, frame.data(), false, "");
 }
 
+// A script that never ends inside the nesting and loop limits runs inside a
+// turn: its budget stops it with one line naming it, and the same text is
+// not run (nor logged) again, so later turns are not stalled; a new text
+// runs.
+TEST_F(jscode_test, an_endless_script_is_stopped_once_by_the_turn_budget)
+{
+    const std::string endless = "function f(d) { if (d > 0) { f(d - 1); f(d - 1); } } f(60);";
+    const std::string line = "jscode script js\\endless.js stopped: ran longer than " +
+                             std::to_string(js_turn_budget_ms) + " ms";
+    jscode_slot_set(9, endless, "js\\endless.js");
+    std::vector<uint32_t> frame(FW * FH, 0);
+    log_capture log;
+    std::string error;
+    jscode_run_stage(1, 9, frame.data(), true, "", &error);
+    EXPECT_EQ(error, "");
+    jscode_run_stage(1, 9, frame.data(), false, "", &error);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{line});
+    jscode_slot_set(9, "log(7);", "js\\endless.js");
+    jscode_run_stage(1, 9, frame.data(), false, "", &error);
+    EXPECT_TRUE(log.contains("js log: 7")) << error;
+}
+
 TEST_F(jscode_test, pen_reset_and_rotation)
 {
     jscode_pens[4] = jscode_pen{};

@@ -22,6 +22,8 @@ static const char *const config_builtin_lines[] = {
     "bpm=94",
     "bpm_sync=int",
     "posteffects_gens_all",
+    // The masks stage's pictures; veil cross-fades two of them.
+    "posteffects_masks_on",
     "log",
     "master_last",
     "master_with_fx",

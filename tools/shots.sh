@@ -32,7 +32,8 @@ XDG_RUNTIME_DIR="$runtime" xvfb-run -a -s "-screen 0 1920x1080x24" sh -c '
         import -window root "$2/$(printf shot-%03d.miff $n)" 2>/dev/null || true
         wait $tick
     done
-    wait $pid' shots "$build" "$out"
+    wait $pid
+    echo "program exit code $?" >> "$2/log.txt"' shots "$build" "$out" || true
 
 flat=0
 total=0

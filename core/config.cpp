@@ -54,6 +54,9 @@ static const char *const config_builtin_lines[] = {
     "timeline_music=Pallux.mp3",
     "timeline_js=fenwater.js",
     "state_dir=state.fenwater\\",
+    // The masks stage's pictures, which veil cross-fades; last, so that the
+    // rows before it keep their places.
+    "posteffects_masks_on",
     nullptr,
 };
 

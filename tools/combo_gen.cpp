@@ -1,13 +1,18 @@
 // morphotrack-combogen: writes the sample production's posteffect combos
-// into a data folder:
-//   DIR/morphotrack/combos/mrph-<name>.cmb   three combos, rows 0 to 2
-//   DIR/morphotrack/combos/mrph-<name>.tga   their 64 x 24 icons
-//   DIR/morphotrack/gui/wpe_combo_noicon.tga the icon of a combo without one
+// into a data folder and their pictures into a folder for the pack
+// (morphotrack-combogen --out PACK --dat DAT):
+//   DAT/morphotrack/combos/mrph-<name>.cmb    three combos, rows 0 to 2
+//   PACK/morphotrack/combos/mrph-<name>.tga   their 64 x 24 icons
+//   PACK/morphotrack/gui/wpe_combo_noicon.tga the icon of a combo without one
+// The engine lists combo files on disk only, but looks for every picture in
+// the pack first and logs each one it has to read from disk, so the icons
+// of the production's own combos travel in the pack.
 // Each combo is built the way the operator makes one: a set reset, a few
 // posteffect lines read into it, and the set written by the unit's own save
 // lines behind the four header lines, CR LF.
 #include "core/core_state.h"
 #include "core/source.h"
+#include "mixer/fader_maps.h"
 #include "platform/plat_system.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_resources.h"
@@ -111,29 +116,34 @@ bool write(const std::string &path, const void *data, size_t size)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3 || std::string(argv[1]) != "--out") {
-        fprintf(stderr, "usage: morphotrack-combogen --out DIR\n");
+    if (argc != 5 || std::string(argv[1]) != "--out" || std::string(argv[3]) != "--dat") {
+        fprintf(stderr, "usage: morphotrack-combogen --out PACK_DIR --dat DAT_DIR\n");
         return 2;
     }
-    std::string dir = argv[2];
-    // The production's frame and the offset maps of its posteffect data.
+    std::string pack_dir = argv[2], dir = argv[4];
+    // The production's frame, the offset maps of its posteffect data and the
+    // first of its fader maps (morphotrack-gfxdata's list), which the saved
+    // sets name as their gradient map: a set names its map by file, and a
+    // name the engine does not know is reported at every start.
     x_res = 1920;
     y_res = 1080;
     posteffects_offset_count = 3;
+    fader_maps[0].file = "ramp.tga";
+    mixer_fader_map_count = 1;
     bool ok = true;
     for (int row = 0; recipes[row].name; row++) {
         const combo_recipe &r = recipes[row];
-        std::string stem = dir + "/morphotrack/combos/mrph-" + r.name;
+        std::string stem = "/morphotrack/combos/mrph-" + std::string(r.name);
         std::string text = combo_text(r, row);
         std::vector<uint8_t> icon = icon_tga(r.from, r.to, false);
-        ok = write(stem + ".cmb", text.data(), text.size()) && ok;
-        ok = write(stem + ".tga", icon.data(), icon.size()) && ok;
+        ok = write(dir + stem + ".cmb", text.data(), text.size()) && ok;
+        ok = write(pack_dir + stem + ".tga", icon.data(), icon.size()) && ok;
     }
     const uint8_t grey_a[3] = {70, 70, 78}, grey_b[3] = {30, 30, 36};
     std::vector<uint8_t> none = icon_tga(grey_a, grey_b, true);
-    ok = write(dir + "/morphotrack/gui/wpe_combo_noicon.tga", none.data(), none.size()) && ok;
+    ok = write(pack_dir + "/morphotrack/gui/wpe_combo_noicon.tga", none.data(), none.size()) && ok;
     if (!ok) {
-        fprintf(stderr, "morphotrack-combogen: cannot write under %s\n", dir.c_str());
+        fprintf(stderr, "morphotrack-combogen: cannot write under %s or %s\n", dir.c_str(), pack_dir.c_str());
         return 1;
     }
     return 0;

@@ -56,7 +56,7 @@ cp "$src"/tests/gfxlib/gif/*.gif "$out/gif_engine/"
 
 # A combo seed is its text, a 0 byte, then its icon; the target writes the
 # icon as "icon.tga" (and "icon.png"), so the text names that.
-"$combogen" --out "$members/combos" >/dev/null
+"$combogen" --out "$members/combos" --dat "$members/combos" >/dev/null
 for cmb in "$members"/combos/morphotrack/combos/*.cmb; do
     stem=${cmb%.cmb}
     { sed 's/^\$combo_icon,.*$/$combo_icon,icon.tga\r/' "$cmb"; printf '\000'; cat "$stem.tga"; } \

@@ -14,6 +14,9 @@
 //       loaded only while a channel shows it
 //   DATDIR/pictures/demo/spot_1.jpg .. spot_3.jpg  what the wildcard finds
 //   DATDIR/pictures/demo/browse/shot_1.jpg .. shot_5.jpg  the browse folder
+// The spots and shots go into the pack as well: picblur lists them on disk,
+// but loads every picture by name, the pack first, and logs each one it has
+// to read from disk.
 #include "platform/plat_system.h"
 
 #include <stb/stb_image_write.h>
@@ -177,9 +180,12 @@ int main(int argc, char **argv)
     ok = ok && write(out / "grain.jpg", jpeg(1280, 720, 1, grain));
     ok = ok && write(out / "large/list.txt", text("v vista.jpg\n"));
     ok = ok && write(out / "large/vista.jpg", jpeg(3840, 2160, 3, vista));
+    auto both = [&](const std::string &name, const std::vector<uint8_t> &bytes) {
+        return write(dat / name, bytes) && write(out / name, bytes);
+    };
     for (int n = 0; n < 3 && ok; n++)
-        ok = write(dat / ("spot_" + std::to_string(n + 1) + ".jpg"), jpeg(640, 360, 3, spot(n)));
+        ok = both("spot_" + std::to_string(n + 1) + ".jpg", jpeg(640, 360, 3, spot(n)));
     for (int n = 0; n < 5 && ok; n++)
-        ok = write(dat / "browse" / ("shot_" + std::to_string(n + 1) + ".jpg"), jpeg(960, 540, 3, shot(n)));
+        ok = both("browse/shot_" + std::to_string(n + 1) + ".jpg", jpeg(960, 540, 3, shot(n)));
     return ok ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 // The sample production's combos: the generated combo files load into rows
-// 0 to 2 with their icons, and the "combos" preset applies ember at once,
-// cross-fades to frost and steps through the three by autochange before
-// the clean set comes back.
+// 0 to 2 with their icons from the pack, and the "combos" preset applies
+// ember at once, cross-fades to frost and steps through the three by
+// autochange before the clean set comes back.
 #include "show_fixture.h"
 
 #include "core/log.h"
@@ -10,7 +10,9 @@
 #include "posteffects/posteffects_combos.h"
 #include "support/posteffect_sets_fixture.h"
 
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,14 +23,17 @@ protected:
     void SetUp() override
     {
         silent_show_test::SetUp();
-        // The combos the build generated into the run folder's data folder.
-        std::filesystem::path built = std::filesystem::path(MORPHOTRACK_EXE).parent_path() / "run" / "dat";
-        std::filesystem::copy(built / "morphotrack", run.path() / "dat" / "morphotrack",
+        // The combos the build generated into the run folder's data folder,
+        // and their icons among the pack's members.
+        std::filesystem::path build = std::filesystem::path(MORPHOTRACK_EXE).parent_path();
+        std::filesystem::copy(build / "run" / "dat" / "morphotrack", run.path() / "dat" / "morphotrack",
                               std::filesystem::copy_options::recursive);
+        icons = std::make_unique<pack_fixture>(members_of_dir((build / "generated" / "pack-combos").string()));
         combo_load_all();
     }
 
     run_dir_fixture run;
+    std::unique_ptr<pack_fixture> icons;
     posteffect_sets_fixture sets;
     posteffect_set (&live)[4] = sets.live;
 };
@@ -36,6 +41,8 @@ protected:
 TEST_F(sample_combos, three_combos_with_icons)
 {
     ASSERT_EQ(combo_count, 3);
+    // Every icon came from the pack.
+    EXPECT_FALSE(log.contains_text("Datapack picture not found"));
     const char *names[] = {"EMBER", "FROST", "TIDE"};
     for (int row = 0; row < 3; row++) {
         EXPECT_STREQ(combo_slots[row].name, names[row]);
@@ -44,6 +51,12 @@ TEST_F(sample_combos, three_combos_with_icons)
         ASSERT_NE(combo_slots[row].set, nullptr);
         EXPECT_EQ(combo_slots[row].set->hue, 1);
     }
+    // Each its own gradient, not the grey default icon: the top left pixels
+    // differ.
+    const picture *a = &combo_slots[0].icon, *b = &combo_slots[1].icon;
+    ASSERT_NE(a->pixels, nullptr);
+    ASSERT_NE(b->pixels, nullptr);
+    EXPECT_NE(std::memcmp(a->pixels, b->pixels, 4), 0);
     EXPECT_EQ(combo_slots[0].set->feedback, 1);
     EXPECT_EQ(combo_slots[1].set->merge, 1);
     EXPECT_EQ(combo_slots[2].set->offset, 1);

@@ -3,6 +3,7 @@
 #include "show_fixture.h"
 
 #include "core/pack.h"
+#include "core/text.h"
 #include "show/audio.h"
 
 #include <cstdlib>
@@ -81,6 +82,31 @@ TEST(sample_show_program, plays_to_the_end_and_exits_0)
     }
     EXPECT_NE(err.find("> core < average fps"), std::string::npos) << err;
     EXPECT_EQ(err.find("error init sound file"), std::string::npos) << err;
+}
+
+// The production as the run command plays it from the build's run folder
+// (the pack beside the data folder with its combos, clips and GIFs): the
+// log of its start-up and first turns holds no error and nothing missing.
+TEST(sample_show_program, starts_without_an_error_or_a_missing_file)
+{
+    temp_dir scratch;
+    std::string exe = MORPHOTRACK_EXE;
+    std::string run_dir = exe.substr(0, exe.rfind('/')) + "/run";
+    std::string log = scratch.file("err.txt");
+    std::string cmd = "cd '" + run_dir + "' && XDG_RUNTIME_DIR='" + scratch.path().string() +
+                      "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DISPLAY= WAYLAND_DISPLAY= "
+                      "MORPHOTRACK_TURNS=40 ./morphotrack fs > /dev/null 2> '" + log + "'";
+    int status = std::system(cmd.c_str());
+    std::string err = slurp(log);
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+    ASSERT_NE(err.find("> core < turn limit 40 reached"), std::string::npos) << err;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        std::string lower = text_lower(line);
+        EXPECT_EQ(lower.find("error"), std::string::npos) << line;
+        EXPECT_EQ(lower.find("not found"), std::string::npos) << line;
+    }
 }
 
 }  // namespace

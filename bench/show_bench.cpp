@@ -11,13 +11,13 @@
 //                                 scenes alone with "heavy"), seconds per
 //                                 row and the start-up
 //
-// Every run waits as the engine ships (platform/plat_waits.h: a short
-// spin bounded in time, unless OMP_WAIT_POLICY or GOMP_SPINCOUNT is set).
+// Every run waits as the engine ships (platform/plat_waits.h: passive
+// waits, unless OMP_WAIT_POLICY or GOMP_SPINCOUNT is set).
 // The heavy scene then runs again beside busy neighbours: K processes,
 // each a spin loop pinned to one of the run's processors, for K = 1 and
 // half the processors, beside a run held to the other half, and under
-// both other wait policies (passive, and libgomp's own long spin) for
-// comparison. The start-up time (from main to the first turn) of every
+// two other wait policies (passive set by hand, and libgomp's own long
+// spin) for comparison. The start-up time (from main to the first turn) of every
 // run is printed too.
 //
 // Each run of the table is a child process of its own: a fresh engine and

@@ -9,12 +9,11 @@ constinit thread_local int rows_member = -1;
 
 namespace {
 
-// How long a waiting thread spins before it sleeps: the gaps between one
-// channel's loops are a few microseconds, so a member that slept through
-// each of them would be woken through the kernel for every loop. The spin
-// is the one OpenMP's own threads run with (platform/plat_waits.h): short
-// and bounded in time, so a part's threads give way to other programs as
-// soon as the part idles; none under OMP_WAIT_POLICY=passive.
+// How long a waiting thread spins before it sleeps: as long as OpenMP's
+// own threads do (platform/plat_waits.h), so a part's threads give way to
+// other programs as soon as the part idles. The program waits passively
+// (no spin); under a spinning policy the user chose, the gaps between one
+// channel's loops (a few microseconds) are spun through.
 std::chrono::nanoseconds rows_spin_time()
 {
     return plat_waits_spin_time();

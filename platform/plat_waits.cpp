@@ -42,15 +42,13 @@ void plat_waits_choose(char **argv)
 {
     if (getenv("OMP_WAIT_POLICY") || getenv("GOMP_SPINCOUNT"))
         return;
-    const double count = std::chrono::duration<double, std::nano>(plat_waits_spin).count() / plat_pause_ns();
-    const std::string text = std::to_string((long long)std::max(count, 1.0));
-    if (setenv("GOMP_SPINCOUNT", text.c_str(), 1) != 0)
+    if (setenv("OMP_WAIT_POLICY", "passive", 1) != 0)
         return;
     execv("/proc/self/exe", argv);
     // Not started again: the library's default waits, and ours as long as
     // this process lives say the same.
-    std::fprintf(stderr, "morphotrack: could not restart with short OpenMP waits; spinning as the library does\n");
-    unsetenv("GOMP_SPINCOUNT");
+    std::fprintf(stderr, "morphotrack: could not restart with passive OpenMP waits; spinning as the library does\n");
+    unsetenv("OMP_WAIT_POLICY");
 }
 
 std::chrono::nanoseconds plat_waits_spin_time()

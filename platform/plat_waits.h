@@ -5,25 +5,23 @@
 // libgomp's own default spins for 300000 pauses (several milliseconds)
 // before a thread sleeps; beside another busy program that spinning takes
 // the processors the program needs, and the team's thread that shares a
-// processor with it is then run late for every loop (a heavy scene fell
-// from about 40 turns a second to under 8 beside one busy process). The
-// program therefore chooses a short spin, bounded in time: long enough to
-// bridge the few microseconds between one channel's loops, short enough
-// that an idle team gives its processors away at once.
+// processor with it is then run late for every loop. The program
+// therefore waits passively: a waiting thread sleeps at once and the
+// kernel wakes it for the next loop. Measured on two processors of a
+// loaded machine (the heavy scene, turns a second): libgomp's spin 2-5,
+// a 50 us spin 18-30 alone and 12-17 beside one busy process, passive
+// 32-33 alone and 24-27 beside it.
 //
 // libgomp reads OMP_WAIT_POLICY and GOMP_SPINCOUNT once, while it loads
 // (before main and before any constructor of the program), and has no
 // call to change them afterwards: setting them in the process's own
 // environment is too late for that process. plat_waits_choose therefore
-// sets GOMP_SPINCOUNT and starts the program again in place (execv of
-// /proc/self/exe with the same words). A user's own OMP_WAIT_POLICY or
+// sets OMP_WAIT_POLICY=passive and starts the program again in place
+// (execv of /proc/self/exe with the same words; a few milliseconds). A user's own OMP_WAIT_POLICY or
 // GOMP_SPINCOUNT wins: then nothing is set and nothing started again.
 #pragma once
 
 #include <chrono>
-
-// The spin the program chooses when the user chose none.
-inline constexpr std::chrono::microseconds plat_waits_spin{50};
 
 // Called first thing in main, on the main thread, before any OpenMP call:
 // returns only when the wait policy is in place (the user's, ours, or the

@@ -589,31 +589,19 @@ __attribute__((target("avx2"))) void blur_row_avx2(const uint32_t *r, uint32_t *
     }
     blur_row(r, o, x, x1, t);
 }
-
-// Sixteen pixels a step with AVX-512.
-GFX_AVX512 void blur_row_avx512(const uint32_t *r, uint32_t *o, int32_t x0, int32_t x1, const blur_taps &t)
-{
-    const __m512i zero = _mm512_setzero_si512();
-    const __m128i shift = _mm_cvtsi32_si128(t.shift);
-    int32_t x = x0;
-    for (; x + 16 <= x1; x += 16) {
-        __m512i lo = zero, hi = zero;
-        for (int i = 0; i < t.count; i++) {
-            const __m512i p = _mm512_loadu_si512(r + x + t.offs[i]);
-            lo = _mm512_add_epi16(lo, _mm512_unpacklo_epi8(p, zero));
-            hi = _mm512_add_epi16(hi, _mm512_unpackhi_epi8(p, zero));
-        }
-        _mm512_storeu_si512(o + x, _mm512_packus_epi16(_mm512_srl_epi16(lo, shift), _mm512_srl_epi16(hi, shift)));
-    }
-    blur_row_avx2(r, o, x, x1, t);
-}
 #endif
 
 using blur_row_fn = void (*)(const uint32_t *r, uint32_t *o, int32_t x0, int32_t x1, const blur_taps &t);
 
+// AVX2 already leaves BLUR at a third of ffmpeg's gblur of the same
+// spread (docs/benchmarks.md): no AVX-512 clone.
 blur_row_fn blur_row_best()
 {
-    return blur_best<blur_row_fn>(BLUR_CLONES(blur_row));
+#if defined(__x86_64__)
+    return blur_best<blur_row_fn>(blur_row, blur_row_avx2, nullptr);
+#else
+    return blur_row;
+#endif
 }
 
 } // namespace

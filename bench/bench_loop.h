@@ -3,6 +3,8 @@
 // of a frame, and sits beside a plain copy of the same bytes.
 #pragma once
 
+#include "core/rows.h"
+
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -29,10 +31,22 @@ inline void bench_loop(benchmark::State &state, F &&body)
     }
 }
 
-// The floor a kernel is set beside: a plain copy of `bytes` bytes.
+// The floor a kernel is set beside: a plain copy of `bytes` bytes, on as
+// many threads as the kernel's loops run on (the team omp_set_num_threads
+// gave), one slice each; a one-thread copy beside a kernel on eight
+// would flatter the floor's ratio eightfold.
 inline void bench_copy_loop(benchmark::State &state, void *to, const void *from, size_t bytes)
 {
-    bench_loop(state, [&] { memcpy(to, from, bytes); });
+    const int team = rows_team_size();
+    auto *out = static_cast<uint8_t *>(to);
+    const auto *in = static_cast<const uint8_t *>(from);
+    bench_loop(state, [&] {
+        rows_for(0, team, [&](int64_t t) {
+            const size_t first = bytes * (size_t)t / (size_t)team, last = bytes * (size_t)(t + 1) / (size_t)team;
+            memcpy(out + first, in + first, last - first);
+        });
+    });
+    state.counters["copy_threads"] = (double)team;
 }
 
 // Times `body` on a team of state.range(0) threads and reports the team

@@ -14,7 +14,9 @@
 #
 # What differs: GAUSIAN both at window 32 is two running-sum passes, as
 # avgblur with sizeX=16:sizeY=16 (radius 16, 33 taps); avgblur works on
-# planes, so the same bytes go in as gbrap. negate and eq=gamma=1.5 are
+# planes, so the same bytes go in as gbrap. BLUR 6 is a fixed 32-tap
+# kernel whose taps spread 2.08 pixels across and 0.82 down (their
+# standard deviations), as gblur with those sigmas on gbrap. negate and eq=gamma=1.5 are
 # per-byte as NEGA and GAMMA 160 (the same exponent); hue=h=90 works in
 # YUV, so ffmpeg adds a conversion from bgra that HUE 96 (a quarter turn
 # through coltab rows) does not need. SHARPEN is (16 c - 8 neighbours) / 8
@@ -35,13 +37,14 @@ peer_start colour_bench 5 "$@"
 # Engine: every repetition's time in milliseconds, one line per benchmark
 # and repetition ("name time").
 COLOUR_BENCH_FRAMES="$frames" COLOUR_BENCH_THREADS="$threads" peer_engine colour_bench \
-    --benchmark_filter='bm_(copy|resize|stage/(0|2|3|6|10|11|18)/)'
+    --benchmark_filter='bm_(copy|resize|stage/(0|2|3|6|7|10|11|18)/)'
 
 peer_heading 1920x1080 bm_copy/real_time
 compare "NEGA / negate" bm_stage/0/real_time "[0:v]negate" bgra:frame.raw
 compare "HUE 96 / hue=h=90" bm_stage/2/real_time "[0:v]hue=h=90" bgra:frame.raw
 compare "GAMMA 160 / eq=gamma=1.5" bm_stage/3/real_time "[0:v]eq=gamma=1.5" bgra:frame.raw
 compare "GAUSIAN both 32 / avgblur" bm_stage/6/real_time "[0:v]avgblur=sizeX=16:sizeY=16" gbrap:frame.raw
+compare "BLUR 6 / gblur 2.08 x 0.82" bm_stage/7/real_time "[0:v]gblur=sigma=2.08:sigmaV=0.82" gbrap:frame.raw
 sharpen="'-1 -1 -1 -1 16 -1 -1 -1 -1'"
 compare "SHARPEN / convolution" bm_stage/10/real_time \
     "[0:v]convolution=0m=$sharpen:1m=$sharpen:2m=$sharpen:3m=$sharpen:0rdiv=1/8:1rdiv=1/8:2rdiv=1/8:3rdiv=1/8" \

@@ -213,10 +213,11 @@ compare() {
 }
 
 # The heading of a comparison over frames of size $1: the thread count, the
-# samples and the plain copy's time (the engine benchmark $2) as the floor.
+# samples and the plain copy's time (the engine benchmark $2, which copies
+# on as many threads as the stage runs on) as the floor.
 peer_heading() {
     echo "$1, $threads thread(s) on each side; $(peer_sampling)"
-    echo "plain copy of the frame: min/median $(engine_stats "$2") ms"
+    echo "plain copy of the frame on $threads thread(s): min/median $(engine_stats "$2") ms"
 }
 
 # How compare samples, as printed under the headings.

@@ -1,5 +1,5 @@
 // The sample show as a performer plays it, timed: every preset of the
-// timeline and a heavy scene of four busy channels, played headless at
+// timeline and two heavy scenes of four busy channels, played headless at
 // 1920x1080 under the fixed-step clock without the frame limiter, in the
 // render modes 0, 2 and 4, on all processors and held to two.
 //
@@ -7,12 +7,18 @@
 //                                 after WARM untimed ones; 40 and 8)
 //   show_bench --soak SECONDS     the show over and over (tools/soak.sh)
 //   show_bench --run MODE TURNS WARM [heavy]
-//                                 one run in this process (the heavy scene
-//                                 alone with "heavy"), seconds per row
+//                                 one run in this process (the two heavy
+//                                 scenes alone with "heavy"), seconds per
+//                                 row and the start-up
 //
-// The table's runs wait passively between OpenMP loops unless
-// OMP_WAIT_POLICY says otherwise; the heavy scene then runs once more in
-// each column under the library's own waits, as the engine does.
+// Every run waits as the engine ships (platform/plat_waits.h: passive
+// waits, unless OMP_WAIT_POLICY or GOMP_SPINCOUNT is set).
+// The heavy scene then runs again beside busy neighbours: K processes,
+// each a spin loop pinned to one of the run's processors, for K = 1 and
+// half the processors, beside a run held to the other half, and under
+// two other wait policies (passive set by hand, and libgomp's own long
+// spin) for comparison. The start-up time (from main to the first turn) of every
+// run is printed too.
 //
 // Each run of the table is a child process of its own: a fresh engine and
 // its own affinity mask, so the OpenMP team and the render workers see two
@@ -25,6 +31,7 @@
 #include "core/engine_clock.h"
 #include "core/log.h"
 #include "core/pack.h"
+#include "platform/plat_waits.h"
 #include "show/records.h"
 #include "show/records_commands.h"
 #include "show/timeline.h"
@@ -32,6 +39,7 @@
 #include <malloc.h>
 #include <omp.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +49,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -98,11 +107,41 @@ const char *const heavy_scene =
     "mixer,cross_fade3,96\n"
     "fx_scene_fade,60000,cross,0\n";
 
+// The heavy scene as a show mixes it: the heavy scene's sources with the
+// neighbourhood stages on every channel (BLUR, MEDIAN, SHARPEN, GAUSIAN
+// across and down, ZOOM, EMBOSS) and the picture walk on the master.
+const char *const heavy_mixed_scene =
+    "source,down,jpgplay\n"
+    "state,down,play,orbit\n"
+    "source,up,picblur\n"
+    "state,up,pic,dawn.jpg\n"
+    "state,up,blur,64\n"
+    "posteffect,down,init\n"
+    "posteffect,down,blur,4\n"
+    "posteffect,down,median,2\n"
+    "posteffect,down,hue,60\n"
+    "posteffect,up,init\n"
+    "posteffect,up,sharpen,1\n"
+    "posteffect,up,gausian,16\n"
+    "posteffect,up,gausian_type,2\n"
+    "posteffect,right,init\n"
+    "posteffect,right,zoom,1\n"
+    "posteffect,right,zoom_size,40\n"
+    "posteffect,right,emboss,normal\n"
+    "posteffect,master,init\n"
+    "posteffect,master,blur,2\n"
+    "posteffect,master,hue,150\n"
+    "fader,lumakey\n"
+    "fader2,addsatur\n"
+    "mixer,cross_fade,128\n"
+    "mixer,cross_fade2,128\n"
+    "mixer,cross_fade3,96\n";
+
 // One timed row: the presets that start at one show time.
 struct segment {
     int32_t time;
     std::string name;
-    bool heavy;
+    const char *scene;  // preset text played at `time`, or null
 };
 
 // The driver's state; engine thread only (the hook), read by the process
@@ -111,9 +150,11 @@ struct driver_state {
     std::vector<segment> segments;
     size_t current = 0;
     int turns = 40, warm = 8;
-    bool heavy_only = false;      // the heavy scene alone (profiling)
+    bool heavy_only = false;      // the heavy scenes alone
     int phase_turn = -1;          // turns played in the current segment; -1 before its jump
     steady::time_point started;
+    steady::time_point launched;  // main's start
+    double startup = -1;          // seconds from main to the first turn
     std::vector<double> seconds;  // per segment
     // Soak.
     bool soak = false;
@@ -159,16 +200,19 @@ void segments_from_timeline()
     int32_t last = 0;
     for (const auto &[time, name] : by_time) {
         if (!driver.heavy_only)
-            driver.segments.push_back({time, name, false});
+            driver.segments.push_back({time, name, nullptr});
         last = time;
     }
-    // The heavy scene plays on after the show's last preset.
-    driver.segments.push_back({last + 10000, "heavy", true});
+    // The heavy scenes play on after the show's last preset.
+    driver.segments.push_back({last + 10000, "heavy", heavy_scene});
+    driver.segments.push_back({last + 20000, "heavy-mixed", heavy_mixed_scene});
 }
 
 void bench_hook()
 {
     driver_state &d = driver;
+    if (d.startup < 0)
+        d.startup = std::chrono::duration<double>(steady::now() - d.launched).count();
     if (d.segments.empty()) {
         int32_t end_time = -1;
         end_events_hold(end_time);
@@ -181,8 +225,8 @@ void bench_hook()
         }
         const segment &s = d.segments[d.current];
         clock_jump(s.time);
-        if (s.heavy)
-            records_insert_preset_text(s.time, heavy_scene);
+        if (s.scene)
+            records_insert_preset_text(s.time, s.scene);
         d.phase_turn = 0;
         return;
     }
@@ -306,6 +350,7 @@ int run_child(int mode, int turns, int warm, bool heavy_only)
         return code ? code : 2;
     for (size_t i = 0; i < driver.segments.size(); i++)
         std::printf("%s %.6f\n", driver.segments[i].name.c_str(), driver.seconds[i]);
+    std::printf("startup %.6f\n", driver.startup);
     return code;
 }
 
@@ -322,17 +367,72 @@ int run_soak(int seconds)
 
 struct run_result {
     std::vector<std::pair<std::string, double>> rows;
+    double startup = 0;
     bool ok = false;
 };
 
-// Starts this program as a child run, held to the first `cores` processors
-// of our mask (0: all), and reads its lines. `default_waits`: the child
-// runs the heavy scene alone under the OpenMP library's own wait policy
-// (spin a while, then sleep), which is what the engine runs with when
-// OMP_WAIT_POLICY is not set.
-run_result spawn_run(const char *self, int mode, int cores, int turns, int warm, bool default_waits = false)
+// The processors of our mask, in order.
+std::vector<int> cpus_ours()
+{
+    cpu_set_t mask;
+    std::vector<int> cpus;
+    sched_getaffinity(0, sizeof mask, &mask);
+    for (int c = 0; c < CPU_SETSIZE; c++)
+        if (CPU_ISSET(c, &mask))
+            cpus.push_back(c);
+    return cpus;
+}
+
+void cpus_hold(const std::vector<int> &cpus)
+{
+    cpu_set_t held;
+    CPU_ZERO(&held);
+    for (int c : cpus)
+        CPU_SET(c, &held);
+    sched_setaffinity(0, sizeof held, &held);
+}
+
+// A busy neighbour: a process that spins on processor `cpu` until it is
+// killed, as a screen recorder or a plug-in host takes one processor.
+pid_t neighbour_start(int cpu)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        cpus_hold({cpu});
+        volatile uint64_t n = 0;
+        for (;;)
+            n = n + 1;
+    }
+    return pid;
+}
+
+// How a run waits between OpenMP loops.
+enum run_waits { waits_shipped, waits_passive, waits_library };
+
+// One child run: the render mode, the processors it is held to (the first
+// `cores` of ours; 0: all of them, or the other half with `other_half`),
+// `busy` neighbours pinned to the last of those processors, and the heavy
+// scene alone with `heavy_only`.
+struct run_spec {
+    int mode = 0, cores = 0, busy = 0;
+    bool other_half = false, heavy_only = false;
+    run_waits waits = waits_shipped;
+};
+
+// Starts this program as a child run and reads its lines.
+run_result spawn_run(const char *self, const run_spec &spec, int turns, int warm)
 {
     run_result result;
+    std::vector<int> cpus = cpus_ours();
+    if (spec.other_half) {
+        cpus.erase(cpus.begin(), cpus.begin() + (long)cpus.size() / 2);
+    } else if (spec.cores > 0 && spec.cores < (int)cpus.size()) {
+        cpus.resize((size_t)spec.cores);
+    }
+    const bool held = spec.other_half || spec.cores > 0;
+    std::vector<pid_t> neighbours;
+    for (int k = 0; k < spec.busy && k < (int)cpus.size(); k++)
+        neighbours.push_back(neighbour_start(cpus[cpus.size() - 1 - (size_t)k]));
     int out[2];
     if (pipe(out) != 0)
         return result;
@@ -344,27 +444,23 @@ run_result spawn_run(const char *self, int mode, int cores, int turns, int warm,
         int log = open("show_bench.log", O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (log >= 0)
             dup2(log, 2);
-        if (cores > 0) {
-            cpu_set_t mask, held;
-            sched_getaffinity(0, sizeof mask, &mask);
-            CPU_ZERO(&held);
-            for (int c = 0, n = 0; c < CPU_SETSIZE && n < cores; c++)
-                if (CPU_ISSET(c, &mask)) {
-                    CPU_SET(c, &held);
-                    n++;
-                }
-            sched_setaffinity(0, sizeof held, &held);
-            setenv("OMP_NUM_THREADS", std::to_string(cores).c_str(), 1);
+        if (held) {
+            cpus_hold(cpus);
+            setenv("OMP_NUM_THREADS", std::to_string(cpus.size()).c_str(), 1);
         } else {
             unsetenv("OMP_NUM_THREADS");
         }
-        std::string m = std::to_string(mode), t = std::to_string(turns), w = std::to_string(warm);
-        if (default_waits) {
+        if (spec.waits == waits_passive) {
+            setenv("OMP_WAIT_POLICY", "passive", 1);
+            unsetenv("GOMP_SPINCOUNT");
+        } else if (spec.waits == waits_library) {
+            // libgomp's default when nothing is set: 300000 pauses.
             unsetenv("OMP_WAIT_POLICY");
-            setenv("SHOW_BENCH_DEFAULT_WAITS", "1", 1);
-            execl(self, self, "--run", m.c_str(), t.c_str(), w.c_str(), "heavy", (char *)nullptr);
+            setenv("GOMP_SPINCOUNT", "300000", 1);
         }
-        execl(self, self, "--run", m.c_str(), t.c_str(), w.c_str(), (char *)nullptr);
+        std::string m = std::to_string(spec.mode), t = std::to_string(turns), w = std::to_string(warm);
+        execl(self, self, "--run", m.c_str(), t.c_str(), w.c_str(), spec.heavy_only ? "heavy" : "all",
+              (char *)nullptr);
         _exit(127);
     }
     close(out[1]);
@@ -375,11 +471,19 @@ run_result spawn_run(const char *self, int mode, int cores, int turns, int warm,
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
+    for (pid_t n : neighbours) {
+        kill(n, SIGKILL);
+        waitpid(n, nullptr, 0);
+    }
     std::istringstream in(text);
     std::string name;
     double seconds;
-    while (in >> name >> seconds)
-        result.rows.emplace_back(name, seconds);
+    while (in >> name >> seconds) {
+        if (name == "startup")
+            result.startup = seconds;
+        else
+            result.rows.emplace_back(name, seconds);
+    }
     result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !result.rows.empty();
     if (!result.ok)
         std::fprintf(stderr, "show_bench: child status %d, %zu rows\n", status, result.rows.size());
@@ -403,20 +507,40 @@ std::string machine_line()
     return text;
 }
 
+// The header of a table whose columns are render mode / processors.
+void columns_print(const char *title, const int *modes, int mode_count, const int *core_counts, int count_count)
+{
+    std::printf("\n%-30s", title);
+    for (int c = 0; c < count_count; c++)
+        for (int m = 0; m < mode_count; m++)
+            std::printf(" %7s", (std::to_string(modes[m]) + "/" + std::to_string(core_counts[c])).c_str());
+    std::printf("\n");
+}
+
+std::string waits_line()
+{
+    const char *policy = getenv("OMP_WAIT_POLICY"), *count = getenv("GOMP_SPINCOUNT");
+    char text[160];
+    std::snprintf(text, sizeof text, "OMP_WAIT_POLICY=%s GOMP_SPINCOUNT=%s (%.0f us spin)", policy ? policy : "unset",
+                  count ? count : "unset",
+                  std::chrono::duration<double, std::micro>(plat_waits_spin_time()).count());
+    return text;
+}
+
 int run_table(const char *self, int turns, int warm)
 {
     const int modes[] = {0, 2, 4};
-    int all = omp_get_num_procs();
+    const int all = (int)cpus_ours().size();
     const int core_counts[] = {all, 2};
     std::printf("show_bench: 1920x1080, fixed 40 ms step, no limiter; %d timed turns per row after %d\n", turns,
                 warm);
     std::printf("machine: %s\n", machine_line().c_str());
-    std::printf("columns: render mode / processors (OpenMP team and workers held to them); OMP_WAIT_POLICY=%s\n",
-                getenv("OMP_WAIT_POLICY"));
+    std::printf("columns: render mode / processors (OpenMP team and workers held to them)\n");
+    std::printf("waits as shipped: %s\n", waits_line().c_str());
     std::vector<run_result> runs;
     for (int cores : core_counts)
         for (int mode : modes) {
-            run_result r = spawn_run(self, mode, cores == all ? 0 : cores, turns, warm);
+            run_result r = spawn_run(self, {mode, cores == all ? 0 : cores}, turns, warm);
             if (!r.ok) {
                 std::fprintf(stderr, "show_bench: the run of mode %d on %d processors failed (see show_bench.log)\n",
                              mode, cores);
@@ -424,37 +548,66 @@ int run_table(const char *self, int turns, int warm)
             }
             runs.push_back(r);
         }
-    std::printf("\n%-22s", "turns per second");
-    for (int cores : core_counts)
-        for (int mode : modes)
-            std::printf(" %7s", (std::to_string(mode) + "/" + std::to_string(cores)).c_str());
-    std::printf("\n");
+    columns_print("turns per second", modes, 3, core_counts, 2);
     for (size_t row = 0; row < runs[0].rows.size(); row++) {
-        std::printf("%-22s", runs[0].rows[row].first.c_str());
+        std::printf("%-30s", runs[0].rows[row].first.c_str());
         for (const run_result &r : runs) {
             double s = row < r.rows.size() ? r.rows[row].second : 0;
             std::printf(" %7.1f", s > 0 ? turns / s : 0.0);
         }
         std::printf("\n");
     }
+    std::printf("%-30s", "start-up, seconds");
+    for (const run_result &r : runs)
+        std::printf(" %7.2f", r.startup);
+    std::printf("\n");
 
-    // The heavy scene again under the OpenMP library's own waits: its
-    // threads spin a while before they sleep, so a team wakes at once for
-    // the next loop of a turn. On a machine of its own this is what a
-    // performer gets; on a busy one the spinning measures the other work.
-    std::printf("\nheavy under OpenMP's default waits (OMP_WAIT_POLICY unset, as the engine runs):\n%-22s", "");
-    for (int cores : core_counts)
-        for (int mode : modes)
-            std::printf(" %7s", (std::to_string(mode) + "/" + std::to_string(cores)).c_str());
-    std::printf("\n%-22s", "heavy");
-    for (int cores : core_counts)
-        for (int mode : modes) {
-            run_result r = spawn_run(self, mode, cores == all ? 0 : cores, turns, warm, true);
-            double s = r.ok ? r.rows[0].second : 0;
-            std::printf(" %7.1f", s > 0 ? turns / s : 0.0);
-            std::fflush(stdout);
+    // The heavy scene beside busy neighbours, and under the other waits.
+    struct neighbour_row {
+        const char *name;
+        int busy;  // -1: half the processors
+        bool other_half;
+        run_waits waits;
+    };
+    static const neighbour_row rows[] = {
+        {"quiet", 0, false, waits_shipped},
+        {"1 busy", 1, false, waits_shipped},
+        {"half busy", -1, false, waits_shipped},
+        {"held to the other half", 0, true, waits_shipped},
+        {"quiet, passive waits", 0, false, waits_passive},
+        {"1 busy, passive waits", 1, false, waits_passive},
+        {"quiet, libgomp's spin", 0, false, waits_library},
+        {"1 busy, libgomp's spin", 1, false, waits_library},
+    };
+    // Every run plays both heavy scenes: one table each.
+    std::vector<run_result> heavy_runs;
+    for (const neighbour_row &row : rows)
+        for (int cores : core_counts)
+            for (int mode : modes) {
+                run_spec spec{mode, cores == all ? 0 : cores, row.busy < 0 ? cores / 2 : row.busy, row.other_half,
+                              true, row.waits};
+                if (row.other_half && cores != all)
+                    spec = {mode, cores / 2, 0, false, true, row.waits};
+                heavy_runs.push_back(spawn_run(self, spec, turns, warm));
+            }
+    const size_t columns = std::size(modes) * std::size(core_counts);
+    for (size_t scene = 0; scene < 2; scene++) {
+        columns_print(scene == 0 ? "heavy, turns per second" : "heavy-mixed, turns per second", modes, 3,
+                      core_counts, 2);
+        for (size_t r = 0; r < std::size(rows); r++) {
+            std::printf("%-30s", rows[r].name);
+            for (size_t c = 0; c < columns; c++) {
+                const run_result &run = heavy_runs[r * columns + c];
+                const double s = run.ok && scene < run.rows.size() ? run.rows[scene].second : 0;
+                std::printf(" %7.1f", s > 0 ? turns / s : 0.0);
+            }
+            std::printf("\n");
         }
-    std::printf("\n\ngoals for heavy: 120 turns/s or more on 8 processors, 30 or more on 2\n");
+    }
+    std::printf("\nbusy: spin loops pinned to the last processors of the run's own; the other half: the run "
+                "held to the processors the half busy rows leave free\n");
+    std::printf("goals for heavy: 120 turns/s or more on 8 processors, 30 or more on 2; with 1 busy, 75%% of "
+                "quiet\n");
     return 0;
 }
 
@@ -462,17 +615,10 @@ int run_table(const char *self, int turns, int warm)
 
 int main(int argc, char **argv)
 {
-    // OpenMP's spinning waits make a shared machine's figures meaningless
-    // (a loaded run of the heavy scene took 17 times as long); the
-    // children inherit the passive policy unless the caller chose one.
-    // The OpenMP library reads its variables when it loads, before main:
-    // without one set, this program starts itself again with it, so a
-    // --run typed by hand waits passively too. SHOW_BENCH_DEFAULT_WAITS
-    // leaves the library's own policy (the table's second part).
-    if (!getenv("OMP_WAIT_POLICY") && !getenv("SHOW_BENCH_DEFAULT_WAITS")) {
-        setenv("OMP_WAIT_POLICY", "passive", 1);
-        execv("/proc/self/exe", argv);
-    }
+    // The engine as shipped chooses its waits first thing (this may start
+    // the program again); the children inherit what it chose.
+    plat_waits_choose(argv);
+    driver.launched = steady::now();
     if (argc >= 5 && strcmp(argv[1], "--run") == 0)
         return run_child(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), argc >= 6 && strcmp(argv[5], "heavy") == 0);
     if (argc >= 2 && strcmp(argv[1], "--soak") == 0)

@@ -1,30 +1,22 @@
 #include "core/rows.h"
+#include "platform/plat_waits.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 
 constinit thread_local rows_team *rows_team_current = nullptr;
 constinit thread_local int rows_member = -1;
 
 namespace {
 
-// How long a waiting thread spins before it sleeps: the gaps between one
-// channel's loops are a few microseconds, so a member that slept through
-// each of them would be woken through the kernel for every loop. Counted
-// in time, not in pause instructions, which take from a few cycles to over
-// a hundred depending on the processor. Under OMP_WAIT_POLICY=passive the
-// part waits as OpenMP's own threads do then: it sleeps at once.
+// How long a waiting thread spins before it sleeps: as long as OpenMP's
+// own threads do (platform/plat_waits.h), so a part's threads give way to
+// other programs as soon as the part idles. The program waits passively
+// (no spin); under a spinning policy the user chose, the gaps between one
+// channel's loops (a few microseconds) are spun through.
 std::chrono::nanoseconds rows_spin_time()
 {
-    static const std::chrono::nanoseconds time = [] {
-        const char *policy = getenv("OMP_WAIT_POLICY");
-        if (policy && strcasecmp(policy, "passive") == 0)
-            return std::chrono::nanoseconds(0);
-        return std::chrono::nanoseconds(std::chrono::microseconds(500));
-    }();
-    return time;
+    return plat_waits_spin_time();
 }
 
 inline void rows_pause()

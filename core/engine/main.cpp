@@ -6,8 +6,11 @@
 // Software Foundation; either version 2 of the License, or (at your option)
 // any later version. See COPYING.
 #include "core/engine/startup.h"
+#include "platform/plat_waits.h"
 
 int main(int argc, char **argv)
 {
+    // Before anything starts OpenMP: this may start the program again.
+    plat_waits_choose(argv);
     return morphotrack_main(argc, argv);
 }

@@ -138,6 +138,33 @@ TEST(posteffects_blur, sixteen_bit_divide_is_the_plain_quotient)
             ASSERT_EQ(posteffects_blur_divide(sum, n), sum / (uint32_t)n) << sum << " / " << n;
 }
 
+// The vector rows of BLUR against the pixel-by-pixel kernel (the portable
+// level) over random frames, every size: widths that are and are not a
+// whole number of vector steps inside the border, all four bytes busy.
+TEST(posteffects_blur, blur_vector_rows_match_the_pixel_kernel)
+{
+    const int32_t widths[] = {12, 23, 40, 57, 130};
+    isa_cap_guard guard;
+    for (int32_t width : widths)
+        for (int32_t size = 1; size <= 6; size++) {
+            std::vector<uint32_t> portable;
+            for (int32_t isa : isa_cap_guard::levels()) {
+                guard.cap(isa);
+                stage_rig rig(width, 19, 1);
+                rig.show(stage_rig::random((uint32_t)(width * 7 + size)));
+                posteffect_set set{};
+                set.blur = 1;
+                set.blur_size = size;
+                source_ctx c = rig.ctx(set);
+                posteffects_stage_blur(&c);
+                if (isa == gfx_isa_portable)
+                    portable = rig.shown();
+                else
+                    ASSERT_EQ(rig.shown(), portable) << "isa " << isa << " width " << width << " size " << size;
+            }
+        }
+}
+
 // The pass across against the plain mean of every window, at every
 // instruction set: rows that are and are not a whole number of vector
 // steps past the window, a single step, windows whose sums reach 255 x 255.

@@ -1,0 +1,73 @@
+#include "platform/plat_waits.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+inline void plat_pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// One pause instruction, in nanoseconds: from a few cycles to over a
+// hundred depending on the processor, so a spin count means nothing in
+// time until it is measured. The least of a few short runs (a run the
+// system interrupts is longer, never shorter).
+double plat_pause_ns()
+{
+    using clock = std::chrono::steady_clock;
+    constexpr int pauses = 512;
+    double best = 1e9;
+    for (int run = 0; run < 7; run++) {
+        const auto start = clock::now();
+        for (int i = 0; i < pauses; i++)
+            plat_pause();
+        const double ns = std::chrono::duration<double, std::nano>(clock::now() - start).count() / pauses;
+        best = std::min(best, ns);
+    }
+    return std::max(best, 0.25);
+}
+
+} // namespace
+
+void plat_waits_choose(char **argv)
+{
+    if (getenv("OMP_WAIT_POLICY") || getenv("GOMP_SPINCOUNT"))
+        return;
+    if (setenv("OMP_WAIT_POLICY", "passive", 1) != 0)
+        return;
+    execv("/proc/self/exe", argv);
+    // Not started again: the library's default waits, and ours as long as
+    // this process lives say the same.
+    std::fprintf(stderr, "morphotrack: could not restart with passive OpenMP waits; spinning as the library does\n");
+    unsetenv("OMP_WAIT_POLICY");
+}
+
+std::chrono::nanoseconds plat_waits_spin_time()
+{
+    static const std::chrono::nanoseconds time = [] {
+        const char *policy = getenv("OMP_WAIT_POLICY");
+        if (policy && strcasecmp(policy, "passive") == 0)
+            return std::chrono::nanoseconds(0);
+        const char *count = getenv("GOMP_SPINCOUNT");
+        if (count && *count) {
+            char *end = nullptr;
+            double pauses = strtod(count, &end);
+            // libgomp's own suffixes; "infinite" reads as inf and is capped.
+            if (end != count && *end)
+                pauses *= *end == 'k' ? 1e3 : *end == 'M' ? 1e6 : *end == 'G' ? 1e9 : *end == 'T' ? 1e12 : 1;
+            if (end != count && pauses >= 0)
+                return std::chrono::nanoseconds((long long)std::min(pauses * plat_pause_ns(), 1e9));
+        }
+        return std::chrono::nanoseconds(std::chrono::microseconds(500));
+    }();
+    return time;
+}

@@ -91,7 +91,7 @@ TEST_P(engine_frames_test, the_whole_show_plays_inside_its_buffers)
     // The test card over every turn.
     midi_monoscope = 1;
     engine_run_fullscreen();
-    EXPECT_TRUE(logged("fenwater > finale")) << "the show did not reach its last preset";
+    EXPECT_TRUE(logged("fenwater > dusk")) << "the show did not reach its last preset";
     EXPECT_LT(turn_count, 2000);
     EXPECT_FALSE(engine_thread_running);
 }

@@ -20,6 +20,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,9 @@ int add_line(void *user, const std::string &line)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzz_setup();
+    // Headless, as the tests run; a setting the caller made wins.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     x_res = 48;
     y_res = 32;
     if (pack_open(nullptr, MORPHOTRACK_SAMPLE_PACK) != 0)

@@ -96,7 +96,7 @@ TEST_F(records_commands, a_looping_show_keeps_one_copy_of_its_events)
             add(time, command, argument);
         std::vector<size_t> most;
         std::vector<std::string> first_pass;
-        size_t logged = 0;
+        size_t logged = std::count(log.lines().begin(), log.lines().end(), "a");
         for (int pass = 0; pass < 6; pass++) {
             size_t n = 0;
             // The clock runs until the goto sets it back.

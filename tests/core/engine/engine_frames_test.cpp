@@ -19,9 +19,8 @@ struct frame_shape {
 };
 
 // Each turn moves the show clock on by this much besides the real time
-// passed, so the whole show (about two minutes) plays in a few hundred
-// turns.
-constexpr uint32_t show_ms_per_turn = 400;
+// passed, so the whole show (about two minutes) plays in some 125 turns.
+constexpr uint32_t show_ms_per_turn = 1000;
 uint32_t (*real_clock)() = nullptr;
 
 uint32_t fast_clock()
@@ -71,19 +70,19 @@ protected:
 TEST_P(engine_frames_test, the_whole_show_plays_inside_its_buffers)
 {
     schedule({
-        {"fx_scene_fade", "600,cross,0"},
-        {"fx_scene_fade", "600,adds,0"},
-        {"fx_scene_fade", "600,blow,0"},
-        {"fx_scene_fade", "600,stripe_shift,1"},
-        {"fx_scene_fade", "600,block_move,300"},
-        {"fx_scene_fade", "600,motion,0"},
-        {"fx_scene_fade", "600,adds_blur,0"},
-        {"fx_scene_fade", "600,banner,4"},
-        {"fx_overlay", "400-800-400,0-100,pic,pallux_emblem.tga"},
-        {"fx_overlay", "400-800-400,0-100,fft_osci,0"},
-        {"fx_overlay", "400-800-400,0-40,rgb_split,0"},
-        {"fx_overlay", "40-0-400,0-90,flash"},
-        {"fx_overlay", "400-800-400,100-0,fade"},
+        {"fx_scene_fade", "2000,cross,0"},
+        {"fx_scene_fade", "2000,adds,0"},
+        {"fx_scene_fade", "2000,blow,0"},
+        {"fx_scene_fade", "2000,stripe_shift,1"},
+        {"fx_scene_fade", "2000,block_move,300"},
+        {"fx_scene_fade", "2000,motion,0"},
+        {"fx_scene_fade", "2000,adds_blur,0"},
+        {"fx_scene_fade", "2000,banner,4"},
+        {"fx_overlay", "1000-1000-1000,0-100,pic,pallux_emblem.tga"},
+        {"fx_overlay", "1000-1000-1000,0-100,fft_osci,0"},
+        {"fx_overlay", "1000-1000-1000,0-40,rgb_split,0"},
+        {"fx_overlay", "40-0-1000,0-90,flash"},
+        {"fx_overlay", "1000-1000-1000,100-0,fade"},
         {"mixer", "colorize,90"},
         {"mixer", "colorize_color,208"},
         {"mixer", "colorize,0"},

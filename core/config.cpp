@@ -50,6 +50,7 @@ static const char *const config_builtin_lines[] = {
     "source_alfapic",
     "source_source",
     "source_vecwrl",
+    "source_black",
     "sound_device=0",
     "timeline_music=Pallux.mp3",
     "timeline_js=fenwater.js",

@@ -34,6 +34,11 @@ size_t frame_bytes()
     return (size_t)x_res * (size_t)y_res * 4;
 }
 
+size_t frame_square_bytes()
+{
+    return (size_t)x_res * (size_t)(std::max(x_res, y_res) + 1) * 4;
+}
+
 // One thread moves about half of what the memory can take: a whole frame
 // (8 MB at 1920x1080) goes over the OpenMP team in bands of rows. Smaller
 // frames are not worth waking the team for. Inside a parallel region (or a

@@ -13,7 +13,7 @@
 
 inline constexpr int frame_pool_slots = 256;
 extern void *frame_pool[frame_pool_slots];
-// The second work frame of render slots 0..4 (4 x x_res x (x_res + 1)
+// The second work frame of render slots 0..4 (4 x x_res x (larger side + 1)
 // bytes each): the stages that need two frames of their own and the
 // stage blend's displacement write here. Exchanged like the pool's slots;
 // a render touches only its own slot's entry.
@@ -102,6 +102,9 @@ void frame_pool_free_blocks();
 
 // Bytes of one frame of x_res x y_res four-byte pixels.
 size_t frame_bytes();
+// Bytes of a whole-frame buffer that the rotating and zooming stages may
+// read past: x_res wide, one row more than the larger side tall.
+size_t frame_square_bytes();
 // Copies a whole frame; nothing when either is null or both are one.
 void frame_copy(void *to, const void *from);
 // Clears a whole frame to zero; nothing for null.

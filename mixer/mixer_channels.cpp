@@ -52,14 +52,24 @@ void mixer_channel_reset_params(int32_t row)
     mixer_call call;
     mixer_call_prepare(call, row + 3, row, nullptr);
     source_send(ch.source, msg_reset, call.ctx);
-    ch.fine_speed = call.ctx.reset_result;
-    ch.active = 1;
-    // The block the reset reports: a row the configuration did not load
-    // (the production's black) has no stored block, and its channel would
+    // The block the reset reports: a row that had no stored block would
     // otherwise read the last source's bytes as its own parameters.
     const source_entry &entry = source_registry[ch.source];
     const void *block = call.ctx.default_block ? call.ctx.default_block : entry.default_block;
     int32_t size = call.ctx.default_block ? call.ctx.default_size : entry.default_size;
+    // Every line and render of the source works on its whole block: one
+    // larger than the channel's would be read and written past its end.
+    if (size > ch.params_size) {
+        engine_log("> mixer < %s needs a block of %d bytes, the channel has %d", entry.name ? entry.name : "?",
+                   (int)size, (int)ch.params_size);
+        // No deactivate message either: it would hand the source the same
+        // short block.
+        ch.source = -1;
+        ch.active = 0;
+        return;
+    }
+    ch.fine_speed = call.ctx.reset_result;
+    ch.active = 1;
     int32_t n = std::min(size, ch.params_size);
     if (n > 0 && block && ch.params)
         memcpy(ch.params, block, (size_t)n);

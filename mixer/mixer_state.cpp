@@ -56,7 +56,7 @@ void mixer_init()
     // The master blur exchanges its accumulation with mix_frame and the
     // scratch frame, so it is at least as large as they are (a row taller
     // than wide: the rotating stages read past the frame).
-    frame_pool_take(&frame_pool[pool_master_blur], (size_t)x_res * (size_t)(std::max(x_res, y_res) + 1) * 4);
+    frame_pool_take(&frame_pool[pool_master_blur], frame_square_bytes());
     frame_pool_take(&frame_pool[pool_time_distort], pixels * 68);
     frame_pool_take(&frame_pool[pool_time_distort_map], pixels);
     for (int i = 0; i < 512; i++)

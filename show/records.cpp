@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 
 record_event records_head;
 std::mutex records_lock;
@@ -34,6 +35,11 @@ int32_t records_define_count;
 // The latest event, or the head while the list is empty.
 static record_event *records_tail = &records_head;
 records_cursor_state records_cursor;
+// Node serials; any thread makes nodes.
+static std::atomic<uint32_t> records_serial_next{1};
+thread_local record_event *records_running;
+// Set when a re-arm dropped the running event (engine thread).
+static bool records_running_dropped;
 
 static char *records_copy_text(const char *text, bool &failed)
 {
@@ -61,10 +67,15 @@ static void records_free_node(record_event *e)
 static record_event *records_new_node(int32_t time, const char *command, const char *argument, uint8_t done)
 {
     bool failed = false;
-    record_event *e = new (std::nothrow) record_event{time, nullptr, nullptr, done, nullptr, nullptr};
+    record_event *e = new (std::nothrow) record_event{time, nullptr, nullptr, done, nullptr, nullptr, 0, 0};
     if (e) {
         e->command = records_copy_text(command ? command : "", failed);
         e->argument = records_copy_text(argument, failed);
+        // 0 stays free for "no origin" when the counter wraps.
+        do
+            e->serial = records_serial_next++;
+        while (e->serial == 0);
+        e->origin = records_running ? records_running->serial : 0;
     }
     if (!e || failed) {
         if (e)
@@ -175,6 +186,55 @@ int32_t records_count()
     for (record_event *e = records_head.next; e; e = e->next)
         n++;
     return n;
+}
+
+static void records_unlink(record_event *e)
+{
+    record_event *before = e->earlier ? e->earlier : &records_head;
+    before->next = e->next;
+    if (e->next)
+        e->next->earlier = e->earlier;
+    else
+        records_tail = before;
+}
+
+void records_drop_added_by(std::vector<uint32_t> serials)
+{
+    std::lock_guard<std::mutex> hold(records_lock);
+    std::unordered_set<uint32_t> sources(serials.begin(), serials.end()), dropped;
+    // An event may lie before the event that added it (a negative offset),
+    // so the walk goes round until a whole pass drops nothing.
+    for (bool again = true; again;) {
+        again = false;
+        for (record_event *e = records_head.next; e;) {
+            record_event *next = e->next;
+            if (e->origin && (sources.count(e->origin) || dropped.count(e->origin)) && !dropped.count(e->serial)) {
+                dropped.insert(e->serial);
+                again = true;
+                if (e == records_running) {
+                    records_running_dropped = true;
+                } else {
+                    records_unlink(e);
+                    records_free_node(e);
+                }
+            }
+            e = next;
+        }
+    }
+    records_cursor_recount();
+}
+
+record_event *records_walk_next(record_event *e)
+{
+    record_event *next = e->next;
+    if (records_running_dropped && e == records_running) {
+        records_running_dropped = false;
+        std::lock_guard<std::mutex> hold(records_lock);
+        records_unlink(e);
+        records_free_node(e);
+        records_cursor_recount();
+    }
+    return next;
 }
 
 void records_truncate_after(int32_t time, record_event *keep)

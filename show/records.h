@@ -26,6 +26,8 @@ struct record_event {
     uint8_t done;               // 0 pending; 1 executed, recorded or skipped
     record_event *next;         // null ends the list
     record_event *earlier;      // null for the first event
+    uint32_t serial;            // unique per node, never 0
+    uint32_t origin;            // serial of the event whose run added it, 0 none
 };
 // The list's head: a static node that holds no event; its `next` is the
 // earliest event.
@@ -185,5 +187,7 @@ int32_t records_run_due(int32_t now, void (*run)(record_event *event));
 // Events the last walk looked at, run or passed over: what a turn cost.
 extern int32_t records_walk_visited;
 // Every done event at or after `time` is pending again (a goto back, the
-// record loop).
+// record loop). What those events added on their last run (the lines of an
+// inserted preset, and what those added in turn) is dropped first: running
+// again they add it again, so a looping show keeps one copy of its events.
 void records_rearm_from(int32_t time);

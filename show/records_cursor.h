@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct record_event;
 
@@ -23,5 +24,16 @@ extern records_cursor_state records_cursor;
 
 // Finds the first pending event and the step-backs again from the head.
 void records_cursor_recount();
+
+// The event the due walk is running on this thread (null outside a run):
+// the events added meanwhile record it as their origin.
+extern thread_local record_event *records_running;
+// Drops every event added by the run of an event in `serials`, and what
+// those added in turn. The running event is only marked: it is still being
+// walked, and records_walk_next frees it.
+void records_drop_added_by(std::vector<uint32_t> serials);
+// The event after `e` once it has run; frees `e` when a re-arm dropped it
+// during its own run.
+record_event *records_walk_next(record_event *e);
 // Forgets the left-overs of the last cut walk (the list was emptied).
 void records_due_reset();

@@ -175,6 +175,13 @@ void records_cmd_source(records_args &a)
             continue;
         if (channel < 0)
             continue;
+        // The channel blocks are sized for the loaded rows only: a row the
+        // configuration left out would read and write past its block.
+        if (entry.state != 1) {
+            mixer_channel_deactivate(channel);
+            engine_log("Records: source %s is not loaded", a.field1);
+            return;
+        }
         mixer_channel_deactivate(channel);
         mixer_channels[channel].source = row;
         mixer_channel_reset_params(channel);

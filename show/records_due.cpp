@@ -9,6 +9,9 @@
 
 #include "core/log.h"
 
+#include <utility>
+#include <vector>
+
 // A walk cut at records_walk_limit leaves the rest for the next turn. Those
 // left-overs (the pending events at or before `since`) must shrink from one
 // cut walk to the next; when they do not, the events keep adding themselves
@@ -59,7 +62,9 @@ int32_t records_run_due(int32_t now, void (*run)(record_event *event))
     bool follow = true;
     int32_t ran = 0;
     records_walk_visited = 0;
-    for (record_event *e = cursor.first_pending; e; e = e->next) {
+    record_event *next = nullptr;
+    for (record_event *e = cursor.first_pending; e; e = next) {
+        next = e->next;
         records_walk_visited++;
         if (e->done || e->time > now) {
             if (e->time > now && cursor.step_backs == 0)
@@ -79,11 +84,15 @@ int32_t records_run_due(int32_t now, void (*run)(record_event *event))
         if (follow)
             cursor.first_pending = e;
         uint32_t moves = cursor.moves;
+        record_event *outer = records_running;
+        records_running = e;
         run(e);
         if (cursor.moves != moves)
             follow = false;
         else if (follow)
             cursor.first_pending = e->next;
+        next = records_walk_next(e);
+        records_running = outer;
     }
     records_carried = -1;
     return ran;
@@ -91,6 +100,11 @@ int32_t records_run_due(int32_t now, void (*run)(record_event *event))
 
 void records_rearm_from(int32_t time)
 {
+    std::vector<uint32_t> again;
+    for (record_event *e = records_head.next; e; e = e->next)
+        if (e->done && e->time >= time)
+            again.push_back(e->serial);
+    records_drop_added_by(std::move(again));
     for (record_event *e = records_head.next; e; e = e->next)
         if (e->done && e->time >= time)
             e->done = 0;

@@ -264,15 +264,15 @@ static void records_set(const char *text)
         return;
     std::string name = cut(records_field(text, 1), var_name_max);
     const char *value = after_comma(text, 2);
-    if (name.empty() || !*value)
+    // A full table stores nothing at all, not even a new text for a name
+    // it holds.
+    if (name.empty() || !*value || records_string_var_count >= records_string_var_max)
         return;
     for (int32_t i = 0; i < records_string_var_count; i++)
         if (records_string_vars[i].name == name) {
             records_string_vars[i].text = value;
             return;
         }
-    if (records_string_var_count >= records_string_var_max)
-        return;
     records_string_vars[records_string_var_count++] = {name, value};
 }
 

@@ -32,9 +32,9 @@ void frame_pool_release()
 void frame_pool_alloc()
 {
     frame_pool_release();
-    // Square-ish buffers are one row taller than wide: the rotating and
-    // zooming stages read a little past the frame.
-    size_t square = (size_t)x_res * (size_t)(x_res + 1) * 4;
+    // Sized by the larger side: a frame taller than wide must still fit
+    // whole, and the rotating stages read up to a square of the width.
+    size_t square = frame_square_bytes();
     size_t frame = (size_t)x_res * (size_t)(y_res + 1) * 4;
     frame_pool_take(&frame_pool[pool_mix_start], square);
     frame_pool_take(&out_frame, square);

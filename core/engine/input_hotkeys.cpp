@@ -308,7 +308,7 @@ static void apply_pending_sources()
             continue;
         for (int32_t i = 0; source_registry[i].handler; i++) {
             const source_entry &row = source_registry[i];
-            if (row.kind != 1 || !row.name || strcmp(row.name, name) != 0)
+            if (row.kind != 1 || row.state != 1 || !row.name || strcmp(row.name, name) != 0)
                 continue;
             char text[160];
             snprintf(text, sizeof text, "%s,%s", mixer_channels[ch].name, name);

@@ -2,6 +2,7 @@
 // parameter block with its lines and the message handler.
 #include "sources/jscode/jscode.h"
 #include "sources/jscode/jscode_editor.h"
+#include "sources/jscode/jscode_fill.h"
 #include "sources/jscode/jscode_panel.h"
 #include "sources/picture/source_panel.h"
 
@@ -234,6 +235,7 @@ void jscode_load()
         jscode_stopped_text[b].clear();
         std::fill(std::begin(jscode_smooth_spectrum[b]), std::end(jscode_smooth_spectrum[b]), 0.0f);
         std::fill(std::begin(jscode_smooth_wave[b]), std::end(jscode_smooth_wave[b]), 0.0f);
+        jscode_fill_tables_size(b);
     }
     jscode_alloc_editor_grids();
     jscode_ready = 1;

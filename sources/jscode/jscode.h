@@ -28,7 +28,6 @@ inline constexpr int jscode_instance_count = 8;
 inline constexpr int jscode_channel_count = 4;
 inline constexpr int jscode_buffer_len = 1024;
 inline constexpr int jscode_mouse_samples_max = 999;
-inline constexpr int jscode_span_rows = 2048;
 
 struct jscode_pen {
     int32_t x, y;

@@ -11,13 +11,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 // Per instance, the leftmost and rightmost column of every row the current
 // triangle touches. The instance's own tables, not the library's render
 // slots: a posteffect instance filling a triangle on a worker never meets
 // a library triangle fill of the same slot number on another thread.
-static int32_t jscode_span_min[jscode_instance_count][jscode_span_rows];
-static int32_t jscode_span_max[jscode_instance_count][jscode_span_rows];
+// One entry per frame row: sized by jscode_fill_tables_size at load, so a
+// tall frame fills its triangles to its last row.
+static std::vector<int32_t> jscode_span_min[jscode_instance_count];
+static std::vector<int32_t> jscode_span_max[jscode_instance_count];
 // The rows the instance's last triangle covers (first > last: none). Only
 // these are emptied and read, so a small triangle costs its own rows, not
 // the frame's.
@@ -145,6 +148,16 @@ void jscode_fill_rect_source(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1
     }
 }
 
+void jscode_fill_tables_size(int32_t instance)
+{
+    size_t rows = (size_t)std::max(y_res, 0);
+    if (instance < 0 || instance >= jscode_instance_count || jscode_span_min[instance].size() == rows)
+        return;
+    jscode_span_min[instance].assign(rows, gfx_span_empty_min);
+    jscode_span_max[instance].assign(rows, gfx_span_empty_max);
+    jscode_span_first[instance] = 0, jscode_span_last[instance] = -1;
+}
+
 // Steps 1 to 3 of every triangle fill: empty the instance's table, reject
 // corners beyond `reach` frame sizes, walk the three edges. False: nothing
 // to draw.
@@ -152,8 +165,11 @@ static bool jscode_triangle_spans(int32_t instance, const gfx_triangle *tri, int
 {
     if (instance < 0 || instance >= jscode_instance_count)
         return false;
-    int32_t rows = std::min(y_res, jscode_span_rows);
-    int32_t *mn = jscode_span_min[instance], *mx = jscode_span_max[instance];
+    // Sized at load; a caller that skipped the load (or a new frame size)
+    // gets its tables here, once.
+    jscode_fill_tables_size(instance);
+    int32_t rows = (int32_t)jscode_span_min[instance].size();
+    int32_t *mn = jscode_span_min[instance].data(), *mx = jscode_span_max[instance].data();
     jscode_span_first[instance] = 0, jscode_span_last[instance] = -1;
     int64_t px[3], py[3];
     for (int i = 0; i < 3; i++) {
@@ -201,7 +217,7 @@ static bool jscode_triangle_spans(int32_t instance, const gfx_triangle *tri, int
 template <typename span_fn>
 static void jscode_triangle_rows(int32_t instance, span_fn span)
 {
-    const int32_t *mn = jscode_span_min[instance], *mx = jscode_span_max[instance];
+    const int32_t *mn = jscode_span_min[instance].data(), *mx = jscode_span_max[instance].data();
     for (int32_t r = jscode_span_first[instance]; r <= jscode_span_last[instance]; r++) {
         if (mn[r] == gfx_span_empty_min || mx[r] == gfx_span_empty_max || mx[r] < mn[r] || mx[r] < 0 ||
             mn[r] >= x_res)

@@ -15,6 +15,9 @@ void jscode_fill_circle_source(uint32_t *frame, int32_t cx, int32_t cy, int32_t 
 void jscode_fill_rect_colour(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t *rgb);
 void jscode_fill_rect_source(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                              const uint32_t *source);
+// Sizes the instance's triangle span table to y_res rows; the load calls it
+// for every instance so that no fill allocates.
+void jscode_fill_tables_size(int32_t instance);
 void jscode_fill_triangle_opaque(uint32_t *frame, int32_t instance, const gfx_triangle *tri, const uint8_t *rgb);
 void jscode_fill_triangle_alpha(uint32_t *frame, int32_t instance, const gfx_triangle *tri, const uint8_t *rgb,
                                 uint8_t opacity);

@@ -181,7 +181,8 @@ static void shifter_twirl(uint32_t *to, const uint32_t *from)
 }
 
 // A displacement that points before the first pixel runs on from the
-// frame's end, so every read stays inside the frame.
+// frame's end, so every read stays inside the frame (round the frame more
+// than once when it has fewer pixels than the largest displacement).
 static void shifter_shift_by_map(uint32_t *to, const uint32_t *from)
 {
     const uint8_t *map = shifter_shift_map.pixels;
@@ -189,7 +190,7 @@ static void shifter_shift_by_map(uint32_t *to, const uint32_t *from)
     rows_for(0, y_res, [&](int64_t y) {
         for (int64_t i = y * x_res, end = i + x_res; i < end; i++) {
             int64_t at = i - map[i];
-            to[i] = from[at < 0 ? at + n : at];
+            to[i] = from[at < 0 ? (at % n + n) % n : at];
         }
     });
 }

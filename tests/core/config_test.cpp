@@ -74,18 +74,18 @@ TEST_F(config_test, numbers_read_like_atoi)
     EXPECT_EQ(config_int("c"), INT32_MAX);
 }
 
-TEST_F(config_test, start_without_words_holds_47_rows)
+TEST_F(config_test, start_without_words_holds_48_rows)
 {
     config_add_defaults(0, 0);
     config_add_line("%config=morphotrack.ini");
-    ASSERT_EQ(config_count, 47);
+    ASSERT_EQ(config_count, 48);
     EXPECT_STREQ(config_store[0].key, "fastquit");
     EXPECT_STREQ(config_store[8].key, "usesdl");
-    EXPECT_STREQ(config_store[43].key, "state_dir");
-    EXPECT_STREQ(config_store[43].value, "state.fenwater\\");
-    EXPECT_STREQ(config_store[44].key, "posteffects_masks_on");
-    EXPECT_STREQ(config_store[45].key, "display_primary");
-    EXPECT_STREQ(config_store[45].value, "output");
+    EXPECT_STREQ(config_store[44].key, "state_dir");
+    EXPECT_STREQ(config_store[44].value, "state.fenwater\\");
+    EXPECT_STREQ(config_store[45].key, "posteffects_masks_on");
+    EXPECT_STREQ(config_store[46].key, "display_primary");
+    EXPECT_STREQ(config_store[46].value, "output");
     EXPECT_STREQ(config_value("%config"), "morphotrack.ini");
     EXPECT_STREQ(config_value("timeline_music"), "pallux.mp3");
     EXPECT_EQ(config_int("res_x"), 1920);
@@ -104,7 +104,7 @@ TEST_F(config_test, display_lines_follow_the_command_line)
     for (auto &c : cases) {
         config_clear();
         config_add_defaults(c.windowed, c.display);
-        ASSERT_EQ(config_count, 45 + (int)c.lines.size());
+        ASSERT_EQ(config_count, 46 + (int)c.lines.size());
         for (size_t i = 0; i < c.lines.size(); i++)
             EXPECT_EQ(config_store[45 + i].key, c.lines[i]);
     }

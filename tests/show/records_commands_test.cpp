@@ -13,7 +13,9 @@
 #include "mixer/mixer.h"
 #include "sources/generative/generative_sources.h"
 
+#include <algorithm>
 #include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -71,6 +73,51 @@ TEST_F(records_commands, goto_back_by_a_define)
     add(10000, "goto", "-$back");
     run_due(10000);
     EXPECT_EQ(engine_time, 8000);
+}
+
+// A show that loops: what the inserts added on one pass goes when the goto
+// re-arms them, so every pass holds the same events and runs each once.
+TEST_F(records_commands, a_looping_show_keeps_one_copy_of_its_events)
+{
+    pack_fixture pack({text_member("a.crs", "log,a\r\n+200,log,a2\r\n+0,insert,b.crs\r\n"),
+                       text_member("b.crs", "log,b\r\n+100,log,b2\r\n"),
+                       text_member("loop.crs", "log,a\r\n+300,insert,b.crs\r\n+600,goto,0\r\n")});
+    struct {
+        const char *name;
+        std::vector<std::tuple<int32_t, const char *, const char *>> events;
+    } cases[] = {
+        {"a goto after the last preset", {{0, "insert", "a.crs"}, {500, "insert", "b.crs"}, {1000, "goto", "0"}}},
+        {"a preset's own goto", {{0, "insert", "loop.crs"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        records_free_all();
+        for (const auto &[time, command, argument] : c.events)
+            add(time, command, argument);
+        std::vector<size_t> most;
+        std::vector<std::string> first_pass;
+        size_t logged = std::count(log.lines().begin(), log.lines().end(), "a");
+        for (int pass = 0; pass < 6; pass++) {
+            size_t n = 0;
+            // The clock runs until the goto sets it back.
+            for (int32_t t = 0; t <= 1000; t += 50) {
+                run_due(t);
+                n = std::max(n, show_events().size());
+                if (engine_time != t)
+                    break;
+            }
+            most.push_back(n);
+            // Each pass logs "a" once more.
+            size_t now = std::count(log.lines().begin(), log.lines().end(), "a");
+            EXPECT_EQ(now, logged + 1) << "pass " << pass;
+            logged = now;
+            if (pass == 0)
+                first_pass = show_events();
+            else
+                EXPECT_EQ(show_events(), first_pass) << "pass " << pass;
+        }
+        EXPECT_EQ(most, std::vector<size_t>(6, most[0]));
+    }
 }
 
 TEST_F(records_commands, log_text_is_never_a_format)
@@ -326,16 +373,35 @@ void fake_source(uint8_t code, source_ctx *ctx)
     source_answer(ctx, fake_block, sizeof fake_block);
 }
 
+// A source whose block is larger than the channels' blocks: it writes its
+// whole block on every message, as a real source does.
+uint8_t wide_block[64];
+
+void wide_source(uint8_t code, source_ctx *ctx)
+{
+    fake_source(code, ctx);
+    if (ctx->params)
+        memset(ctx->params, 0x5A, sizeof wide_block);
+    source_answer(ctx, wide_block, sizeof wide_block);
+}
+
 class records_channels : public show_test {
 protected:
-    source_entry rows[3] = {
+    source_entry rows[5] = {
         {fake_source, "fake", "fake", source_kind_source, 1, "", nullptr, nullptr, fake_block, 16},
         {fake_source, "faketool", "ftool", source_kind_tool, 1, "", nullptr, nullptr, fake_block, 16},
+        // Left out by the configuration: never loaded, so its block size
+        // never counted for the channel blocks.
+        {wide_source, "unloaded", "unload", source_kind_source, 0, "", nullptr, nullptr, nullptr, 0},
+        // Loaded, but its reset asks for more than the channels hold.
+        {wide_source, "wide", "wide", source_kind_source, 1, "", nullptr, nullptr, wide_block, 16},
         {nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, 0},
     };
     source_entry *saved_registry = source_registry;
     mixer_channel saved[4];
-    uint8_t blocks[4][16] = {};
+    // Heap blocks of the channels' size, as the start-up makes them, so
+    // that AddressSanitizer sees a write past one.
+    std::vector<std::unique_ptr<uint8_t[]>> blocks;
     void SetUp() override
     {
         show_test::SetUp();
@@ -343,8 +409,9 @@ protected:
         fake_seen.clear();
         for (int ch = 0; ch < 4; ch++) {
             saved[ch] = mixer_channels[ch];
+            blocks.emplace_back(new uint8_t[16]());
             mixer_channels[ch].source = -1;
-            mixer_channels[ch].params = blocks[ch];
+            mixer_channels[ch].params = blocks.back().get();
             mixer_channels[ch].params_size = 16;
         }
     }
@@ -382,6 +449,38 @@ TEST_F(records_channels, unknown_sources_and_tools_empty_the_channel)
     EXPECT_EQ(mixer_channels[0].source, -1);
     EXPECT_TRUE(log.contains("Records: can't find source faketool"));
     EXPECT_TRUE(log.contains("Records: can't find source fake"));
+}
+
+// A row that is not loaded, or whose block the channel cannot hold, never
+// takes the channel: the state lines after it reach no source, and the
+// channel's block is never written past (AddressSanitizer would stop here).
+TEST_F(records_channels, sources_the_channel_cannot_hold_are_refused)
+{
+    struct {
+        const char *source;
+        const char *logged;
+        std::vector<std::string> seen;      // what the source hears
+    } cases[] = {
+        {"unloaded", "Records: source unloaded is not loaded", {}},
+        {"wide", "> mixer < wide needs a block of 64 bytes, the channel has 16", {"1@0"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.source);
+        add(0, "source", "down,fake");
+        run_due(0);
+        fake_seen.clear();
+        add(1, "source", (std::string("down,") + c.source).c_str());
+        add(1, "state", "down,pic1,1");
+        run_due(1);
+        EXPECT_EQ(mixer_channels[0].source, -1);
+        EXPECT_EQ(mixer_channels[0].active, 0);
+        EXPECT_TRUE(log.contains(c.logged));
+        // The fake source heard its deactivation, the refused one no line.
+        std::vector<std::string> seen = c.seen;
+        seen.insert(seen.begin(), "7@0");
+        EXPECT_EQ(fake_seen, seen);
+        records_free_all();
+    }
 }
 
 }  // namespace

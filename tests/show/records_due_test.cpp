@@ -81,8 +81,9 @@ TEST_F(records_due, a_turn_costs_what_is_due)
 }
 
 // Inserts during the walk: behind the current event they run at once,
-// before it on the next turn; goto back re-arms; truncation frees the
-// events the walk would have started from.
+// before it on the next turn; goto back re-arms, dropping what the re-armed
+// events added; truncation frees the events the walk would have started
+// from.
 TEST_F(records_due, edits_during_and_between_walks)
 {
     records_add_event(100, "insert", nullptr, 0);
@@ -101,9 +102,15 @@ TEST_F(records_due, edits_during_and_between_walks)
     EXPECT_EQ(walk(100), 1);
     EXPECT_EQ(ran, std::vector<std::string>{"50 behind"});
 
+    // What the insert added goes with the re-arm: running again, it adds
+    // it again, so nothing is there twice.
     records_rearm_from(100);
-    EXPECT_EQ(walk(100), 3);
+    ran.clear();
+    records_run_due(100, inserting);
     EXPECT_EQ(ran, (std::vector<std::string>{"100 insert", "100 tail", "100 ahead"}));
+    EXPECT_EQ(walk(100), 1);
+    EXPECT_EQ(ran, std::vector<std::string>{"50 behind"});
+    EXPECT_EQ(records_count(), 5);
 
     records_truncate_after(100);
     records_add_event(950, "after truncation", nullptr, 0);

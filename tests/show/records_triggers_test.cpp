@@ -250,6 +250,23 @@ TEST_F(records_triggers_test, string_variables)
     EXPECT_EQ(records_string_vars[0].text, "x");
 }
 
+// With every row taken the table stores nothing: no new name, and no new
+// text for a name it holds either.
+TEST_F(records_triggers_test, a_full_string_table_stores_nothing)
+{
+    for (int i = 0; i < records_string_var_max; i++)
+        add(0, "set", ("str,v" + std::to_string(i) + ",old").c_str());
+    tick(0);
+    ASSERT_EQ(records_string_var_count, records_string_var_max);
+    add(1, "set", "str,v0,new");
+    add(1, "set", "str,another,text");
+    tick(1);
+    EXPECT_EQ(records_string_var_count, records_string_var_max);
+    ASSERT_NE(records_string_var_find("v0"), nullptr);
+    EXPECT_EQ(records_string_var_find("v0")->text, "old");
+    EXPECT_EQ(records_string_var_find("another"), nullptr);
+}
+
 TEST_F(records_triggers_test, the_shader_command)
 {
     frame_size_guard size(640, 480);

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Runs the script workloads bench/script_*.js (drawing, numeric, strings,
-# calls, members) in our interpreter (replaying reader and plain one-pass
+# calls, members; arrays of 1,000 and 10,000 elements read and written by
+# index, push and pop, a 100 x 100 grid of nested arrays, small objects
+# sorted by a key, a table of 5,000 string keys) in our interpreter (replaying reader and plain one-pass
 # reader) and in mujs and duktape, in one run, checks that all engines give
 # the same result and prints the times (min and median) and the ratios
 # ours / peer on the minimum and on the median.
@@ -16,14 +18,14 @@
 # and simple statements to trees when they first run and reads the rest
 # (loops, var, function definitions) from its cached tokens. Ours has the
 # engine's general and math natives; the peers their standard libraries.
-# Usage: bench/script_compare.sh [build-dir]   (a build with MORPHOTRACK_BENCH=ON;
+# Usage: [REPEATS=n] [WORKLOADS="names"] bench/script_compare.sh [build-dir]   (a build with MORPHOTRACK_BENCH=ON;
 #        default build-bench, configured and built here)
 # Needs: tools/install-deps.sh bench (libmujs-dev, duktape-dev). Results must hold no comma (CSV).
 set -e
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
 repeats=${REPEATS:-30}
-workloads="drawing numeric strings calls members"
+workloads=${WORKLOADS:-"drawing numeric strings calls members arrays arrays_big stack grid sort table"}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
 cmake --build "$build" --target script_bench >/dev/null
@@ -32,7 +34,7 @@ trap 'rm -rf "$work"' EXIT
 . bench/peer_ratio_lib.sh
 peer_pin 1
 
-"$build/bench/script_bench" --benchmark_filter="^BM_(script|script_one_pass|mujs|duk)/" \
+"$build/bench/script_bench" --benchmark_filter="^BM_(script|script_one_pass|mujs|duk)/($(echo $workloads | tr ' ' '|'))\$" \
     --benchmark_repetitions="$repeats" --benchmark_enable_random_interleaving=true --benchmark_min_time=0.05 \
     --benchmark_format=csv 2>/dev/null | grep -v '_\(mean\|median\|stddev\|cv\)"' >"$work/all.csv"
 grep -q '^"BM_mujs/' "$work/all.csv" ||

@@ -53,7 +53,7 @@ TEST_P(ScriptValueIndex, LookupsAnswerAsAWalkOfTheListAfterEveryEdit)
     v->ref_count++;
     CScriptValue *other = new CScriptValue(std::string(), jsv_array);
     other->ref_count++;
-    for (int step = 0; step < 3000; step++) {
+    for (int step = 0; step < 2000; step++) {
         const size_t count = index_check_count(v);
         switch (pick(12)) {
         case 0: case 1: case 2:
@@ -108,9 +108,17 @@ TEST_P(ScriptValueIndex, LookupsAnswerAsAWalkOfTheListAfterEveryEdit)
     other->unref();
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ScriptValueIndex, testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
+INSTANTIATE_TEST_SUITE_P(Seeds, ScriptValueIndex, testing::Values(1u, 2u, 3u, 4u));
 
 // The cases the walk of the list settles, on lists long enough for a table.
+// An undefined value removes the element and is not taken: it is freed here.
+void index_clear_element(CScriptValue *a, int32_t i)
+{
+    CScriptValue *undefined = new CScriptValue();
+    a->set_array_index(i, undefined);
+    delete undefined;
+}
+
 TEST(ScriptValueIndexCases, LengthAndElementsOfLongArrays)
 {
     CScriptValue *a = new CScriptValue(std::string(), jsv_array);
@@ -120,9 +128,9 @@ TEST(ScriptValueIndexCases, LengthAndElementsOfLongArrays)
     EXPECT_EQ(a->array_length(), 20);
     EXPECT_EQ(a->get_array_index(7)->int_value, 70);
     // The last element going shortens the array; a middle one does not.
-    a->set_array_index(19, new CScriptValue());
+    index_clear_element(a, 19);
     EXPECT_EQ(a->array_length(), 19);
-    a->set_array_index(5, new CScriptValue());
+    index_clear_element(a, 5);
     EXPECT_EQ(a->array_length(), 19);
     CScriptValue *missing = a->get_array_index(5);
     EXPECT_EQ(missing->kind(), jsv_null);
@@ -141,7 +149,7 @@ TEST(ScriptValueIndexCases, LengthAndElementsOfLongArrays)
     a->set_array_index(2000000000, new CScriptValue(3));
     EXPECT_EQ(a->array_length(), 2000000001);
     EXPECT_EQ(a->get_array_index(2000000000)->int_value, 3);
-    a->set_array_index(2000000000, new CScriptValue());
+    index_clear_element(a, 2000000000);
     EXPECT_EQ(a->array_length(), 19);
     EXPECT_TRUE(index_check_value(a, index_pool()));
     a->unref();

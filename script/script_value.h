@@ -71,8 +71,9 @@ constexpr uint32_t jsv_numeric_mask = 0x58;
 constexpr int js_value_depth_limit = 1000;
 
 // Child lists of up to this many children have no lookup table: a walk of
-// a few names beats a hash, and call scopes and small objects stay light.
-constexpr uint32_t js_index_min_children = 8;
+// a few names beats a hash, and call scopes (parameters, locals, "this" and
+// "return") and small objects stay as light as they were.
+constexpr uint32_t js_index_min_children = 16;
 
 // Longest text a script may build: past it concatenation and joins fail
 // with a CScriptException instead of exhausting memory.

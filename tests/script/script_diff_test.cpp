@@ -565,8 +565,8 @@ TEST(ScriptDiff, ArraysAndTablesThroughTheirLookupTables)
         // Built by index, by literal and by appending at the length.
         "a = []; for (i = 0; i < 40; i++) { a[i] = i * 2; } la = a.length; s = 0; "
         "for (i = 0; i < a.length; i++) { s = s + a[i]; }",
-        "b = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]; b[b.length] = 12; b[b.length] = 13; lb = b.length; "
-        "jb = b.join(\",\"); cb = b.contains(13) + b.contains(14);",
+        "b = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19]; b[b.length] = 12; b[b.length] = 13; lb = b.length; "
+        "jb = b.join(\",\"); cb = b.contains(21) + b.contains(22);",
         "p = []; for (i = 0; i < 30; i++) { p[p.length] = i % 7; } lp = p.length; jp = p.join(\"\");",
         // Holes: reading a missing element makes it, undefined.
         "h = []; h[3] = 1; for (i = 10; i < 30; i = i + 3) { h[i] = i; } lh = h.length; jh = h.join(\",\"); "
@@ -590,25 +590,27 @@ TEST(ScriptDiff, ArraysAndTablesThroughTheirLookupTables)
         "sa = []; for (i = 0; i < 20; i++) { sa[i] = i; } sa.name = \"n\"; sa[\"k\"] = 1; sa[\"5\"] = 55; "
         "sa[\"007\"] = 7; ls = sa.length; sa[\"25\"] = 1; ls2 = sa.length; sa[\"0100\"] = 3; ls3 = sa.length; "
         "v5 = sa[5]; v7 = sa[7]; es = JSON.stringify(sa, 0);",
-        "ng = []; for (i = 0; i < 12; i++) { ng[i] = i; } ng[-1] = 5; ng[1.0] = 6; ng[2.5] = 7; ln = ng.length; "
+        "ng = []; for (i = 0; i < 24; i++) { ng[i] = i; } ng[-1] = 5; ng[1.0] = 6; ng[2.5] = 7; ln = ng.length; "
         "v1 = ng[1]; v2 = ng[-1]; v3 = ng[1.0]; v4 = ng[\"1\"] + ng[0 - 1]; en = JSON.stringify(ng, 0);",
         // The length cannot be assigned.
-        "lz = []; for (i = 0; i < 10; i++) { lz[i] = i; } lz.length = 0; l2 = lz.length;",
+        "lz = []; for (i = 0; i < 20; i++) { lz[i] = i; } lz.length = 0; l2 = lz.length;",
         // An index far past the others, then elements below it.
         "hu = []; hu[2000000000] = 1; lh = hu.length; for (i = 0; i < 20; i++) { hu[i] = i; } lh2 = hu.length; "
         "hu.remove(1); lh3 = hu.length; vh = hu[1999999999] + hu[5];",
         // Nested arrays.
-        "g = []; for (y = 0; y < 12; y++) { g[y] = []; for (x = 0; x < 12; x++) { g[y][x] = x * y; } } "
-        "gs = g[11][11] + g[3][4] + g.length + g[5].length; eg = JSON.stringify(g[2], 0);",
+        "g = []; for (y = 0; y < 20; y++) { g[y] = []; for (x = 0; x < 20; x++) { g[y][x] = x * y; } } "
+        "gs = g[19][19] + g[3][4] + g.length + g[5].length; eg = JSON.stringify(g[2], 0);",
         // A table of string keys, read, replaced, and keys repeated in a literal.
         "tb = {}; for (i = 0; i < 300; i++) { tb[\"k\" + i] = i; } tb.k5 = -1; tk = tb.k5 + tb[\"k299\"]; "
         "tm = tb.missing; tc = tb.k0;",
-        "dup = {a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: 7, h: 8, i: 9, a: 10}; da = dup.a; ed = JSON.stringify(dup, 0);",
-        "n9 = {}; for (i = 0; i < 12; i++) { n9[i] = i; } n9[\"x\"] = 1; l9 = n9.length; e9 = JSON.stringify(n9, 0); "
+        "dup = {a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: 7, h: 8, i: 9, j: 10, k: 11, l: 12, m: 13, n: 14, "
+        "o: 15, p: 16, q: 17, a: 18}; da = dup.a; ed = JSON.stringify(dup, 0);",
+        "n9 = {}; for (i = 0; i < 24; i++) { n9[i] = i; } n9[\"x\"] = 1; l9 = n9.length; e9 = JSON.stringify(n9, 0); "
         "n9.dump();",
         // Arguments and scopes with many names.
-        "function many(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9) { var l1 = a0 + a9; var l2 = a5; return l1 + l2; } "
-        "mr = many(1, 2, 3, 4, 5, 6, 7, 8, 9, 10) + many(10, 9, 8, 7, 6, 5, 4, 3, 2, 1);",
+        "function many(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16, a17) "
+        "{ var l1 = a0 + a17; var l2 = a5; return l1 + l2; } "
+        "mr = many(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18) + many(18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);",
         nullptr,
     };
     std::vector<std::string> all;

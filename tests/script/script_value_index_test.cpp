@@ -160,7 +160,7 @@ TEST(ScriptValueIndexCases, ASecondChildOfANameIsFoundOnceTheFirstGoes)
 {
     CScriptValue *o = new CScriptValue(std::string(), jsv_object);
     o->ref_count++;
-    for (int32_t i = 0; i < 12; i++)
+    for (int32_t i = 0; i < 20; i++)
         o->add_child("m" + std::to_string(i), new CScriptValue(i));
     CScriptValueRef *first = o->add_child("a", new CScriptValue(1));
     o->add_child("3", new CScriptValue(30));
@@ -172,7 +172,7 @@ TEST(ScriptValueIndexCases, ASecondChildOfANameIsFoundOnceTheFirstGoes)
     o->remove_ref(o->find_element(3));
     EXPECT_EQ(o->find_child("a")->value->int_value, 2);
     EXPECT_EQ(o->find_child("3")->value->int_value, 31);
-    EXPECT_TRUE(index_check_value(o, {"a", "3", "m0", "m11", "b"}));
+    EXPECT_TRUE(index_check_value(o, {"a", "3", "m0", "m19", "b"}));
     o->unref();
 }
 

@@ -7,7 +7,8 @@
 #include <functional>
 #include <string>
 
-inline const char *const script_workloads[] = {"drawing", "numeric", "strings", "calls", "members", nullptr};
+inline const char *const script_workloads[] = {"drawing", "numeric",    "strings", "calls", "members", "arrays",
+                                               "arrays_big", "stack", "grid",  "sort",  "table",   nullptr};
 
 // Registers "<a>/<name>" and "<b>/<name>" for every workload, running
 // run(state, name, false) and run(state, name, true) respectively.

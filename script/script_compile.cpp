@@ -1223,19 +1223,28 @@ js_cval CScriptInterpreter::eval_chain(const js_node *n, eval_ctx &ctx, CScriptV
         r.set_ref(member_of(object, n->tok->text, &n->tok->memo));
         parent = object;
     } else if (n->kind == node_index) {
+        // An integer index names its element without the text being made.
+        bool integer = false;
+        int32_t element = 0;
         std::string key;
         {
             cval_hold index(eval_node(n->b, ctx));
             if (index.v.kind == jsv_integer) {
-                key = js_int_to_text(index.v.i);
+                integer = true;
+                element = index.v.i;
             } else {
                 cval_box(index);
-                key = index.v.ref->value->get_string();
+                CScriptValue *v = index.v.ref->value;
+                integer = v->kind() == jsv_integer;
+                if (integer)
+                    element = v->int_value;
+                else
+                    key = v->get_string();
             }
         }
         CScriptValue *object = r.v.ref->value;
         hold_value(object);
-        r.set_ref(object->find_or_create_child(key, jsv_undefined));
+        r.set_ref(integer ? object->find_or_create_element(element) : object->find_or_create_child(key, jsv_undefined));
         parent = object;
     } else {
         js_cval result = eval_call(n, ctx, r.v.ref, parent);

@@ -7,6 +7,7 @@
 #include "core/crand.h"
 #include "script/script_interp.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -166,11 +167,12 @@ static void js_array_remove(CScriptValue *scope, void *)
         }
         r = next;
     }
+    // Sorted, so that each remaining element counts the removed ones at or
+    // below it by a search: removing many from a long array stays n log n.
+    std::sort(removed.begin(), removed.end());
     for (CScriptValueRef *r = self->first_child; r; r = r->next) {
         int32_t n = js_string_to_int(r->name);
-        int32_t below = 0;
-        for (int32_t k : removed)
-            below += k <= n;
+        const int32_t below = (int32_t)(std::upper_bound(removed.begin(), removed.end(), n) - removed.begin());
         if (below)
             r->name = js_int_to_text(n - below);
     }

@@ -82,7 +82,9 @@ CScriptValueRef *CScriptInterpreter::parse_primary(bool &execute)
             if (execute) {
                 CScriptValue *object = r->value;
                 hold_value(object);
-                r.reset(object->find_or_create_child(index->value->get_string(), jsv_undefined));
+                CScriptValue *key = index->value;
+                r.reset(key->kind() == jsv_integer ? object->find_or_create_element(key->int_value)
+                                                   : object->find_or_create_child(key->get_string(), jsv_undefined));
                 parent = object;
             }
         } else {

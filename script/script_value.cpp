@@ -148,6 +148,11 @@ void CScriptValue::children_changed()
     name_bits = 0;
     for (CScriptValueRef *r = first_child; r; r = r->next)
         name_bits |= js_name_bit(r->name);
+    // A renamed child may stand anywhere in the table: it is built afresh.
+    if (child_count > js_index_min_children)
+        index_rebuild();
+    else if (child_index)
+        index_free();
     if (call_scope)
         js_scope_added_bits |= name_bits;
 }
@@ -208,6 +213,8 @@ CScriptValue::~CScriptValue()
     // Most values die without children (operands and results).
     if (first_child)
         free_children();
+    else if (child_index)
+        index_free();
     if (gc_owner) {
         if (gc_prev)
             gc_prev->gc_next = gc_next;
@@ -308,6 +315,8 @@ void CScriptValue::init()
     list_stamp = 0;
     name_bits = 0;
     call_shape = 0;
+    child_count = 0;
+    child_index = nullptr;
 }
 
 void CScriptValue::unref_last()
@@ -333,6 +342,9 @@ void CScriptValue::free_children()
     last_child = nullptr;
     name_bits = 0;
     call_shape = 0;
+    child_count = 0;
+    if (child_index)
+        index_free();
     while (r) {
         CScriptValueRef *next = r->next;
         delete r;
@@ -390,6 +402,9 @@ void CScriptValue::append_ref(CScriptValueRef *ref)
     else
         first_child = ref;
     last_child = ref;
+    child_count++;
+    if (child_index || child_count > js_index_min_children)
+        index_added(ref);
     list_stamp = value_new_stamp();
     call_shape = 0;
     const uint64_t bit = js_name_bit(ref->name);
@@ -434,6 +449,9 @@ void CScriptValue::unlink_ref(CScriptValueRef *child)
 {
     list_stamp = value_new_stamp();
     call_shape = 0;
+    if (child_index)
+        index_removing(child);
+    child_count--;
     if (child->next)
         child->next->prev = child->prev;
     if (child->prev)
@@ -577,21 +595,12 @@ int32_t CScriptValue::array_length() const
 {
     if (!is_array())
         return 0;
+    if (child_index)
+        return index_array_length();
     int64_t largest = -1;
     for (CScriptValueRef *r = first_child; r; r = r->next) {
         int64_t index = 0;
-        bool digits_only = true;
-        for (char c : r->name) {
-            if (c < '0' || c > '9') {
-                digits_only = false;
-                break;
-            }
-            // A name longer than any index saturates instead of overflowing.
-            index = index * 10 + (c - '0');
-            if (index > INT32_MAX - 1)
-                index = INT32_MAX - 1;
-        }
-        if (digits_only && index > largest)
+        if (js_digits_name(r->name, index) && index > largest)
             largest = index;
     }
     return (int32_t)(largest + 1);
@@ -599,21 +608,20 @@ int32_t CScriptValue::array_length() const
 
 CScriptValue *CScriptValue::get_array_index(int32_t index)
 {
-    CScriptValueRef *ref = find_child(js_int_to_text(index));
+    CScriptValueRef *ref = find_element(index);
     return ref ? ref->value : new CScriptValue(std::string(), jsv_null);
 }
 
 void CScriptValue::set_array_index(int32_t index, CScriptValue *value)
 {
-    std::string name = js_int_to_text(index);
-    CScriptValueRef *ref = find_child(name);
+    CScriptValueRef *ref = find_element(index);
     bool has_kind = value->kind() != jsv_undefined;
     if (ref && has_kind)
         ref->replace_with(value);
     else if (ref)
         remove_ref(ref);
     else if (has_kind)
-        add_child(name, value);
+        add_child(js_int_to_text(index), value);
 }
 
 std::vector<std::pair<int32_t, CScriptValueRef *>> CScriptValue::array_elements() const

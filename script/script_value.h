@@ -17,6 +17,7 @@
 
 class CScriptValue;
 class CScriptValueRef;
+struct js_child_index;
 
 // The values an interpreter made while it ran (or was being built), so
 // that values which only hold each other through their children can be
@@ -69,6 +70,11 @@ constexpr uint32_t jsv_numeric_mask = 0x58;
 // never end, so they give up with a CScriptException beyond this depth.
 constexpr int js_value_depth_limit = 1000;
 
+// Child lists of up to this many children have no lookup table: a walk of
+// a few names beats a hash, and call scopes (parameters, locals, "this" and
+// "return") and small objects stay as light as they were.
+constexpr uint32_t js_index_min_children = 16;
+
 // Longest text a script may build: past it concatenation and joins fail
 // with a CScriptException instead of exhausting memory.
 constexpr size_t js_string_limit = (size_t)16 << 20;
@@ -119,6 +125,12 @@ public:
     CScriptValue *gc_prev;
     CScriptValue *gc_next;
     int32_t gc_refs;
+    // Children in the list, and beside a list longer than a handful the
+    // lookup table of script_value_index.cpp (null below that): arrays and
+    // tables that scripts build are read by index or key in constant time
+    // instead of by a walk of the list, which stays the order of record.
+    uint32_t child_count;
+    js_child_index *child_index;
 
     CScriptValue();                                   // undefined
     CScriptValue(const std::string &source, uint32_t kind);  // literal text of a kind
@@ -154,6 +166,11 @@ public:
     // The same with the name's js_name_bit already known.
     CScriptValueRef *find_child_bit(const std::string &name, uint64_t bit) const;
     CScriptValueRef *find_or_create_child(const std::string &name, uint32_t kind);
+    // The first child named by the "%d" text of index, or null: what
+    // find_child of that text finds, without making the text.
+    CScriptValueRef *find_element(int32_t index) const;
+    // The same, created undefined when absent (an index access).
+    CScriptValueRef *find_or_create_element(int32_t index);
     void remove_ref(CScriptValueRef *child);
     // Takes the reference out of the child list without freeing it; it still
     // holds its value and stays marked owned.
@@ -220,6 +237,13 @@ private:
     void unref_last();
     static CScriptException *too_deep();
     void append_ref(CScriptValueRef *ref);
+    // The lookup table's side (script_value_index.cpp).
+    CScriptValueRef *index_find(const std::string &name) const;
+    void index_added(CScriptValueRef *ref);
+    void index_removing(CScriptValueRef *ref);
+    void index_rebuild();
+    void index_free();
+    int32_t index_array_length() const;
     void drop_children();
     void free_children();
     void copy_from(CScriptValue *source, int depth);
@@ -288,6 +312,8 @@ inline CScriptValueRef *CScriptValue::find_child_bit(const std::string &name, ui
 {
     if (!(name_bits & bit))
         return nullptr;
+    if (child_index)
+        return index_find(name);
     // Length first: most children differ there, and the bytes are
     // compared only for the few that do not.
     const size_t size = name.size();
@@ -379,6 +405,10 @@ inline int32_t js_double_to_int(double v)
         return (int32_t)v;
     return INT32_MIN;
 }
+// Whether the name is digits only (the empty name too), with the number
+// they read as (saturating below the 32-bit maximum): such names count
+// towards an array's length.
+bool js_digits_name(const std::string &name, int64_t &index);
 // The leading decimal number (blanks, sign, digits); 0 when there is none.
 int32_t js_string_to_int(const std::string &s);
 std::string js_escape_string(const std::string &s);

@@ -5,6 +5,7 @@
 // are the script tests' own texts, the sample scripts, and generated ones:
 // random expressions, loops near the pass limit and statements broken at
 // every token.
+#include "script_index_check.h"
 #include "script_test_run.h"
 
 #include "core/crand.h"
@@ -552,4 +553,75 @@ TEST(ScriptDiff, CallsThatShareTheirScopes)
             texts.push_back(rows[i][k]);
         diff_expect_same(texts);
     }
+}
+
+// Arrays and objects long enough to be looked up through their tables
+// (and short ones beside them): built, holed, emptied, reordered, cloned,
+// written as JSON and read by odd keys. The readers must agree, and after
+// every text each value's lookups must answer as a walk of its list.
+TEST(ScriptDiff, ArraysAndTablesThroughTheirLookupTables)
+{
+    static const char *const texts[] = {
+        // Built by index, by literal and by appending at the length.
+        "a = []; for (i = 0; i < 40; i++) { a[i] = i * 2; } la = a.length; s = 0; "
+        "for (i = 0; i < a.length; i++) { s = s + a[i]; }",
+        "b = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19]; b[b.length] = 12; b[b.length] = 13; lb = b.length; "
+        "jb = b.join(\",\"); cb = b.contains(21) + b.contains(22);",
+        "p = []; for (i = 0; i < 30; i++) { p[p.length] = i % 7; } lp = p.length; jp = p.join(\"\");",
+        // Holes: reading a missing element makes it, undefined.
+        "h = []; h[3] = 1; for (i = 10; i < 30; i = i + 3) { h[i] = i; } lh = h.length; jh = h.join(\",\"); "
+        "x = h[5]; lh2 = h.length; eh = JSON.stringify(h, 0);",
+        // Removal closes up the indexes; the last element's going shortens.
+        "r = []; for (i = 0; i < 30; i++) { r[i] = i % 4; } r.remove(2); lr = r.length; jr = r.join(\"-\"); "
+        "r.remove(0); r.remove(1); lr2 = r.length; r.remove(3); lr3 = r.length; r[0] = 5; jr2 = r.join(\"-\");",
+        "st = []; t = 0; for (k = 0; k < 3; k++) { for (i = 0; i < 20; i++) { st[t] = i; t = t + 1; } "
+        "for (i = 0; i < 15; i++) { t = t - 1; st.remove(st[t]); } } lst = st.length; jst = st.join(\",\");",
+        // Reordered by a sort written in the script, on small objects.
+        "it = []; sd = 7; for (i = 0; i < 25; i++) { sd = (sd * 31 + 11) % 101; it[i] = {key: sd, id: i}; } "
+        "for (i = 1; i < 25; i++) { c = it[i]; j = i - 1; while (j >= 0 && it[j].key > c.key) "
+        "{ it[j + 1] = it[j]; j = j - 1; } it[j + 1] = c; } so = \"\"; "
+        "for (i = 0; i < 25; i++) { so = so + it[i].id + \" \"; }",
+        // Clone: the copy has its own table, the prototype is shared.
+        "c = []; for (i = 0; i < 15; i++) { c[i] = {v: i}; } c.tag = 5; c.prototype = {q: 1}; d = c.clone(); "
+        "d[3].v = 99; d[20] = 1; d.prototype.q = 2; cv = c[3].v + \"/\" + d[3].v + \"/\" + c.length + \"/\" + "
+        "d.length + \"/\" + d.tag + \"/\" + c.prototype.q; ec = JSON.stringify(d, 0);",
+        // String keys on arrays, numbers written oddly, negative and
+        // non-integer indexes.
+        "sa = []; for (i = 0; i < 20; i++) { sa[i] = i; } sa.name = \"n\"; sa[\"k\"] = 1; sa[\"5\"] = 55; "
+        "sa[\"007\"] = 7; ls = sa.length; sa[\"25\"] = 1; ls2 = sa.length; sa[\"0100\"] = 3; ls3 = sa.length; "
+        "v5 = sa[5]; v7 = sa[7]; es = JSON.stringify(sa, 0);",
+        "ng = []; for (i = 0; i < 24; i++) { ng[i] = i; } ng[-1] = 5; ng[1.0] = 6; ng[2.5] = 7; ln = ng.length; "
+        "v1 = ng[1]; v2 = ng[-1]; v3 = ng[1.0]; v4 = ng[\"1\"] + ng[0 - 1]; en = JSON.stringify(ng, 0);",
+        // The length cannot be assigned.
+        "lz = []; for (i = 0; i < 20; i++) { lz[i] = i; } lz.length = 0; l2 = lz.length;",
+        // An index far past the others, then elements below it.
+        "hu = []; hu[2000000000] = 1; lh = hu.length; for (i = 0; i < 20; i++) { hu[i] = i; } lh2 = hu.length; "
+        "hu.remove(1); lh3 = hu.length; vh = hu[1999999999] + hu[5];",
+        // Nested arrays.
+        "g = []; for (y = 0; y < 20; y++) { g[y] = []; for (x = 0; x < 20; x++) { g[y][x] = x * y; } } "
+        "gs = g[19][19] + g[3][4] + g.length + g[5].length; eg = JSON.stringify(g[2], 0);",
+        // A table of string keys, read, replaced, and keys repeated in a literal.
+        "tb = {}; for (i = 0; i < 300; i++) { tb[\"k\" + i] = i; } tb.k5 = -1; tk = tb.k5 + tb[\"k299\"]; "
+        "tm = tb.missing; tc = tb.k0;",
+        "dup = {a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: 7, h: 8, i: 9, j: 10, k: 11, l: 12, m: 13, n: 14, "
+        "o: 15, p: 16, q: 17, a: 18}; da = dup.a; ed = JSON.stringify(dup, 0);",
+        "n9 = {}; for (i = 0; i < 24; i++) { n9[i] = i; } n9[\"x\"] = 1; l9 = n9.length; e9 = JSON.stringify(n9, 0); "
+        "n9.dump();",
+        // Arguments and scopes with many names.
+        "function many(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16, a17) "
+        "{ var l1 = a0 + a17; var l2 = a5; return l1 + l2; } "
+        "mr = many(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18) + many(18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);",
+        nullptr,
+    };
+    std::vector<std::string> all;
+    for (int i = 0; texts[i]; i++)
+        all.push_back(texts[i]);
+    diff_expect_same(all, false, 1);
+    script_runner run;
+    for (const std::string &text : all) {
+        script_outcome o = run.run(text);
+        EXPECT_EQ(o.error, "") << text;
+        EXPECT_TRUE(index_check_tree(run.in.root, {"length", "prototype", "x", "0", "25", "-1"})) << text;
+    }
+    diff_break_cycles(run.in.root);
 }

@@ -124,7 +124,7 @@ void records_cmd_insert_rand(records_args &a)
         return;
     }
     std::string path = std::string(a.text) + "\\" + names[(size_t)crand() % names.size()];
-    record_event chosen{a.event->time, const_cast<char *>("insert"), path.data(), 1, nullptr, nullptr};
+    record_event chosen{a.event->time, const_cast<char *>("insert"), path.data(), 1, nullptr, nullptr, 0, 0};
     records_execute(&chosen);
 }
 

@@ -106,7 +106,7 @@ TEST_F(config_test, display_lines_follow_the_command_line)
         config_add_defaults(c.windowed, c.display);
         ASSERT_EQ(config_count, 46 + (int)c.lines.size());
         for (size_t i = 0; i < c.lines.size(); i++)
-            EXPECT_EQ(config_store[45 + i].key, c.lines[i]);
+            EXPECT_EQ(config_store[46 + i].key, c.lines[i]);
     }
 }
 

@@ -2,12 +2,12 @@
 # Makes the fuzz targets' seeds: small packs (sound and broken), tiny
 # pictures of every decoder (the picture target's first byte picks the
 # extension), the engine's own GIFs, the sample production's presets,
-# timeline and scripts, and the benchmark scripts.
-# Usage: tools/fuzz_seeds.sh SOURCE_DIR OUT_DIR PACK_TOOL GIFGEN
+# timeline and scripts, the benchmark scripts and our models.
+# Usage: tools/fuzz_seeds.sh SOURCE_DIR OUT_DIR PACK_TOOL GIFGEN MODELGEN
 set -e
-src=$1 out=$2 pack=$3 gifgen=$4
+src=$1 out=$2 pack=$3 gifgen=$4 modelgen=$5
 rm -rf "$out"
-mkdir -p "$out/pack" "$out/picture" "$out/gif" "$out/records" "$out/script" "$out/lines"
+mkdir -p "$out/pack" "$out/picture" "$out/gif" "$out/records" "$out/script" "$out/lines" "$out/mk3d_3d" "$out/mk3d_3ds"
 
 members=$(mktemp -d)
 trap 'rm -rf "$members"' EXIT
@@ -54,4 +54,10 @@ cp "$src"/data/pack/state.fenwater/*.crs "$out/lines/"
 cp "$src"/data/pack/*.js "$out/script/" 2>/dev/null || true
 find "$src/data/pack" -name '*.js' -size -8k -exec cp {} "$out/script/" \;
 cp "$src"/bench/script_*.js "$out/script/"
+# The models but the 30,000-face one, which is larger than a fuzz input.
+"$modelgen" --out "$members/models"
+for f in "$members"/models/3dview/*.3d "$members"/models/3dview/*.3ds; do
+    case $f in *dense*) continue ;; esac
+    cp "$f" "$out/mk3d_${f##*.}/"
+done
 touch "$out/stamp"

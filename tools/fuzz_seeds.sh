@@ -7,7 +7,7 @@
 set -e
 src=$1 out=$2 pack=$3 gifgen=$4 modelgen=$5
 rm -rf "$out"
-mkdir -p "$out/pack" "$out/picture" "$out/gif" "$out/records" "$out/script" "$out/lines" "$out/mk3d_3d" "$out/mk3d_3ds"
+mkdir -p "$out/pack" "$out/picture" "$out/gif" "$out/records" "$out/script" "$out/lines" "$out/mk3d_3d" "$out/mk3d_3ds" "$out/mk3d_list"
 
 members=$(mktemp -d)
 trap 'rm -rf "$members"' EXIT
@@ -60,4 +60,5 @@ for f in "$members"/models/3dview/*.3d "$members"/models/3dview/*.3ds; do
     case $f in *dense*) continue ;; esac
     cp "$f" "$out/mk3d_${f##*.}/"
 done
+cp "$members/models/3dview/list.txt" "$out/mk3d_list/"
 touch "$out/stamp"

@@ -37,7 +37,7 @@ struct reader_3ds {
     int64_t end;                // the end of the chunk being read
     std::vector<object_3ds> objects;
     int current = -1;           // none until the first vertex list
-    bool ignoring = false;      // the latest vertex list was past object_max
+    bool ignoring = false;      // past object_max: the lists that follow are dropped
     int32_t latest_faces = 0;
     char name[name_max];
 
@@ -155,11 +155,13 @@ int read_vertices(reader_3ds &r)
     uint16_t n;
     if (!r.u16(&n) || r.end - r.at < 12 * (int64_t)n)
         return -1;
-    r.ignoring = (int)r.objects.size() >= object_max;
-    if (r.ignoring) {
-        engine_log("3DS object past %d ignored", object_max);
+    if ((int)r.objects.size() >= object_max) {
+        if (!r.ignoring)
+            engine_log("3DS objects past %d ignored", object_max);
+        r.ignoring = true;
         return answer(r.skip(12 * (int64_t)n));
     }
+    r.ignoring = false;
     r.objects.emplace_back();
     r.current = (int)r.objects.size() - 1;
     std::vector<mk3d_file_vertex> &vertices = r.objects[(size_t)r.current].vertices;

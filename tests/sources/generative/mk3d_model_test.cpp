@@ -295,12 +295,12 @@ TEST(mk3d_read_3ds, the_walk_keeps_objects_and_skips_what_it_does_not_use)
 TEST(mk3d_read_3ds, objects_past_the_hundredth_are_ignored)
 {
     std::vector<mk3d_bytes> objects;
-    for (int i = 0; i < 101; i++)
-        objects.push_back(mk3d_object_block("o", i == 100 ? quad() : triangle()));
+    for (int i = 0; i < 103; i++)
+        objects.push_back(mk3d_object_block("o", i >= 100 ? quad() : triangle()));
     read_result r;
     read_from_pack(r, mk3d_read_3ds, "3dview\\many.3ds", main_of(objects));
     EXPECT_EQ(r.model.mesh_count, 100);
-    EXPECT_EQ(r.log, std::vector<std::string>{"3DS object past 100 ignored"});
+    EXPECT_EQ(r.log, std::vector<std::string>{"3DS objects past 100 ignored"});
     for (int i = 0; i < r.model.mesh_count; i++)
         EXPECT_EQ(r.model.meshes[i].vertex_count, 4);
 }

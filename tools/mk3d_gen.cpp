@@ -4,7 +4,8 @@
 //   morphotrack-3dview --out DIR      (writes DIR/3dview/...)
 // The shapes are computed: a cube, a ring, a UV sphere with mapping, a
 // twisted column, three meshes of one topology for a morph sequence and a
-// 30,000-face mesh for the benchmarks.
+// 30,000-face mesh for the benchmarks, which read it themselves: listed,
+// its twelve copies would take about 150 MB at start-up.
 #include "tools/mk3d_files.h"
 
 #include <cmath>
@@ -154,15 +155,13 @@ int main(int argc, char **argv)
         "morph_a.3d,is,900\n"
         "morph_b.3d,if,600\n"
         "morph_c.3d,if\n"
-        "dense.3d\n"
         "cube.3d\n"
         "ring.3ds\n"
         "sphere.3d\n"
         "column.3ds\n"
         "; played once: the star folds into the lens\n"
         "morph_c.3ds,is,700,once\n"
-        "morph_b.3ds,if,700\n"
-        "dense.3ds\n";
+        "morph_b.3ds,if,700\n";
     std::ofstream f(dir / "list.txt", std::ios::binary);
     f << list;
     return f ? 0 : 1;

@@ -6,12 +6,15 @@
 #include "core/engine_clock.h"
 #include "core/frame_pool.h"
 #include "core/source.h"
+#include "gfxlib/gfx_cache.h"
+#include "gfxlib/gfx_picture.h"
 #include "support/frame_size.h"
 #include "support/test_fixtures.h"
 #include "tools/mk3d_files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -400,4 +403,38 @@ TEST_F(mk3d_channel, render_keeps_clears_and_fades)
     mk3d_handler(msg_render, &ctx);
     EXPECT_EQ(frame[5], 0u);
     frame_pool[pool_scratch + 2] = was;
+}
+
+// The texture table takes the 32-bit pictures of the cache; texture lines
+// find them by name or number and a save writes the name back.
+TEST_F(mk3d_channel, textures_come_from_the_picture_cache)
+{
+    std::vector<uint8_t> pixels(4 * 4 * 4, 0x80);
+    picture grey{gfx_kind_8bit, 4, 4, pixels.data(), nullptr, nullptr, 0};
+    picture first{gfx_kind_32bit, 4, 4, pixels.data(), nullptr, nullptr, 0};
+    picture second = first;
+    gfx_cache_clear();
+    gfx_cache_add(&first, "pictures\\one.tga", "test");
+    gfx_cache_add(&grey, "pictures\\grey.tga", "test");
+    gfx_cache_add(&second, "pictures\\two.tga", "test");
+    mk3d_texture_count = 0;
+    source_ctx ctx;
+    mk3d_handler(msg_loaded, &ctx);
+    ASSERT_EQ(mk3d_texture_count, 2);
+    EXPECT_EQ(mk3d_textures[1], &second);
+    log_capture capture;
+    line("model2_txt,pictures\\two.tga");
+    EXPECT_EQ(block.model2_txt, 1);
+    line("model2_txt,pictures\\grey.tga");
+    EXPECT_EQ(block.model2_txt, 1);
+    line("model_txt,1");
+    EXPECT_EQ(block.model_txt, 1);
+    line("model_txt,2");
+    EXPECT_EQ(block.model_txt, 1);
+    EXPECT_TRUE(capture.lines().empty());
+    const std::vector<std::string> saved = save();
+    EXPECT_EQ(saved[11], "model_txt,pictures\\two.tga");
+    gfx_cache_clear();
+    mk3d_texture_count = 0;
+    std::fill(std::begin(mk3d_textures), std::end(mk3d_textures), nullptr);
 }

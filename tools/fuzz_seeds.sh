@@ -3,13 +3,14 @@
 # pictures of every decoder (the picture target's first byte picks the
 # extension), the engine's own GIFs, the sample production's presets,
 # timeline and scripts, the benchmark scripts, the jscode canvas scripts, the
-# sample combos each with its icon behind a 0 byte, and tiny clips of each codec.
-# Usage: tools/fuzz_seeds.sh SOURCE_DIR OUT_DIR PACK_TOOL GIFGEN COMBOGEN CLIPGEN
+# sample combos each with its icon behind a 0 byte, tiny clips of each codec
+# and our models.
+# Usage: tools/fuzz_seeds.sh SOURCE_DIR OUT_DIR PACK_TOOL GIFGEN COMBOGEN CLIPGEN MODELGEN
 set -e
-src=$1 out=$2 pack=$3 gifgen=$4 combogen=$5 clipgen=$6
+src=$1 out=$2 pack=$3 gifgen=$4 combogen=$5 clipgen=$6 modelgen=$7
 rm -rf "$out"
 mkdir -p "$out/pack" "$out/picture" "$out/gif" "$out/gif_engine" "$out/records" "$out/script" "$out/lines" \
-    "$out/combo" "$out/clip" "$out/canvas"
+    "$out/combo" "$out/clip" "$out/canvas" "$out/mk3d_3d" "$out/mk3d_3ds" "$out/mk3d_list"
 
 members=$(mktemp -d)
 trap 'rm -rf "$members"' EXIT
@@ -77,4 +78,11 @@ cp "$src"/data/pack/*.js "$out/script/" 2>/dev/null || true
 find "$src/data/pack" -name '*.js' -size -8k -exec cp {} "$out/script/" \;
 cp "$src"/bench/script_*.js "$out/script/"
 cp "$src"/data/pack/js/*.js "$out/canvas/"
+# The models but the 30,000-face one, which is larger than a fuzz input.
+"$modelgen" --out "$members/models"
+for f in "$members"/models/3dview/*.3d "$members"/models/3dview/*.3ds; do
+    case $f in *dense*) continue ;; esac
+    cp "$f" "$out/mk3d_${f##*.}/"
+done
+cp "$members/models/3dview/list.txt" "$out/mk3d_list/"
 touch "$out/stamp"

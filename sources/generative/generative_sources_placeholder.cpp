@@ -5,11 +5,6 @@
 
 #include "core/source.h"
 
-void mk3d_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<560>(ctx);
-}
-
 void poemviz_handler(uint8_t, source_ctx *ctx)
 {
     source_answer_blank<316>(ctx);

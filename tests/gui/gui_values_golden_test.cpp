@@ -1,5 +1,9 @@
 // Golden pictures of the value widgets: a test-only layout of every value
 // kind on one panel, drawn with the production's GUI font, in three states.
+// The layout records below give their leading fields, as the panels' own
+// tables do; the widgets' working fields start at zero.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 #include "gui/gui_fader.h"
 #include "gui/gui_knob.h"
 #include "gui/gui_list.h"

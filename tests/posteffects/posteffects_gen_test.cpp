@@ -56,7 +56,11 @@ TEST(posteffects_gen, level_rule_table)
         SCOPED_TRACE(testing::Message() << "gen " << (int)c.gen << " stored " << c.stored << " out " << c.out);
         posteffect_set set{};
         set.gen[2].out_x = set.gen[7].out_x = set.gen[0].out_x = c.out;
-        midi_touchpad = {(uint8_t)c.pad, c.pad_slot, (uint8_t)c.pad_x, (uint8_t)c.pad_y};
+        midi_touchpad = {};
+        midi_touchpad.active = (uint8_t)c.pad;
+        midi_touchpad.slot = c.pad_slot;
+        midi_touchpad.x = (uint8_t)c.pad_x;
+        midi_touchpad.y = (uint8_t)c.pad_y;
         int32_t level = c.stored;
         EXPECT_EQ(posteffects_gen_level(&set, level, c.gen, c.lo, c.hi, 0), c.used);
         EXPECT_EQ(level, c.stored_after);
@@ -93,7 +97,9 @@ TEST(posteffects_gen, position_selectors)
     EXPECT_EQ(y, 30);   // -20 wrapped into 0..49
     posteffects_pos_gen(1, x, y, &set, 0, 99, 0, 49, 0);
     EXPECT_EQ(x, 20);
-    midi_touchpad = {1, 0, 127, 0};
+    midi_touchpad = {};
+    midi_touchpad.active = 1;
+    midi_touchpad.x = 127;
     posteffects_pos_gen(75, x, y, &set, 10, 110, 0, 49, 0);
     EXPECT_EQ(x, 110);
     EXPECT_EQ(y, 0);

@@ -115,16 +115,22 @@ void posteffects_release()
 void posteffects_init()
 {
     posteffects_release();
-    for (int s = 0; s < 4; s++)
+    // Each slot clears some hundred MB at full HD: a quit is looked at
+    // between them, so Ctrl-C during loading ends the program at once.
+    for (int s = 0; s < 4; s++) {
         posteffects_alloc_slot(s);
+        if (!posteffects_pause())
+            return;
+    }
 
     posteffects_fill_noise();
     posteffects_fill_grey_palette();
     size_t lens = (size_t)x_res * (size_t)x_res * 4;
-    for (int i : {0, 4, 1, 5, 2, 6, 3, 7})
+    for (int i : {0, 4, 1, 5, 2, 6, 3, 7}) {
         posteffects_take(&frame_pool[pool_lens_tables + i], lens);
-    if (!posteffects_pause())
-        return;
+        if (!posteffects_pause())
+            return;
+    }
 
     posteffects_load_fonts();
 

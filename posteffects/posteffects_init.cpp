@@ -116,10 +116,11 @@ void posteffects_init()
 {
     posteffects_release();
     // Each slot clears some hundred MB at full HD: a quit is looked at
-    // between them, so Ctrl-C during loading ends the program at once.
+    // between them (no pause: the loading screen gets its turn below), so
+    // Ctrl-C during loading ends the program at once.
     for (int s = 0; s < 4; s++) {
         posteffects_alloc_slot(s);
-        if (!posteffects_pause())
+        if (engine_state == engine_quitting)
             return;
     }
 
@@ -128,9 +129,11 @@ void posteffects_init()
     size_t lens = (size_t)x_res * (size_t)x_res * 4;
     for (int i : {0, 4, 1, 5, 2, 6, 3, 7}) {
         posteffects_take(&frame_pool[pool_lens_tables + i], lens);
-        if (!posteffects_pause())
+        if (engine_state == engine_quitting)
             return;
     }
+    if (!posteffects_pause())
+        return;
 
     posteffects_load_fonts();
 

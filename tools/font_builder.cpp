@@ -308,31 +308,76 @@ static bool build_outline(gfx_font &f, const std::string &dir, const ft_style &s
     return true;
 }
 
-static void write_font(FILE *out, const gfx_font &f, int index, const char *note)
+// The comment that names a glyph: the character itself where it is plain.
+static void write_code_note(FILE *out, int code)
+{
+    if (code > 32 && code < 127 && code != '\\')
+        fprintf(out, " // %c", code);
+    else
+        fprintf(out, " // %d", code);
+}
+
+static void write_font_body(FILE *out, const gfx_font &f)
 {
     int count = f.last_char - f.first_char + 1;
     size_t glyph_bytes = (size_t)count * f.height * f.row_bytes;
     size_t used = f.proportional ? f.widths_offset + 128u : glyph_bytes;
-    fprintf(out, "    // %d: %s\n", index, note);
-    fprintf(out, "    {%d, %d, %d, %d, %d, %d, %d, {\n", f.width, f.height, f.row_bytes,
+    fprintf(out, "{%d, %d, %d, %d, %d, %d, %d, {\n", f.width, f.height, f.row_bytes,
             f.proportional, f.first_char, f.last_char, f.widths_offset);
     size_t per_line = (size_t)f.height * f.row_bytes;
     for (size_t i = 0; i < used; i += per_line) {
         fprintf(out, "        ");
         for (size_t k = i; k < i + per_line && k < used; k++)
             fprintf(out, "0x%02x,", f.glyphs[k]);
-        if (i < glyph_bytes) {
-            int code = f.first_char + (int)(i / per_line);
-            if (code > 32 && code < 127 && code != '\\')
-                fprintf(out, " // %c", code);
-            else
-                fprintf(out, " // %d", code);
-        } else {
+        if (i < glyph_bytes)
+            write_code_note(out, f.first_char + (int)(i / per_line));
+        else
             fprintf(out, " // widths");
-        }
         fprintf(out, "\n");
     }
-    fprintf(out, "    }},\n");
+    fprintf(out, "    }}");
+}
+
+static bool same_layout(const gfx_font &a, const gfx_font &b)
+{
+    return a.width == b.width && a.height == b.height && a.row_bytes == b.row_bytes &&
+           a.proportional == b.proportional && a.first_char == b.first_char &&
+           a.last_char == b.last_char && a.widths_offset == b.widths_offset;
+}
+
+// The fixed 6x6 font draws the proportional font's glyphs one column further
+// right; when that holds for every glyph it is written as that shift.
+static bool is_shifted_small(const gfx_font &fixed, const gfx_font &prop)
+{
+    if (fixed.height != prop.height || fixed.row_bytes != 1 || prop.row_bytes != 1 ||
+        fixed.first_char < prop.first_char || fixed.last_char != prop.last_char)
+        return false;
+    size_t from = (size_t)(fixed.first_char - prop.first_char) * prop.height;
+    size_t bytes = (size_t)(fixed.last_char - fixed.first_char + 1) * fixed.height;
+    for (size_t i = 0; i < bytes; i++)
+        if (fixed.glyphs[i] != prop.glyphs[from + i] >> 1 || (prop.glyphs[from + i] & 1))
+            return false;
+    return true;
+}
+
+// A font of the PC set's cell size is written as the PC set with the glyphs
+// it draws otherwise: the box-drawing and shade characters, painted by the
+// same code in both, then stand once in the file.
+static void write_font_changes(FILE *out, const gfx_font &f, const gfx_font &base)
+{
+    fprintf(out, "font_changed(pc_set, {\n");
+    for (int code = f.first_char; code <= f.last_char; code++) {
+        const uint8_t *g = f.glyphs + (size_t)(code - f.first_char) * 8;
+        if (!memcmp(g, base.glyphs + (size_t)(code - base.first_char) * 8, 8))
+            continue;
+        fprintf(out, "        {%d, {", code);
+        for (int r = 0; r < 8; r++)
+            fprintf(out, "0x%02x%s", g[r], r < 7 ? "," : "");
+        fprintf(out, "}},");
+        write_code_note(out, code);
+        fprintf(out, "\n");
+    }
+    fprintf(out, "    })");
 }
 
 int main(int argc, char **argv)
@@ -372,15 +417,67 @@ int main(int argc, char **argv)
         fprintf(stderr, "cannot write %s\n", out_path.c_str());
         return 1;
     }
+    const char *notes[gfx_font_count] = {"6x6 proportional", "6x6", "8x8 block capitals",
+                                         "16x16 bold", "8x16 tall", "8x14 text mode", "8x8 PC set"};
+    const gfx_font &pc = fonts[gfx_font_cp437];
     fprintf(out, "// The glyphs of the seven built-in bitmap fonts. Made by morphotrack-fontgen\n"
                  "// (tools/font_builder.cpp) from its own 6x6 drawings and Debian's DejaVu\n"
                  "// Sans Mono; do not edit, run the tool again.\n"
                  "#include \"gfxlib/gfx_text.h\"\n\n"
-                 "const gfx_font gfx_fonts[gfx_font_count] = {\n");
-    const char *notes[gfx_font_count] = {"6x6 proportional", "6x6", "8x8 block capitals",
-                                         "16x16 bold", "8x16 tall", "8x14 text mode", "8x8 PC set"};
-    for (int i = 0; i < gfx_font_count; i++)
-        write_font(out, fonts[i], i, notes[i]);
+                 "#include <initializer_list>\n\n"
+                 "namespace {\n\n"
+                 "// An 8-byte glyph that a font draws otherwise than the font it is made from.\n"
+                 "struct glyph_change {\n"
+                 "    uint8_t code;\n"
+                 "    uint8_t rows[8];\n"
+                 "};\n\n"
+                 "constexpr gfx_font font_changed(gfx_font f, std::initializer_list<glyph_change> changes)\n"
+                 "{\n"
+                 "    for (const glyph_change &c : changes)\n"
+                 "        for (int r = 0; r < 8; r++)\n"
+                 "            f.glyphs[(c.code - f.first_char) * 8 + r] = c.rows[r];\n"
+                 "    return f;\n"
+                 "}\n\n"
+                 "// %d: %s\n"
+                 "constexpr gfx_font pc_set = ",
+            (int)gfx_font_cp437, notes[gfx_font_cp437]);
+    write_font_body(out, pc);
+    const gfx_font &prop = fonts[gfx_font_small_prop], &fixed = fonts[gfx_font_small];
+    bool shifted = is_shifted_small(fixed, prop);
+    if (shifted) {
+        fprintf(out, ";\n\n// %d: %s\nconstexpr gfx_font small_prop = ", (int)gfx_font_small_prop,
+                notes[gfx_font_small_prop]);
+        write_font_body(out, prop);
+        fprintf(out, ";\n\n"
+                     "// The fixed 6x6 font: the proportional glyphs from code %d on, one column\n"
+                     "// further right in their cells.\n"
+                     "constexpr gfx_font one_column_right(const gfx_font &prop)\n"
+                     "{\n"
+                     "    gfx_font f{%d, %d, %d, %d, %d, %d, %d, {}};\n"
+                     "    int from = (f.first_char - prop.first_char) * f.height;\n"
+                     "    for (int i = 0; i < (f.last_char - f.first_char + 1) * f.height; i++)\n"
+                     "        f.glyphs[i] = (uint8_t)(prop.glyphs[from + i] >> 1);\n"
+                     "    return f;\n"
+                     "}",
+                fixed.first_char, fixed.width, fixed.height, fixed.row_bytes, fixed.proportional,
+                fixed.first_char, fixed.last_char, fixed.widths_offset);
+    }
+    fprintf(out, ";\n\n} // namespace\n\n"
+                 "constinit const gfx_font gfx_fonts[gfx_font_count] = {\n");
+    for (int i = 0; i < gfx_font_count; i++) {
+        fprintf(out, "    // %d: %s\n    ", i, notes[i]);
+        if (i == gfx_font_cp437)
+            fprintf(out, "pc_set");
+        else if (shifted && i == gfx_font_small_prop)
+            fprintf(out, "small_prop");
+        else if (shifted && i == gfx_font_small)
+            fprintf(out, "one_column_right(small_prop)");
+        else if (pc.height == 8 && same_layout(fonts[i], pc))
+            write_font_changes(out, fonts[i], pc);
+        else
+            write_font_body(out, fonts[i]);
+        fprintf(out, ",\n");
+    }
     fprintf(out, "};\n");
     return fclose(out) == 0 ? 0 : 1;
 }

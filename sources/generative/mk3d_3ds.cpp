@@ -167,7 +167,7 @@ int read_vertices(reader_3ds &r)
     std::vector<mk3d_file_vertex> &vertices = r.objects[(size_t)r.current].vertices;
     vertices.resize(n);
     for (mk3d_file_vertex &v : vertices) {
-        float f[3];
+        float f[3] = {};
         r.bytes(f, sizeof f);
         v = {f[0], f[2], f[1], 0.0f, 0.0f};
     }

@@ -48,8 +48,17 @@ static bool noise_accept(const picture &p)
 
 collected_pictures noise_pictures{{}, 1024, noise_accept};
 // The pictures of the list: the cache rows point at these records, so
-// they stay put (only their pixels go at msg_free).
-static std::vector<std::unique_ptr<picture>> noise_loaded;
+// they stay put (only their pixels go at msg_free). A record that goes
+// takes its pixels with it, so a program that ends without msg_free (a
+// test, the fuzz driver) leaves nothing behind.
+struct noise_picture_delete {
+    void operator()(picture *p) const
+    {
+        gfx_picture_release(p);
+        delete p;
+    }
+};
+static std::vector<std::unique_ptr<picture, noise_picture_delete>> noise_loaded;
 noise_params noise_default_block;
 
 static void noise_defaults()
@@ -89,14 +98,13 @@ static bool noise_fit(picture &p)
 static void noise_load_picture(const std::string &line)
 {
     std::string name = "noise\\" + line;
-    auto p = std::make_unique<picture>();
+    std::unique_ptr<picture, noise_picture_delete> p(new picture{});
     if (gfx_picture_load_unscaled(name.c_str(), p.get()) != 0) {
         engine_log("noise error load %s", name.c_str());
         return;
     }
     if (!noise_fit(*p)) {
         engine_log("can't load %s to noise source", name.c_str());
-        gfx_picture_release(p.get());
         return;
     }
     noise_pictures.pictures.push_back(p.get());

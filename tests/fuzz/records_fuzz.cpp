@@ -62,10 +62,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     // Before the production's lines, which the first row of a key beats.
     config_add_line("nosound");
     config_add_defaults(0, 0);
-    // Left out for now: the noise source's pictures read from the pack show
-    // up as leaked at the driver's leak check while the source still holds
-    // them, which ends every run before its first input.
-    config_blank_key("source_noise");
     engine_init();
     source_load_all();
     posteffects_startup();

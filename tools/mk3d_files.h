@@ -20,8 +20,11 @@ using mk3d_bytes = std::vector<uint8_t>;
 
 inline void mk3d_put(mk3d_bytes &out, const void *data, size_t size)
 {
-    const uint8_t *p = static_cast<const uint8_t *>(data);
-    out.insert(out.end(), p, p + size);
+    // resize and copy: g++ 12 sees overflows that are not there in the
+    // insert of a few bytes at -O2.
+    size_t at = out.size();
+    out.resize(at + size);
+    memcpy(out.data() + at, data, size);
 }
 inline void mk3d_put_u16(mk3d_bytes &out, uint16_t v)
 {

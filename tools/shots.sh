@@ -1,5 +1,7 @@
 #!/bin/sh
 # Usage: tools/shots.sh BUILD_DIR OUT_DIR -- plays the built show under Xvfb, saves a screenshot a second and counts the one-colour shots.
+# Shots taken before the engine's inner loop starts (the loading) or after it
+# has ended are named load-NNN and end-NNN and counted apart from the show's.
 # A shot counts as one colour when more than 99% of its pixels (sampled on
 # a 320 x 180 grid, no averaging) have the same value. Needs xvfb-run and
 # ImageMagick (tools/install-deps.sh test). The log goes to OUT_DIR/log.txt.
@@ -11,7 +13,7 @@ fi
 build=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
-rm -f "$out"/shot-*.png "$out"/shot-*.miff
+rm -f "$out"/shot-*.png "$out"/load-*.png "$out"/end-*.png "$out"/*.miff
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 
@@ -29,7 +31,13 @@ XDG_RUNTIME_DIR="$runtime" xvfb-run -a -s "-screen 0 1920x1080x24" sh -c '
         sleep 1 &
         tick=$!
         n=$(($(date +%s) - start))
-        import -window root "$2/$(printf shot-%03d.miff $n)" 2>/dev/null || true
+        phase=load
+        if grep -q "average fps" "$2/log.txt"; then
+            phase=end
+        elif grep -q "inner loop start" "$2/log.txt"; then
+            phase=shot
+        fi
+        import -window root "$2/$(printf %s-%03d.miff $phase $n)" 2>/dev/null || true
         wait $tick
     done
     wait $pid
@@ -37,15 +45,21 @@ XDG_RUNTIME_DIR="$runtime" xvfb-run -a -s "-screen 0 1920x1080x24" sh -c '
 
 flat=0
 total=0
-for m in "$out"/shot-*.miff; do
+others=0
+other_flat=0
+for m in "$out"/*.miff; do
     [ -f "$m" ] || continue
     f=${m%.miff}.png
     convert "$m" "$f" && rm -f "$m"
     top=$(convert "$f" -sample '320x180!' -format %c histogram:info:- | sort -rn | head -1 | cut -d: -f1 | tr -d ' ')
-    total=$((total + 1))
+    one=0
     if [ $((top * 100)) -gt $((320 * 180 * 99)) ]; then
-        flat=$((flat + 1))
+        one=1
         echo "one colour: $(basename "$f")"
     fi
+    case $(basename "$f") in
+    shot-*) total=$((total + 1)); flat=$((flat + one)) ;;
+    *) others=$((others + 1)); other_flat=$((other_flat + one)) ;;
+    esac
 done
-echo "$flat of $total shots one colour"
+echo "$flat of $total shots of the show one colour ($other_flat of $others during loading and after the end)"

@@ -10,6 +10,7 @@
 #include "sources/generative/generative_sources.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <thread>
 
 namespace {
@@ -178,7 +179,9 @@ TEST_F(copper_test, lines_clamp_and_read_back)
     std::fill(block.begin(), block.end(), 0);
     for (const std::string &l : lines)
         line(copper_handler, l.c_str());
-    EXPECT_EQ(memcmp(&before, &p(), sizeof before), 0);
+    // The seven flags, then every number (the byte between them is padding).
+    EXPECT_EQ(memcmp(&before, &p(), offsetof(copper_params, levels) - 1), 0);
+    EXPECT_EQ(memcmp(&before.levels, &p().levels, sizeof before - offsetof(copper_params, levels)), 0);
 }
 
 // The mixer's 17-frame ring for the time-distortion tests.

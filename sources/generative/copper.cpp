@@ -152,13 +152,19 @@ void copper_paint_bars(uint32_t *frame, const copper_params &p, const rect &r, b
     const int32_t centre_base = vertical ? r.x + (r.w >> 1) : r.y + (r.h >> 1);
     const int32_t reach = (vertical ? r.w >> 1 : r.h >> 1) - half;
     const int32_t start = vertical ? r.y : r.x, length = vertical ? r.h : r.w;
+    const int32_t extent = vertical ? x_res : y_res;
     for (int32_t i = 0; i < bars && half > 0; i++) {
         const double s = picture_source_sine((int64_t)i * p.mul1 + t, p.time1);
         const int32_t centre = (int32_t)(centre_base + reach * s);
-        for (int32_t k = 0; k < half; k++)
+        // Lines off the frame draw nothing: only the k that land on it are
+        // walked, so a bar thousands of lines thick costs what it shows.
+        const int32_t lo1 = std::max(0, half - centre);
+        const int32_t hi1 = (int32_t)std::min<int64_t>(half, (int64_t)extent - centre + half);
+        for (int32_t k = lo1; k < hi1; k++)
             bar_line(frame, vertical, centre - half + k, start, length, colours[i], (k * a) / half, p.shade,
                      p.shade_size);
-        for (int32_t k = 0; k < half; k++)
+        const int32_t lo2 = std::max(0, -centre), hi2 = std::min(half, extent - centre);
+        for (int32_t k = lo2; k < hi2; k++)
             bar_line(frame, vertical, centre + k, start, length, colours[i], a - (k * a) / half, p.shade,
                      p.shade_size);
     }

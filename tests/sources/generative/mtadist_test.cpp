@@ -3,6 +3,7 @@
 // middle rows, its lines and its picture cycle.
 #include "generative_fixture.h"
 
+#include "core/frame_pool.h"
 #include "gfxlib/gfx_cache.h"
 #include "show/audio.h"
 #include "sources/generative/generative_sources.h"
@@ -66,18 +67,26 @@ TEST_F(mtadist_test, no_picture_gives_black_whatever_pic_holds)
     }
 }
 
-TEST_F(mtadist_test, a_picture_of_the_frame_height_shows_its_middle_32_rows)
+TEST_F(mtadist_test, a_channel_frame_shows_its_middle_32_rows)
 {
-    resize(64, 48);
     add_picture(64, 48);
     list_pictures();
+    // Channel 1's last frame, where the choice -2 reads it.
+    void *was = frame_pool[pool_prev_channel1];
+    frame_pool[pool_prev_channel1] = store.back().data();
     p().time1_amp = p().time2_amp = 0;
-    send(mtadist_handler, msg_render);
-    // rows = 32 from row (48 - 32) / 2 = 8, stepping 32 x 65536 / 48; the
-    // clock at 0 shifts no column.
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++)
-            ASSERT_EQ(at(x, y), (uint32_t)(8 + y * (32 * 65536 / 48) / 65536) << 16 | (uint32_t)x) << x << "," << y;
+    for (int32_t pic : {-2, 0}) {
+        SCOPED_TRACE(pic);
+        p().pic = pic;
+        send(mtadist_handler, msg_render);
+        // rows = 32 from row (48 - 32) / 2 = 8, stepping 32 x 65536 / 48;
+        // the clock at 0 shifts no column.
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++)
+                ASSERT_EQ(at(x, y), (uint32_t)(8 + y * (32 * 65536 / 48) / 65536) << 16 | (uint32_t)x)
+                    << x << "," << y;
+    }
+    frame_pool[pool_prev_channel1] = was;
 }
 
 TEST_F(mtadist_test, wide_frames_and_loud_spectra_stay_inside_the_picture)

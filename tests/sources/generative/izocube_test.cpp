@@ -14,7 +14,7 @@ class izocube_test : public generative_fixture {
 public:
     void SetUp() override
     {
-        resize(48, 32);
+        resize(128, 96);
         generative_fixture::SetUp();
         reset(izocube_handler);
     }
@@ -41,7 +41,7 @@ TEST_F(izocube_test, the_defaults_are_all_black)
 TEST_F(izocube_test, a_small_field_with_colours_set)
 {
     colours();
-    line(izocube_handler, "num,12");
+    line(izocube_handler, "num,300");
     line(izocube_handler, "size,6");
     line(izocube_handler, "sizeA,1000,3,5,8");
     line(izocube_handler, "moveX,700,1,2,3");
@@ -112,6 +112,6 @@ TEST_F(izocube_test, keys_controllers_and_mouse)
     input = input_event{};
     input.type = 3, input.button1 = 1, input.x = 30, input.y = 5;
     send(izocube_handler, msg_input);
-    EXPECT_EQ(p().pointer_x, (30 - 24) * 4);
-    EXPECT_EQ(p().pointer_y, (5 - 16) * 4);
+    EXPECT_EQ(p().pointer_x, (30 - 64) * 4);
+    EXPECT_EQ(p().pointer_y, (5 - 48) * 4);
 }

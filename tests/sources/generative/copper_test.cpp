@@ -236,7 +236,7 @@ TEST_F(copper_history_test, two_channels_advance_the_index_twice_a_turn)
     const int32_t index = time_distort_index;
     std::vector<uint32_t> second((size_t)width * (height + 1));
     auto channel = [&](uint8_t slot, void *target) {
-        std::vector<uint8_t> own = block;
+        auto own = block;
         for (int t = 0; t < turns; t++) {
             source_ctx ctx;
             ctx.slot = slot;

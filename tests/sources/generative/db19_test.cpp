@@ -7,6 +7,7 @@
 #include "sources/generative/generative_sources.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -129,25 +130,32 @@ TEST_F(db19_test, notes_fill_the_bar_arrays)
     EXPECT_EQ(at(156, 50), 0u);
 }
 
+// curves' block is larger than the fixture's: it has one of its own.
 TEST_F(db19_test, curves_stand_still_with_a_step_of_0)
 {
-    reset(curves_handler);
-    auto &c = params<curves_params>();
+    curves_params c;
+    source_ctx ctx;
+    curves_handler(msg_reset, &ctx);
+    memcpy(&c, ctx.default_block, sizeof c);
     for (curves_curve &k : c.curve)
         k.position = 3.0f;
-    source_ctx tick;
-    tick.params = block.data();
-    curves_handler(msg_tick, &tick);
-    send(curves_handler, msg_render);
+    auto send_curves = [&](uint8_t code, uint8_t step) {
+        source_ctx m;
+        m.params = &c;
+        m.frame = &frame;
+        m.step = step;
+        curves_handler(code, &m);
+    };
+    send_curves(msg_tick, 0);
+    send_curves(msg_render, 0);
     const std::vector<uint32_t> first = shown();
-    curves_handler(msg_tick, &tick);
-    send(curves_handler, msg_render);
+    send_curves(msg_tick, 0);
+    send_curves(msg_render, 0);
     EXPECT_EQ(shown(), first);
     EXPECT_EQ(c.curve[0].position, 3.0f);
     // A step moves every piece on by 0.002 a step and wraps at the length.
-    tick.step = 250;
     c.curve[1].position = 28.9f;
-    curves_handler(msg_tick, &tick);
+    send_curves(msg_tick, 250);
     EXPECT_FLOAT_EQ(c.curve[0].position, 3.5f);
     EXPECT_NEAR(c.curve[1].position, 0.4f, 1e-5);
 }

@@ -96,9 +96,9 @@ protected:
     uint32_t pixel(int x, int y) const { return static_cast<uint32_t *>(mix_frame)[y * x_res + x]; }
 
     frame_size_guard size{8, 4};
-    // As large as the largest source's block (curves), aligned for the
-    // records read through it.
-    alignas(16) std::array<uint8_t, 16896> block{};
+    // As large as the largest picture source's block (genetron), aligned
+    // for the records read through it.
+    alignas(16) std::array<uint8_t, 16520> block{};
     input_event input{};
     void *frame = nullptr;      // null: the render draws into mix_frame
     static inline std::vector<std::string> saved_lines;

@@ -47,8 +47,10 @@ public:
     // Every pixel is some pixel of the first picture.
     void expect_from_picture()
     {
+        int64_t outside = 0;
         for (uint32_t px : shown())
-            ASSERT_TRUE((int)(px >> 16) < pics[0].height && (int)(px & 0xFFFF) < pics[0].width) << std::hex << px;
+            outside += (int)(px >> 16) >= pics[0].height || (int)(px & 0xFFFF) >= pics[0].width;
+        EXPECT_EQ(outside, 0);
     }
     std::vector<std::vector<uint32_t>> store;
     std::vector<picture> pics;

@@ -57,6 +57,7 @@ struct input_event {
     // eight relative encoders at 8n..8n + 7.
     uint8_t midi_controller, midi_value;    // the last controller message
     uint8_t midi_note, midi_velocity;       // the last note (velocity 0: released)
+    uint8_t midi_channel;                   // the last note's MIDI channel (0..15)
     uint8_t controller_value[256];
     // This frame's part, cleared every frame: a message arrived for the
     // controller or moved the encoder.

@@ -38,6 +38,10 @@ cmd(0, "$define,bar," + int(bar));
 // holds its posteffects, and end with "init". smear, hues and warp play the
 // master effects over the scene for a bar: the motion and gausian blurs,
 // colorize with a key band, and time distortion through the ring fader map.
+// copper, izocube and mtadist take the up channel for the second bar of
+// mesh, gradient and tint, the mix leaning up: raster bars (a beat of them
+// through the ring map's time distortion), a rippling box field, and the
+// tower picture, then the down channel, stretched to the music.
 timeline(at_bar(0), "intro.crs");
 timeline(at_bar(1), "contour.crs");
 timeline(at_bar(2), "jsbars.crs");
@@ -55,9 +59,11 @@ timeline(at_bar(7), "glyphs.crs");
 timelineXF(at_bar(8), "spark.crs", 1500, 4, 300);
 timeline(at_bar(9), "layers.crs");
 timeline(at_bar(10), "mesh.crs");
+timeline(at_bar(11), "copper.crs");
 timelineXF(at_bar(12), "drive.crs", 2000, 5, 0);
 timeline(at_bar(13), "walks.crs");
 timeline(at_bar(14), "gradient.crs");
+timeline(at_bar(15), "izocube.crs");
 timelineXF(at_bar(16), "emblem.crs", 1500, 3, 1);
 timeline(at_bar(16), "ringmap.crs");
 timeline(at_bar(17), "tiles.crs");
@@ -79,6 +85,7 @@ timeline(at_bar(31), "plane.crs");
 timelineXF(at_bar(32), "glow.crs", 2000, 7, 4);
 timeline(at_bar(33), "warp.crs");
 timeline(at_bar(34), "tint.crs");
+timeline(at_bar(35), "mtadist.crs");
 timelineXF(at_bar(36), "peak.crs", 2000, 0, 0);
 timeline(at_bar(37), "cells.crs");
 timeline(at_bar(38), "addsatur.crs");

@@ -10,31 +10,6 @@ void poemviz_handler(uint8_t, source_ctx *ctx)
     source_answer_blank<316>(ctx);
 }
 
-void mtadist_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<52>(ctx);
-}
-
-void copper_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<148>(ctx);
-}
-
-void curves_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<16896>(ctx);
-}
-
-void izocube_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer(ctx, nullptr, 0);
-}
-
-void db19_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<4624>(ctx);
-}
-
 void geneviz_handler(uint8_t, source_ctx *ctx)
 {
     source_answer(ctx, nullptr, 0);

@@ -6,6 +6,7 @@
 // Threads: see mk3d.h. The globals here are written by msg_load and
 // msg_loaded on the engine thread before any channel renders.
 #include "sources/generative/mk3d.h"
+#include "sources/generative/generative_frame.h"
 
 #include "core/core_state.h"
 #include "core/frame_pool.h"
@@ -218,20 +219,6 @@ void reset(source_ctx *ctx)
         frame_clear(frame_pool[pool_scratch + ctx->slot]);
 }
 
-// Blue, green and red become (byte x level) >> 8, the fourth byte 0.
-void levels(uint32_t *frame, int32_t level)
-{
-    const uint32_t l = (uint32_t)std::max(level, 0);
-    const int64_t width = x_res;
-    rows_for(0, y_res, [=](int64_t y) {
-        uint32_t *row = frame + y * width;
-        for (int64_t x = 0; x < width; x++) {
-            const uint32_t c = row[x];
-            row[x] = (((c & 0x00FF00FFu) * l >> 8) & 0x00FF00FFu) | ((c >> 8 & 0xFFu) * l & 0xFF00u);
-        }
-    });
-}
-
 void render(source_ctx *ctx)
 {
     if (!ctx->params)
@@ -240,13 +227,12 @@ void render(source_ctx *ctx)
     uint32_t *frame = picture_source_frame(ctx);
     if (!frame)
         return;
-    void *kept = ctx->slot < mk3d_channel_count ? frame_pool[pool_scratch + ctx->slot] : nullptr;
+    void *kept = generative_kept_frame(ctx);
     if (p.keep_bg && kept)
         frame_copy(frame, kept);
     if (p.clear_bg)
         picture_source_clear(frame);
-    if (p.levels < 255)
-        levels(frame, p.levels);
+    generative_levels(frame, p.levels);
     if (p.keep_bg && kept)
         frame_copy(kept, frame);
 }

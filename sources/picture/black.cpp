@@ -94,27 +94,25 @@ static void black_paint(source_ctx *ctx)
     }
 }
 
-static void black_load_line(source_ctx *ctx)
+void black_levels_load_line(source_ctx *ctx, int32_t &red, int32_t &green, int32_t &blue)
 {
-    black_params &p = *static_cast<black_params *>(ctx->params);
     picture_source_line line = picture_source_split(ctx);
     int32_t *field = nullptr;
     if (line.name == "red_level" || line.name == "red")
-        field = &p.red_level;
+        field = &red;
     else if (line.name == "green_level" || line.name == "green")
-        field = &p.green_level;
+        field = &green;
     else if (line.name == "blue_level" || line.name == "blue")
-        field = &p.blue_level;
+        field = &blue;
     if (field)
         *field = picture_source_int(line.value, 0, 255);
 }
 
-static void black_save(source_ctx *ctx)
+void black_levels_save(source_ctx *ctx, int32_t red, int32_t green, int32_t blue)
 {
-    const black_params &p = *static_cast<const black_params *>(ctx->params);
-    picture_source_write(ctx, "red_level,%d", p.red_level);
-    picture_source_write(ctx, "green_level,%d", p.green_level);
-    picture_source_write(ctx, "blue_level,%d", p.blue_level);
+    picture_source_write(ctx, "red_level,%d", red);
+    picture_source_write(ctx, "green_level,%d", green);
+    picture_source_write(ctx, "blue_level,%d", blue);
 }
 
 void black_handler(uint8_t code, source_ctx *ctx)
@@ -125,12 +123,13 @@ void black_handler(uint8_t code, source_ctx *ctx)
     } else if (code == msg_free) {
         source_panel_release_both(black_panels);
     }
-    switch (ctx->params || code == msg_reset ? code : 0xFF) {
+    black_params *p = static_cast<black_params *>(ctx->params);
+    switch (p || code == msg_reset ? code : 0xFF) {
     case msg_reset: black_defaults(); break;
     case msg_input: black_input(ctx); break;
     case msg_render: black_paint(ctx); break;
-    case msg_save: black_save(ctx); break;
-    case msg_load_line: black_load_line(ctx); break;
+    case msg_save: black_levels_save(ctx, p->red_level, p->green_level, p->blue_level); break;
+    case msg_load_line: black_levels_load_line(ctx, p->red_level, p->green_level, p->blue_level); break;
     default: break;
     }
     source_answer(ctx, &black_default_block, sizeof black_default_block);

@@ -17,3 +17,9 @@ struct black_params {
 static_assert(sizeof(black_params) == 1040);
 
 extern black_params black_default_block;
+
+// The three level lines of black and of the sources that share its fill
+// ("red_level" or "red" and so on, 0..255).
+struct source_ctx;
+void black_levels_load_line(source_ctx *ctx, int32_t &red, int32_t &green, int32_t &blue);
+void black_levels_save(source_ctx *ctx, int32_t red, int32_t green, int32_t blue);

@@ -38,6 +38,17 @@ PICTURE_PANELS(picliner)
 PICTURE_PANELS(picplasma)
 #undef PICTURE_PANELS
 
+// Black's panel over three levels: the background and three bars "  r",
+// "  g", "  b" (5 x 8 cells, 0..255) at columns 1, 7 and 13. db19's panel
+// is the same over its own levels.
+struct black_level_panel {
+    gui_rec_fader bars[3];
+    gui_layout_entry rows[5];
+    black_level_panel(int32_t *red, int32_t *green, int32_t *blue);
+    black_level_panel(const black_level_panel &) = delete;
+    black_level_panel &operator=(const black_level_panel &) = delete;
+};
+
 // The channel previews of the sources that show one: picblur, render and
 // source never draw into them, so the refresh keeps them as built.
 extern source_panel_previews picblur_previews;

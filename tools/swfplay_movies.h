@@ -48,7 +48,8 @@ inline swf_shape disc(uint16_t id, int kind, int32_t r, uint32_t colour)
     return s;
 }
 
-// A four-petal flower of curves, outlined.
+// A four-petal flower of curves, outlined: each petal leaves the centre
+// along one curve and comes back along another.
 inline swf_shape petals(uint16_t id, int32_t r)
 {
     swf_shape s;
@@ -58,9 +59,18 @@ inline swf_shape petals(uint16_t id, int32_t r)
     s.lines = {{60, 0x602000}};
     s.move_to(0, 0);
     s.use(0, 1, 1);
-    const int32_t q[4][4] = {{r, -r / 2, -r, -r / 2}, {r / 2, r, r / 2, -r}, {-r, r / 2, r, r / 2}, {-r / 2, -r, -r / 2, r}};
-    for (const auto &p : q)
-        s.curve_by(p[0], p[1], p[2], p[3]);
+    auto polar = [](double angle, double radius) {
+        return std::pair<int32_t, int32_t>{(int32_t)std::lround(radius * std::cos(angle)),
+                                           (int32_t)std::lround(radius * std::sin(angle))};
+    };
+    for (int k = 0; k < 4; k++) {
+        const double a = k * pi / 2;
+        const auto [c1x, c1y] = polar(a - 0.45, r * 0.75);
+        const auto [tx, ty] = polar(a, r);
+        const auto [c2x, c2y] = polar(a + 0.45, r * 0.75);
+        s.curve_by(c1x, c1y, tx - c1x, ty - c1y);
+        s.curve_by(c2x - tx, c2y - ty, -c2x, -c2y);
+    }
     return s;
 }
 

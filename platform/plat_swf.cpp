@@ -198,22 +198,24 @@ int32_t plat_swf_current_frame(const plat_swf_player *player, int64_t now_ms)
     return (int32_t)std::clamp<int64_t>(frame, 0, plat_swf_total_frames(player) - 1);
 }
 
-void plat_swf_play(plat_swf_player *player, int64_t now_ms)
+// Play and stop both restart the clock from the frame shown now.
+static void set_playing(plat_swf_player *player, int64_t now_ms, bool playing)
 {
     if (!player || !player->loaded)
         return;
     player->start_frame = plat_swf_current_frame(player, now_ms);
     player->start_ms = now_ms;
-    player->playing = true;
+    player->playing = playing;
+}
+
+void plat_swf_play(plat_swf_player *player, int64_t now_ms)
+{
+    set_playing(player, now_ms, true);
 }
 
 void plat_swf_stop(plat_swf_player *player, int64_t now_ms)
 {
-    if (!player || !player->loaded)
-        return;
-    player->start_frame = plat_swf_current_frame(player, now_ms);
-    player->start_ms = now_ms;
-    player->playing = false;
+    set_playing(player, now_ms, false);
 }
 
 bool plat_swf_playing(const plat_swf_player *player)

@@ -13,6 +13,7 @@
 #include "gui/gui_pad.h"
 #include "gui/pages/source_panels.h"
 #include "sources/picture/picture_source_fixture.h"
+#include "support/panel_screen.h"
 #include "support/test_fixtures.h"
 #include "tools/swf_writer.h"
 
@@ -174,6 +175,26 @@ TEST(swfplay_pad, the_pad_paint_draws_the_centre_cross)
     }
     EXPECT_EQ(pad.pad.pixels[0], 0);
     gfx_picture_release(&pad.pad);
+}
+
+TEST_F(swfplay_test, the_vflash_panel_at_its_defaults)
+{
+    pack_fixture font({panel_screen_font()});
+    panel_screen screen;
+    ASSERT_TRUE(screen.setup_ok);
+    reset(swfplay_handler);
+    source_ctx ctx = send(swfplay_handler, msg_build_panels);
+    ASSERT_NE(ctx.panel_a, nullptr);
+    gui_panel &panel = *static_cast<gui_panel *>(ctx.panel_a);
+    EXPECT_EQ(panel.name, std::string("VFLASH"));
+    screen.show(panel);
+    panel_screen::update(3);
+    EXPECT_EQ(screen.golden("sources/generative", "panel_vflash.ppm"), "");
+    // The pad moves the default block's pan, the fader its zoom.
+    panel_screen::mouse(12 * 8 + 29 + 10, 29, true);
+    panel_screen::mouse(12 * 8 + 29 + 10, 29);
+    EXPECT_GT(swfplay_defaults.pan_x, 0);
+    EXPECT_NEAR(swfplay_defaults.pan_y, 0, 10);
 }
 
 // ---- the panel's preview callback ----

@@ -9,8 +9,6 @@
 #include "gui/gui_canvas.h"
 #include "gui/gui_item.h"
 
-#include <cstring>
-
 source_panel_previews swfplay_previews;
 
 namespace {
@@ -60,13 +58,5 @@ void source_panel_preview(uint8_t, gui_rec_callback *)
 
 void swfplay_pad_paint(gui_rec_xypad *record)
 {
-    if (!record)
-        return;
-    picture &pad = record->pad;
-    if (!pad.pixels || pad.kind != gfx_kind_8bit || pad.width < 1 || pad.height < 1)
-        return;
-    const int32_t mx = pad.width / 2, my = pad.height / 2;
-    for (int32_t y = 0; y < pad.height; y++)
-        pad.pixels[(size_t)y * (size_t)pad.width + (size_t)mx] = 128;
-    std::memset(pad.pixels + (size_t)my * (size_t)pad.width, 128, (size_t)pad.width);
+    source_panel_pad_cross(record);
 }

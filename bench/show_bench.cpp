@@ -107,8 +107,9 @@ const char *const heavy_scene =
     "mixer,cross_fade3,96\n"
     "fx_scene_fade,60000,cross,0\n";
 
-// The heavy scene as a show mixes it: the heavy scene's sources with the
-// neighbourhood stages on every channel (BLUR, MEDIAN, SHARPEN, GAUSIAN
+// The heavy scene as a show mixes it: the heavy scene's sources, a Flash
+// movie (bank 1, key A) on the third channel, with the neighbourhood stages
+// on every channel (BLUR, MEDIAN, SHARPEN, GAUSIAN
 // across and down, ZOOM, EMBOSS) and the picture walk on the master.
 const char *const heavy_mixed_scene =
     "source,down,jpgplay\n"
@@ -116,6 +117,8 @@ const char *const heavy_mixed_scene =
     "source,up,picblur\n"
     "state,up,pic,dawn.jpg\n"
     "state,up,blur,64\n"
+    "source,right,swfplay\n"
+    "key_down,right,a\n"
     "posteffect,down,init\n"
     "posteffect,down,blur,4\n"
     "posteffect,down,median,2\n"
@@ -336,6 +339,7 @@ std::vector<std::string> bench_lines(int mode)
         // Sources the production leaves off.
         "source_rotozoom",
         "source_picslicer",
+        "source_swfplay",
     };
 }
 

@@ -4,10 +4,10 @@
 # extension), the engine's own GIFs, the sample production's presets,
 # timeline and scripts, the benchmark scripts, the jscode canvas scripts, the
 # sample combos each with its icon behind a 0 byte, tiny clips of each codec
-# and our models.
-# Usage: tools/fuzz_seeds.sh SOURCE_DIR OUT_DIR PACK_TOOL GIFGEN COMBOGEN CLIPGEN MODELGEN
+# and our models, and our Flash movies.
+# Usage: tools/fuzz_seeds.sh SOURCE_DIR OUT_DIR PACK_TOOL GIFGEN COMBOGEN CLIPGEN MODELGEN SWFGEN
 set -e
-src=$1 out=$2 pack=$3 gifgen=$4 combogen=$5 clipgen=$6 modelgen=$7
+src=$1 out=$2 pack=$3 gifgen=$4 combogen=$5 clipgen=$6 modelgen=$7 swfgen=$8
 rm -rf "$out"
 mkdir -p "$out/pack" "$out/picture" "$out/gif" "$out/gif_engine" "$out/records" "$out/script" "$out/lines" \
     "$out/combo" "$out/clip" "$out/canvas" "$out/mk3d_3d" "$out/mk3d_3ds" "$out/mk3d_list"
@@ -85,4 +85,10 @@ for f in "$members"/models/3dview/*.3d "$members"/models/3dview/*.3ds; do
     cp "$f" "$out/mk3d_${f##*.}/"
 done
 cp "$members/models/3dview/list.txt" "$out/mk3d_list/"
+# The sample movies, FWS and CWS.
+mkdir -p "$out/swf"
+if [ -n "$swfgen" ]; then
+    "$swfgen" --out "$members/swf" --dat "$members/swf"
+    cp "$members"/swf/swfplay/*.swf "$out/swf/"
+fi
 touch "$out/stamp"

@@ -25,11 +25,6 @@ void msdos_handler(uint8_t, source_ctx *ctx)
     source_answer_blank<4>(ctx);
 }
 
-void swfplay_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<60>(ctx);
-}
-
 msdos_keyboard_record msdos_keyboard;
 
 uint8_t quenda_on;

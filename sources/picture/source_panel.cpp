@@ -175,11 +175,13 @@ void source_panel_pad_cross(gui_rec_xypad *record)
     if (!record)
         return;
     picture &pad = record->pad;
-    if (!pad.pixels || pad.kind != gfx_kind_8bit || pad.width < 33 || pad.height < 33)
+    if (!pad.pixels || pad.kind != gfx_kind_8bit || pad.width < 1 || pad.height < 1)
         return;
+    // The middle column and row: 32 on the 65 x 65 pads.
+    const size_t mx = (size_t)pad.width / 2, my = (size_t)pad.height / 2;
     for (int32_t y = 0; y < pad.height; y++)
-        pad.pixels[(size_t)y * (size_t)pad.width + 32] = 128;
-    std::memset(pad.pixels + (size_t)32 * (size_t)pad.width, 128, (size_t)pad.width);
+        pad.pixels[(size_t)y * (size_t)pad.width + mx] = 128;
+    std::memset(pad.pixels + my * (size_t)pad.width, 128, (size_t)pad.width);
 }
 
 int32_t source_panel_step(int32_t v, int32_t index, int32_t n)

@@ -150,8 +150,9 @@ int32_t source_panel_side_channel();
 // cleared. Nothing happens when the side shows no channel 0..3.
 void source_panel_refresh(source_panel_previews &previews, gui_rec_picture &preview);
 
-// The background of the 65 x 65 pads: a grey-128 cross (column 32 and row
-// 32) over the pad's grey 64.
+// The background of the 65 x 65 pads (and swfplay's 59 x 59 one): a
+// grey-128 cross on the middle column and row (32 and 32 on a 65 x 65 pad)
+// over the pad's grey 64.
 void source_panel_pad_cross(gui_rec_xypad *record);
 
 // The entries of a picture choice's row of two buttons: "prev" at cell 0,

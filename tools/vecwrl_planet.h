@@ -78,15 +78,20 @@ inline double height(const noise &n, double lon, double lat)
     return n.at((lon + 180) / 360, (90 - lat) / 180) - 0.12 - 0.9 * pole;
 }
 
+// An uncompressed TGA of `pixels` given top row first, stored bottom row
+// first as the engine reads every TGA.
 inline std::string tga(int width, int height, int depth, const std::vector<uint8_t> &pixels)
 {
-    std::string h(18, '\0');
-    h[2] = depth == 8 ? 3 : 2;
-    h[12] = (char)(width & 255), h[13] = (char)(width >> 8);
-    h[14] = (char)(height & 255), h[15] = (char)(height >> 8);
-    h[16] = (char)depth;
-    h[17] = (char)(0x20 | (depth == 32 ? 8 : 0));   // top row first
-    return h + std::string(pixels.begin(), pixels.end());
+    std::string out(18, '\0');
+    out[2] = depth == 8 ? 3 : 2;
+    out[12] = (char)(width & 255), out[13] = (char)(width >> 8);
+    out[14] = (char)(height & 255), out[15] = (char)(height >> 8);
+    out[16] = (char)depth;
+    out[17] = (char)(depth == 32 ? 8 : 0);
+    const size_t row = (size_t)width * (size_t)(depth / 8);
+    for (int y = height - 1; y >= 0; y--)
+        out.append(reinterpret_cast<const char *>(pixels.data()) + (size_t)y * row, row);
+    return out;
 }
 
 inline std::string heightmap(const noise &n)

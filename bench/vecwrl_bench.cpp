@@ -45,6 +45,10 @@ void load_planet()
 void frame(benchmark::State &state, void (*setup)(vecwrl_params &))
 {
     load_planet();
+    if (vecwrl_map.kind != gfx_kind_32bit || vecwrl_relief.kind != gfx_kind_8bit || vecwrl_outline_count < 1000) {
+        state.SkipWithError("the sample planet did not load");
+        return;
+    }
     x_res = 1920, y_res = 1080;
     std::vector<uint32_t> out((size_t)x_res * y_res);
     vecwrl_params p{};

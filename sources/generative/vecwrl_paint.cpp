@@ -136,7 +136,7 @@ void paint_lines_b(uint32_t *frame, const projection &pr, int32_t v3)
     static const uint8_t colour[3] = {128, 192, 255};
     const int32_t W = vecwrl_relief.width, H = W / 2;
     const float s = 360.0f / (float)W;
-    const int32_t g = 32 - (v3 >> 5);
+    const int64_t g = 32 - (int64_t)(v3 >> 5);   // a huge zoom must not overflow g x b
     const uint8_t *bytes = vecwrl_relief.pixels;
     auto lon_of = [&](int32_t c) { return -180.0f + s * 0.5f + (float)c * s; };
     auto lat_of = [&](int32_t r) { return 90.0f - s * 0.5f - (float)r * s; };
@@ -144,7 +144,7 @@ void paint_lines_b(uint32_t *frame, const projection &pr, int32_t v3)
         const float y = pr.map(0, lat_of(r)).y;
         point prev{};
         for (int32_t c = 0; c < W; c++) {
-            const int32_t b = bytes[(int64_t)r * W + c];
+            const int64_t b = bytes[(int64_t)r * W + c];
             const point p{pr.map(lon_of(c), 0).x, y + (float)((g * b) >> 6)};
             if (b != 0 && c > 0)
                 line(frame, p, prev, colour, 64);
@@ -155,7 +155,7 @@ void paint_lines_b(uint32_t *frame, const projection &pr, int32_t v3)
         const float x = pr.map(lon_of(c), 0).x;
         point prev{};
         for (int32_t r = 0; r < H; r++) {
-            const int32_t b = bytes[(int64_t)r * W + c];
+            const int64_t b = bytes[(int64_t)r * W + c];
             const point p{x + (float)((g * b) >> 6), pr.map(0, lat_of(r)).y};
             if (b != 0 && r > 0)
                 line(frame, p, prev, colour, 64);

@@ -163,6 +163,27 @@ TEST_F(VecwrlPaint, NarrowOrBrokenWindowsDrawOnlyTheBackground)
         ASSERT_EQ(px, 0u) << "v3 0";
 }
 
+// Numbers at the ends of their ranges from the files: a zoom of 2^31
+// degrees with a relief to lift, far-off and non-finite positions. UBSan
+// stops any overflow or conversion out of range.
+TEST_F(VecwrlPaint, ExtremeNumbersFromTheFiles)
+{
+    gfx_picture_alloc8(&vecwrl_relief, 4, 2);
+    ASSERT_NE(vecwrl_relief.pixels, nullptr);
+    memset(vecwrl_relief.pixels, 255, 8);
+    vecwrl_relief_fits = true;
+    vecwrl_read_int("1000,2147483647,-2147483647,2147483647,2147483647,-2147483647,2147483647\n");
+    vecwrl_read_cities("0,x,A,x,2147483647,1e30,-1e30\n1,x,B,x,5,nan,inf\n");
+    vecwrl_read_vvv2("1e30,1e30\n-1e30,nan\n0,0\n");
+    vecwrl_read_seismic("\t\t\t\t\t\t\t\t1e38\t\tinf\t\t\t\t\t\t\t\t\t1e38\t-1e38\n");
+    p.show_cities = p.show_seismic = 1;
+    engine_time = 500;
+    vecwrl_tick(p);
+    EXPECT_EQ(p.v3, INT32_MAX);
+    render();
+    engine_time = 0;
+}
+
 TEST_F(VecwrlPaint, FadeReachesEveryPixelOfOddFrames)
 {
     frame_size_guard odd(5, 3);

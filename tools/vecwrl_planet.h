@@ -107,10 +107,11 @@ inline std::string heightmap(const noise &n)
                 r = 10 + 30 * s, g = 30 + 70 * s, b = 70 + 110 * s;
             } else {        // green lowlands, brown hills, pale peaks
                 const double s = std::clamp(e / 0.6, 0.0, 1.0);
-                r = 40 + 150 * s, g = 110 + 40 * s - 30 * s * s, b = 40 + 60 * s * s;
+                r = 40 + 110 * s, g = 110 + 30 * s - 30 * s * s, b = 40 + 50 * s * s;
             }
+            // Dim, so that the vector lines over the map carry the picture.
             uint8_t *p = &px[((size_t)y * w + x) * 4];
-            p[0] = (uint8_t)b, p[1] = (uint8_t)g, p[2] = (uint8_t)r, p[3] = 255;
+            p[0] = (uint8_t)(b * 0.6), p[1] = (uint8_t)(g * 0.6), p[2] = (uint8_t)(r * 0.6), p[3] = 255;
         }
     return tga(w, h, 32, px);
 }
@@ -270,16 +271,21 @@ inline std::string seismic()
 }
 
 // Duration, longitude + 360, latitude + 180, width, tilt x, tilt y, depth.
+// The window of a keyframe runs from its longitude half its width to the
+// west, and from its latitude a quarter of its width to the north. Path 0
+// sweeps the great eastern continent and crosses to the western one; path
+// 1 opens on the whole planet and closes in; path 2 swings a close, tilted
+// box down the western continent's coast.
 inline const char *paths =
-    "9000,340,195,150,0,60,260\n"
-    "9000,410,170,90,-60,120,320\n"
-    "9000,480,200,200,40,30,200\n"
+    "9000,530,180,200,0,60,260\n"
+    "9000,500,200,120,-60,120,320\n"
+    "9000,320,190,160,40,30,200\n"
     "---\n"
-    "12000,360,180,360,0,0,320\n"
-    "12000,360,180,240,0,160,400\n"
+    "12000,540,90,720,0,0,320\n"
+    "12000,540,90,540,0,160,400\n"
     "---\n"
-    "8000,300,160,60,80,90,300\n"
-    "8000,250,210,120,-80,90,300\n";
+    "8000,310,200,80,80,90,300\n"
+    "8000,330,185,100,-80,90,300\n";
 
 // Every file by its name under "vectorworld\".
 inline std::vector<std::pair<std::string, std::string>> files()

@@ -82,6 +82,24 @@ TEST_F(VecwrlPaint, PillarsAreDotsOnLinesThroughThePivot)
     EXPECT_EQ(at(301, 169), 0u);
 }
 
+// A zig-zag polyline from longitude -100 in steps of 10, latitudes 20 and
+// 30 in turn: the chord of its tenth points runs along latitude 20 (row
+// 280) in colour 2, and the segment into a point with the move flag is left
+// out.
+TEST_F(VecwrlPaint, OutlineChordsAndMoves)
+{
+    p.depth = 0;
+    std::string outline;
+    for (int i = 0; i < 12; i++)
+        outline += std::to_string(-100 + 10 * i) + (i % 2 ? ",30" : ",20") + (i == 5 ? ",!" : "") + "\n";
+    vecwrl_read_vvv2(outline);
+    render();
+    EXPECT_EQ(at(444, 280) & 0xF0F0FFu, 0xF0F000u) << "the chord from point 10 back to point 0";
+    EXPECT_NE(at(408, 260), 0u) << "segment 3 to 4";
+    EXPECT_EQ(at(444, 260), 0u) << "segment 4 to 5 is a move";
+    EXPECT_EQ(at(445, 260), 0u);
+}
+
 TEST_F(VecwrlPaint, CityNamesOnlyAboveTheZoomWeight)
 {
     p.show_cities = 1;

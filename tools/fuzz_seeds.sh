@@ -10,7 +10,8 @@ set -e
 src=$1 out=$2 pack=$3 gifgen=$4 combogen=$5 clipgen=$6 modelgen=$7 swfgen=$8
 rm -rf "$out"
 mkdir -p "$out/pack" "$out/picture" "$out/gif" "$out/gif_engine" "$out/records" "$out/script" "$out/lines" \
-    "$out/combo" "$out/clip" "$out/canvas" "$out/mk3d_3d" "$out/mk3d_3ds" "$out/mk3d_list"
+    "$out/combo" "$out/clip" "$out/canvas" "$out/mk3d_3d" "$out/mk3d_3ds" "$out/mk3d_list" \
+    "$out/vecwrl"
 
 members=$(mktemp -d)
 trap 'rm -rf "$members"' EXIT
@@ -91,4 +92,11 @@ if [ -n "$swfgen" ]; then
     "$swfgen" --out "$members/swf" --dat "$members/swf"
     cp "$members"/swf/swfplay/*.swf "$out/swf/"
 fi
+# vecwrl's four text files in small: paths, an outline, events, cities.
+printf '9000,340,195,150,0,60,260\n9000,410,170,90,-60,120,320\n---\n8000,300,160,60,80,90,300\n' \
+    > "$out/vecwrl/int.txt"
+printf -- '-20,10\n-10,12\n-5,4,!\n0,0\n----\n30,-5\n35,-8\n----\n' > "$out/vecwrl/vvv2.txt"
+printf 'ev1\tpl\t3017\t1\t2\t3\t4\t5\t8.5\tml\t2.6\t0\t0\t0\t0\t0\tbelt\tx\tm2.6\t12.5\t-40\n' \
+    > "$out/vecwrl/seismic.txt"
+printf '0,pl,KARANDA,land,1883168,7.16,-20.5\n1,pl,VELOMIR,land,13752740,-7.10,25.11\n' > "$out/vecwrl/cities.txt"
 touch "$out/stamp"

@@ -75,6 +75,8 @@ timeline(at_bar(22), "lumakey.crs");
 timeline(at_bar(23), "smear.crs");
 timelineXF(at_bar(24), "blocks.crs", 1500, 0, 0);
 timeline(at_bar(24) + int(beat), "combos.crs");
+// atlas puts the vector world on the up channel over the combos for a bar.
+timeline(at_bar(25), "atlas.crs");
 timelineXF(at_bar(26), "streaks.crs", 1000, 0, 0);
 timeline(at_bar(26), "lumacut.crs");
 timeline(at_bar(27), "hues.crs");

@@ -15,11 +15,6 @@ void geneviz_handler(uint8_t, source_ctx *ctx)
     source_answer(ctx, nullptr, 0);
 }
 
-void vecwrl_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer(ctx, nullptr, 0);
-}
-
 void msdos_handler(uint8_t, source_ctx *ctx)
 {
     source_answer_blank<4>(ctx);

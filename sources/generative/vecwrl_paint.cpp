@@ -1,0 +1,321 @@
+// vecwrl's frame: the view window projected onto the frame with the tilt
+// pivoting about the fixed point (640, 360), then in order the background,
+// the fade, the textured map, the relief scan lines, the dotted box of
+// meridians and parallels with its front and back planes, the event marker,
+// the outline with its copies on both planes, and the cities.
+//
+// Threads: see vecwrl.h. A render reads the tables and pictures and writes
+// only its frame; the textured map uses the channel's render slot.
+#include "sources/generative/vecwrl.h"
+
+#include "core/core_state.h"
+#include "core/rows.h"
+#include "gfxlib/gfx_3d.h"
+#include "gfxlib/gfx_draw.h"
+#include "gfxlib/gfx_raster.h"
+#include "gfxlib/gfx_text.h"
+#include "sources/picture/picture_source.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+struct point {
+    float x, y;
+};
+
+// The projection of one frame (all single precision, as the box is laid
+// out): the window, the tilt's sines and cosines, the depth and the scales
+// of the front (F) and back (K) planes.
+struct projection {
+    float left, right, top, bottom;
+    float ca, sa, cb, sb;
+    float d, front, back;
+
+    float ox(float lon) const { return (lon - left) * (float)x_res / (right - left) - 640.0f; }
+    float oy(float lat) const { return (top - lat) * (float)y_res / (top - bottom) - 360.0f; }
+    point map(float lon, float lat) const { return {640.0f + ox(lon) * ca, 360.0f + oy(lat) * cb}; }
+    // A map point carried to the front (side 1) or back (side -1) plane.
+    point plane(point p, int side) const
+    {
+        const float f = side > 0 ? front : back, s = (float)side;
+        return {640.0f + f * (p.x - 640.0f) * ca + s * d * sa, 360.0f + f * (p.y - 360.0f) * cb - s * d * sb};
+    }
+};
+
+// Frame coordinates for the line routines: far-off and non-finite values
+// are held well outside the frame instead of overflowing.
+int32_t px(float v)
+{
+    constexpr float limit = 1 << 24;
+    if (!(v > -limit))
+        return -(int32_t)limit;
+    return v < limit ? (int32_t)v : (int32_t)limit;
+}
+
+void line(uint32_t *frame, point a, point b, const uint8_t *rgb, int32_t opacity)
+{
+    gfx_line_aa(frame, px(a.x), px(a.y), px(b.x), px(b.y), rgb, (uint8_t)opacity, 0);
+}
+
+void dotted(uint32_t *frame, point a, point b, const uint8_t *rgb, int32_t opacity)
+{
+    gfx_line_aa_step(frame, px(a.x), px(a.y), px(b.x), px(b.y), 2, rgb, (uint8_t)opacity);
+}
+
+// A midpoint ring set in one colour, eight symmetric pixels a step; pixels
+// outside the frame are skipped.
+void ring(uint32_t *frame, int32_t cx, int32_t cy, int32_t radius, const uint8_t *rgb)
+{
+    const uint32_t colour = (uint32_t)rgb[0] << 16 | (uint32_t)rgb[1] << 8 | rgb[2];
+    auto set = [&](int64_t x, int64_t y) {
+        if (x >= 0 && y >= 0 && x < x_res && y < y_res)
+            frame[y * x_res + x] = colour;
+    };
+    int64_t x = 0, y = radius, e = 1 - (int64_t)radius;
+    while (x <= y) {
+        set(cx + x, cy + y), set(cx - x, cy + y), set(cx + x, cy - y), set(cx - x, cy - y);
+        set(cx + y, cy + x), set(cx - y, cy + x), set(cx + y, cy - x), set(cx - y, cy - x);
+        if (e < 0) {
+            e += 2 * x + 3;
+        } else {
+            e += 2 * (x - y) + 5;
+            y--;
+        }
+        x++;
+    }
+}
+
+// Blue, green and red of every pixel become (byte x levels) >> 8, the
+// fourth byte 0.
+void fade(uint32_t *frame, int32_t levels)
+{
+    const uint32_t l = (uint32_t)std::max(levels, 0);
+    const int64_t width = x_res;
+    rows_for(0, y_res, [=](int64_t y) {
+        uint32_t *row = frame + y * width;
+        for (int64_t x = 0; x < width; x++) {
+            const uint32_t c = row[x];
+            row[x] = (((c & 0x00FF00FFu) * l >> 8) & 0x00FF00FFu) | (((c & 0x0000FF00u) * l >> 8) & 0x0000FF00u);
+        }
+    });
+}
+
+void paint_textured(uint32_t *frame, int slot, const projection &pr)
+{
+    if (vecwrl_map.kind != gfx_kind_32bit || !vecwrl_map.pixels || slot < 0 || slot >= gfx_render_slots)
+        return;
+    gfx_vertex v[4]{};
+    const float corner[4][2] = {{-180, 90}, {180, 90}, {-180, -90}, {180, -90}};
+    for (int i = 0; i < 4; i++) {
+        const point p = pr.map(corner[i][0], corner[i][1]);
+        v[i].sx = px(p.x);
+        v[i].sy = px(p.y);
+        v[i].depth = 10.0f;
+        v[i].u = (float)(i & 1);
+        v[i].v = (float)(i >> 1);
+    }
+    gfx_triangle a{}, b{};
+    a.v[0] = &v[0], a.v[1] = &v[1], a.v[2] = &v[2];
+    b.v[0] = &v[1], b.v[1] = &v[2], b.v[2] = &v[3];
+    a.texture = b.texture = &vecwrl_map;
+    gfx_textured_triangle(frame, slot, &a);
+    gfx_textured_triangle(frame, slot, &b);
+}
+
+// The relief's scan lines: each picture row along its latitude and each
+// column down its longitude, every byte lifting its point by (g x b) >> 6.
+// Columns and rows are counted as integers, so the walk reads exactly W
+// bytes a row over W / 2 rows.
+void paint_lines_b(uint32_t *frame, const projection &pr, int32_t v3)
+{
+    if (!vecwrl_relief_fits)
+        return;
+    static const uint8_t colour[3] = {128, 192, 255};
+    const int32_t W = vecwrl_relief.width, H = W / 2;
+    const float s = 360.0f / (float)W;
+    const int64_t g = 32 - (int64_t)(v3 >> 5);   // a huge zoom must not overflow g x b
+    const uint8_t *bytes = vecwrl_relief.pixels;
+    auto lon_of = [&](int32_t c) { return -180.0f + s * 0.5f + (float)c * s; };
+    auto lat_of = [&](int32_t r) { return 90.0f - s * 0.5f - (float)r * s; };
+    for (int32_t r = 0; r < H; r++) {
+        const float y = pr.map(0, lat_of(r)).y;
+        point prev{};
+        for (int32_t c = 0; c < W; c++) {
+            const int64_t b = bytes[(int64_t)r * W + c];
+            const point p{pr.map(lon_of(c), 0).x, y + (float)((g * b) >> 6)};
+            if (b != 0 && c > 0)
+                line(frame, p, prev, colour, 64);
+            prev = p;
+        }
+    }
+    for (int32_t c = 0; c < W; c++) {
+        const float x = pr.map(lon_of(c), 0).x;
+        point prev{};
+        for (int32_t r = 0; r < H; r++) {
+            const int64_t b = bytes[(int64_t)r * W + c];
+            const point p{x + (float)((g * b) >> 6), pr.map(0, lat_of(r)).y};
+            if (b != 0 && r > 0)
+                line(frame, p, prev, colour, 64);
+            prev = p;
+        }
+    }
+}
+
+// The dotted box: pillars from the front to the back plane at every grid
+// crossing, then the meridians and parallels on the map and on both planes.
+void paint_lines_wu(uint32_t *frame, const projection &pr)
+{
+    static const uint8_t colour_a[3] = {0, 255, 128}, colour_b[3] = {128, 255, 0};
+    for (int i = 0; i < 17; i++) {
+        const float lon = -180.0f + 22.5f * (float)i;
+        for (int j = 0; j < 9; j++) {
+            const float lat = -90.0f + 22.5f * (float)j;
+            const float ox = pr.ox(lon), oy = pr.oy(lat);
+            const point f{640.0f + pr.ca * pr.front * ox + pr.d * pr.sa, 360.0f + pr.cb * pr.front * oy - pr.d * pr.sb};
+            const point k{640.0f + pr.ca * pr.back * ox - pr.d * pr.sa, 360.0f + pr.cb * pr.back * oy + pr.d * pr.sb};
+            dotted(frame, f, k, colour_b, 128);
+        }
+    }
+    auto planes = [&](point a, point b, const uint8_t *map_colour) {
+        dotted(frame, a, b, map_colour, 255);
+        dotted(frame, pr.plane(a, 1), pr.plane(b, 1), colour_a, 96);
+        dotted(frame, pr.plane(a, -1), pr.plane(b, -1), colour_a, 96);
+    };
+    for (int i = 0; i < 17; i++) {
+        const float lon = -180.0f + 22.5f * (float)i;
+        planes(pr.map(lon, -90), pr.map(lon, 90), colour_b);
+    }
+    for (int j = 0; j < 9; j++) {
+        const float lat = -90.0f + 22.5f * (float)j;
+        planes(pr.map(-180, lat), pr.map(180, lat), colour_a);
+    }
+}
+
+// A ring radius from data: none for a non-finite or negative value, and
+// never wider than the frame's width and height together.
+bool ring_radius(double r, int32_t &out)
+{
+    if (!std::isfinite(r) || r < 0)
+        return false;
+    out = (int32_t)std::min<double>(r, (double)x_res + y_res);
+    return true;
+}
+
+void paint_text_b(uint32_t *frame, const projection &pr, const vecwrl_params &p)
+{
+    const vecwrl_quake &q = vecwrl_quakes[p.counter & (vecwrl_record_max - 1)];
+    const point at = pr.map(q.f20, q.f19);
+    const int32_t x = px(at.x), y = px(at.y);
+    int32_t radius;
+    if (ring_radius(std::trunc((double)q.f10 * 10.0), radius)) {
+        const uint8_t colour[3] = {p.col_r, p.col_g, p.col_b};
+        ring(frame, x, y, radius, colour);
+    }
+    gfx_text_printf(frame, x, y, gfx_font_block, "%s", q.text_b);
+}
+
+// The outline polylines with their tenth-point chords, and the front and
+// back copies whose hundredth points are joined by a zig-zag.
+void paint_lines_a(uint32_t *frame, const projection &pr, const vecwrl_params &p)
+{
+    const uint8_t colour1[3] = {p.col_r, p.col_g, p.col_b}, colour2[3] = {p.col2_r, p.col2_g, p.col2_b};
+    const int32_t alfa = p.alfa, half = p.alfa / 2;
+    const int32_t n = vecwrl_outline_count;
+    int32_t i = 0;
+    while (i < n) {
+        bool tenth_set = false, front_set = false, back_set = false, zig = false;
+        point tenth{}, front_mark{}, back_mark{};
+        for (; i < n; i++) {
+            const vecwrl_point &a = vecwrl_outline[i];
+            if (a.end || i + 1 >= n)
+                break;
+            const vecwrl_point &b = vecwrl_outline[i + 1];
+            if (b.move)
+                continue;
+            const point A = pr.map(a.lon, a.lat), N = pr.map(b.lon, b.lat);
+            line(frame, A, N, colour1, alfa);
+            if (i % 10 == 0) {
+                if (tenth_set)
+                    line(frame, A, tenth, colour2, alfa);
+                tenth = A, tenth_set = true;
+            }
+            const bool hundredth = i % 100 == 0;
+            for (int side : {1, -1}) {
+                const point ca = pr.plane(A, side);
+                line(frame, ca, pr.plane(N, side), colour1, half);
+                if (!hundredth)
+                    continue;
+                point &mark = side > 0 ? front_mark : back_mark;
+                bool &set = side > 0 ? front_set : back_set;
+                if (set) {
+                    line(frame, mark, zig ? A : ca, colour1, half);
+                    mark = zig ? A : ca;
+                    if (side < 0)
+                        zig = !zig;
+                } else {
+                    mark = A, set = true;
+                }
+            }
+        }
+        i++;
+    }
+}
+
+void paint_text_a(uint32_t *frame, const projection &pr, const vecwrl_params &p)
+{
+    const uint8_t colour2[3] = {p.col2_r, p.col2_g, p.col2_b};
+    const int64_t k = p.v3 / 16 > 32 ? 0 : 32 - p.v3 / 16;
+    const uint8_t font = p.v3 <= 255 ? gfx_font_block : gfx_font_small_prop;
+    const int64_t named = (int64_t)p.v3 * 4000;
+    for (int32_t i = 0; i < vecwrl_city_count; i++) {
+        const vecwrl_city &c = vecwrl_cities[i];
+        const point at = pr.map(c.lon, c.lat);
+        if (!(at.x >= 0 && at.y >= 0 && at.x < (float)x_res && at.y < (float)y_res))
+            continue;
+        const int32_t x = px(at.x), y = px(at.y);
+        int32_t radius;
+        if (c.weight >= 0 && ring_radius((double)(k * c.weight / 20000000 + 2), radius))
+            ring(frame, x, y, radius, colour2);
+        if (c.weight > named) {
+            gfx_text_colour = 0;
+            gfx_text_printf(frame, x + 1, y + 9, font, "%s", c.name);
+            gfx_text_colour = 0xFFFFFF;
+            gfx_text_printf(frame, x, y + 8, font, "%s", c.name);
+        }
+    }
+}
+
+}  // namespace
+
+void vecwrl_render(vecwrl_params &p, uint32_t *frame, int slot)
+{
+    if (!frame || x_res < 1 || y_res < 1)
+        return;
+    if (p.keep_bg)
+        picture_source_clear(frame);
+    if (p.levels < 255)
+        fade(frame, p.levels);
+    // A window under a degree wide has no scale to draw with (and an empty
+    // one would divide by zero): the frame keeps its background.
+    const projection pr = [&] {
+        const float ax = (float)p.tilt_x * 0.0030679617f, ay = (float)p.tilt_y * 0.0030679617f;
+        const float d = (float)p.depth;
+        return projection{p.view_left, p.view_right, p.view_top, p.view_bottom, std::cos(ax), std::sin(ax),
+                          std::cos(ay), std::sin(ay), d, 1.0f + d / 640.0f, 1.0f - d / 640.0f};
+    }();
+    const float span = pr.right - pr.left, height = pr.top - pr.bottom;
+    if (!(span >= 1.0f) || !(height > 0.0f) || !std::isfinite(span) || !std::isfinite(height) ||
+        !std::isfinite(pr.left) || !std::isfinite(pr.top))
+        return;
+    paint_textured(frame, slot, pr);
+    paint_lines_b(frame, pr, p.v3);
+    paint_lines_wu(frame, pr);
+    if (p.show_seismic)
+        paint_text_b(frame, pr, p);
+    paint_lines_a(frame, pr, p);
+    if (p.show_cities)
+        paint_text_a(frame, pr, p);
+}

@@ -14,6 +14,7 @@
 #include "gfxlib/gfx_draw.h"
 #include "gfxlib/gfx_raster.h"
 #include "gfxlib/gfx_text.h"
+#include "sources/generative/generative_frame.h"
 #include "sources/picture/picture_source.h"
 
 #include <algorithm>
@@ -86,21 +87,6 @@ void ring(uint32_t *frame, int32_t cx, int32_t cy, int32_t radius, const uint8_t
         }
         x++;
     }
-}
-
-// Blue, green and red of every pixel become (byte x levels) >> 8, the
-// fourth byte 0.
-void fade(uint32_t *frame, int32_t levels)
-{
-    const uint32_t l = (uint32_t)std::max(levels, 0);
-    const int64_t width = x_res;
-    rows_for(0, y_res, [=](int64_t y) {
-        uint32_t *row = frame + y * width;
-        for (int64_t x = 0; x < width; x++) {
-            const uint32_t c = row[x];
-            row[x] = (((c & 0x00FF00FFu) * l >> 8) & 0x00FF00FFu) | (((c & 0x0000FF00u) * l >> 8) & 0x0000FF00u);
-        }
-    });
 }
 
 void paint_textured(uint32_t *frame, int slot, const projection &pr)
@@ -296,8 +282,7 @@ void vecwrl_render(vecwrl_params &p, uint32_t *frame, int slot)
         return;
     if (p.keep_bg)
         picture_source_clear(frame);
-    if (p.levels < 255)
-        fade(frame, p.levels);
+    generative_levels(frame, p.levels);
     // A window under a degree wide has no scale to draw with (and an empty
     // one would divide by zero): the frame keeps its background.
     const projection pr = [&] {

@@ -9,7 +9,6 @@
 #include "sources/generative/vecwrl.h"
 
 #include "core/core_state.h"
-#include "core/rows.h"
 #include "gfxlib/gfx_3d.h"
 #include "gfxlib/gfx_draw.h"
 #include "gfxlib/gfx_raster.h"

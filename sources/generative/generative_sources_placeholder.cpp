@@ -35,11 +35,6 @@ void db19_handler(uint8_t, source_ctx *ctx)
     source_answer_blank<4624>(ctx);
 }
 
-void geneviz_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer(ctx, nullptr, 0);
-}
-
 void vecwrl_handler(uint8_t, source_ctx *ctx)
 {
     source_answer(ctx, nullptr, 0);

@@ -3,10 +3,15 @@
 // map.
 //
 // Every cell of a step reads only the old arrays and writes only the new
-// ones, so rows run in parallel and the cells of a row in vector lanes; the
-// wrap-around is kept to the first and last cell of a row, so the inner
-// loop reads neighbours at fixed offsets. The result is the same, bit for
-// bit, as a plain loop over the cells in any order.
+// ones, so rows may run in parallel and the cells of a row run in vector
+// lanes; the wrap-around is kept to the first and last cell of a row, so
+// the inner loop reads neighbours at fixed offsets. The result is the same,
+// bit for bit, as a plain loop over the cells in any order.
+//
+// The source's 120 x 67 field steps in a few tens of microseconds on one
+// core, less than waking a team costs (and far less than waiting for one on
+// a machine whose other programs hold the processors): the rows share out
+// over the team only from geneviz_parallel_cells on.
 //
 // Threads: the step runs on the engine thread (msg_tick, before the
 // renders), the stamps and the shade map under geneviz_render_lock.
@@ -20,6 +25,13 @@
 geneviz_rd_grid geneviz_grid;
 
 namespace {
+
+constexpr uint64_t geneviz_parallel_cells = 65536;
+
+bool rd_parallel(const geneviz_rd_grid &g)
+{
+    return g.width * g.height >= geneviz_parallel_cells;
+}
 
 // 0.2 of the four sides plus 0.05 of the four corners, minus the centre.
 inline double rd_laplacian(const double *up, const double *mid, const double *down, int64_t xl, int64_t x,
@@ -109,7 +121,7 @@ void geneviz_tick(geneviz_rd_grid &grid, double dt)
 {
     if (!grid.u || !grid.v || !grid.u_next || !grid.v_next || grid.width == 0)
         return;
-    rows_for(0, (int64_t)grid.height, [&](int64_t y) { rd_step_row(grid, dt, y); });
+    rows_for(0, (int64_t)grid.height, [&](int64_t y) { rd_step_row(grid, dt, y); }, rd_parallel(grid));
     std::swap(grid.u, grid.u_next);
     std::swap(grid.v, grid.v_next);
 }
@@ -135,5 +147,5 @@ void geneviz_shade_rebuild(const geneviz_rd_grid &grid, uint8_t *shade)
     rows_for(0, (int64_t)grid.height, [&](int64_t y) {
         for (int64_t i = y * W; i < y * W + W; i++)
             shade[i] = (uint8_t)std::trunc((std::sin(20.0 * grid.u[i] + 10.0 * grid.v[i]) * 0.5 + 0.5) * 255.0);
-    });
+    }, rd_parallel(grid));
 }

@@ -6,6 +6,7 @@
 //
 // BM_geneviz_ratios times the four side by side and reports
 // tick / reference (target: at most 0.5), tick / stream and tick / fma.
+#include "bench/geneviz_reference.h"
 #include "core/crand.h"
 #include "sources/generative/geneviz.h"
 
@@ -37,26 +38,6 @@ struct field {
     }
 };
 
-void reference_step(geneviz_rd_grid &g, double dt)
-{
-    const int64_t Wd = (int64_t)g.width, Hd = (int64_t)g.height;
-    for (int64_t x = 0; x < Wd; x++)
-        for (int64_t y = 0; y < Hd; y++) {
-            const int64_t l = (x + Wd - 1) % Wd, r = (x + 1) % Wd, u = (y + Hd - 1) % Hd, d = (y + 1) % Hd;
-            auto lap = [&](const double *a) {
-                return 0.2 * (a[y * Wd + l] + a[y * Wd + r] + a[u * Wd + x] + a[d * Wd + x]) +
-                       0.05 * (a[u * Wd + l] + a[u * Wd + r] + a[d * Wd + l] + a[d * Wd + r]) - a[y * Wd + x];
-            };
-            const double U = g.u[y * Wd + x], V = g.v[y * Wd + x];
-            const double un = U + dt * (g.diffusion_u * lap(g.u) - U * V * V + g.feed * (1.0 - U));
-            const double vn = V + dt * (g.diffusion_v * lap(g.v) + U * V * V - (g.feed + g.kill) * V);
-            g.u_next[y * Wd + x] = std::min(std::max(un, -1.0), 1.0);
-            g.v_next[y * Wd + x] = std::min(std::max(vn, -1.0), 1.0);
-        }
-    std::swap(g.u, g.u_next);
-    std::swap(g.v, g.v_next);
-}
-
 // Reads two arrays and writes two, as the step does, with no neighbours.
 void stream_pass(geneviz_rd_grid &g)
 {
@@ -85,27 +66,18 @@ double fma_pass()
     return sum;
 }
 
-void BM_geneviz_tick(benchmark::State &state)
+// One step a turn of the field, by the engine or by the plain loop.
+template <void (*step)(geneviz_rd_grid &, double)> void BM_geneviz_step(benchmark::State &state)
 {
     field f;
     for (auto _ : state) {
-        geneviz_tick(f.grid, 0.9);
+        step(f.grid, 0.9);
         benchmark::DoNotOptimize(f.grid.u);
     }
     state.SetItemsProcessed(state.iterations() * cells);
 }
-BENCHMARK(BM_geneviz_tick);
-
-void BM_geneviz_reference(benchmark::State &state)
-{
-    field f;
-    for (auto _ : state) {
-        reference_step(f.grid, 0.9);
-        benchmark::DoNotOptimize(f.grid.u);
-    }
-    state.SetItemsProcessed(state.iterations() * cells);
-}
-BENCHMARK(BM_geneviz_reference);
+BENCHMARK(BM_geneviz_step<geneviz_tick>)->Name("BM_geneviz_tick");
+BENCHMARK(BM_geneviz_step<geneviz_reference_step>)->Name("BM_geneviz_reference");
 
 void BM_geneviz_ratios(benchmark::State &state)
 {
@@ -120,7 +92,7 @@ void BM_geneviz_ratios(benchmark::State &state)
     };
     for (auto _ : state) {
         timed(t[0], [&] { geneviz_tick(a.grid, 0.9); });
-        timed(t[1], [&] { reference_step(b.grid, 0.9); });
+        timed(t[1], [&] { geneviz_reference_step(b.grid, 0.9); });
         timed(t[2], [&] { stream_pass(c.grid); });
         timed(t[3], [&] { benchmark::DoNotOptimize(fma_pass()); });
     }

@@ -246,6 +246,13 @@ void geneviz_status(source_ctx *ctx)
     }
 }
 
+// Channels that run geneviz take turns at the shared world.
+void geneviz_locked(void (*draw)(source_ctx *), source_ctx *ctx)
+{
+    std::lock_guard hold(geneviz_render_lock);
+    draw(ctx);
+}
+
 }  // namespace
 
 void *geneviz_alloc(size_t bytes, bool counted)
@@ -308,10 +315,8 @@ void geneviz_handler(uint8_t code, source_ctx *ctx)
             geneviz_input(ctx);
         break;
     case msg_render:
-        if (channel) {
-            std::lock_guard hold(geneviz_render_lock);
-            geneviz_paint(ctx);
-        }
+        if (channel)
+            geneviz_locked(geneviz_paint, ctx);
         break;
     case msg_save:
         if (channel)
@@ -322,10 +327,8 @@ void geneviz_handler(uint8_t code, source_ctx *ctx)
             geneviz_load_line(ctx);
         break;
     case msg_overlay:
-        if (channel) {
-            std::lock_guard hold(geneviz_render_lock);
-            geneviz_status(ctx);
-        }
+        if (channel)
+            geneviz_locked(geneviz_status, ctx);
         break;
     default: break;
     }

@@ -2,33 +2,13 @@
 // clamp, the shade map, and the step against a plain loop over the cells.
 #include "geneviz_fixture.h"
 
+#include "bench/geneviz_reference.h"
+
 #include "core/crand.h"
 
 #include <cmath>
 
 namespace {
-
-// The step as written for one cell at a time: columns outermost, every
-// neighbour found by modulo.
-void reference_step(geneviz_rd_grid &g, double dt)
-{
-    const int64_t W = (int64_t)g.width, H = (int64_t)g.height;
-    for (int64_t x = 0; x < W; x++)
-        for (int64_t y = 0; y < H; y++) {
-            const int64_t l = (x + W - 1) % W, r = (x + 1) % W, u = (y + H - 1) % H, d = (y + 1) % H;
-            auto lap = [&](const double *a) {
-                return 0.2 * (a[y * W + l] + a[y * W + r] + a[u * W + x] + a[d * W + x]) +
-                       0.05 * (a[u * W + l] + a[u * W + r] + a[d * W + l] + a[d * W + r]) - a[y * W + x];
-            };
-            const double U = g.u[y * W + x], V = g.v[y * W + x];
-            const double un = U + dt * (g.diffusion_u * lap(g.u) - U * V * V + g.feed * (1.0 - U));
-            const double vn = V + dt * (g.diffusion_v * lap(g.v) + U * V * V - (g.feed + g.kill) * V);
-            g.u_next[y * W + x] = std::min(std::max(un, -1.0), 1.0);
-            g.v_next[y * W + x] = std::min(std::max(vn, -1.0), 1.0);
-        }
-    std::swap(g.u, g.u_next);
-    std::swap(g.v, g.v_next);
-}
 
 constexpr int cells = geneviz_grid_w * geneviz_grid_h;
 
@@ -85,7 +65,7 @@ TEST_F(geneviz_test, a_thousand_steps_match_the_plain_loop_bit_for_bit)
     ref.u = arrays[0].data(), ref.v = arrays[1].data(), ref.u_next = arrays[2].data(), ref.v_next = arrays[3].data();
     for (int i = 0; i < 1000; i++) {
         geneviz_tick(geneviz_grid, 0.9);
-        reference_step(ref, 0.9);
+        geneviz_reference_step(ref, 0.9);
     }
     EXPECT_EQ(memcmp(geneviz_grid.u, ref.u, cells * sizeof(double)), 0);
     EXPECT_EQ(memcmp(geneviz_grid.v, ref.v, cells * sizeof(double)), 0);

@@ -45,38 +45,34 @@ inline double rd_clamp(double value)
     return std::min(std::max(value, -1.0), 1.0);
 }
 
-struct rd_row {
-    const double *uu, *uc, *ud, *vu, *vc, *vd;
-    double *u_out, *v_out;
-    double dt, du, dv, feed, feed_kill;
-
-    inline void cell(int64_t xl, int64_t x, int64_t xr) const
-    {
+// One row: the cell at x with its left and right neighbours at xl and xr
+// (the wrap-around at the ends, x - 1 and x + 1 inside).
+void rd_step_row(const geneviz_rd_grid &g, double dt, int64_t y)
+{
+    const int64_t W = (int64_t)g.width, H = (int64_t)g.height;
+    const int64_t yu = y == 0 ? H - 1 : y - 1, yd = y + 1 == H ? 0 : y + 1;
+    const double *__restrict uu = g.u + yu * W, *__restrict uc = g.u + y * W, *__restrict ud = g.u + yd * W;
+    const double *__restrict vu = g.v + yu * W, *__restrict vc = g.v + y * W, *__restrict vd = g.v + yd * W;
+    double *__restrict u_out = g.u_next + y * W, *__restrict v_out = g.v_next + y * W;
+    const double du = g.diffusion_u, dv = g.diffusion_v, feed = g.feed, feed_kill = g.feed + g.kill;
+    auto cell = [=](int64_t xl, int64_t x, int64_t xr) __attribute__((always_inline)) {
         const double U = uc[x], V = vc[x];
         const double lu = rd_laplacian(uu, uc, ud, xl, x, xr);
         const double lv = rd_laplacian(vu, vc, vd, xl, x, xr);
         const double uvv = U * V * V;
         u_out[x] = rd_clamp(U + dt * (du * lu - uvv + feed * (1.0 - U)));
         v_out[x] = rd_clamp(V + dt * (dv * lv + uvv - feed_kill * V));
-    }
-};
-
-void rd_step_row(const geneviz_rd_grid &g, double dt, int64_t y)
-{
-    const int64_t W = (int64_t)g.width, H = (int64_t)g.height;
-    const int64_t yu = y == 0 ? H - 1 : y - 1, yd = y + 1 == H ? 0 : y + 1;
-    const rd_row r{g.u + yu * W, g.u + y * W, g.u + yd * W, g.v + yu * W, g.v + y * W, g.v + yd * W,
-                   g.u_next + y * W, g.v_next + y * W, dt, g.diffusion_u, g.diffusion_v, g.feed, g.feed + g.kill};
+    };
     if (W < 3) {
         for (int64_t x = 0; x < W; x++)
-            r.cell((x + W - 1) % W, x, (x + 1) % W);
+            cell((x + W - 1) % W, x, (x + 1) % W);
         return;
     }
-    r.cell(W - 1, 0, 1);
+    cell(W - 1, 0, 1);
 #pragma omp simd
     for (int64_t x = 1; x < W - 1; x++)
-        r.cell(x - 1, x, x + 1);
-    r.cell(W - 2, W - 1, 0);
+        cell(x - 1, x, x + 1);
+    cell(W - 2, W - 1, 0);
 }
 
 int64_t rd_wrap(int64_t value, int64_t size)

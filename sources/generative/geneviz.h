@@ -159,3 +159,28 @@ void geneviz_runners_step();
 void geneviz_block_pass();
 // Whether the node has its link in direction d.
 bool geneviz_has_link(const geneviz_node &n, int d);
+// Removes the row (column) when none of its nodes has a link: the rows
+// below move up (the columns right of it move left), the last is cleared.
+void geneviz_remove_row_if_empty(int32_t y);
+void geneviz_remove_column_if_empty(int32_t x);
+
+// geneviz_scene.cpp: the composer. Colours are red, green, blue.
+void geneviz_paint_scene(uint32_t *frame);
+void geneviz_shade_overlay(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t rgb[3]);
+void geneviz_scene_switch(uint32_t *frame, int32_t x, int32_t y, int32_t cell_w, int32_t cell_h, uint8_t mask);
+// The rectangle (corners in any order, clipped) blended at weight k 0..127
+// through coltab.
+void geneviz_blend_rect(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t rgb[3],
+                        int32_t k);
+// A filled disc: one span a row by the midpoint method, each row once.
+void geneviz_fill_disc(uint32_t *frame, int32_t cx, int32_t cy, int32_t radius, const uint8_t rgb[3]);
+// Each channel becomes g + n x (channel - g) / 127 with g the grey.
+void geneviz_desaturate(uint8_t rgb[3], int32_t n);
+
+// geneviz_scenes.cpp: the node scene of a link mask on the cell-sized
+// canvas whose top-left is (x, y), added to the frame. The canvas is the
+// rendering channel's own scratch frame, set by the render.
+extern thread_local uint32_t *geneviz_canvas;
+void geneviz_scene_draw(uint32_t *frame, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t mask);
+// The colour of the end_right and end_left scenes.
+void geneviz_scene_colour(uint8_t rgb[3]);

@@ -11,6 +11,7 @@
 
 #include "core/core_state.h"
 #include "core/crand.h"
+#include "core/frame_pool.h"
 #include "core/engine_clock.h"
 #include "core/input_event.h"
 #include "core/source.h"
@@ -298,8 +299,10 @@ void geneviz_paint(source_ctx *ctx)
     geneviz_pairing();
     geneviz_runners_step();
     geneviz_block_pass();
-    // The scene composer draws the lattice world here once it is built;
-    // until then the frame keeps its background.
+    if (frame) {
+        geneviz_canvas = static_cast<uint32_t *>(frame_pool[pool_scratch + std::min<int>(ctx->slot, 4)]);
+        geneviz_paint_scene(frame);
+    }
     geneviz_shade_rebuild(geneviz_grid, geneviz_shade_map);
     geneviz_glitch_lines(engine_time);
 }

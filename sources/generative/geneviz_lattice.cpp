@@ -226,21 +226,35 @@ int geneviz_eraser_step()
     return cursor_step(S.eraser_x, S.eraser_y, 2u * (uint32_t)engine_time + 777u, 0);
 }
 
+void geneviz_remove_row_if_empty(int32_t y)
+{
+    if (y < 0 || y >= L || !row_empty(y))
+        return;
+    for (int32_t r = y; r < L - 1; r++)
+        memcpy(geneviz_lattice[r], geneviz_lattice[r + 1], sizeof(geneviz_node) * L);
+    memset(geneviz_lattice[L - 1], 0, sizeof(geneviz_node) * L);
+}
+
+void geneviz_remove_column_if_empty(int32_t x)
+{
+    if (x < 0 || x >= L || !column_empty(x))
+        return;
+    for (int32_t r = 0; r < L; r++) {
+        memmove(geneviz_lattice[r] + x, geneviz_lattice[r] + x + 1, sizeof(geneviz_node) * (L - 1 - x));
+        geneviz_lattice[r][L - 1] = {};
+    }
+}
+
 void geneviz_upkeep()
 {
     for (int32_t y = std::max(S.paint_y, 0); y < std::min(S.paint_y + S.paint_h - 1, L); y++)
         if (row_empty(y)) {
-            for (int32_t r = y; r < L - 1; r++)
-                memcpy(geneviz_lattice[r], geneviz_lattice[r + 1], sizeof(geneviz_node) * L);
-            memset(geneviz_lattice[L - 1], 0, sizeof(geneviz_node) * L);
+            geneviz_remove_row_if_empty(y);
             break;
         }
     for (int32_t x = std::max(S.paint_x, 0); x < std::min(S.paint_x + S.paint_w - 1, L); x++)
         if (column_empty(x)) {
-            for (int32_t r = 0; r < L; r++) {
-                memmove(geneviz_lattice[r] + x, geneviz_lattice[r] + x + 1, sizeof(geneviz_node) * (L - 1 - x));
-                geneviz_lattice[r][L - 1] = {};
-            }
+            geneviz_remove_column_if_empty(x);
             break;
         }
     int32_t y0 = L, y1 = -1, x0 = L, x1 = -1;

@@ -5,6 +5,8 @@
 
 #include "core/core_state.h"
 #include "core/engine_clock.h"
+#include "core/frame_pool.h"
+#include "gfxlib/gfx_tables.h"
 #include "core/input_event.h"
 #include "core/source.h"
 #include "show/audio.h"
@@ -54,13 +56,33 @@ protected:
         engine_time = 0;
         std::fill(std::begin(audio_spectrum), std::end(audio_spectrum), 0.0f);
         geneviz_fail_alloc_at = 0;
+        saved_coltab = coltab;
+        blend_table.resize(coltab_bytes);
+        for (int k = 0; k < coltab_rows; k++)
+            for (int v = 0; v < 256; v++)
+                blend_table[k * 256 + v] = gfx_coltab_value(k < 256 ? k : 383 - k, v);
+        coltab = blend_table.data();
+        std::copy(frame_pool, frame_pool + 5, saved_scratch);
+        std::fill(frame_pool, frame_pool + 5, nullptr);
         source_ctx load;
         geneviz_handler(msg_load, &load);
         ASSERT_EQ(load.load_error, 0);
         reset();
         frame.assign((size_t)x_res * y_res, 0);
     }
-    void TearDown() override { records_free_all(); }
+    void TearDown() override
+    {
+        records_free_all();
+        coltab = saved_coltab;
+        std::copy(saved_scratch, saved_scratch + 5, frame_pool);
+    }
+    // Render slot `slot`'s scratch frame, which the node scenes draw on.
+    std::vector<uint32_t> &scratch(int slot)
+    {
+        canvases[slot].assign((size_t)x_res * y_res, 0);
+        frame_pool[pool_scratch + slot] = canvases[slot].data();
+        return canvases[slot];
+    }
 
     void reset()
     {
@@ -108,4 +130,8 @@ protected:
     std::vector<uint32_t> frame;
     void *frame_ptr = nullptr;
     geneviz_state_record &S = geneviz_state;
+    std::vector<uint8_t> blend_table;
+    uint8_t *saved_coltab = nullptr;
+    void *saved_scratch[5] = {};
+    std::vector<uint32_t> canvases[5];
 };

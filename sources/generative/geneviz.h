@@ -172,6 +172,8 @@ void geneviz_scene_switch(uint32_t *frame, int32_t x, int32_t y, int32_t cell_w,
 // through coltab.
 void geneviz_blend_rect(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t rgb[3],
                         int32_t k);
+// The rectangle (corners in any order, clipped) set to the pixel value.
+void geneviz_fill_rect(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour);
 // A filled disc: one span a row by the midpoint method, each row once.
 void geneviz_fill_disc(uint32_t *frame, int32_t cx, int32_t cy, int32_t radius, const uint8_t rgb[3]);
 // Each channel becomes g + n x (channel - g) / 127 with g the grey.

@@ -63,14 +63,6 @@ bool clip_rect(int32_t &x0, int32_t &y0, int32_t &x1, int32_t &y1)
     return x0 <= x1 && y0 <= y1;
 }
 
-void fill_rect(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour)
-{
-    if (!clip_rect(x0, y0, x1, y1))
-        return;
-    for (int32_t y = y0; y <= y1; y++)
-        std::fill(frame + (size_t)y * x_res + x0, frame + (size_t)y * x_res + x1 + 1, colour);
-}
-
 // Type colour of one rectangle type: the base mixed toward the palette
 // pixel by the sound value, then desaturated by the narrative.
 void type_colour(int type, uint8_t rgb[3])
@@ -179,7 +171,7 @@ void links(uint32_t *frame, const scene_view &v)
             for (int k = 0; k < 4; k++)
                 if (geneviz_has_link(*n, k)) {
                     mask |= (uint8_t)(1 << k);
-                    fill_rect(frame, X - 1, Y - 1, v.cx(c + dx[k]) + 1, v.cy(r + dy[k]) + 1, 0xFFFFFF);
+                    geneviz_fill_rect(frame, X - 1, Y - 1, v.cx(c + dx[k]) + 1, v.cy(r + dy[k]) + 1, 0xFFFFFF);
                 }
             if (mask && S.narativ >= 10)
                 geneviz_scene_switch(frame, X, Y, v.cell_w, v.cell_h, mask);
@@ -213,6 +205,14 @@ void cursors(uint32_t *frame, const scene_view &v)
 }
 
 }  // namespace
+
+void geneviz_fill_rect(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour)
+{
+    if (!clip_rect(x0, y0, x1, y1))
+        return;
+    for (int32_t y = y0; y <= y1; y++)
+        std::fill(frame + (size_t)y * x_res + x0, frame + (size_t)y * x_res + x1 + 1, colour);
+}
 
 void geneviz_desaturate(uint8_t rgb[3], int32_t n)
 {

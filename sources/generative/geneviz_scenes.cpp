@@ -67,17 +67,7 @@ void palette_colour(int32_t column, int32_t row, uint8_t rgb[3])
 // Canvas shapes are clipped to the frame, not to the canvas.
 void canvas_rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t rgb[3])
 {
-    if (x0 > x1)
-        std::swap(x0, x1);
-    if (y0 > y1)
-        std::swap(y0, y1);
-    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
-    x1 = std::min(x1, x_res - 1), y1 = std::min(y1, y_res - 1);
-    if (x0 > x1 || y0 > y1)
-        return;
-    const uint32_t colour = (uint32_t)rgb[0] << 16 | (uint32_t)rgb[1] << 8 | rgb[2];
-    for (int32_t y = y0; y <= y1; y++)
-        std::fill(geneviz_canvas + (size_t)y * x_res + x0, geneviz_canvas + (size_t)y * x_res + x1 + 1, colour);
+    geneviz_fill_rect(geneviz_canvas, x0, y0, x1, y1, (uint32_t)rgb[0] << 16 | (uint32_t)rgb[1] << 8 | rgb[2]);
 }
 
 void canvas_clear(const scene_call &c)

@@ -33,6 +33,15 @@ protected:
         return frame;
     }
     static uint32_t at(const std::vector<uint32_t> &f, int x, int y) { return f[(size_t)y * x_res + x]; }
+    // A black 200 x 100 frame for one scene, with channel 0's scratch as
+    // the canvas.
+    std::vector<uint32_t> scene_frame()
+    {
+        size.set(200, 100);
+        scratch(0);
+        geneviz_canvas = canvases[0].data();
+        return std::vector<uint32_t>((size_t)200 * 100, 0);
+    }
 };
 
 // Disc spans are anti-aliased lines: a disc's pixel lies within a few
@@ -155,10 +164,7 @@ TEST_F(geneviz_scene, the_halftone_stays_inside_the_shade_map_on_large_frames)
 
 TEST_F(geneviz_scene, a_cross_scene_draws_rings_from_radius_41)
 {
-    size.set(200, 100);
-    std::vector<uint32_t> f((size_t)200 * 100, 0);
-    scratch(0);
-    geneviz_canvas = canvases[0].data();
+    std::vector<uint32_t> f = scene_frame();
     S.narativ = 40, S.speed = 0;
     geneviz_scene_draw(f.data(), 0, 0, 100, 60, 15);
     // v = 12: discs of radius 41, 29, 17 and 5, lit and black in turn,
@@ -180,10 +186,7 @@ TEST_F(geneviz_scene, a_cross_scene_draws_rings_from_radius_41)
 
 TEST_F(geneviz_scene, end_bars_scroll_by_the_speed_and_stand_without_it)
 {
-    size.set(200, 100);
-    std::vector<uint32_t> f((size_t)200 * 100, 0);
-    scratch(0);
-    geneviz_canvas = canvases[0].data();
+    std::vector<uint32_t> f = scene_frame();
     S.narativ = 20, S.chaos = 0;
     auto bars = [&](int32_t speed, int32_t clock) {
         S.speed = speed;

@@ -64,6 +64,7 @@ protected:
         coltab = blend_table.data();
         std::copy(frame_pool, frame_pool + 5, saved_scratch);
         std::fill(frame_pool, frame_pool + 5, nullptr);
+        geneviz_canvas = nullptr;
         source_ctx load;
         geneviz_handler(msg_load, &load);
         ASSERT_EQ(load.load_error, 0);
@@ -74,6 +75,7 @@ protected:
     {
         records_free_all();
         coltab = saved_coltab;
+        geneviz_canvas = nullptr;
         std::copy(saved_scratch, saved_scratch + 5, frame_pool);
     }
     // Render slot `slot`'s scratch frame, which the node scenes draw on.

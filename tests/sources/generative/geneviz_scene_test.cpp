@@ -244,3 +244,48 @@ TEST_F(geneviz_scene, every_scene_in_silence_and_on_tiny_frames)
         render();
     }
 }
+
+TEST_F(geneviz_scene, three_links_get_only_the_outline_sized_by_the_mask)
+{
+    std::vector<uint32_t> &canvas = scratch(0);
+    std::fill(canvas.begin(), canvas.end(), 0x777777u);
+    geneviz_canvas = canvas.data();
+    S.narativ = 127;
+    struct row {
+        uint8_t mask;
+        int half;           // mask x 15 / 15: the outline's half size in a 30 x 30 cell
+        bool scene;
+    };
+    for (const row &c : {row{7, 7, false}, row{1, 1, true}, row{15, 15, true}}) {
+        std::fill(frame.begin(), frame.end(), 0u);
+        std::fill(canvas.begin(), canvas.end(), 0x777777u);
+        geneviz_scene_switch(frame.data(), 32, 24, 30, 30, c.mask);
+        const uint32_t edge = at(frame, 32, 24 - c.half - 1) | at(frame, 32, 24 - c.half) | at(frame, 32, 24 - c.half + 1);
+        EXPECT_NE(edge, 0u) << (int)c.mask;
+        EXPECT_EQ(std::count(canvas.begin(), canvas.end(), 0x777777u) != (long)canvas.size(), c.scene) << (int)c.mask;
+    }
+}
+
+TEST_F(geneviz_scene, a_runner_pulses_and_hollows_over_1024_ms)
+{
+    geneviz_runners[0] = {0, 60, 60, right, 2000};
+    S.runner_count = 1;
+    struct row {
+        int32_t clock;              // phase s = clock / 32 mod 32
+        int dx;                     // a pixel this far right of the node
+        bool red;
+    };
+    const row cases[] = {
+        {64, 5, false},     // s 2: radius 2
+        {320, 6, true},     // s 10: radius 8
+        {320, 3, true},
+        {960, 3, false},    // s 30: hollowed to radius 6
+        {960, 7, true},
+        {1024 + 320, 6, true},
+    };
+    for (const row &c : cases) {
+        geneviz_runners[0].time_ctl = c.clock;
+        const std::vector<uint32_t> f = paint(90, c.clock);
+        EXPECT_EQ(near(at(f, 16 + c.dx, 12), 0xFF2020), c.red) << c.clock << " +" << c.dx;
+    }
+}

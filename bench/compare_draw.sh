@@ -1,6 +1,7 @@
 #!/bin/sh
 # Times our drawing primitives and the same shapes drawn by public libraries
-# (cairo for anti-aliased lines and flat triangles, Mesa llvmpipe through a
+# (cairo for anti-aliased lines, flat triangles and geneviz's discs and
+# rectangle blends, Mesa llvmpipe through a
 # surfaceless EGL context for textured triangles) in one run, and prints the
 # ratios of wall time (above 1: ours is slower). Ours and llvmpipe run with
 # the same number of threads (OMP_NUM_THREADS and LP_NUM_THREADS, THREADS,
@@ -21,7 +22,7 @@ repeats=${REPEATS:-9}
 if [ ! -f "$build/build.ninja" ]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON
 fi
-cmake --build "$build" --target draw_bench draw_ref_bench >/dev/null
+cmake --build "$build" --target draw_bench draw_ref_bench geneviz_scene_bench >/dev/null
 . bench/peer_ratio_lib.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -30,7 +31,11 @@ echo "threads: ours $threads (OpenMP, passive waits), llvmpipe $threads (LP_NUM_
 # Short samples (0.1 s, five a round) so the minimum can find the moments
 # the other work leaves the CPUs alone.
 samples="--benchmark_repetitions=5 --benchmark_min_time=0.1 --benchmark_format=json"
-ours() { OMP_NUM_THREADS=$threads OMP_WAIT_POLICY=passive "$build/bench/draw_bench" $samples >"$work/ours.$1"; }
+ours() {
+    OMP_NUM_THREADS=$threads OMP_WAIT_POLICY=passive "$build/bench/draw_bench" $samples >"$work/ours.$1"
+    OMP_NUM_THREADS=$threads OMP_WAIT_POLICY=passive "$build/bench/geneviz_scene_bench" \
+        --benchmark_filter='geneviz_(discs|blends)' $samples >"$work/ours.geneviz.$1"
+}
 theirs() { LP_NUM_THREADS=$threads "$build/bench/draw_ref_bench" $samples >"$work/ref.$1"; }
 r=0
 while [ $r -lt "$repeats" ]; do
@@ -52,7 +57,8 @@ def times(prefix):
     return {k: (min(v), statistics.median(v)) for k, v in out.items()}
 
 ours, ref = times("ours"), times("ref")
-library = {"lines_aa": "cairo", "triangles_fill": "cairo", "triangles_textured": "llvmpipe"}
+library = {"lines_aa": "cairo", "triangles_fill": "cairo", "triangles_textured": "llvmpipe",
+           "geneviz_discs": "cairo", "geneviz_blends": "cairo"}
 for name in sorted(ours):
     o = ours[name]
     if name in ref:

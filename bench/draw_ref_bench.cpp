@@ -4,6 +4,7 @@
 // textured triangles (nearest texels, perspective-correct) into a 1920x1080
 // framebuffer object through a surfaceless EGL context.
 #include "draw_workload.h"
+#include "geneviz_workload.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -20,7 +21,8 @@ namespace {
 using namespace draw_workload;
 
 struct cairo_frame {
-    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frame_w, frame_h);
+    cairo_frame(int w = frame_w, int h = frame_h) : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)) {}
+    cairo_surface_t *surface;
     cairo_t *cr = cairo_create(surface);
     ~cairo_frame()
     {
@@ -66,6 +68,41 @@ void triangles_fill(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * fill_count);
 }
 BENCHMARK(triangles_fill);
+
+// Geneviz's discs and rectangle blends (bench/geneviz_workload.h), drawn
+// by cairo with its default antialias: an arc filled, a rectangle filled
+// at the blend weight as alpha.
+void geneviz_discs(benchmark::State &state)
+{
+    cairo_frame f(geneviz_workload::frame_w, geneviz_workload::frame_h);
+    const auto list = geneviz_workload::discs();
+    cairo_set_source_rgb(f.cr, 1.0, 32 / 255.0, 32 / 255.0);
+    for (auto _ : state) {
+        for (const geneviz_workload::disc &d : list) {
+            cairo_arc(f.cr, d.x, d.y, d.r, 0, 2 * 3.14159265358979);
+            cairo_fill(f.cr);
+        }
+        cairo_surface_flush(f.surface);
+    }
+    state.SetItemsProcessed(state.iterations() * geneviz_workload::disc_count);
+}
+BENCHMARK(geneviz_discs);
+
+void geneviz_blends(benchmark::State &state)
+{
+    cairo_frame f(geneviz_workload::frame_w, geneviz_workload::frame_h);
+    const auto list = geneviz_workload::boxes();
+    cairo_set_source_rgba(f.cr, 40 / 255.0, 200 / 255.0, 120 / 255.0, geneviz_workload::blend_weight / 127.0);
+    for (auto _ : state) {
+        for (const geneviz_workload::box &b : list) {
+            cairo_rectangle(f.cr, b.x0, b.y0, b.x1 - b.x0 + 1, b.y1 - b.y0 + 1);
+            cairo_fill(f.cr);
+        }
+        cairo_surface_flush(f.surface);
+    }
+    state.SetItemsProcessed(state.iterations() * geneviz_workload::blend_count);
+}
+BENCHMARK(geneviz_blends);
 
 // A surfaceless EGL context with a framebuffer object the size of a frame.
 struct gl_frame {

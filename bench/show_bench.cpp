@@ -340,6 +340,7 @@ std::vector<std::string> bench_lines(int mode)
         "source_rotozoom",
         "source_picslicer",
         "source_swfplay",
+        "source_geneviz",
     };
 }
 

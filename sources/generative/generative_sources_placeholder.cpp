@@ -10,11 +10,6 @@ void poemviz_handler(uint8_t, source_ctx *ctx)
     source_answer_blank<316>(ctx);
 }
 
-void geneviz_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer(ctx, nullptr, 0);
-}
-
 void msdos_handler(uint8_t, source_ctx *ctx)
 {
     source_answer_blank<4>(ctx);

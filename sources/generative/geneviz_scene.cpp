@@ -1,0 +1,316 @@
+// Geneviz's scene composer: the painted box of the lattice stretched over
+// the frame, the rectangles as halftones of the field with their blinking
+// pairs, the full blocks that pulse and then cut the drawing apart, the
+// links as white bars with a node scene and an orange outline at every
+// linked node, the runners as pulsing dots and the two cursors. How much
+// is drawn grows with the narrative stage.
+//
+// Threads: renders only, under geneviz_render_lock. The disc row bitmap
+// belongs to the calling thread.
+#include "sources/generative/geneviz.h"
+
+#include "core/core_state.h"
+#include "core/crand.h"
+#include "core/engine_clock.h"
+#include "gfxlib/gfx_draw.h"
+#include "gfxlib/gfx_tables.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+geneviz_state_record &S = geneviz_state;
+
+constexpr uint8_t white[3] = {255, 255, 255}, black[3] = {0, 0, 0}, signal_red[3] = {255, 32, 32};
+constexpr uint8_t orange[3] = {255, 192, 32};
+
+// Where the painted box lands on the frame.
+struct scene_view {
+    int32_t cell_w, cell_h, half_w, half_h, span_w, span_h;
+    int32_t px(int32_t col) const
+    {
+        return S.paint_w < 2 ? span_w / 2 : (int32_t)((int64_t)(col - S.paint_x) * span_w / (S.paint_w - 1));
+    }
+    int32_t py(int32_t row) const
+    {
+        return S.paint_h < 2 ? span_h / 2 : (int32_t)((int64_t)(row - S.paint_y) * span_h / (S.paint_h - 1));
+    }
+    int32_t cx(int32_t col) const { return half_w + px(col); }
+    int32_t cy(int32_t row) const { return half_h + py(row); }
+};
+
+scene_view view_now()
+{
+    scene_view v;
+    v.cell_w = S.paint_w ? x_res / S.paint_w : x_res;
+    v.cell_h = S.paint_h ? y_res / S.paint_h : y_res;
+    v.half_w = v.cell_w / 2, v.half_h = v.cell_h / 2;
+    v.span_w = x_res - v.cell_w, v.span_h = y_res - v.cell_h;
+    return v;
+}
+
+// Rectangle corners in any order, clipped to the frame; false when nothing
+// is left.
+bool clip_rect(int32_t &x0, int32_t &y0, int32_t &x1, int32_t &y1)
+{
+    if (x0 > x1)
+        std::swap(x0, x1);
+    if (y0 > y1)
+        std::swap(y0, y1);
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+    x1 = std::min(x1, x_res - 1), y1 = std::min(y1, y_res - 1);
+    return x0 <= x1 && y0 <= y1;
+}
+
+// Type colour of one rectangle type: the base mixed toward the palette
+// pixel by the sound value, then desaturated by the narrative.
+void type_colour(int type, uint8_t rgb[3])
+{
+    static constexpr uint8_t base[4][3] = {{127, 64, 0}, {127, 0, 0}, {95, 127, 32}, {128, 128, 128}};
+    static constexpr int32_t at[4][2] = {{128, 128}, {768, 128}, {128, 768}, {768, 768}};
+    const int32_t m[4] = {S.snd1, S.snd2, S.snd1_mod, S.snd2_mod};
+    uint8_t pal[3];
+    geneviz_palette_rgb(at[type][0], at[type][1], pal);
+    for (int c = 0; c < 3; c++)
+        rgb[c] = (uint8_t)(pal[c] + (base[type][c] - pal[c]) * m[type] / 127);
+    geneviz_desaturate(rgb, S.narativ);
+}
+
+void rectangles(uint32_t *frame, const scene_view &v, const uint8_t (&colours)[4][3], int32_t clock)
+{
+    const int32_t period = 2 * S.speed + 700;
+    for (int32_t i = 0; i < S.rect_count; i++) {
+        const geneviz_rect &r = geneviz_rects[i];
+        const uint8_t *rgb = colours[r.type & 3];
+        geneviz_shade_overlay(frame, v.cx(r.x), v.cy(r.y), v.cx(r.x + r.w), v.cy(r.y + r.h), rgb);
+        const int64_t phase = ((int64_t)clock + 77 * i) % period;
+        if (r.pair == 1 && phase < period / 2)
+            geneviz_blend_rect(frame, v.cx(r.x), v.cy(r.y), v.cx(r.x + r.pair_w), v.cy(r.y + r.pair_h), rgb, 96);
+    }
+}
+
+// A dying block cuts the lattice outward from itself for five seconds,
+// then takes its own row and column away.
+void block_dying(geneviz_block4 &b, int32_t clock)
+{
+    const int64_t t = (int64_t)clock - b.death_time;
+    if (t < 5000) {
+        const int32_t c1 = (int32_t)(b.x + (S.paint_x - b.x - 1) * t / 5000);
+        const int32_t c2 = (int32_t)(b.x + 1 + (S.paint_x + S.paint_w - b.x) * t / 5000);
+        const int32_t r1 = (int32_t)(b.y + (S.paint_y - b.y - 1) * t / 5000);
+        const int32_t r2 = (int32_t)(b.y + 1 + (S.paint_y + S.paint_h - b.y) * t / 5000);
+        for (int32_t c : {c1, c2})
+            geneviz_node_clear(c, b.y), geneviz_node_clear(c, b.y + 1);
+        for (int32_t r : {r1, r2})
+            geneviz_node_clear(b.x, r), geneviz_node_clear(b.x + 1, r);
+        return;
+    }
+    for (int pass = 0; pass < 2; pass++) {
+        geneviz_remove_row_if_empty(b.y);
+        geneviz_remove_column_if_empty(b.x);
+    }
+    b.dying = 0;
+}
+
+void full_blocks(uint32_t *frame, const scene_view &v, int32_t clock)
+{
+    for (int32_t j = 0; j < S.block_count; j++) {
+        geneviz_block4 &b = geneviz_blocks[j];
+        if (b.dying) {
+            block_dying(b, clock);
+            continue;
+        }
+        csrand((uint32_t)(22 * j + 3214));
+        int64_t P = 3500 - S.speed * 3000 / 127, L = 10000 - S.speed * 6000 / 127;
+        if (S.chaos != 0) {
+            P -= 2 * (crand() % S.chaos);
+            L -= 2 * (crand() % S.chaos);
+        }
+        P = std::max<int64_t>(P, 1);
+        const int64_t phase = ((77 * (int64_t)j + clock) % P + P) % P;
+        const int64_t age = (int64_t)clock - b.time_ctl;
+        if (age > L) {
+            b.dying = 1;
+            b.death_time = clock;
+            continue;
+        }
+        int64_t X0 = v.px(b.x), Y0 = v.py(b.y), X1 = v.px(b.x + b.w), Y1 = v.py(b.y + b.h);
+        int32_t k;
+        if (phase < P / 2) {
+            const int64_t d = (Y1 - Y0 + 1) * (127 - S.narativ) / 256;
+            if (L != 0) {
+                X0 -= age * X0 / L;
+                X1 += (x_res - X1 - 1) * age / L;
+            }
+            Y0 += d, Y1 -= d;
+            k = (int32_t)((phase * 255 / 500) % 256) / 2;
+        } else {
+            const int64_t d = (X1 - X0 + 1) * (127 - S.narativ) / 256;
+            if (L != 0) {
+                Y0 -= Y0 * age / L;
+                Y1 += (y_res - Y1 - 1) * age / L;
+            }
+            X0 += d, X1 -= d;
+            k = (uint8_t)((phase - P / 2) / 500 - 1) / 2;
+        }
+        geneviz_blend_rect(frame, (int32_t)X0, (int32_t)Y0, (int32_t)X1, (int32_t)Y1, signal_red, k);
+    }
+}
+
+void links(uint32_t *frame, const scene_view &v)
+{
+    static constexpr int32_t dx[4] = {0, 1, 0, -1}, dy[4] = {-1, 0, 1, 0};
+    for (int32_t r = S.paint_y; r < S.paint_y + S.paint_h; r++)
+        for (int32_t c = S.paint_x; c < S.paint_x + S.paint_w; c++) {
+            const geneviz_node *n = geneviz_node_at(c, r);
+            if (!n)
+                continue;
+            const int32_t X = v.cx(c), Y = v.cy(r);
+            uint8_t mask = 0;
+            for (int k = 0; k < 4; k++)
+                if (geneviz_has_link(*n, k)) {
+                    mask |= (uint8_t)(1 << k);
+                    geneviz_fill_rect(frame, X - 1, Y - 1, v.cx(c + dx[k]) + 1, v.cy(r + dy[k]) + 1, 0xFFFFFF);
+                }
+            if (mask && S.narativ >= 10)
+                geneviz_scene_switch(frame, X, Y, v.cell_w, v.cell_h, mask);
+        }
+}
+
+void runners(uint32_t *frame, const scene_view &v, int32_t clock)
+{
+    static constexpr int32_t dx[4] = {0, 1, 0, -1}, dy[4] = {-1, 0, 1, 0};
+    for (int32_t j = 0; j < S.runner_count; j++) {
+        const geneviz_runner &r = geneviz_runners[j];
+        const int32_t s = (int32_t)((((int64_t)clock + 231 * j) / 32) % 32 + 32) % 32;
+        const int64_t moved = (int64_t)clock - r.time_ctl, period = std::max(r.period, 1);
+        const int32_t x0 = v.cx(r.x), y0 = v.cy(r.y);
+        const int32_t x = (int32_t)(x0 + (v.cx(r.x + dx[r.dir & 3]) - x0) * moved / period);
+        const int32_t y = (int32_t)(y0 + (v.cy(r.y + dy[r.dir & 3]) - y0) * moved / period);
+        geneviz_fill_disc(frame, x, y, std::min(s, 8), signal_red);
+        if (s >= 25)
+            geneviz_fill_disc(frame, x, y, std::min(s - 24, 8), black);
+    }
+}
+
+void cursors(uint32_t *frame, const scene_view &v)
+{
+    const bool empty = S.paint_w == 0 || S.paint_h == 0;
+    const int32_t mx = v.half_w + v.span_w / 2, my = v.half_h + v.span_h / 2;
+    const int32_t ex = empty ? mx : v.cx(S.eraser_x), ey = empty ? my : v.cy(S.eraser_y);
+    geneviz_fill_disc(frame, ex, ey, 18, black);
+    gfx_ring(frame, ex, ey, 18, white, 255);
+    geneviz_fill_disc(frame, empty ? mx : v.cx(S.pen_x), empty ? my : v.cy(S.pen_y), 12, white);
+}
+
+}  // namespace
+
+void geneviz_fill_rect(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour)
+{
+    if (!clip_rect(x0, y0, x1, y1))
+        return;
+    for (int32_t y = y0; y <= y1; y++)
+        std::fill(frame + (size_t)y * x_res + x0, frame + (size_t)y * x_res + x1 + 1, colour);
+}
+
+void geneviz_desaturate(uint8_t rgb[3], int32_t n)
+{
+    const int32_t g = (rgb[0] + rgb[1] + rgb[2]) / 3;
+    for (int c = 0; c < 3; c++)
+        rgb[c] = (uint8_t)(g + n * (rgb[c] - g) / 127);
+}
+
+void geneviz_blend_rect(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t rgb[3],
+                        int32_t k)
+{
+    if (!coltab || !clip_rect(x0, y0, x1, y1))
+        return;
+    k = std::clamp(k, 0, 127);
+    const uint8_t *T = coltab + k * 256, *Q = coltab + (127 - k) * 256;
+    const uint32_t add = (uint32_t)T[rgb[0]] << 16 | (uint32_t)T[rgb[1]] << 8 | T[rgb[2]];
+    for (int32_t y = y0; y <= y1; y++) {
+        uint32_t *p = frame + (size_t)y * x_res;
+        for (int32_t x = x0; x <= x1; x++) {
+            const uint32_t d = p[x];
+            p[x] = (d & 0xFF000000u) | (add + ((uint32_t)Q[d >> 16 & 255] << 16 | (uint32_t)Q[d >> 8 & 255] << 8 |
+                                               Q[d & 255]));
+        }
+    }
+}
+
+void geneviz_fill_disc(uint32_t *frame, int32_t cx, int32_t cy, int32_t radius, const uint8_t rgb[3])
+{
+    if (radius < 0 || y_res <= 0)
+        return;
+    thread_local std::vector<uint8_t> drawn;
+    drawn.assign((size_t)y_res, 0);
+    auto span = [&](int32_t row, int32_t half) {
+        if (row < 0 || row >= y_res || drawn[(size_t)row])
+            return;
+        drawn[(size_t)row] = 1;
+        gfx_line_aa(frame, cx - half, row, cx + half, row, rgb, 255, 0);
+    };
+    int32_t x = 0, y = radius, d = 1 - radius;
+    while (x <= y) {
+        span(cy + x, y);
+        span(cy - x, y);
+        span(cy + y, x);
+        span(cy - y, x);
+        x++;
+        if (d < 0) {
+            d += 2 * x + 1;
+        } else {
+            y--;
+            d += 2 * (x - y) + 1;
+        }
+    }
+}
+
+void geneviz_shade_overlay(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t rgb[3])
+{
+    if (!geneviz_shade_map)
+        return;
+    for (int32_t by = y0 / 16; by <= y1 / 16; by++)
+        for (int32_t bx = x0 / 16; bx < x1 / 16; bx++) {
+            // Frames past 1,920 x 1,072 have more blocks than the map has
+            // cells: the edge cells serve them.
+            const int32_t mx = std::clamp(bx, 0, geneviz_grid_w - 1), my = std::clamp(by, 0, geneviz_grid_h - 1);
+            const int32_t s = geneviz_shade_map[my * geneviz_grid_w + mx];
+            if (s <= 7)
+                continue;
+            const int32_t l = s / 8, cx = 16 * bx + 8, cy = 16 * by + 8;
+            int32_t ax = std::max(cx - l, std::min(x0, x1)), ay = std::max(cy - l, std::min(y0, y1));
+            int32_t bx1 = std::min(cx + l, std::max(x0, x1)), by1 = std::min(cy + l, std::max(y0, y1));
+            if (ax <= bx1 && ay <= by1)
+                geneviz_blend_rect(frame, ax, ay, bx1, by1, rgb, 127 - s / 2);
+        }
+}
+
+void geneviz_scene_switch(uint32_t *frame, int32_t x, int32_t y, int32_t cell_w, int32_t cell_h, uint8_t mask)
+{
+    geneviz_scene_draw(frame, x - cell_w / 2, y - cell_h / 2, cell_w, cell_h, mask);
+    const int32_t hw = mask * (cell_w / 2) / 15, hh = mask * (cell_h / 2) / 15;
+    gfx_line_aa(frame, x - hw, y - hh, x + hw, y - hh, orange, 255, 0);
+    gfx_line_aa(frame, x + hw, y - hh, x + hw, y + hh, orange, 255, 0);
+    gfx_line_aa(frame, x + hw, y + hh, x - hw, y + hh, orange, 255, 0);
+    gfx_line_aa(frame, x - hw, y + hh, x - hw, y - hh, orange, 255, 0);
+}
+
+void geneviz_paint_scene(uint32_t *frame)
+{
+    const int32_t N = S.narativ, clock = engine_time;
+    const scene_view v = view_now();
+    uint8_t colours[4][3];
+    for (int t = 0; t < 4; t++)
+        type_colour(t, colours[t]);
+    if (N >= 50 && S.paint_w > 1 && S.paint_h > 1 && S.rect_count > 0)
+        rectangles(frame, v, colours, clock);
+    if (N >= 65 && S.paint_w >= 2 && S.paint_h >= 2 && S.block_count > 0)
+        full_blocks(frame, v, clock);
+    if (N >= 5 && S.paint_h >= 1)
+        links(frame, v);
+    if (N >= 90 && S.runner_count > 0)
+        runners(frame, v, clock);
+    cursors(frame, v);
+}

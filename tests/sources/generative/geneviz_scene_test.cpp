@@ -1,0 +1,291 @@
+// Geneviz's picture: the composer's sections by narrative stage, the pair
+// blink, the full blocks' life, the cursors, the halftone on large frames,
+// the node scenes and their canvas.
+#include "geneviz_fixture.h"
+
+#include <cstdlib>
+
+namespace {
+
+enum { up = 0, right = 1, down = 2, left = 3 };
+
+// One closed cell at (60, 60): the painted box is 2 x 2 nodes, so on a
+// 64 x 48 frame the node centres are (16, 12), (48, 12), (16, 36) and
+// (48, 36). The cursors sit on the bottom-right node.
+class geneviz_scene : public geneviz_test {
+protected:
+    void SetUp() override
+    {
+        geneviz_test::SetUp();
+        geneviz_link(60, 60, right), geneviz_link(61, 60, down), geneviz_link(61, 61, left), geneviz_link(60, 61, up);
+        geneviz_upkeep();
+        geneviz_rect_pass();
+        geneviz_shade_rebuild(geneviz_grid, geneviz_shade_map);
+        S.pen_x = S.eraser_x = 61, S.pen_y = S.eraser_y = 61;
+        S.snd1 = 127;
+    }
+    std::vector<uint32_t> paint(int32_t narativ, int32_t clock = 0)
+    {
+        S.narativ = narativ;
+        engine_time = clock;
+        std::fill(frame.begin(), frame.end(), 0u);
+        geneviz_paint_scene(frame.data());
+        return frame;
+    }
+    static uint32_t at(const std::vector<uint32_t> &f, int x, int y) { return f[(size_t)y * x_res + x]; }
+    // A black 200 x 100 frame for one scene, with channel 0's scratch as
+    // the canvas.
+    std::vector<uint32_t> scene_frame()
+    {
+        size.set(200, 100);
+        scratch(0);
+        geneviz_canvas = canvases[0].data();
+        return std::vector<uint32_t>((size_t)200 * 100, 0);
+    }
+};
+
+// Disc spans are anti-aliased lines: a disc's pixel lies within a few
+// steps of its colour on each channel.
+::testing::AssertionResult near(uint32_t got, uint32_t want)
+{
+    for (int shift : {16, 8, 0})
+        if (std::abs((int)(got >> shift & 255) - (int)(want >> shift & 255)) > 3)
+            return ::testing::AssertionFailure() << std::hex << got << " is not near " << want;
+    return ::testing::AssertionSuccess();
+}
+
+// fx_blit_add's share of a canvas pixel at `level`.
+uint32_t added(uint32_t pixel, int level)
+{
+    uint32_t out = 0;
+    for (int shift : {16, 8, 0})
+        out |= (((pixel >> shift & 255) * (uint32_t)level) >> 8) << shift;
+    return out;
+}
+
+}  // namespace
+
+TEST_F(geneviz_scene, the_narrative_adds_section_after_section)
+{
+    struct row {
+        const char *what;
+        int32_t below, from;    // narrative stages either side of the step
+        int x, y;               // a pixel only the new section touches
+    };
+    // The outline's top edge of node (60, 60) runs along row 8 (its line
+    // may share its coverage with a row beside it).
+    const row cases[] = {
+        {"links", 4, 5, 30, 12},
+        {"node outlines", 9, 10, 12, 8},
+        {"halftone", 49, 50, 30, 20},
+    };
+    auto lit = [](const std::vector<uint32_t> &f, int x, int y) {
+        return at(f, x, y - 1) | at(f, x, y) | at(f, x, y + 1);
+    };
+    for (const row &c : cases) {
+        const std::vector<uint32_t> before = paint(c.below), after = paint(c.from);
+        EXPECT_EQ(lit(before, c.x, c.y), 0u) << c.what;
+        EXPECT_NE(at(after, c.x, c.y) | (c.y == 8 ? lit(after, c.x, c.y) : 0u), 0u) << c.what;
+    }
+    // Below 5 only the cursors: the pen's white disc inside the eraser's
+    // black disc and ring.
+    const std::vector<uint32_t> cursors = paint(4);
+    EXPECT_TRUE(near(at(cursors, 48, 36), 0xFFFFFF));
+    EXPECT_EQ(at(cursors, 48 + 14, 36), 0u);
+    EXPECT_EQ(std::count(cursors.begin(), cursors.begin() + 17 * 64, 0u), 17 * 64);
+}
+
+TEST_F(geneviz_scene, an_empty_box_puts_both_cursors_at_the_centre)
+{
+    for (int x = 60; x < 62; x++)
+        for (int y = 60; y < 62; y++)
+            geneviz_node_clear(x, y);
+    geneviz_upkeep();
+    ASSERT_EQ(S.paint_w, 0);
+    const std::vector<uint32_t> f = paint(127);
+    EXPECT_TRUE(near(at(f, 32, 24), 0xFFFFFF));     // the pen on top
+    EXPECT_EQ(at(f, 32, 24 + 15), 0u);          // the eraser's black disc around it
+    EXPECT_NE(at(f, 32, 24 + 18), 0u);          // and its ring
+}
+
+TEST_F(geneviz_scene, pairs_blink_every_700_ms_77_ms_apart)
+{
+    // Four cells in a row: entries 0 and 2 absorb 1 and 3. The box is 5 x 2
+    // nodes: centres at x 6, 19, 32, 45, 58 and y 12, 36.
+    for (int x = 61; x < 64; x++)
+        geneviz_link(x, 60, right), geneviz_link(x + 1, 60, down), geneviz_link(x + 1, 61, left);
+    geneviz_upkeep();
+    geneviz_rect_pass();
+    geneviz_pairing();
+    ASSERT_EQ(S.rect_count, 4);
+    ASSERT_EQ(geneviz_rects[2].pair, 1);
+    S.pen_x = S.eraser_x = 62, S.pen_y = S.eraser_y = 61;
+    S.speed = 0;
+    // Entry 0 shows while clock mod 700 < 350, entry 2 while
+    // (clock + 154) mod 700 < 350.
+    const std::vector<uint32_t> both = paint(60, 195), first = paint(60, 196), later = paint(60, 195 + 700);
+    EXPECT_EQ(at(both, 12, 20), at(first, 12, 20));
+    EXPECT_NE(at(both, 52, 20), at(first, 52, 20));
+    EXPECT_EQ(both, later);
+    EXPECT_NE(at(paint(60, 349), 12, 20), at(paint(60, 350), 12, 20));
+}
+
+TEST_F(geneviz_scene, a_full_block_lives_then_cuts_the_drawing_apart)
+{
+    geneviz_blocks[0] = {60, 60, 2, 2, 0, 0, 0};
+    S.block_count = 1;
+    S.speed = 127, S.chaos = 0;
+    S.paint_x = S.paint_y = 58, S.paint_w = S.paint_h = 6;
+    paint(65, 4000);
+    EXPECT_EQ(geneviz_blocks[0].dying, 0);
+    paint(65, 4001);
+    EXPECT_EQ(geneviz_blocks[0].dying, 1);
+    EXPECT_EQ(geneviz_blocks[0].death_time, 4001);
+    // Halfway through the cut: column 60 + (58 - 60 - 1) x 2500 / 5000 = 59
+    // (rows 60 and 61) goes.
+    geneviz_link(58, 60, right);
+    paint(65, 4001 + 2500);
+    EXPECT_EQ(geneviz_node_at(58, 60)->link_mask, 0);
+    EXPECT_EQ(geneviz_blocks[0].dying, 1);
+    paint(65, 4001 + 5000);
+    EXPECT_EQ(geneviz_blocks[0].dying, 0);
+}
+
+TEST_F(geneviz_scene, the_halftone_stays_inside_the_shade_map_on_large_frames)
+{
+    const uint8_t rgb[3] = {200, 100, 50};
+    for (auto [w, h] : {std::pair{1920, 1080}, {1920, 1200}, {2560, 1440}}) {
+        size.set(w, h);
+        std::vector<uint32_t> big((size_t)w * h, 0);
+        geneviz_shade_overlay(big.data(), 0, 0, w - 1, h - 1, rgb);
+        EXPECT_NE(big[(size_t)(h - 8) * w + (w - 24)], 0u) << w << "x" << h;
+    }
+}
+
+TEST_F(geneviz_scene, a_cross_scene_draws_rings_from_radius_41)
+{
+    std::vector<uint32_t> f = scene_frame();
+    S.narativ = 40, S.speed = 0;
+    geneviz_scene_draw(f.data(), 0, 0, 100, 60, 15);
+    // v = 12: discs of radius 41, 29, 17 and 5, lit and black in turn,
+    // added at level 192.
+    const uint32_t lit = added(0xFF2C80, 192);
+    auto px = [&](int x, int y) { return f[(size_t)y * 200 + x]; };
+    EXPECT_TRUE(near(px(50 + 35, 30), lit));
+    EXPECT_EQ(px(50 + 23, 30), 0u);
+    EXPECT_TRUE(near(px(50 + 11, 30), lit));
+    EXPECT_EQ(px(50, 30), 0u);
+    // With speed the rings grow by ((chaos + clock) x speed / 4064) mod 12.
+    S.speed = 127, S.chaos = 0;
+    engine_time = 4064 * 3;     // 381 mod 12 = 9
+    std::fill(f.begin(), f.end(), 0u);
+    geneviz_scene_draw(f.data(), 0, 0, 100, 60, 15);
+    EXPECT_TRUE(near(px(50 + 35 + 9, 30), lit));
+    EXPECT_EQ(px(50 + 23 + 9, 30), 0u);
+}
+
+TEST_F(geneviz_scene, end_bars_scroll_by_the_speed_and_stand_without_it)
+{
+    std::vector<uint32_t> f = scene_frame();
+    S.narativ = 20, S.chaos = 0;
+    auto bars = [&](int32_t speed, int32_t clock) {
+        S.speed = speed;
+        engine_time = clock;
+        std::fill(f.begin(), f.end(), 0u);
+        geneviz_scene_draw(f.data(), 10, 20, 100, 60, 1);     // end_up
+        std::vector<int> rows;
+        for (int y = 20; y < 80; y++)
+            if (f[(size_t)y * 200 + 60])
+                rows.push_back(y - 20);
+        return rows;
+    };
+    // v = 12, bars 4 rows high from 61 - 12j - Q - 4 to 61 - 12j - Q, in
+    // the colour (63, 0, 0) at level 30 (the canvas position).
+    const std::vector<int> still = bars(0, 50000);
+    EXPECT_EQ(still, bars(0, 0));
+    EXPECT_EQ(still.front(), 8);
+    const std::vector<int> moved = bars(127, 4064 * 5);     // Q = 635 mod 12 = 11
+    EXPECT_EQ(moved, (std::vector<int>{0, 1, 9, 10, 11, 12, 13, 21, 22, 23, 24, 25, 33, 34, 35, 36, 37, 45, 46, 47,
+                                       48, 49, 57, 58, 59}));
+    EXPECT_EQ(f[(size_t)(20 + 57) * 200 + 60], 7u << 16);
+}
+
+TEST_F(geneviz_scene, scenes_draw_on_their_own_channel_scratch)
+{
+    std::vector<uint32_t> &kept = scratch(0);
+    std::fill(kept.begin(), kept.end(), 0x123456u);
+    for (int slot : {1, 2}) {
+        std::vector<uint32_t> &canvas = scratch(slot);
+        std::fill(canvas.begin(), canvas.end(), 0x777777u);
+    }
+    S.narativ = 127, S.time_ctl = 127, S.chaos = 60, S.speed = 90;
+    for (uint8_t slot : {1, 2})
+        for (int i = 0; i < 20; i++) {
+            engine_time = 1000 * i;
+            block.pen_request = 1;
+            send(msg_render, slot);
+        }
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), 0x123456u), (long)kept.size());
+    EXPECT_NE(std::count(canvases[1].begin(), canvases[1].end(), 0x777777u), (long)canvases[1].size());
+}
+
+TEST_F(geneviz_scene, every_scene_in_silence_and_on_tiny_frames)
+{
+    for (auto [w, h] : {std::pair{64, 48}, {8, 4}, {13, 1}}) {
+        size.set(w, h);
+        frame.assign((size_t)w * h, 0);
+        scratch(0);
+        S.narativ = 127, S.chaos = 50, S.speed = 127;
+        for (int mask = 0; mask < 16; mask++) {
+            geneviz_canvas = canvases[0].data();
+            geneviz_scene_switch(frame.data(), w / 2, h / 2, std::max(1, w / 13), std::max(1, h / 13), (uint8_t)mask);
+            geneviz_scene_switch(frame.data(), 0, 0, 1, 1, (uint8_t)mask);
+        }
+        render();
+    }
+}
+
+TEST_F(geneviz_scene, three_links_get_only_the_outline_sized_by_the_mask)
+{
+    std::vector<uint32_t> &canvas = scratch(0);
+    std::fill(canvas.begin(), canvas.end(), 0x777777u);
+    geneviz_canvas = canvas.data();
+    S.narativ = 127;
+    struct row {
+        uint8_t mask;
+        int half;           // mask x 15 / 15: the outline's half size in a 30 x 30 cell
+        bool scene;
+    };
+    for (const row &c : {row{7, 7, false}, row{1, 1, true}, row{15, 15, true}}) {
+        std::fill(frame.begin(), frame.end(), 0u);
+        std::fill(canvas.begin(), canvas.end(), 0x777777u);
+        geneviz_scene_switch(frame.data(), 32, 24, 30, 30, c.mask);
+        const uint32_t edge = at(frame, 32, 24 - c.half - 1) | at(frame, 32, 24 - c.half) | at(frame, 32, 24 - c.half + 1);
+        EXPECT_NE(edge, 0u) << (int)c.mask;
+        EXPECT_EQ(std::count(canvas.begin(), canvas.end(), 0x777777u) != (long)canvas.size(), c.scene) << (int)c.mask;
+    }
+}
+
+TEST_F(geneviz_scene, a_runner_pulses_and_hollows_over_1024_ms)
+{
+    geneviz_runners[0] = {0, 60, 60, right, 2000};
+    S.runner_count = 1;
+    struct row {
+        int32_t clock;              // phase s = clock / 32 mod 32
+        int dx;                     // a pixel this far right of the node
+        bool red;
+    };
+    const row cases[] = {
+        {64, 5, false},     // s 2: radius 2
+        {320, 6, true},     // s 10: radius 8
+        {320, 3, true},
+        {960, 3, false},    // s 30: hollowed to radius 6
+        {960, 7, true},
+        {1024 + 320, 6, true},
+    };
+    for (const row &c : cases) {
+        geneviz_runners[0].time_ctl = c.clock;
+        const std::vector<uint32_t> f = paint(90, c.clock);
+        EXPECT_EQ(near(at(f, 16 + c.dx, 12), 0xFF2020), c.red) << c.clock << " +" << c.dx;
+    }
+}

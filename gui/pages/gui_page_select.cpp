@@ -226,6 +226,7 @@ void gui_page_border_paint(int32_t x, int32_t y, gui_rec_canvas *)
     int32_t k = gui_edit_channel >= 0 && gui_edit_channel <= 3 ? gui_edit_channel : 0;
     const uint8_t *c = set_frames[k];
     gui_fill_rect(x, y + 8, 376, 424, 0, 0, 0);
+    gui_pages_rerender_cells(x, y + 8, 376, 424);
     gui_line(x, y + 8, x + 375, y + 8, c[0], c[1], c[2]);
     gui_line(x, y + 431, x + 375, y + 431, c[0], c[1], c[2]);
     gui_line(x, y + 8, x, y + 431, c[0], c[1], c[2]);

@@ -518,6 +518,7 @@ void gui_page_slots_paint_params(int32_t x, int32_t y, gui_rec_canvas *)
     uint8_t r, g, b;
     frame_colour(r, g, b);
     gui_fill_rect(x, y, 376, 264, 0, 0, 0);
+    gui_pages_rerender_cells(x, y, 376, 264);
     gui_line(x, y, x + 375, y, r, g, b);
     gui_line(x, y + 263, x + 375, y + 263, r, g, b);
     gui_line(x, y, x, y + 263, r, g, b);

@@ -134,3 +134,18 @@ void gui_pages_hide_panel(gui_panel *panel)
     if (panel->x <= 20 && panel->y == 0)
         gui_clear_cells(panel->x, panel->y, panel->width, panel->height);
 }
+
+void gui_pages_rerender_cells(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    gui_text_screen_record &s = gui_text_screen;
+    if (!s.glyph)
+        return;
+    const int32_t c0 = std::max(0, x / 8), r0 = std::max(0, y / 8);
+    const int32_t c1 = std::min(s.columns - 1, (x + width - 1) / 8), r1 = std::min(s.rows - 1, (y + height - 1) / 8);
+    for (int32_t r = r0; r <= r1; r++)
+        for (int32_t c = c0; c <= c1; c++) {
+            size_t i = (size_t)r * (size_t)s.columns + (size_t)c;
+            if (s.glyph[i] != gui_glyph_empty)
+                s.shown_colour[i] = (uint8_t)(s.colour[i] ^ 0xFF);
+        }
+}

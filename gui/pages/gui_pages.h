@@ -78,5 +78,9 @@ extern const gui_fit_row gui_page_fit_rows[];
 // goes to the dirty list.
 void gui_pages_blit_keyed(const picture *p, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t dx,
                           int32_t dy, uint32_t transparent);
+// A background filled over a pixel rectangle covers the text its cells
+// already rendered: the cells holding a glyph are rendered again by the
+// next refresh, over the fill.
+void gui_pages_rerender_cells(int32_t x, int32_t y, int32_t width, int32_t height);
 // Hides a panel; its cells are cleared when it lies at x <= 20, y = 0.
 void gui_pages_hide_panel(gui_panel *panel);

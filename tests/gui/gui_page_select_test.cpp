@@ -117,12 +117,17 @@ TEST_F(selectors, without_the_link_and_for_the_tool_the_posteffect_set_stays)
 
 TEST_F(selectors, a_set_change_stores_the_working_set_first)
 {
-    work[10] = 0x55;            // an edit not yet routed back
-    click_pfx(3);
+    // Routing copies the selected set in and out around every event; a set
+    // change from the posteffect pages' keys finds edits in the working set.
+    work[10] = 0x55;
+    gui_page_slots_select_pfx(3);
     EXPECT_EQ(sets[0][10], 0x55);
     EXPECT_EQ(gui_edit_channel, 3);
     EXPECT_EQ(work[10], 4);     // set 4's bytes
     EXPECT_EQ(gui_text_screen.foreground[14], 0xC8C8C8u);
+    click_pfx(1);
+    EXPECT_EQ(sets[3][10], 4);
+    EXPECT_EQ(work[10], 2);
 }
 
 TEST_F(selectors, alt_f12_shows_the_pipeline_page_and_f12_alone_does_not)

@@ -144,8 +144,11 @@ TEST_F(slot_panels, copy_and_swap_between_the_same_slot_do_nothing_and_roll_alwa
     EXPECT_EQ(channel_op_queue.slots[0].to, 3);
     EXPECT_EQ(channel_op_queue.slots[0].with_posteffects, 1);
     EXPECT_EQ(channel_op_queue.served, 0);
+    slots_copy_to[1] = 1;
     gui_page_slots_channel_op2(1);
+    EXPECT_EQ(channel_op_queue.slots[1].op, channel_op_swap);
     EXPECT_EQ(channel_op_queue.served, 1);
+    slots_copy_to[1] = 0;
 }
 
 TEST_F(slot_panels, none_and_init)

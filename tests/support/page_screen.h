@@ -139,7 +139,12 @@ public:
         return golden_compare(folder, name, part.data(), w, h);
     }
     uint32_t pixel(int32_t x, int32_t y) const { return bitmap[(size_t)y * (size_t)width + (size_t)x] & 0xFFFFFF; }
-    void clear() { std::fill(bitmap.begin(), bitmap.end(), 0u); }
+    // A black bitmap whose text cells render again on the next update.
+    void clear()
+    {
+        std::fill(bitmap.begin(), bitmap.end(), 0u);
+        gui_pages_rerender_cells(0, 0, width, height);
+    }
 
     std::vector<uint32_t> bitmap;
     bool setup_ok = false;

@@ -66,7 +66,6 @@ void select_sub(int32_t k, int32_t sub)
         on_screen = on_screen || l->panel == page;
     if (!on_screen)
         return;
-    gui_cell_pos origin = gui_origin, extent = gui_extent;
     gui_clip_rect clip = gui_clip;
     gui_item *body = nullptr;
     for (gui_item *it = page->first; it; it = it->next)
@@ -75,10 +74,8 @@ void select_sub(int32_t k, int32_t sub)
     if (page->before)
         page->before();
     if (body) {
-        gui_origin = {page->x + body->x, page->y + body->y};
-        gui_extent = {page->width, page->height};
         if (body->visible && gui_page_set_body[k].panel) {
-            gui_item_dispatch(gui_msg_hide, body);
+            gui_panel_item_dispatch(page, body, gui_msg_hide);
             body->visible = 0;
         }
         if (sub >= 0 && sub < 6)
@@ -86,12 +83,10 @@ void select_sub(int32_t k, int32_t sub)
         if (page->before)
             page->before();
         if (!body->visible && gui_page_set_body[k].panel) {
-            gui_item_dispatch(gui_msg_draw, body);
+            gui_panel_item_dispatch(page, body, gui_msg_draw);
             body->visible = 1;
         }
     }
-    gui_origin = origin;
-    gui_extent = extent;
     gui_clip = clip;
 }
 

@@ -135,12 +135,7 @@ gui_item *screen_item(gui_panel *panel, const void *record)
 
 void item_action(gui_panel *panel, gui_item *item, uint8_t action)
 {
-    gui_cell_pos origin = gui_origin, extent = gui_extent;
-    gui_origin = {panel->x + item->x, panel->y + item->y};
-    gui_extent = {panel->width, panel->height};
-    gui_item_dispatch(action, item);
-    gui_origin = origin;
-    gui_extent = extent;
+    gui_panel_item_dispatch(panel, item, action);
     item->visible = action != gui_msg_hide;
 }
 
@@ -260,6 +255,25 @@ void request_op(int32_t col, int32_t index)
     channel_op_queue.served = (uint8_t)col;
 }
 
+// Puts the row of list entry `index` into the current channel, with a
+// "source" event when the choice is recorded.
+void put_source(const slot_list &list, int32_t index, bool record)
+{
+    int32_t ch = current_channel();
+    if (ch < 0 || index < 0 || index >= list.count)
+        return;
+    int32_t row = list.rows[(size_t)index];
+    if (record) {
+        char argument[80];
+        snprintf(argument, sizeof argument, "%s,%s", mixer_channels[ch].name ? mixer_channels[ch].name : "",
+                 source_registry[row].name ? source_registry[row].name : "");
+        records_add_event(engine_time, "source", argument, 1);
+    }
+    mixer_channel_deactivate(ch);
+    mixer_channels[ch].source = row;
+    mixer_channel_reset_params(ch);
+}
+
 // ASCII letters only: the name bytes and the glyph codes above 127 are
 // not letters and stay as they are.
 void upper_ascii(char *text)
@@ -354,17 +368,7 @@ int32_t gui_page_slots_get_source()
 
 void gui_page_slots_set_source(int32_t index)
 {
-    int32_t ch = current_channel();
-    if (ch < 0 || index < 0 || index >= source_list.count)
-        return;
-    int32_t row = source_list.rows[(size_t)index];
-    char argument[80];
-    snprintf(argument, sizeof argument, "%s,%s", mixer_channels[ch].name ? mixer_channels[ch].name : "",
-             source_registry[row].name ? source_registry[row].name : "");
-    records_add_event(engine_time, "source", argument, 1);
-    mixer_channel_deactivate(ch);
-    mixer_channels[ch].source = row;
-    mixer_channel_reset_params(ch);
+    put_source(source_list, index, true);
 }
 
 int32_t gui_page_slots_get_tool()
@@ -375,12 +379,7 @@ int32_t gui_page_slots_get_tool()
 
 void gui_page_slots_set_tool(int32_t index)
 {
-    int32_t ch = current_channel();
-    if (ch < 0 || index < 0 || index >= tool_list.count)
-        return;
-    mixer_channel_deactivate(ch);
-    mixer_channels[ch].source = tool_list.rows[(size_t)index];
-    mixer_channel_reset_params(ch);
+    put_source(tool_list, index, false);
 }
 
 void gui_page_slots_none_init(int32_t index)

@@ -17,6 +17,7 @@
 #include "gui/pages/gui_page_frame.h"
 #include "gui/pages/gui_pages.h"
 #include "support/golden.h"
+#include "support/panel_screen.h"
 #include "support/test_fixtures.h"
 
 #include <cstdint>
@@ -89,24 +90,12 @@ public:
             links[links.size() - 2]->next = links.back().get();
     }
 
-    static void update(int n = 3)
-    {
-        for (int i = 0; i < n; i++)
-            gui_update();
-    }
+    static void update(int n = 3) { panel_screen::update(n); }
     // A mouse event at GUI pixel (x, y) through gui_route_mouse.
     static void mouse(int32_t x, int32_t y, bool left = false, bool right = false, int32_t wheel = 0,
                       bool ctrl = false)
     {
-        gui_event = {};
-        gui_event.type = gui_event_mouse;
-        gui_event.x = x;
-        gui_event.y = y;
-        gui_event.left_pressed = gui_event.left_held = left;
-        gui_event.right_pressed = gui_event.right_held = right;
-        gui_event.wheel = wheel;
-        gui_event.ctrl = ctrl;
-        gui_route_mouse();
+        panel_screen::mouse(x, y, left, right, wheel, ctrl);
     }
     // A left click at (x, y), released again.
     static void click(int32_t x, int32_t y)

@@ -273,6 +273,16 @@ void gui_panel_dispatch(gui_panel *panel, uint8_t action)
     gui_extent = extent;
 }
 
+void gui_panel_item_dispatch(gui_panel *panel, gui_item *item, uint8_t action)
+{
+    gui_cell_pos origin = gui_origin, extent = gui_extent;
+    gui_origin = {panel->x + item->x, panel->y + item->y};
+    gui_extent = {panel->width, panel->height};
+    gui_item_dispatch(action, item);
+    gui_origin = origin;
+    gui_extent = extent;
+}
+
 void gui_panel_show(gui_panel *panel)
 {
     panel->visible = 1;

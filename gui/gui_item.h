@@ -133,6 +133,9 @@ void gui_panel_dispatch(gui_panel *panel, uint8_t action);
 // capture): the after callback then runs before the swap out. True when
 // ended early.
 bool gui_panel_serve(gui_panel *panel, const std::function<bool(gui_item *)> &serve);
+// Runs an action on one item of a panel at the panel's origin plus the
+// item's cell, with gui_extent the panel's size; both restored after.
+void gui_panel_item_dispatch(gui_panel *panel, gui_item *item, uint8_t action);
 // Makes a panel visible and draws its items.
 void gui_panel_show(gui_panel *panel);
 // Once per frame: the text screen's refresh, then gui_msg_update to every

@@ -57,17 +57,6 @@ bool setup_credit_season(const std::tm &utc)
     return utc.tm_mon == 11 && utc.tm_mday >= 23 && utc.tm_mday <= 27;
 }
 
-// Draws one item of a panel where the panel places it.
-static void draw_item(gui_panel *panel, gui_item *item, uint8_t action)
-{
-    gui_cell_pos origin = gui_origin, extent = gui_extent;
-    gui_origin = {panel->x + item->x, panel->y + item->y};
-    gui_extent = {panel->width, panel->height};
-    gui_item_dispatch(action, item);
-    gui_origin = origin;
-    gui_extent = extent;
-}
-
 void config_setup_main_panel()
 {
     gui_panel_release(&setup_main_panel);
@@ -118,10 +107,10 @@ void gui_setup_screen_set_fullscreen(int32_t value)
     gui_item *item = setup_display_item;
     if (value != setup_fullscreen && item) {
         if (value && !item->visible) {
-            draw_item(&setup_main_panel, item, gui_msg_draw);
+            gui_panel_item_dispatch(&setup_main_panel, item, gui_msg_draw);
             item->visible = 1;
         } else if (!value && item->visible) {
-            draw_item(&setup_main_panel, item, gui_msg_hide);
+            gui_panel_item_dispatch(&setup_main_panel, item, gui_msg_hide);
             item->visible = 0;
         }
     }

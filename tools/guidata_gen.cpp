@@ -7,11 +7,13 @@
 //   DIR/morphotrack/splash.tga         the loading box, 384 x 256, 32-bit
 //   DIR/morphotrack/splash_mask.tga    its mask, 384 x 256, grey
 //   DIR/fenwater.tga                   the setup screen's picture, 960 x 288
+//   DIR/morphotrack/gui/*.tga          the operator pages' art (guidata_pages.h)
 //
 // The letters of the GUI font are the GUI's small 5 x 5 letters, made a
 // row taller; the glyph codes the pages use for arrows, switches and frames
 // are drawn below.
 #include "gui/gui_small_font.h"
+#include "guidata_pages.h"
 #include "platform/plat_system.h"
 
 #include <algorithm>
@@ -268,5 +270,16 @@ int main(int argc, char **argv)
               write(dir + "/morphotrack/splash_mask.tga", tga(3, 8, mask_pixels())) &&
               write(dir + "/fenwater.tga",
                     tga(2, 32, setup_pixels(), setup_picture_width, setup_picture_height));
+    for (const guidata_art &a : guidata_pages::all()) {
+        // TGA rows are stored bottom first.
+        std::vector<uint8_t> px;
+        px.reserve(a.pixels.size() * 4);
+        for (int y = a.height - 1; y >= 0; y--)
+            for (int x = 0; x < a.width; x++) {
+                uint32_t v = a.pixels[(size_t)y * a.width + x];
+                px.insert(px.end(), {(uint8_t)v, (uint8_t)(v >> 8), (uint8_t)(v >> 16), (uint8_t)(v >> 24)});
+            }
+        ok = ok && write(dir + "/morphotrack/gui/" + a.name, tga(2, 32, px, a.width, a.height));
+    }
     return ok ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include "mixer/effects/mixer_effects.h"
 #include "show/midi.h"
 #include "sources/generative/generative_sources.h"
+#include "support/page_screen.h"
 #include "support/rows_part.h"
 
 #include <string>
@@ -477,4 +478,25 @@ TEST_F(mixer_do_test, a_clock_restart_clears_the_effect_row_positions)
     EXPECT_EQ(mixer_state.effect_row_pos, 0);
     EXPECT_EQ(mixer_state.effect_row_start_add, 1);
     EXPECT_EQ(mixer_state.effect_row_pos_add, 2);
+}
+
+// The operator's SR2 tab, clicked on the frame page of the test screen,
+// makes the mix paint channel 1 into its preview slot.
+TEST_F(mixer_do_test, a_click_on_the_sr2_tab_makes_the_preview_sample_channel_1)
+{
+    engine_settings.gui_page = 0;
+    gui_panel page{};
+    {
+        page_screen screen;
+        ASSERT_TRUE(screen.setup_ok);
+        gui_page_frame_tabs.selected = 0;
+        screen.place(page, gui_page_frame_layout, 0, 0, page_screen::columns, page_screen::rows);
+        page_screen::click(163 + 316, 503);     // SR2 of the tab bar at cell (20, 62)
+    }
+    EXPECT_EQ(gui_page_current, 2);
+    faders(0, 0, 0);
+    mix();
+    EXPECT_EQ(pixel(frame_pool[45]), 0x445566u);
+    engine_settings.gui_page = 0;
+    gui_page_frame_tabs.selected = 0;
 }

@@ -70,7 +70,8 @@ public:
             gui_update();
     }
     // A mouse event at GUI pixel (x, y), routed to the shown panel.
-    static void mouse(int32_t x, int32_t y, bool left = false, bool right = false, int32_t wheel = 0)
+    static void mouse(int32_t x, int32_t y, bool left = false, bool right = false, int32_t wheel = 0,
+                      bool ctrl = false)
     {
         gui_event = {};
         gui_event.type = gui_event_mouse;
@@ -79,6 +80,7 @@ public:
         gui_event.left_pressed = gui_event.left_held = left;
         gui_event.right_pressed = gui_event.right_held = right;
         gui_event.wheel = wheel;
+        gui_event.ctrl = ctrl;
         gui_route_mouse();
     }
     // A click on cell (column, row), released again.

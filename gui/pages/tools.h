@@ -13,6 +13,10 @@ void browser_handler(uint8_t code, source_ctx *ctx);
 void clipboard_handler(uint8_t code, source_ctx *ctx);
 void generators_handler(uint8_t code, source_ctx *ctx);
 
+// The colors tool's five colours (red, green, blue each), edited by its
+// pickers; the source panels' "col" buttons copy them.
+extern int32_t panel_colours[5][3];
+
 // The clipboard tool's choice of what its paste restores, and its stores.
 inline constexpr int clipboard_store_count = 8;
 struct clipboard_channel_pick {

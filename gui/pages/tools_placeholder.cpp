@@ -42,3 +42,5 @@ void generators_handler(uint8_t, source_ctx *ctx)
 clipboard_block_record clipboard_block;
 clipboard_store_record clipboard_stores[clipboard_store_count];
 void *clipboard_mixer_state;
+
+int32_t panel_colours[5][3];

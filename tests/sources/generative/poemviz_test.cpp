@@ -819,11 +819,16 @@ TEST(poemviz_paint, extreme_settings_stay_in_range)
     f.add(0, 0, 205);
     f.add(400, 1, 300);     // off the frame, but in the line chain
     poemviz_params p = still_block();
-    // An opacity wave of 100,000: H is held at 255, so the word adds 254.
+    // An opacity wave of 100,000 at its peak: H is held at 0 (near to far)
+    // or at 255 (far to near), so the word adds nothing or 254.
     p.alfa_amp = 100000;
     p.alfa_freq = 1000;
     auto frame = paint(p, 0, 250);
-    EXPECT_LE(frame[24 * 64 + 32] & 0xFF, 255u);
+    EXPECT_EQ(frame[24 * 64 + 32], 0u);
+    p.alfa_inv = 1;
+    frame = paint(p, 0, 250);
+    EXPECT_EQ(frame[24 * 64 + 32], grey(254));
+    p.alfa_inv = 0;
     p.alfa_amp = 0;
     p.alfa_freq = 0;
     p.alfa_max = INT32_MAX;

@@ -336,6 +336,7 @@ std::vector<std::string> bench_lines(int mode)
         // Sources the production leaves off.
         "source_rotozoom",
         "source_picslicer",
+        "source_poemviz",
     };
 }
 

@@ -10,7 +10,7 @@ set -e
 src=$1 out=$2 pack=$3 gifgen=$4 combogen=$5 clipgen=$6 modelgen=$7
 rm -rf "$out"
 mkdir -p "$out/pack" "$out/picture" "$out/gif" "$out/gif_engine" "$out/records" "$out/script" "$out/lines" \
-    "$out/combo" "$out/clip" "$out/canvas" "$out/mk3d_3d" "$out/mk3d_3ds" "$out/mk3d_list"
+    "$out/combo" "$out/clip" "$out/canvas" "$out/mk3d_3d" "$out/mk3d_3ds" "$out/mk3d_list" "$out/poemviz"
 
 members=$(mktemp -d)
 trap 'rm -rf "$members"' EXIT
@@ -85,4 +85,7 @@ for f in "$members"/models/3dview/*.3d "$members"/models/3dview/*.3ds; do
     cp "$f" "$out/mk3d_${f##*.}/"
 done
 cp "$members/models/3dview/list.txt" "$out/mk3d_list/"
+# A UTF-16 text with its mark, and parameter lines of the text visualiser.
+printf '\377\376l\000o\000w\000 \000f\000e\000n\000.\000 \000r\000e\000e\000d\000s\000!\000' > "$out/poemviz/text.u16"
+printf 'line,1\ncirc_full,1\nline_scale,-64\ncol2,10,20,30\nalfa_mid,1\nshift_x,2147483647\n' > "$out/poemviz/lines.txt"
 touch "$out/stamp"

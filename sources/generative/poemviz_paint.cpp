@@ -68,20 +68,65 @@ picture *scratch_of(int32_t channel)
     return s.pixels ? &s : nullptr;
 }
 
-// The word's picture, A x B bytes, each output byte the mean of a 2 x 2
-// box of samples in 16.16 fixed point.
-void scale_into(const picture &from, uint8_t *to, int32_t A, int32_t B)
+// The additive blend of one grey level: a[g] scales the picture byte by
+// the opacity, c[0..2][q] gives the blue, green and red added for it.
+struct blend_tables {
+    int32_t a[256];
+    int32_t c[3][256];
+};
+
+void make_tables(blend_tables &t, int32_t opacity, const uint8_t *colour)
 {
+    for (int k = 0; k < 256; k++) {
+        t.a[k] = ((opacity * k) >> 8) & 255;
+        for (int c = 0; c < 3; c++)
+            t.c[c][k] = colour ? colour[2 - c] * k / 255 : k;
+    }
+}
+
+inline void blend_add(uint8_t *d, const blend_tables &t, uint8_t g)
+{
+    const int32_t q = t.a[g];
+    for (int c = 0; c < 3; c++)
+        d[c] = (uint8_t)std::min(d[c] + t.c[c][q], 255);
+}
+
+// Column sample of each output column, one vector per channel.
+std::vector<int32_t> poemviz_columns[poemviz_channel_count];
+
+// The word's picture scaled to A x B into the scratch picture, each byte
+// the mean of a 2 x 2 box of samples in 16.16 fixed point, and added into
+// the frame with its top left at (x, y). Only the part that lands inside
+// the frame is scaled: the rest could never be seen. A word is too small
+// to pay for waking a team.
+void scaled_blit(uint32_t *frame, int32_t channel, const picture &from, picture &scratch, int32_t A, int32_t B,
+                 int64_t x, int64_t y, const blend_tables &t)
+{
+    const int64_t i0 = std::max<int64_t>(0, -x), i1 = std::min<int64_t>(A, x_res - x);
+    const int64_t j0 = std::max<int64_t>(0, -y), j1 = std::min<int64_t>(B, y_res - y);
+    if (i0 >= i1 || j0 >= j1)
+        return;
     const int64_t dy = ((int64_t)(from.height - 1) * 65536) / (2 * (int64_t)B);
     const int64_t dx = ((int64_t)(from.width - 1) * 65536) / (2 * (int64_t)A);
     const int64_t step = dx >> 16;
-    for (int32_t j = 0; j < B; j++) {
+    std::vector<int32_t> &col = poemviz_columns[channel];
+    col.resize((size_t)A);
+    for (int64_t i = i0; i < i1; i++)
+        col[(size_t)i] = (int32_t)((2 * i * dx) >> 16);
+    const int32_t *c0 = col.data();
+    uint8_t *out_base = scratch.pixels;
+    for (int64_t j = j0; j < j1; j++) {
         const uint8_t *r0 = from.pixels + ((2 * j * dy) >> 16) * from.width;
         const uint8_t *r1 = from.pixels + ((2 * j * dy + dy) >> 16) * from.width;
-        uint8_t *out = to + (int64_t)j * A;
-        for (int32_t i = 0; i < A; i++) {
-            const int64_t c0 = (2 * i * dx) >> 16, c1 = c0 + step;
-            out[i] = (uint8_t)((r0[c0] + r0[c1] + r1[c0] + r1[c1]) >> 2);
+        uint8_t *out = out_base + j * A;
+        uint8_t *d = reinterpret_cast<uint8_t *>(frame + (y + j) * x_res + x);
+        for (int64_t i = i0; i < i1; i++) {
+            const int32_t c = c0[i];
+            const uint8_t g = (uint8_t)((r0[c] + r0[c + step] + r1[c] + r1[c + step]) >> 2);
+            out[i] = g;
+            // Empty margins add nothing: most of a word picture is skipped.
+            if (g)
+                blend_add(d + 4 * i, t, g);
         }
     }
 }
@@ -290,8 +335,6 @@ void poemviz_paint(poemviz_params &p, uint32_t *frame, int32_t channel, int32_t 
         if (B > scratch->height)
             B = scratch->height - 1;
         const bool has_image = w->image.pixels && w->image.width > 0 && w->image.height > 0 && A > 0 && B > 0;
-        if (has_image)
-            scale_into(w->image, scratch->pixels, (int32_t)A, (int32_t)B);
         const int32_t H = opacity(p, m, span, span_i, n, t, lw);
         uint8_t rgb[3];
         word_colour(p, v, H, rgb);
@@ -304,9 +347,11 @@ void poemviz_paint(poemviz_params &p, uint32_t *frame, int32_t channel, int32_t 
         if (p.circ)
             word_circle(p, frame, channel, v, (int32_t)A, ws, H);
         if (p.alfa_max != 0 && has_image) {
-            const picture scaled{gfx_kind_8bit, (int32_t)A, (int32_t)B, scratch->pixels, nullptr, nullptr, 0};
-            poemviz_blit_glyph(frame, to_i32(trunc64(v.screen_x - (float)(A >> 1))),
-                               to_i32(trunc64(v.screen_y - (float)(B >> 1))), scaled, H, rgb);
+            blend_tables tables;
+            make_tables(tables, H, rgb);
+            scaled_blit(frame, channel, w->image, *scratch, (int32_t)A, (int32_t)B,
+                        to_i32(trunc64(v.screen_x - (float)(A >> 1))), to_i32(trunc64(v.screen_y - (float)(B >> 1))),
+                        tables);
         }
     }
 }
@@ -318,28 +363,14 @@ void poemviz_blit_glyph(uint32_t *frame, int32_t x, int32_t y, const picture &pi
     if (!frame || !pic.pixels || W <= 0 || Hh <= 0 || (int64_t)x + W < 0 || x >= x_res || (int64_t)y + Hh < 0 ||
         y >= y_res)
         return;
-    int32_t a[256], cr[256], cg[256], cb[256];
-    for (int k = 0; k < 256; k++) {
-        a[k] = (opacity * k) >> 8;
-        if (colour) {
-            cr[k] = colour[0] * k / 255;
-            cg[k] = colour[1] * k / 255;
-            cb[k] = colour[2] * k / 255;
-        } else {
-            cr[k] = cg[k] = cb[k] = k;
-        }
-    }
+    blend_tables t;
+    make_tables(t, opacity, colour);
     const int64_t x0 = std::max<int64_t>(x, 0), x1 = std::min<int64_t>((int64_t)x + W, x_res);
     const int64_t y0 = std::max<int64_t>(y, 0), y1 = std::min<int64_t>((int64_t)y + Hh, y_res);
     for (int64_t row = y0; row < y1; row++) {
         const uint8_t *src = pic.pixels + (row - y) * W;
         uint8_t *dst = reinterpret_cast<uint8_t *>(frame + row * x_res);
-        for (int64_t col = x0; col < x1; col++) {
-            const int32_t q = a[src[col - x]] & 255;
-            uint8_t *d = dst + 4 * col;
-            d[0] = (uint8_t)std::min(d[0] + cb[q], 255);
-            d[1] = (uint8_t)std::min(d[1] + cg[q], 255);
-            d[2] = (uint8_t)std::min(d[2] + cr[q], 255);
-        }
+        for (int64_t col = x0; col < x1; col++)
+            blend_add(dst + 4 * col, t, src[col - x]);
     }
 }

@@ -4,23 +4,13 @@
 //   DIR/poemviz/list.txt    one line per text: key, file, options
 //   DIR/poemviz/*.u16       the texts
 #include "platform/plat_system.h"
+#include "tools/gen_utf16.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 namespace {
-
-// UTF-16 little-endian with its mark.
-std::string two_byte(const std::u16string &text)
-{
-    std::string out = "\xFF\xFE";
-    for (char16_t c : text) {
-        out += (char)(c & 0xFF);
-        out += (char)(c >> 8);
-    }
-    return out;
-}
 
 bool write_text(const std::string &path, const std::string &text)
 {
@@ -46,15 +36,15 @@ int main(int argc, char **argv)
                    "r reeds.u16 name=reeds font=default.ttf size=32 spacing=1.3\n"
                    "l lantern.u16 name=lantern font=default.ttf size=48 spacing=1.0 shift=1.4\n") &&
         write_text(dir + "/fenwater.u16",
-                   two_byte(u"Low water over the fen. The light goes grey and slow, "
+                   gen_utf16(u"Low water over the fen. The light goes grey and slow, "
                             u"herons stand in the cold, and the reeds lean east! "
                             u"Who keeps the lamps along the dyke? Nobody, and everybody.\n\n")) &&
         write_text(dir + "/reeds.u16",
-                   two_byte(u"Reeds count the wind, one, two, three. "
+                   gen_utf16(u"Reeds count the wind, one, two, three. "
                             u"Mud remembers every foot, every wheel, every rain. "
                             u"Grüße from the sluice gate, där vattnet vänder.")) &&
         write_text(dir + "/lantern.u16",
-                   two_byte(u"A lantern on the water,\r\na second one behind it,\r\n"
+                   gen_utf16(u"A lantern on the water,\r\na second one behind it,\r\n"
                             u"and the boat between them never quite arrives?"));
     if (!ok) {
         fprintf(stderr, "morphotrack-poemviz: cannot write under %s\n", dir.c_str());

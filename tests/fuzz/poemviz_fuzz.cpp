@@ -47,16 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     poemviz_params block = poemviz_default_block;
     block.text = 0;
     block.line = block.circ = 1;
-    size_t start = 0;
-    for (size_t i = 0; i <= size; i++) {
-        if (i < size && text[i] != '\n')
-            continue;
-        const std::string line(text + start, i - start);
-        start = i + 1;
-        if (line.compare(0, 4, "load") == 0)
-            continue;       // lines that name files are the list's part
-        poemviz_load_line(block, line.c_str());
-    }
+    fuzz_each_line(data, size, [&](const std::string &line) {
+        // Lines that name files are the list's part.
+        if (line.compare(0, 4, "load") != 0)
+            poemviz_load_line(block, line.c_str());
+    });
     std::vector<uint32_t> frame((size_t)x_res * y_res);
     for (int32_t steps : {1, 255}) {
         poemviz_tick(block, steps);

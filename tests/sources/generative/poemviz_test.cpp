@@ -764,6 +764,7 @@ TEST(poemviz_paint, a_sentence_end_or_a_hidden_word_breaks_the_line)
         ASSERT_EQ(c, 0u);
 }
 
+// With alfa_max 0 the word itself is not drawn, its circle is.
 TEST(poemviz_paint, circles_outline_and_filled)
 {
     paint_fixture f;
@@ -798,19 +799,6 @@ TEST(poemviz_paint, circles_outline_and_filled)
     }
     EXPECT_EQ(filled, want);
     EXPECT_NE(filled[8 * 64 + 32], 0u);
-}
-
-TEST(poemviz_paint, zero_opacity_hides_words_not_lines_or_circles)
-{
-    paint_fixture f;
-    f.add(0, 0, 512.5f, 8, 8);
-    poemviz_params p = still_block();
-    p.alfa_max = 0;
-    p.circ = 1;
-    p.circ_alfa_glob = 0;
-    const auto frame = paint(p);
-    EXPECT_EQ(frame[24 * 64 + 32], 0u);         // no word at its centre
-    EXPECT_NE(*std::max_element(frame.begin(), frame.end()), 0u);
 }
 
 TEST(poemviz_paint, extreme_settings_stay_in_range)

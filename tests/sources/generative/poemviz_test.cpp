@@ -22,6 +22,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -274,6 +275,32 @@ TEST(poemviz_text_split, words_are_rendered_with_margins_and_walk_from_the_start
         EXPECT_EQ(word->pos_y, y);
         EXPECT_EQ(word->pos_z, z);
     }
+}
+
+// The sample production's list and texts as the build writes them, in a
+// pack with DejaVu Sans as the production's "fonts\default.ttf".
+TEST(poemviz_list, the_sample_texts_load_as_words)
+{
+    const std::filesystem::path dir =
+        std::filesystem::path(MORPHOTRACK_EXE).parent_path() / "generated" / "pack-poemviz" / "poemviz";
+    std::vector<pack_member> texts;
+    for (const char *name : {"fenwater.u16", "reeds.u16", "lantern.u16"})
+        texts.push_back(bytes_member(std::string("poemviz\\") + name, read_file((dir / name).string())));
+    const std::vector<uint8_t> list = read_file((dir / "list.txt").string());
+    list_fixture f(std::string(list.begin(), list.end()), texts, true, true);
+    ASSERT_EQ(poemviz_text_count, 3);
+    EXPECT_EQ(poemviz_texts[0].unicode, 1);
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(poemviz_texts[i].loaded, 1);
+        EXPECT_GT(poemviz_texts[i].font_size, 0);
+        const auto w = f.words(i);
+        ASSERT_GE(w.size(), 10u);
+        for (const poemviz_word *word : w)
+            EXPECT_NE(word->image.pixels, nullptr);
+    }
+    EXPECT_STREQ(poemviz_texts[1].name, "reeds");
+    EXPECT_FALSE(f.log.contains_text("Poemviz:"));
 }
 
 // ---- hand-made words --------------------------------------------------------
@@ -842,6 +869,11 @@ TEST(poemviz_paint, extreme_settings_stay_in_range)
     p.line_scale = INT32_MAX;
     p.circ_full = 1;
     paint(p, 0, INT32_MIN);
+    // A frame two rows high leaves a scratch picture one row high: the
+    // scaled height 0 draws no word instead of dividing by it.
+    f.size.set(4, 2);
+    p = still_block();
+    EXPECT_EQ(paint(p), std::vector<uint32_t>(8, 0u));
 }
 
 TEST(poemviz_paint, two_channels_at_once_give_what_each_gives_alone)

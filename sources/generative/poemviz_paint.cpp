@@ -78,7 +78,7 @@ struct blend_tables {
 void make_tables(blend_tables &t, int32_t opacity, const uint8_t *colour)
 {
     for (int k = 0; k < 256; k++) {
-        t.a[k] = ((opacity * k) >> 8) & 255;
+        t.a[k] = (int32_t)(((int64_t)opacity * k) >> 8) & 255;
         for (int c = 0; c < 3; c++)
             t.c[c][k] = colour ? colour[2 - c] * k / 255 : k;
     }
@@ -119,14 +119,14 @@ void scaled_blit(uint32_t *frame, int32_t channel, const picture &from, picture 
         const uint8_t *r0 = from.pixels + ((2 * j * dy) >> 16) * from.width;
         const uint8_t *r1 = from.pixels + ((2 * j * dy + dy) >> 16) * from.width;
         uint8_t *out = out_base + j * A;
-        uint8_t *d = reinterpret_cast<uint8_t *>(frame + (y + j) * x_res + x);
+        uint8_t *d = reinterpret_cast<uint8_t *>(frame + (y + j) * x_res);
         for (int64_t i = i0; i < i1; i++) {
             const int32_t c = c0[i];
             const uint8_t g = (uint8_t)((r0[c] + r0[c + step] + r1[c] + r1[c + step]) >> 2);
             out[i] = g;
             // Empty margins add nothing: most of a word picture is skipped.
             if (g)
-                blend_add(d + 4 * i, t, g);
+                blend_add(d + 4 * (x + i), t, g);
         }
     }
 }

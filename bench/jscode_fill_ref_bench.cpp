@@ -15,6 +15,8 @@
 
 #include <cairo.h>
 
+#include "bench_repeats.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -45,15 +47,7 @@ std::vector<shape> make_shapes()
 
 double time_ms(const std::function<void()> &fn, double *median)
 {
-    std::vector<double> t;
-    for (int i = 0; i < repeats; i++) {
-        auto a = std::chrono::steady_clock::now();
-        fn();
-        t.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
-    }
-    std::sort(t.begin(), t.end());
-    *median = t[repeats / 2];
-    return t[0];
+    return bench_time_ms(fn, repeats, median);
 }
 
 } // namespace

@@ -341,6 +341,7 @@ std::vector<std::string> bench_lines(int mode)
         "source_picslicer",
         "source_swfplay",
         "source_geneviz",
+        "source_poemviz",
     };
 }
 

@@ -18,7 +18,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DMORPHOTRACK_SANITIZE=ON -DMORPHOTRACK_LIBFUZZER=ON >/dev/null
 cmake --build "$build" --target fuzz_targets
-targets=${*:-"pack picture gif gif_engine records script lines combo clip canvas mk3d_3d mk3d_3ds mk3d_list swf vecwrl"}
+targets=${*:-"pack picture gif gif_engine records script lines combo clip canvas mk3d_3d mk3d_3ds mk3d_list swf vecwrl poemviz"}
 mkdir -p "$build/findings"
 failed=""
 for t in $targets; do

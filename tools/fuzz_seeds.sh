@@ -11,7 +11,7 @@ src=$1 out=$2 pack=$3 gifgen=$4 combogen=$5 clipgen=$6 modelgen=$7 swfgen=$8
 rm -rf "$out"
 mkdir -p "$out/pack" "$out/picture" "$out/gif" "$out/gif_engine" "$out/records" "$out/script" "$out/lines" \
     "$out/combo" "$out/clip" "$out/canvas" "$out/mk3d_3d" "$out/mk3d_3ds" "$out/mk3d_list" \
-    "$out/vecwrl"
+    "$out/vecwrl" "$out/poemviz"
 
 members=$(mktemp -d)
 trap 'rm -rf "$members"' EXIT
@@ -99,4 +99,7 @@ printf -- '-20,10\n-10,12\n-5,4,!\n0,0\n----\n30,-5\n35,-8\n----\n' > "$out/vecw
 printf 'ev1\tpl\t3017\t1\t2\t3\t4\t5\t8.5\tml\t2.6\t0\t0\t0\t0\t0\tbelt\tx\tm2.6\t12.5\t-40\n' \
     > "$out/vecwrl/seismic.txt"
 printf '0,pl,KARANDA,land,1883168,7.16,-20.5\n1,pl,VELOMIR,land,13752740,-7.10,25.11\n' > "$out/vecwrl/cities.txt"
+# A UTF-16 text with its mark, and parameter lines of the text visualiser.
+printf '\377\376l\000o\000w\000 \000f\000e\000n\000.\000 \000r\000e\000e\000d\000s\000!\000' > "$out/poemviz/text.u16"
+printf 'line,1\ncirc_full,1\nline_scale,-64\ncol2,10,20,30\nalfa_mid,1\nshift_x,2147483647\n' > "$out/poemviz/lines.txt"
 touch "$out/stamp"

@@ -9,6 +9,7 @@
 //                                       DejaVu fonts, one of two-byte letters
 //   DIR/morphotrack/tools/paintblob.tga 512 x 512 8-bit soft round brush
 #include "platform/plat_system.h"
+#include "tools/gen_utf16.h"
 #include "tools/gen_jpg.h"
 
 #include <stb/stb_image_write.h>
@@ -77,17 +78,6 @@ bool write_brush(const std::string &path)
     return plat_write_file_atomic(path, file.data(), file.size());
 }
 
-// UTF-16 little-endian with its mark.
-std::string two_byte(const std::u16string &text)
-{
-    std::string out = "\xFF\xFE";
-    for (char16_t c : text) {
-        out += (char)(c & 0xFF);
-        out += (char)(c >> 8);
-    }
-    return out;
-}
-
 }    // namespace
 
 int main(int argc, char **argv)
@@ -117,7 +107,7 @@ int main(int argc, char **argv)
                     "g greeting.u16 name=greeting font=default.ttf size=56 unicode\n") &&
          write_text(dir + "/banner/title.txt", "FENWATER") &&
          write_text(dir + "/banner/credits.txt", "sound and light\nby the Pallux crew") &&
-         write_text(dir + "/banner/greeting.u16", two_byte(u"Grüße · ¡hola! · ÆØÅ")) &&
+         write_text(dir + "/banner/greeting.u16", gen_utf16(u"Grüße · ¡hola! · ÆØÅ")) &&
          write_brush(dir + "/morphotrack/tools/paintblob.tga");
     if (!ok) {
         fprintf(stderr, "morphotrack-slides: cannot write under %s\n", dir.c_str());

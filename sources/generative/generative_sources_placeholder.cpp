@@ -5,11 +5,6 @@
 
 #include "core/source.h"
 
-void poemviz_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<316>(ctx);
-}
-
 void msdos_handler(uint8_t, source_ctx *ctx)
 {
     source_answer_blank<4>(ctx);

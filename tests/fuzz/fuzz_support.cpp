@@ -57,3 +57,15 @@ void fuzz_done()
 {
     log_list_drop();
 }
+
+void fuzz_each_line(const uint8_t *data, size_t size, const std::function<void(const std::string &)> &line)
+{
+    const char *text = reinterpret_cast<const char *>(data);
+    size_t start = 0;
+    for (size_t i = 0; i <= size; i++) {
+        if (i < size && text[i] != '\n')
+            continue;
+        line(std::string(text + start, i - start));
+        start = i + 1;
+    }
+}

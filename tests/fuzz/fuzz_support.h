@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Makes the run folder current and silences the log; safe to call again.
@@ -15,6 +16,10 @@ std::string fuzz_data_path(const std::string &data_name);
 
 // Writes bytes to a file, replacing it; false on failure.
 bool fuzz_write(const std::string &path, const uint8_t *data, size_t size);
+
+// Calls `line` with every LF-separated line of the input, the last one
+// included.
+void fuzz_each_line(const uint8_t *data, size_t size, const std::function<void(const std::string &)> &line);
 
 // Ends one input: empties the log list.
 void fuzz_done();

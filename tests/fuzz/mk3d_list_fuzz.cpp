@@ -17,18 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     source_ctx reset;
     mk3d_handler(msg_reset, &reset);
     block = mk3d_defaults;
-    size_t start = 0;
-    for (size_t i = 0; i <= size; i++) {
-        if (i < size && text[i] != '\n')
-            continue;
-        const std::string line(text + start, i - start);
-        start = i + 1;
+    fuzz_each_line(data, size, [&](const std::string &line) {
         source_ctx ctx;
         ctx.slot = (uint8_t)(line.size() % 6);
         ctx.params = &block;
         ctx.line = line.c_str();
         mk3d_handler(msg_load_line, &ctx);
-    }
+    });
     mk3d_clear_list();
     fuzz_done();
     return 0;

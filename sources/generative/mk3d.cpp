@@ -1,11 +1,11 @@
 // mk-3d, the 3D model viewer: the handler, the model list "3dview\list.txt"
-// with its morph sequences, the texture table, reset and release. Until the
-// renderer draws the models, a render only keeps, clears and fades the
-// channel's frame.
+// with its morph sequences, the texture table, reset and release. The
+// paint that answers a render lives in mk3d_render.cpp.
 //
 // Threads: see mk3d.h. The globals here are written by msg_load and
 // msg_loaded on the engine thread before any channel renders.
 #include "sources/generative/mk3d.h"
+#include "sources/generative/mk3d_render.h"
 
 #include "core/core_state.h"
 #include "core/frame_pool.h"
@@ -218,39 +218,6 @@ void reset(source_ctx *ctx)
         frame_clear(frame_pool[pool_scratch + ctx->slot]);
 }
 
-// Blue, green and red become (byte x level) >> 8, the fourth byte 0.
-void levels(uint32_t *frame, int32_t level)
-{
-    const uint32_t l = (uint32_t)std::max(level, 0);
-    const int64_t width = x_res;
-    rows_for(0, y_res, [=](int64_t y) {
-        uint32_t *row = frame + y * width;
-        for (int64_t x = 0; x < width; x++) {
-            const uint32_t c = row[x];
-            row[x] = (((c & 0x00FF00FFu) * l >> 8) & 0x00FF00FFu) | ((c >> 8 & 0xFFu) * l & 0xFF00u);
-        }
-    });
-}
-
-void render(source_ctx *ctx)
-{
-    if (!ctx->params)
-        return;
-    const mk3d_params &p = *static_cast<const mk3d_params *>(ctx->params);
-    uint32_t *frame = picture_source_frame(ctx);
-    if (!frame)
-        return;
-    void *kept = ctx->slot < mk3d_channel_count ? frame_pool[pool_scratch + ctx->slot] : nullptr;
-    if (p.keep_bg && kept)
-        frame_copy(frame, kept);
-    if (p.clear_bg)
-        picture_source_clear(frame);
-    if (p.levels < 255)
-        levels(frame, p.levels);
-    if (p.keep_bg && kept)
-        frame_copy(kept, frame);
-}
-
 }  // namespace
 
 void mk3d_handler(uint8_t code, source_ctx *ctx)
@@ -266,7 +233,7 @@ void mk3d_handler(uint8_t code, source_ctx *ctx)
         reset(ctx);
         break;
     case msg_render:
-        render(ctx);
+        mk3d_paint(ctx);
         break;
     case msg_save:
         mk3d_save(ctx);

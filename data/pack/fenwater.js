@@ -38,6 +38,9 @@ cmd(0, "$define,bar," + int(bar));
 // holds its posteffects, and end with "init". smear, hues and warp play the
 // master effects over the scene for a bar: the motion and gausian blurs,
 // colorize with a key band, and time distortion through the ring fader map.
+// models hands the down channel to the 3D model viewer from bar 33: a
+// textured sphere in wire and dots beside the flat morph sequence, joined
+// by merge lines over the trails of its kept frame.
 timeline(at_bar(0), "intro.crs");
 timeline(at_bar(1), "contour.crs");
 timeline(at_bar(2), "jsbars.crs");
@@ -77,6 +80,7 @@ timeline(at_bar(29), "lens.crs");
 timeline(at_bar(30), "jscollage.crs");
 timeline(at_bar(31), "plane.crs");
 timelineXF(at_bar(32), "glow.crs", 2000, 7, 4);
+timeline(at_bar(33), "models.crs");
 timeline(at_bar(33), "warp.crs");
 timeline(at_bar(34), "tint.crs");
 timelineXF(at_bar(36), "peak.crs", 2000, 0, 0);

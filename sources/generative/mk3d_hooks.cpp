@@ -159,11 +159,18 @@ void wobble(uint32_t *frame, int view, const gfx_triangle *tri, int32_t level)
     gfx_textured_triangle(frame, view, &copy);
 }
 
-void pass_flat_colour(int view, const gfx_triangle *tri, uint8_t out[3])
+// The flat and the shaded hook: the face in its shaded pass colour, filled
+// opaque or multiplied over what is drawn.
+using fill_fn = void (*)(uint32_t *frame, int slot, const gfx_triangle *tri, const uint8_t *rgb);
+void shaded_fill(uint32_t *frame, int view, const gfx_triangle *tri, fill_fn fill)
 {
+    if (!drawable(tri))
+        return;
     const mk3d_style &s = mk3d_pass_style[view];
     const gfx_vertex *normal = static_cast<const gfx_vertex *>(tri->face_data);
-    mk3d_shaded_colour(s.colour, s.flat_level, normal ? normal->owner_f[0] : 0.0f, out);
+    uint8_t rgb[3];
+    mk3d_shaded_colour(s.colour, s.flat_level, normal ? normal->owner_f[0] : 0.0f, rgb);
+    fill(frame, view, tri, rgb);
 }
 
 }  // namespace
@@ -222,20 +229,12 @@ void mk3d_face_texture(uint32_t *frame, int view, gfx_triangle *tri)
 
 void mk3d_face_flat(uint32_t *frame, int view, gfx_triangle *tri)
 {
-    if (!drawable(tri))
-        return;
-    uint8_t rgb[3];
-    pass_flat_colour(view, tri, rgb);
-    gfx_fill_triangle(frame, view, tri, rgb);
+    shaded_fill(frame, view, tri, gfx_fill_triangle);
 }
 
 void mk3d_face_shade(uint32_t *frame, int view, gfx_triangle *tri)
 {
-    if (!drawable(tri))
-        return;
-    uint8_t rgb[3];
-    pass_flat_colour(view, tri, rgb);
-    mk3d_fill_multiply(frame, view, tri, rgb);
+    shaded_fill(frame, view, tri, mk3d_fill_multiply);
 }
 
 void mk3d_face_wire(uint32_t *frame, int view, gfx_triangle *tri)

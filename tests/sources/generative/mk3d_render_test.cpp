@@ -374,3 +374,30 @@ TEST_F(mk3d_paint_test, four_channels_painting_at_once_give_the_frames_of_one_th
         EXPECT_NE(std::count(one_thread[c].begin(), one_thread[c].end(), 0u), W * H) << "channel " << c;
     }
 }
+
+// Merge lines join like-numbered vertices of the two models; the skip
+// steps over model 1's list, or over model 2's with merge_dir.
+TEST_F(mk3d_paint_test, merge_lines_join_like_numbered_vertices_with_their_strides)
+{
+    load("m0.3d\n", {mk3d_test_mesh({{0, 0, 0, 0, 0}, {0, 0.1f, 0, 0, 0}, {0.05f, -0.1f, 0, 0, 0}}, {{0, 1, 2}})});
+    struct merge_case {
+        int32_t skip;
+        uint8_t dir;
+        bool first, second;     // vertex 0's and vertex 1's line drawn
+    };
+    for (const merge_case &c : {merge_case{0, 0, true, true}, merge_case{1, 0, true, false},
+                                merge_case{1, 1, true, false}, merge_case{-3, 1, true, true}}) {
+        SCOPED_TRACE(c.skip * 10 + c.dir);
+        mk3d_params p = block_for(channel);
+        p.t1.pos_x = -4;
+        p.t2.pos_x = 4;
+        p.merge_on = 1;
+        p.merge_skip = c.skip;
+        p.merge_dir = c.dir;
+        frame.assign(W * H, 0);
+        paint(p);
+        // Vertex 0 stands at x 15 and 48 of row 24, vertex 1 on row 19.
+        EXPECT_EQ(frame[(size_t)(24 * W + 32)] != 0u, c.first);
+        EXPECT_EQ(frame[(size_t)(19 * W + 32)] != 0u, c.second);
+    }
+}

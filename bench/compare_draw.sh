@@ -11,6 +11,10 @@
 # on a shared machine meets both; minimum and median over all the samples
 # are printed, and the ratios of both.
 #
+# mk-3d's passes over the 30,000-face sphere (bench/mk3d_bench, the whole
+# paint with culling, clipping and sorting) are set against llvmpipe drawing
+# the very triangles it drew, in its order, and reading the frame back.
+#
 # Usage: bench/compare_draw.sh [BUILD_DIR [THREADS]]   (default build-bench,
 # configured with -DMORPHOTRACK_BENCH=ON and built in Release when missing)
 set -e
@@ -22,7 +26,7 @@ repeats=${REPEATS:-9}
 if [ ! -f "$build/build.ninja" ]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON
 fi
-cmake --build "$build" --target draw_bench draw_ref_bench geneviz_scene_bench >/dev/null
+cmake --build "$build" --target draw_bench draw_ref_bench geneviz_scene_bench mk3d_bench run_dir >/dev/null
 . bench/peer_ratio_lib.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -31,12 +35,19 @@ echo "threads: ours $threads (OpenMP, passive waits), llvmpipe $threads (LP_NUM_
 # Short samples (0.1 s, five a round) so the minimum can find the moments
 # the other work leaves the CPUs alone.
 samples="--benchmark_repetitions=5 --benchmark_min_time=0.1 --benchmark_format=json"
+# mk-3d's passes: the triangles its textured pass hands the hooks, in its
+# order, are written once for llvmpipe to draw the same.
+MK3D_DUMP="$work/mk3d.tris" "$build/bench/mk3d_bench" --benchmark_filter=mk3d_textured \
+    --benchmark_min_time=0.01 >/dev/null
 ours() {
     OMP_NUM_THREADS=$threads OMP_WAIT_POLICY=passive "$build/bench/draw_bench" $samples >"$work/ours.$1"
     OMP_NUM_THREADS=$threads OMP_WAIT_POLICY=passive "$build/bench/geneviz_scene_bench" \
         --benchmark_filter='geneviz_(discs|blends)' $samples >"$work/ours.geneviz.$1"
+    OMP_NUM_THREADS=$threads OMP_WAIT_POLICY=passive "$build/bench/mk3d_bench" $samples >"$work/ours.mk3d.$1"
 }
-theirs() { LP_NUM_THREADS=$threads "$build/bench/draw_ref_bench" $samples >"$work/ref.$1"; }
+theirs() {
+    LP_NUM_THREADS=$threads MK3D_TRIANGLES="$work/mk3d.tris" "$build/bench/draw_ref_bench" $samples >"$work/ref.$1"
+}
 r=0
 while [ $r -lt "$repeats" ]; do
     if [ $((r % 2)) -eq 0 ]; then ours $r; theirs $r; else theirs $r; ours $r; fi
@@ -58,7 +69,8 @@ def times(prefix):
 
 ours, ref = times("ours"), times("ref")
 library = {"lines_aa": "cairo", "triangles_fill": "cairo", "triangles_textured": "llvmpipe",
-           "geneviz_discs": "cairo", "geneviz_blends": "cairo"}
+           "geneviz_discs": "cairo", "geneviz_blends": "cairo",
+           "mk3d_textured": "llvmpipe", "mk3d_flat": "llvmpipe", "mk3d_wire": "llvmpipe"}
 for name in sorted(ours):
     o = ours[name]
     if name in ref:

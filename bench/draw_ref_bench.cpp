@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -170,6 +171,12 @@ struct gl_frame {
                          "  gl_Position = vec4((pos.x / 960.0 - 1.0) * w, (1.0 - pos.y / 540.0) * w, 0.0, w); }\n";
         const char *fs = "precision mediump float; varying vec2 t; uniform sampler2D tex;\n"
                          "void main() { gl_FragColor = texture2D(tex, t); }\n";
+        return link_program(vs, fs, "uv");
+    }
+
+    // Attribute 0 is "pos", attribute 1 `second`.
+    static GLuint link_program(const char *vs, const char *fs, const char *second)
+    {
         GLuint p = glCreateProgram();
         for (auto [type, text] : {std::pair{GL_VERTEX_SHADER, vs}, std::pair{GL_FRAGMENT_SHADER, fs}}) {
             GLuint s = glCreateShader(type);
@@ -182,7 +189,7 @@ struct gl_frame {
             glAttachShader(p, s);
         }
         glBindAttribLocation(p, 0, "pos");
-        glBindAttribLocation(p, 1, "uv");
+        glBindAttribLocation(p, 1, second);
         glLinkProgram(p);
         GLint linked = 0;
         glGetProgramiv(p, GL_LINK_STATUS, &linked);
@@ -217,5 +224,106 @@ void triangles_textured(benchmark::State &state)
 }
 // llvmpipe draws on threads of its own: wall time is what compares.
 BENCHMARK(triangles_textured)->UseRealTime();
+
+// mk-3d's passes over the 30,000-face sphere: the triangles bench/mk3d_bench
+// handed its hooks, in its drawing order (MK3D_TRIANGLES names the file it
+// wrote), drawn with no depth test and read back as the engine's frame is.
+struct mk3d_dump {
+    std::vector<float> corners;     // per triangle 3 x (sx, sy, z, u, v)
+    std::vector<uint8_t> colours;   // per triangle R, G, B, 0
+    int32_t side = 0;
+    std::vector<uint8_t> texels;
+    bool ok = false;
+
+    mk3d_dump()
+    {
+        const char *path = getenv("MK3D_TRIANGLES");
+        FILE *f = path ? fopen(path, "rb") : nullptr;
+        if (!f)
+            return;
+        int32_t count = 0;
+        if (fread(&count, 4, 1, f) == 1 && count > 0 && count <= 1 << 20) {
+            corners.resize((size_t)count * 15);
+            colours.resize((size_t)count * 4);
+            bool read = true;
+            for (int32_t i = 0; i < count && read; i++)
+                read = fread(&corners[(size_t)i * 15], 4, 15, f) == 15 && fread(&colours[(size_t)i * 4], 1, 4, f) == 4;
+            if (read && fread(&side, 4, 1, f) == 1 && side > 0 && side <= 4096) {
+                texels.resize((size_t)side * side * 4);
+                ok = fread(texels.data(), 1, texels.size(), f) == texels.size();
+            }
+        }
+        fclose(f);
+    }
+    size_t count() const { return colours.size() / 4; }
+};
+
+enum mk3d_peer_pass { peer_textured, peer_flat, peer_wire };
+
+void mk3d_peer(benchmark::State &state, mk3d_peer_pass pass)
+{
+    const mk3d_dump dump;
+    gl_frame gl;
+    if (!dump.ok || !gl.ok) {
+        state.SkipWithError(!dump.ok ? "no MK3D_TRIANGLES file (bench/compare_draw.sh writes one)"
+                                     : "no EGL/GLES2 context (Mesa llvmpipe)");
+        return;
+    }
+    const char *flat_vs = "attribute vec4 pos; attribute vec4 col; varying vec4 c;\n"
+                          "void main() { c = col; gl_Position = vec4(pos.x / 960.0 - 1.0, 1.0 - pos.y / 540.0, 0.0, 1.0); }\n";
+    const char *flat_fs = "precision mediump float; varying vec4 c; void main() { gl_FragColor = c; }\n";
+    const GLuint flat = gl_frame::link_program(flat_vs, flat_fs, "col");
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, dump.side, dump.side, 0, GL_RGBA, GL_UNSIGNED_BYTE, dump.texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glDisable(GL_DEPTH_TEST);
+    // Positions and the second attribute per drawn vertex.
+    std::vector<float> pos, uv;
+    std::vector<uint8_t> col;
+    auto corner = [&](size_t t, int k) {
+        const float *c = &dump.corners[t * 15 + (size_t)k * 5];
+        pos.insert(pos.end(), {c[0] + 0.5f, c[1] + 0.5f, 0.0f, c[2]});
+        uv.insert(uv.end(), {c[3], c[4]});
+        const uint8_t *rgb = pass == peer_wire ? nullptr : &dump.colours[t * 4];
+        col.insert(col.end(), {rgb ? rgb[0] : (uint8_t)255, rgb ? rgb[1] : (uint8_t)255, rgb ? rgb[2] : (uint8_t)255,
+                               255});
+    };
+    for (size_t t = 0; t < dump.count(); t++) {
+        static const int edges[6] = {0, 1, 0, 2, 2, 1};
+        if (pass == peer_wire)
+            for (int k : edges)
+                corner(t, k);
+        else
+            for (int k = 0; k < 3; k++)
+                corner(t, k);
+    }
+    glUseProgram(pass == peer_textured ? gl.program : flat);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, pos.data());
+    if (pass == peer_textured)
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, uv.data());
+    else
+        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, col.data());
+    std::vector<uint8_t> frame((size_t)frame_w * frame_h * 4);
+    const GLenum mode = pass == peer_wire ? GL_LINES : GL_TRIANGLES;
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDrawArrays(mode, 0, (GLsizei)(pos.size() / 4));
+        glReadPixels(0, 0, frame_w, frame_h, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)dump.count());
+    glDeleteTextures(1, &texture);
+}
+#define MK3D_PEER(name, pass)                                                                          \
+    void name(benchmark::State &state) { mk3d_peer(state, pass); }                                 \
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime();
+MK3D_PEER(mk3d_textured, peer_textured)
+MK3D_PEER(mk3d_flat, peer_flat)
+MK3D_PEER(mk3d_wire, peer_wire)
+#undef MK3D_PEER
 
 }    // namespace

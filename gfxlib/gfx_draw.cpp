@@ -389,17 +389,17 @@ static void span_reset(gfx_span_table &span)
     span.last_row = -1;
 }
 
-void gfx_fill_triangle(uint32_t *frame, int slot, const gfx_triangle *tri, const uint8_t *rgb)
+bool gfx_triangle_spans(int slot, const gfx_triangle *tri, int32_t reach)
 {
-    if (!frame || !tri || slot < 0 || slot >= gfx_render_slots || x_res <= 0 || y_res <= 0)
-        return;
+    if (!tri || slot < 0 || slot >= gfx_render_slots || x_res <= 0 || y_res <= 0)
+        return false;
     gfx_span_table &span = gfx_span_tables[slot];
     span_reset(span);
     for (int k = 0; k < 3; k++) {
         const gfx_vertex *v = tri->v[k];
-        if (!v || v->sx < -4LL * x_res || v->sx >= 4LL * x_res || v->sy < -4LL * y_res ||
-            v->sy >= 4LL * y_res)
-            return;
+        if (!v || v->sx < -(int64_t)reach * x_res || v->sx >= (int64_t)reach * x_res ||
+            v->sy < -(int64_t)reach * y_res || v->sy >= (int64_t)reach * y_res)
+            return false;
     }
     int32_t first = y_res, last = -1;
     auto plot = [&](int64_t x, int64_t y) {
@@ -418,7 +418,15 @@ void gfx_fill_triangle(uint32_t *frame, int slot, const gfx_triangle *tri, const
         trace_edge(tri->v[e[0]]->sx, tri->v[e[0]]->sy, tri->v[e[1]]->sx, tri->v[e[1]]->sy, plot);
     span.first_row = first;
     span.last_row = last;
+    return true;
+}
 
+void gfx_fill_triangle(uint32_t *frame, int slot, const gfx_triangle *tri, const uint8_t *rgb)
+{
+    if (!frame || !gfx_triangle_spans(slot, tri, 4))
+        return;
+    const gfx_span_table &span = gfx_span_tables[slot];
+    const int32_t first = span.first_row, last = span.last_row;
     const uint32_t colour = gfx_pack_rgb(rgb);
     for (int32_t y = first; y <= last; y++) {
         int32_t lo = span.min_x[(size_t)y], hi = span.max_x[(size_t)y];

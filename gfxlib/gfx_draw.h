@@ -60,6 +60,10 @@ void gfx_line_wide(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t 
 inline constexpr int32_t gfx_ring_radius_max = 1 << 22;
 void gfx_ring(uint32_t *frame, int32_t cx, int32_t cy, int32_t radius, const uint8_t *rgb,
               uint8_t level);
+// Builds the triangle's row spans in the slot's tables (edges traced in
+// 16.16 from the pixel centre); false, with no row set, when a corner lies
+// beyond `reach` frame sizes or the slot does not exist.
+bool gfx_triangle_spans(int slot, const gfx_triangle *tri, int32_t reach);
 // Fills the triangle's screen outline (edges included) with the colour. A
 // vertex beyond four frame sizes drops the triangle.
 void gfx_fill_triangle(uint32_t *frame, int slot, const gfx_triangle *tri, const uint8_t *rgb);

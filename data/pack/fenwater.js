@@ -42,6 +42,9 @@ cmd(0, "$define,bar," + int(bar));
 // mesh, gradient and tint, the mix leaning up: raster bars (a beat of them
 // through the ring map's time distortion), a rippling box field, and the
 // tower picture, then the down channel, stretched to the music.
+// models hands the down channel to the 3D model viewer from bar 33: a
+// textured sphere in wire and dots beside the flat morph sequence, joined
+// by merge lines over the trails of its kept frame.
 timeline(at_bar(0), "intro.crs");
 timeline(at_bar(1), "contour.crs");
 timeline(at_bar(2), "jsbars.crs");
@@ -85,6 +88,7 @@ timeline(at_bar(29), "lens.crs");
 timeline(at_bar(30), "jscollage.crs");
 timeline(at_bar(31), "plane.crs");
 timelineXF(at_bar(32), "glow.crs", 2000, 7, 4);
+timeline(at_bar(33), "models.crs");
 timeline(at_bar(33), "warp.crs");
 timeline(at_bar(34), "tint.crs");
 timeline(at_bar(35), "mtadist.crs");

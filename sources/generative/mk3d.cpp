@@ -1,12 +1,11 @@
 // mk-3d, the 3D model viewer: the handler, the model list "3dview\list.txt"
-// with its morph sequences, the texture table, reset and release. Until the
-// renderer draws the models, a render only keeps, clears and fades the
-// channel's frame.
+// with its morph sequences, the texture table, reset and release. The
+// paint that answers a render lives in mk3d_render.cpp.
 //
 // Threads: see mk3d.h. The globals here are written by msg_load and
 // msg_loaded on the engine thread before any channel renders.
 #include "sources/generative/mk3d.h"
-#include "sources/generative/generative_frame.h"
+#include "sources/generative/mk3d_render.h"
 
 #include "core/core_state.h"
 #include "core/frame_pool.h"
@@ -219,24 +218,6 @@ void reset(source_ctx *ctx)
         frame_clear(frame_pool[pool_scratch + ctx->slot]);
 }
 
-void render(source_ctx *ctx)
-{
-    if (!ctx->params)
-        return;
-    const mk3d_params &p = *static_cast<const mk3d_params *>(ctx->params);
-    uint32_t *frame = picture_source_frame(ctx);
-    if (!frame)
-        return;
-    void *kept = generative_kept_frame(ctx);
-    if (p.keep_bg && kept)
-        frame_copy(frame, kept);
-    if (p.clear_bg)
-        picture_source_clear(frame);
-    generative_levels(frame, p.levels);
-    if (p.keep_bg && kept)
-        frame_copy(kept, frame);
-}
-
 }  // namespace
 
 void mk3d_handler(uint8_t code, source_ctx *ctx)
@@ -252,7 +233,7 @@ void mk3d_handler(uint8_t code, source_ctx *ctx)
         reset(ctx);
         break;
     case msg_render:
-        render(ctx);
+        mk3d_paint(ctx);
         break;
     case msg_save:
         mk3d_save(ctx);

@@ -15,6 +15,7 @@
 #include "show/records.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstddef>
 #include <cstdio>
@@ -77,7 +78,7 @@ void new_interpol(source_ctx *, mk3d_params &p)
         return;
     const int32_t s = mk3d_entry_sequence[p.model];
     if (s >= 0 && s <= mk3d_sequence_count && s < mk3d_sequence_max)
-        mk3d_sequences[s].start = -1;
+        std::atomic_ref<int32_t>(mk3d_sequences[s].start).store(-1);
 }
 
 // The rows of one model's transform: positions, rotations, then the view

@@ -2,13 +2,13 @@
 // string move, a call, conditional jumps and LOOP), one frame's budget of
 // 32,768 (32,769 instructions) per iteration; reports instructions per
 // second, to set beside the default budget times the frame rate.
+#include "core/disk.h"
 #include "sources/generative/msdos_machine.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
-#include <vector>
+#include <string>
 
 namespace {
 
@@ -37,16 +37,10 @@ const uint8_t mixed_loop[] = {
 
 bool boot_mixed_loop()
 {
-    std::vector<uint8_t> bios;
-    if (FILE *f = std::fopen(MORPHOTRACK_BIOS_IMAGE, "rb")) {
-        uint8_t buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            bios.insert(bios.end(), buf, buf + n);
-        std::fclose(f);
-    }
+    std::string bios;
+    disk_read_file(MORPHOTRACK_BIOS_IMAGE, bios);
     msdos_power_on();
-    if (!msdos_boot(bios))
+    if (!msdos_boot(std::span<const uint8_t>((const uint8_t *)bios.data(), bios.size())))
         return false;
     std::memcpy(msdos_mem + 0x10100, mixed_loop, sizeof mixed_loop);
     msdos_set_reg16(msdos_cs, 0x1000);

@@ -3,13 +3,14 @@
 // processor tests.
 #pragma once
 
+#include "core/disk.h"
 #include "sources/generative/msdos_machine.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace msdos_test {
@@ -23,15 +24,9 @@ constexpr uint16_t code_cs = 0x1000, code_ip = 0x0100;
 inline const std::vector<uint8_t> &bios_image()
 {
     static std::vector<uint8_t> image = [] {
-        std::vector<uint8_t> bytes;
-        if (FILE *f = std::fopen(MORPHOTRACK_BIOS_IMAGE, "rb")) {
-            uint8_t buf[4096];
-            size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-                bytes.insert(bytes.end(), buf, buf + n);
-            std::fclose(f);
-        }
-        return bytes;
+        std::string bytes;
+        disk_read_file(MORPHOTRACK_BIOS_IMAGE, bytes);
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
     }();
     return image;
 }

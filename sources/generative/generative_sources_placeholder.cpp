@@ -45,11 +45,6 @@ void vecwrl_handler(uint8_t, source_ctx *ctx)
     source_answer(ctx, nullptr, 0);
 }
 
-void msdos_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<4>(ctx);
-}
-
 void swfplay_handler(uint8_t, source_ctx *ctx)
 {
     source_answer_blank<60>(ctx);

@@ -29,9 +29,195 @@ entry:  jmp short start
         dw cond_a, cond_b, cond_c, cond_d
         dw flag_pos
 
-; For now the BIOS has no services of its own: jumping to 0000:0000 halts
-; the machine.
-start:  jmp 0x0000:0x0000
+; ---- start-up ------------------------------------------------------------
+; Every vector gets a bare IRET, then ours; sector 0 of drive 0 goes to
+; 0000:7C00 through the host's sector service and runs there. Without a
+; boot sector the BIOS says so and halts (a jump to 0000:0000).
+HOST_SECTORS equ 2
+HOST_CLOCK   equ 1
+KEY_WORD     equ 0x4B0      ; the key the timer brought: AL char, AH scan
+KEY_WAITING  equ 0x4B2
+TICKS        equ 0x46C
+
+%macro host 1
+        db 0xF1, %1
+%endmacro
+
+start:  cli
+        xor ax, ax
+        mov ds, ax
+        mov es, ax
+        mov ss, ax
+        mov sp, 0x7C00
+        xor di, di
+        mov cx, 256
+.vector:
+        mov word [di], iret_only
+        mov word [di + 2], 0xF000
+        add di, 4
+        loop .vector
+        mov word [0x07 * 4], key
+        mov word [0x0A * 4], timer
+        mov word [0x13 * 4], disk
+        mov word [0x16 * 4], keyboard
+        mov word [0x1A * 4], clock
+        mov byte [KEY_WAITING], 0
+        mov word [0x7DFE], 0
+        mov bx, 0x7C00
+        xor bp, bp
+        xor si, si
+        xor dx, dx
+        mov ax, 512
+        host HOST_SECTORS
+        cmp word [0x7DFE], 0xAA55
+        jne no_disk
+        sti
+        jmp 0x0000:0x7C00
+
+no_disk:
+        mov si, no_disk_text
+.print: cs lodsb
+        or al, al
+        jz .halt
+        mov ah, 0x0E
+        int 0x10
+        jmp .print
+.halt:  jmp 0x0000:0x0000
+
+no_disk_text: db "No boot disk", 13, 10, 0
+
+; ---- interrupt handlers -------------------------------------------------
+; INT 10h and INT 33h: the host has done the work before they run.
+iret_only:
+        iret
+
+; The timer (0x0A): the BIOS tick count.
+timer:  push ds
+        push ax
+        xor ax, ax
+        mov ds, ax
+        inc word [TICKS]
+        jnz .done
+        inc word [TICKS + 2]
+.done:  pop ax
+        pop ds
+        iret
+
+; A key (7), delivered with the timer: the character, or the scan code
+; of a key without one.
+key:    push ds
+        push ax
+        xor ax, ax
+        mov ds, ax
+        mov al, [0x4A6]
+        cmp byte [0x4A5], 0
+        je .char
+        mov ah, al
+        xor al, al
+.char:  mov [KEY_WORD], ax
+        mov byte [KEY_WAITING], 1
+        pop ax
+        pop ds
+        iret
+
+; INT 16h: AH 0 waits for a key (AL char, AH scan); AH 1 answers ZF = 1
+; when none waits, else the key without taking it.
+keyboard:
+        push ds
+        push bp
+        push bx
+        xor bx, bx
+        mov ds, bx
+        mov bp, sp
+        cmp ah, 1
+        je .peek
+        sti
+.wait:  cmp byte [KEY_WAITING], 0
+        je .wait
+        cli
+        mov byte [KEY_WAITING], 0
+        mov ax, [KEY_WORD]
+        jmp .done
+.peek:  or word [bp + 10], 0x40         ; ZF in the flags IRET restores
+        cmp byte [KEY_WAITING], 0
+        je .done
+        and word [bp + 10], 0xFFBF
+        mov ax, [KEY_WORD]
+.done:  pop bx
+        pop bp
+        pop ds
+        iret
+
+; INT 13h AH 2: read AL sectors from cylinder CH (and CL bits 6-7),
+; sector CL (1..63), head DH of drive DL to ES:BX; 16 heads, 63 sectors
+; a track. AH = 0 and CF clear when every byte came.
+disk:   push bp
+        push si
+        push cx
+        push dx
+        push di
+        mov di, ax
+        cmp ah, 2
+        jne .fail
+        ; the sector number: (cylinder x 16 + head) x 63 + sector - 1
+        mov al, cl
+        and al, 0x3F
+        dec al
+        xor ah, ah
+        mov si, ax
+        mov al, ch
+        mov ah, cl
+        shr ah, 1
+        shr ah, 1
+        shr ah, 1
+        shr ah, 1
+        shr ah, 1
+        shr ah, 1
+        mov cl, 4
+        shl ax, cl
+        mov cl, dh
+        xor ch, ch
+        add ax, cx
+        mov cx, 63
+        mul cx
+        add ax, si
+        adc dx, 0
+        mov bp, ax
+        mov si, dx
+        pop dx
+        push dx
+        mov ax, di
+        xor ah, ah
+        mov cl, 9
+        shl ax, cl
+        host HOST_SECTORS
+        or al, al
+        jnz .fail
+        mov ax, di
+        xor ah, ah
+        mov bp, sp
+        and word [bp + 14], 0xFFFE
+        jmp .done
+.fail:  mov ax, 0x0100
+        mov bp, sp
+        or word [bp + 14], 1
+.done:  pop di
+        pop dx
+        pop cx
+        pop si
+        pop bp
+        iret
+
+; INT 1Ah AH 0: the tick count in CX:DX.
+clock:  push ds
+        push ax
+        xor ax, ax
+        mov ds, ax
+        mov dx, [TICKS]
+        mov cx, [TICKS + 2]
+        pop ax
+        pop ds
+        iret
 
 ; Register-file positions the tables name.
 %define ZERO 24         ; word register 12, always 0

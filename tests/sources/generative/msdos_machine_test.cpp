@@ -52,11 +52,13 @@ TEST_F(msdos_machine, reaching_linear_zero_halts_until_the_next_boot)
     EXPECT_TRUE(msdos_run(nullptr, 0));
     EXPECT_FALSE(msdos_run(nullptr, 100));
     EXPECT_EQ(msdos_instructions, 1u);
-    // Our BIOS's entry is exactly that jump, behind the short jump over its
-    // table of table offsets.
+    // Our BIOS without a boot disk says so and halts the same way.
     ASSERT_TRUE(msdos_boot(bios_image()));
+    EXPECT_FALSE(msdos_run(nullptr, 65536));
+    EXPECT_EQ(msdos_mem[0xB8000], 'N');
+    uint64_t count = msdos_instructions;
     EXPECT_FALSE(msdos_run(nullptr, 10));
-    EXPECT_EQ(msdos_instructions, 3u);
+    EXPECT_EQ(msdos_instructions, count);
 }
 
 TEST_F(msdos_machine, the_timer_comes_every_20000_instructions_and_carries_a_key)

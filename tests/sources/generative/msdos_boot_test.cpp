@@ -11,6 +11,7 @@
 #include "support/test_fixtures.h"
 
 #include <string>
+#include <thread>
 
 using namespace msdos_test;
 
@@ -92,4 +93,27 @@ TEST_F(msdos_boot, the_demo_shows_its_banner_echoes_keys_and_exits)
     uint64_t count = msdos_instructions;
     frame();
     EXPECT_EQ(msdos_instructions, count);
+}
+
+// Two channels showing the source render the one machine from two threads:
+// the runs and paints take turns, and every instruction is counted once.
+TEST_F(msdos_boot, two_workers_rendering_at_once_share_the_machine)
+{
+    constexpr int frames = 20;
+    uint64_t start = msdos_instructions;
+    auto worker = [] {
+        std::vector<uint32_t> own(64 * 56);
+        for (int i = 0; i < frames; i++) {
+            source_ctx ctx;
+            void *f = own.data();
+            ctx.frame = &f;
+            int32_t budget = 1000;
+            ctx.params = &budget;
+            msdos_handler(msg_render, &ctx);
+        }
+    };
+    std::thread a(worker), b(worker);
+    a.join();
+    b.join();
+    EXPECT_EQ(msdos_instructions - start, 2u * frames * 1001);
 }

@@ -12,7 +12,9 @@
 #include "gfxlib/gfx_text.h"
 #include "mixer/mixer.h"
 #include "sources/generative/generative_sources.h"
+#include "sources/generative/msdos.h"
 #include "sources/generative/msdos_host.h"
+#include "sources/picture/source_panel.h"
 #include "sources/generative/msdos_machine.h"
 
 #include <algorithm>
@@ -22,7 +24,6 @@
 namespace {
 
 std::mutex msdos_lock;
-int32_t msdos_default_budget = 32768;
 
 // Text colours by attribute nibble (red, green, blue); backgrounds use the
 // first eight.
@@ -74,6 +75,16 @@ void build_graphics_tables(bool colour, int w, int h)
 }
 
 }  // namespace
+
+int32_t msdos_default_budget = 32768;
+
+void msdos_reboot()
+{
+    std::lock_guard<std::mutex> hold(msdos_lock);
+    msdos_screen.graphics_active = 0;
+    msdos_screen.cursor_col = msdos_screen.cursor_row = 0;
+    msdos_source_boot();
+}
 
 // Called by msdos_run at the end of a run whose budget ran out.
 void msdos_graphics_output(uint32_t *frame)
@@ -171,6 +182,9 @@ void msdos_handler(uint8_t code, source_ctx *ctx)
         break;
     case msg_deactivate:
         msdos_keyboard.capture = 0;
+        break;
+    case msg_build_panels:
+        source_panel_answer(ctx, msdos_panels, msdos_panel);
         break;
     default:
         break;

@@ -6,7 +6,9 @@
 #include "core/disk.h"
 #include "core/source.h"
 #include "sources/generative/generative_sources.h"
+#include "sources/generative/msdos.h"
 #include "sources/generative/msdos_host.h"
+#include "sources/picture/source_panel.h"
 #include "support/frame_size.h"
 #include "support/test_fixtures.h"
 
@@ -116,4 +118,22 @@ TEST_F(msdos_boot, two_workers_rendering_at_once_share_the_machine)
     a.join();
     b.join();
     EXPECT_EQ(msdos_instructions - start, 2u * frames * 1001);
+}
+
+TEST_F(msdos_boot, the_panels_and_the_reset_button)
+{
+    source_ctx ctx;
+    msdos_handler(msg_build_panels, &ctx);
+    EXPECT_NE(ctx.panel_a, nullptr);
+    EXPECT_NE(ctx.panel_b, nullptr);
+    ASSERT_TRUE(frames_until([&] { return row(2).rfind("C> ", 0) == 0; }));
+    msdos_screen.graphics_active = 1;
+    msdos_reboot();
+    EXPECT_EQ(msdos_screen.graphics_active, 0);
+    EXPECT_EQ(msdos_screen.cursor_row, 0);
+    ASSERT_TRUE(frames_until([&] { return row(0).rfind("MORPHOTRACK PC", 0) == 0; }, 20));
+    source_panel_release_both(msdos_panels);
+    // msg_deactivate gives the keys back to the engine.
+    msdos_handler(msg_deactivate, &ctx);
+    EXPECT_EQ(msdos_keyboard.capture, 0);
 }

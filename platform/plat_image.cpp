@@ -29,11 +29,13 @@ int64_t plat_image_size(int fd)
     return st.st_size;
 }
 
-size_t plat_image_read(int fd, void *data, size_t size, int64_t offset)
+// pread and pwrite until all is done, a short count at the end of the file
+// or an error stops them.
+template <class Buffer, class Op> static size_t plat_image_transfer(int fd, Buffer data, size_t size, int64_t offset, Op op)
 {
     size_t done = 0;
     while (fd >= 0 && done < size) {
-        ssize_t n = pread(fd, static_cast<char *>(data) + done, size - done, (off_t)(offset + (int64_t)done));
+        ssize_t n = op(fd, data + done, size - done, (off_t)(offset + (int64_t)done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -43,18 +45,14 @@ size_t plat_image_read(int fd, void *data, size_t size, int64_t offset)
     return done;
 }
 
+size_t plat_image_read(int fd, void *data, size_t size, int64_t offset)
+{
+    return plat_image_transfer(fd, static_cast<char *>(data), size, offset, pread);
+}
+
 size_t plat_image_write(int fd, const void *data, size_t size, int64_t offset)
 {
-    size_t done = 0;
-    while (fd >= 0 && done < size) {
-        ssize_t n = pwrite(fd, static_cast<const char *>(data) + done, size - done, (off_t)(offset + (int64_t)done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += (size_t)n;
-    }
-    return done;
+    return plat_image_transfer(fd, static_cast<const char *>(data), size, offset, pwrite);
 }
 
 void plat_local_time(int32_t fields[9], int32_t &milliseconds)

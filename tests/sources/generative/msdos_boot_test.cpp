@@ -19,6 +19,16 @@ using namespace msdos_test;
 
 namespace {
 
+// One channel frame of the source at this budget.
+void render(std::vector<uint32_t> &pixels, int32_t budget)
+{
+    source_ctx ctx;
+    void *f = pixels.data();
+    ctx.frame = &f;
+    ctx.params = &budget;
+    msdos_handler(msg_render, &ctx);
+}
+
 std::vector<uint8_t> read_bytes(const char *path)
 {
     std::string bytes;
@@ -40,16 +50,7 @@ protected:
         msdos_handler(msg_reset, &ctx);
     }
     void TearDown() override { msdos_close_drives(); }
-    bool frame()
-    {
-        source_ctx ctx;
-        void *f = pixels.data();
-        ctx.frame = &f;
-        int32_t budget = 32768;
-        ctx.params = &budget;
-        msdos_handler(msg_render, &ctx);
-        return true;
-    }
+    void frame() { render(pixels, 32768); }
     std::string row(int r) const
     {
         std::string text;
@@ -105,14 +106,8 @@ TEST_F(msdos_boot, two_workers_rendering_at_once_share_the_machine)
     uint64_t start = msdos_instructions;
     auto worker = [] {
         std::vector<uint32_t> own(64 * 56);
-        for (int i = 0; i < frames; i++) {
-            source_ctx ctx;
-            void *f = own.data();
-            ctx.frame = &f;
-            int32_t budget = 1000;
-            ctx.params = &budget;
-            msdos_handler(msg_render, &ctx);
-        }
+        for (int i = 0; i < frames; i++)
+            render(own, 1000);
     };
     std::thread a(worker), b(worker);
     a.join();

@@ -1,6 +1,7 @@
 ; The ms-dos source's demo disk "hd2.img": a boot sector that loads the
 ; rest of the program behind itself, and a small prompt that echoes keys
-; and knows "cls", "time" (the host clock) and "exit" (halts the PC).
+; and knows "cls", "time" (the host clock), "gfx" (a monochrome and then a
+; colour picture, each until a key) and "exit" (halts the PC).
 ;
 ; Assembled with: nasm -f bin -o hd2.img msdos_demo.asm
 
@@ -63,6 +64,9 @@ prompt: mov si, prompt_text
         mov di, word_exit
         call same
         je .exit
+        mov di, word_gfx
+        call same
+        je .gfx
         cmp byte [line], 0
         je prompt
         mov si, unknown
@@ -71,6 +75,8 @@ prompt: mov si, prompt_text
 .cls:   call cls
         jmp prompt
 .time:  call time
+        jmp prompt
+.gfx:   call gfx
         jmp prompt
 .exit:  mov si, bye
         call print
@@ -128,6 +134,51 @@ time:   mov bx, clock_fields
         call two_digits
         jmp newline
 
+; 640 x 200 graphics: the size through the CRT ports 0x3B4/0x3B5, then a
+; picture in video memory and port 0x3B8 bit 1 on; monochrome stripes at
+; B000:0000 first, then colour bands at B800:0000 (the byte at 0000:04AC
+; picks the adapter); each stays until a key.
+gfx:    mov dx, 0x3B4
+        mov ax, 0x2801          ; register 1: width 40 x 16
+        out dx, al
+        inc dx
+        mov al, ah
+        out dx, al
+        dec dx
+        mov ax, 0x3206          ; register 6: height 50 x 4
+        out dx, al
+        inc dx
+        mov al, ah
+        out dx, al
+        mov byte [0x4AC], 0
+        mov ax, 0xB000
+        mov bx, 0xCC33          ; stripes
+        call .picture
+        mov byte [0x4AC], 1
+        mov ax, 0xB800
+        mov bx, 0x1BE4          ; four colours a byte
+        call .picture
+        mov dx, 0x3B8
+        xor al, al
+        out dx, al
+        push ds
+        pop es
+        jmp cls
+.picture:
+        mov es, ax
+        xor di, di
+        mov ax, bx
+        mov cx, 0x4000
+        rep stosw
+        push ds
+        pop es
+        mov dx, 0x3B8
+        mov al, 2
+        out dx, al
+        xor ah, ah
+        int 0x16
+        ret
+
 two_digits:
         aam
         add ax, 0x3030
@@ -140,13 +191,14 @@ two_digits:
         int 0x10
         ret
 
-banner:      db "MORPHOTRACK PC", 13, 10, "Type cls, time or exit.", 13, 10, 0
+banner:      db "MORPHOTRACK PC", 13, 10, "Type cls, time, gfx or exit.", 13, 10, 0
 prompt_text: db "C> ", 0
 unknown:     db "Unknown command", 13, 10, 0
 bye:         db "Bye", 13, 10, 0
 word_cls:    db "cls", 0
 word_time:   db "time", 0
 word_exit:   db "exit", 0
+word_gfx:    db "gfx", 0
 clock_fields: times 38 db 0
 line:        times 64 db 0
 

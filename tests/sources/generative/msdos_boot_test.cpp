@@ -1,6 +1,7 @@
 // The ms-dos source booting our BIOS and demo disk from a data folder:
 // the banner appears within a few frames at the default budget, a key the
-// engine hands over is echoed, and "exit" halts the PC.
+// engine hands over is echoed, "gfx" switches to graphics and back, and
+// "exit" halts the PC.
 #include "tests/sources/generative/msdos_fixture.h"
 
 #include "core/disk.h"
@@ -89,9 +90,21 @@ TEST_F(msdos_boot, the_demo_shows_its_banner_echoes_keys_and_exits)
     ASSERT_TRUE(frames_until([&] { return row(2).rfind("C> ", 0) == 0; }));
     type('e');
     ASSERT_TRUE(frames_until([&] { return row(2).rfind("C> e", 0) == 0; })) << row(2);
-    for (uint8_t ch : {'x', 'i', 't', '\r'})
+    for (uint8_t ch : {'\b', 'g', 'f', 'x', '\r'})
         type(ch);
-    ASSERT_TRUE(frames_until([&] { return row(3).rfind("Bye", 0) == 0; })) << row(3);
+    // Monochrome, then colour on a key, then text again on another.
+    ASSERT_TRUE(frames_until([&] { return msdos_screen.graphics_active == 1; }));
+    EXPECT_EQ(msdos_gfx_width, 640);
+    EXPECT_EQ(msdos_gfx_height, 200);
+    EXPECT_EQ(msdos_mem[0x4AC], 0);
+    type(' ');
+    ASSERT_TRUE(frames_until([&] { return msdos_mem[0x4AC] == 1 && msdos_screen.graphics_active == 1; }));
+    type(' ');
+    ASSERT_TRUE(frames_until([&] { return msdos_screen.graphics_active == 0; }));
+    ASSERT_TRUE(frames_until([&] { return row(0).rfind("C> ", 0) == 0; })) << row(0);
+    for (uint8_t ch : {'e', 'x', 'i', 't', '\r'})
+        type(ch);
+    ASSERT_TRUE(frames_until([&] { return row(1).rfind("Bye", 0) == 0; })) << row(1);
     // Halted: the machine runs no more.
     uint64_t count = msdos_instructions;
     frame();

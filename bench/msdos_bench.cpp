@@ -1,8 +1,13 @@
 // The PC emulator's processor on a mixed loop (arithmetic, a repeated
 // string move, a call, conditional jumps and LOOP), one frame's budget of
 // 32,768 (32,769 instructions) per iteration; reports instructions per
-// second, to set beside the default budget times the frame rate.
+// second, to set beside the default budget times the frame rate. And the
+// ms-dos source's whole frame at 1920 x 1080: that budget, then a full
+// text screen painted.
+#include "core/core_state.h"
 #include "core/disk.h"
+#include "core/source.h"
+#include "sources/generative/generative_sources.h"
 #include "sources/generative/msdos_machine.h"
 
 #include <benchmark/benchmark.h>
@@ -65,5 +70,30 @@ void bm_msdos_mixed_loop(benchmark::State &state)
         benchmark::Counter((double)(msdos_instructions - start), benchmark::Counter::kIsRate);
 }
 BENCHMARK(bm_msdos_mixed_loop)->Unit(benchmark::kMicrosecond);
+
+void bm_msdos_frame_1080p(benchmark::State &state)
+{
+    if (!boot_mixed_loop()) {
+        state.SkipWithError("no BIOS image: build the biosimage target");
+        return;
+    }
+    x_res = 1920;
+    y_res = 1080;
+    std::vector<uint32_t> frame((size_t)x_res * y_res);
+    for (int i = 0; i < 80 * 25; i++) {
+        msdos_mem[0xB8000 + 2 * i] = (uint8_t)(32 + i % 95);
+        msdos_mem[0xB8001 + 2 * i] = (uint8_t)i;
+    }
+    int32_t budget = 32768;
+    for (auto _ : state) {
+        source_ctx ctx;
+        void *f = frame.data();
+        ctx.frame = &f;
+        ctx.params = &budget;
+        msdos_handler(msg_render, &ctx);
+        benchmark::DoNotOptimize(frame.data());
+    }
+}
+BENCHMARK(bm_msdos_frame_1080p)->Unit(benchmark::kMillisecond);
 
 }  // namespace

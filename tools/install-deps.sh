@@ -1,8 +1,10 @@
 #!/bin/sh
 # Installs the Debian packages Morphotrack builds with, when any is missing.
 # Usage: tools/install-deps.sh [test|bench|fuzz]
-#   test   adds GoogleTest, Xvfb and ImageMagick for the screen tests, and
-#          clang and its OpenMP for the check that the wide kernels build with it
+#   (every mode installs nasm, which assembles the PC emulator's BIOS image)
+#   test   adds GoogleTest, Xvfb and ImageMagick for the screen tests,
+#          clang and its OpenMP for the check that the wide kernels build with it,
+#          and the unicorn library as the reference for the PC emulator's processor
 #   bench  adds Google Benchmark, cairo and EGL/GLES for the drawing comparison,
 #          libgif for the GIF reader comparison,
 #          the mujs and duktape libraries for the script comparison and
@@ -13,9 +15,9 @@
 #          seeds, for tools/fuzz.sh
 set -e
 
-packages="g++ cmake ninja-build pkg-config zlib1g-dev libstb-dev libfreetype-dev libsdl2-dev libsndfile1-dev libasound2-dev libfftw3-dev libturbojpeg0-dev libjpeg62-turbo-dev fonts-dejavu-core libgl-dev libgl1-mesa-dri libegl-mesa0 libavformat-dev libavcodec-dev libswscale-dev libavutil-dev"
+packages="g++ cmake ninja-build nasm pkg-config zlib1g-dev libstb-dev libfreetype-dev libsdl2-dev libsndfile1-dev libasound2-dev libfftw3-dev libturbojpeg0-dev libjpeg62-turbo-dev fonts-dejavu-core libgl-dev libgl1-mesa-dri libegl-mesa0 libavformat-dev libavcodec-dev libswscale-dev libavutil-dev"
 case "$1" in
-    test) packages="$packages libgtest-dev xvfb xauth imagemagick xdotool clang libomp-dev" ;;
+    test) packages="$packages libgtest-dev libunicorn-dev xvfb xauth imagemagick xdotool clang libomp-dev" ;;
     bench) packages="$packages libgtest-dev libbenchmark-dev libcairo2-dev libegl-dev libgles-dev mujs duktape ffmpeg frei0r-plugins libavfilter-dev aubio-tools libgif-dev libmujs-dev duktape-dev" ;;
     fuzz) packages="$packages clang libclang-rt-dev libomp-dev imagemagick" ;;
 esac

@@ -1,14 +1,9 @@
-// Stands in for the generative, 3D and hosted sources until they are built:
-// every handler answers a blank default block (of its real size where that
-// is settled) and draws nothing.
+// Stands in for the maker-named 3D effect until it is built (the record
+// command's switch and state, and calls that draw nothing), and holds the
+// key record the engine's key handler fills for the ms-dos source.
 #include "sources/generative/generative_sources.h"
 
 #include "core/source.h"
-
-void msdos_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<4>(ctx);
-}
 
 msdos_keyboard_record msdos_keyboard;
 

@@ -1,0 +1,147 @@
+// The ms-dos source booting our BIOS and demo disk from a data folder:
+// the banner appears within a few frames at the default budget, a key the
+// engine hands over is echoed, "gfx" switches to graphics and back, and
+// "exit" halts the PC.
+#include "tests/sources/generative/msdos_fixture.h"
+
+#include "core/disk.h"
+#include "core/source.h"
+#include "sources/generative/generative_sources.h"
+#include "sources/generative/msdos.h"
+#include "sources/generative/msdos_host.h"
+#include "sources/picture/source_panel.h"
+#include "support/frame_size.h"
+#include "support/test_fixtures.h"
+
+#include <string>
+#include <thread>
+
+using namespace msdos_test;
+
+namespace {
+
+// One channel frame of the source at this budget.
+void render(std::vector<uint32_t> &pixels, int32_t budget)
+{
+    source_ctx ctx;
+    void *f = pixels.data();
+    ctx.frame = &f;
+    ctx.params = &budget;
+    msdos_handler(msg_render, &ctx);
+}
+
+std::vector<uint8_t> read_bytes(const char *path)
+{
+    std::string bytes;
+    disk_read_file(path, bytes);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+class msdos_boot : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        run.write_data("bios_new", read_bytes(MORPHOTRACK_BIOS_IMAGE));
+        run.write_data("hd2.img", read_bytes(MORPHOTRACK_DEMO_DISK));
+        msdos_power_on();
+        msdos_screen = {};
+        msdos_keyboard = {};
+        source_ctx ctx;
+        msdos_handler(msg_load, &ctx);
+        msdos_handler(msg_reset, &ctx);
+    }
+    void TearDown() override { msdos_close_drives(); }
+    void frame() { render(pixels, 32768); }
+    std::string row(int r) const
+    {
+        std::string text;
+        for (int c = 0; c < 80; c++)
+            text += (char)msdos_mem[0xB8000 + 2 * (r * 80 + c)];
+        return text;
+    }
+    // Renders frames until `ready` holds; at most `limit` frames.
+    template <class F> bool frames_until(F ready, int limit = 200)
+    {
+        for (int i = 0; i < limit; i++) {
+            if (ready())
+                return true;
+            frame();
+        }
+        return ready();
+    }
+    void type(uint8_t ch)
+    {
+        ASSERT_TRUE(frames_until([] { return msdos_keyboard.pending == 0; }));
+        msdos_keyboard.ch = ch;
+        msdos_keyboard.scan = 0;
+        msdos_keyboard.pending = 1;
+    }
+    frame_size_guard size{64, 56};
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(64 * 56);
+    run_dir_fixture run;
+};
+
+}  // namespace
+
+TEST_F(msdos_boot, the_demo_shows_its_banner_echoes_keys_and_exits)
+{
+    EXPECT_EQ(msdos_keyboard.capture, 1) << "selecting the source hands it the keys";
+    ASSERT_TRUE(frames_until([&] { return row(0).rfind("MORPHOTRACK PC", 0) == 0; }, 20)) << row(0);
+    ASSERT_TRUE(frames_until([&] { return row(2).rfind("C> ", 0) == 0; }));
+    type('e');
+    ASSERT_TRUE(frames_until([&] { return row(2).rfind("C> e", 0) == 0; })) << row(2);
+    for (uint8_t ch : {'\b', 'g', 'f', 'x', '\r'})
+        type(ch);
+    // Monochrome, then colour on a key, then text again on another.
+    ASSERT_TRUE(frames_until([&] { return msdos_screen.graphics_active == 1; }));
+    EXPECT_EQ(msdos_gfx_width, 640);
+    EXPECT_EQ(msdos_gfx_height, 200);
+    EXPECT_EQ(msdos_mem[0x4AC], 0);
+    type(' ');
+    ASSERT_TRUE(frames_until([&] { return msdos_mem[0x4AC] == 1 && msdos_screen.graphics_active == 1; }));
+    type(' ');
+    ASSERT_TRUE(frames_until([&] { return msdos_screen.graphics_active == 0; }));
+    ASSERT_TRUE(frames_until([&] { return row(0).rfind("C> ", 0) == 0; })) << row(0);
+    for (uint8_t ch : {'e', 'x', 'i', 't', '\r'})
+        type(ch);
+    ASSERT_TRUE(frames_until([&] { return row(1).rfind("Bye", 0) == 0; })) << row(1);
+    // Halted: the machine runs no more.
+    uint64_t count = msdos_instructions;
+    frame();
+    EXPECT_EQ(msdos_instructions, count);
+}
+
+// Two channels showing the source render the one machine from two threads:
+// the runs and paints take turns, and every instruction is counted once.
+TEST_F(msdos_boot, two_workers_rendering_at_once_share_the_machine)
+{
+    constexpr int frames = 20;
+    uint64_t start = msdos_instructions;
+    auto worker = [] {
+        std::vector<uint32_t> own(64 * 56);
+        for (int i = 0; i < frames; i++)
+            render(own, 1000);
+    };
+    std::thread a(worker), b(worker);
+    a.join();
+    b.join();
+    EXPECT_EQ(msdos_instructions - start, 2u * frames * 1001);
+}
+
+TEST_F(msdos_boot, the_panels_and_the_reset_button)
+{
+    source_ctx ctx;
+    msdos_handler(msg_build_panels, &ctx);
+    EXPECT_NE(ctx.panel_a, nullptr);
+    EXPECT_NE(ctx.panel_b, nullptr);
+    ASSERT_TRUE(frames_until([&] { return row(2).rfind("C> ", 0) == 0; }));
+    msdos_screen.graphics_active = 1;
+    msdos_reboot();
+    EXPECT_EQ(msdos_screen.graphics_active, 0);
+    EXPECT_EQ(msdos_screen.cursor_row, 0);
+    ASSERT_TRUE(frames_until([&] { return row(0).rfind("MORPHOTRACK PC", 0) == 0; }, 20));
+    source_panel_release_both(msdos_panels);
+    // msg_deactivate gives the keys back to the engine.
+    msdos_handler(msg_deactivate, &ctx);
+    EXPECT_EQ(msdos_keyboard.capture, 0);
+}

@@ -35,4 +35,13 @@
 //     lists the MIDI rows of the configuration key tables.
 //   show/records_dispatch.cpp -> core/engine/input.h: the "mouse" commands
 //     route the moved mouse to the sources as the input routing does.
+//   gui/pages/gui_page_slots.cpp -> core/engine/frame_tick.h: the slot
+//     panels' copy, swap and rotate buttons queue their requests in
+//     channel_op_queue, which the frame tick serves.
+//   gui/pages/gui_page_main.cpp -> core/engine/frame_tick.h: the main page's
+//     automatic tempo toggle shows and flips bpm_auto.
+//   gui/pages/gui_page_main.cpp -> core/engine/input.h: the main page's tap
+//     tempo reads and feeds the key handling's tap counter.
+//   gui/pages/gui_page_frame.cpp -> core/engine/input.h: the preview's
+//     markers sit in the band the mouse routing maps clicks through.
 #pragma once

@@ -4,21 +4,13 @@
 // holds the policy); a user's own setting is kept as it is and nothing is
 // added. The test waits for a log line of the loading, reads the running
 // program's environment, and ends it with Ctrl-C.
-#include "support/test_fixtures.h"
+#include "program_run.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
-
-std::string text_of(const std::string &path)
-{
-    std::vector<uint8_t> bytes = read_file(path);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 struct waits_case {
     const char *name;
@@ -31,28 +23,22 @@ class waits_restart : public testing::TestWithParam<waits_case> {};
 TEST_P(waits_restart, the_running_program_has_the_expected_waits)
 {
     const waits_case &c = GetParam();
-    temp_dir dir, lock_dir;
-    const std::string exe = MORPHOTRACK_EXE;
-    std::filesystem::copy_file(exe.substr(0, exe.rfind('/')) + "/run/Pallux.dat", dir.file("Pallux.dat"));
-    std::filesystem::create_directory(dir.path() / "dat");
+    program_run program;
     // The environment of the running program, once it is loading, keeps
     // only its wait lines (sorted), in waits.txt; "code" is its exit status.
-    write_text(dir.file("run.sh"),
-               "env -u OMP_WAIT_POLICY -u GOMP_SPINCOUNT " + std::string(c.setting) + " '" + exe +
-                   "' fs > out.txt 2> err.txt & pid=$!\n"
-                   "until grep -q '< loading' err.txt || ! kill -0 $pid 2> /dev/null; do sleep 0.01; done\n"
-                   "tr '\\0' '\\n' < /proc/$pid/environ | grep -E '^(OMP_WAIT_POLICY|GOMP_SPINCOUNT)=' | sort "
-                   "| tr '\\n' ' ' > waits.txt\n"
-                   "kill -INT $pid 2> /dev/null\n"
-                   "wait $pid\n"
-                   "echo $? > code\n");
-    const std::string cmd = "cd '" + dir.path().string() + "' && XDG_RUNTIME_DIR='" + lock_dir.path().string() +
-                            "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DISPLAY= WAYLAND_DISPLAY= sh run.sh";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    const std::string err = text_of(dir.file("err.txt"));
+    ASSERT_EQ(program.run("env -u OMP_WAIT_POLICY -u GOMP_SPINCOUNT " + std::string(c.setting) + " '" + program.exe +
+                          "' fs > out.txt 2> err.txt & pid=$!\n"
+                          "until grep -q '< loading' err.txt || ! kill -0 $pid 2> /dev/null; do sleep 0.01; done\n"
+                          "tr '\\0' '\\n' < /proc/$pid/environ | grep -E '^(OMP_WAIT_POLICY|GOMP_SPINCOUNT)=' | sort "
+                          "| tr '\\n' ' ' > waits.txt\n"
+                          "kill -INT $pid 2> /dev/null\n"
+                          "wait $pid\n"
+                          "echo $? > code\n"),
+              0);
+    const std::string err = program.text("err.txt");
     ASSERT_NE(err.find("< loading"), std::string::npos) << err;
-    EXPECT_EQ(text_of(dir.file("waits.txt")), c.expected) << err;
-    EXPECT_EQ(text_of(dir.file("code")), "0\n") << err;
+    EXPECT_EQ(program.text("waits.txt"), c.expected) << err;
+    EXPECT_EQ(program.text("code"), "0\n") << err;
     EXPECT_EQ(err.find("could not restart"), std::string::npos) << err;
 }
 

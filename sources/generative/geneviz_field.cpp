@@ -18,6 +18,7 @@
 #include "sources/generative/geneviz.h"
 
 #include "core/rows.h"
+#include "gfxlib/gfx_isa.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +48,7 @@ inline double rd_clamp(double value)
 
 // One row: the cell at x with its left and right neighbours at xl and xr
 // (the wrap-around at the ends, x - 1 and x + 1 inside).
-void rd_step_row(const geneviz_rd_grid &g, double dt, int64_t y)
+__attribute__((always_inline)) inline void rd_step_row(const geneviz_rd_grid &g, double dt, int64_t y)
 {
     const int64_t W = (int64_t)g.width, H = (int64_t)g.height;
     const int64_t yu = y == 0 ? H - 1 : y - 1, yd = y + 1 == H ? 0 : y + 1;
@@ -73,6 +74,18 @@ void rd_step_row(const geneviz_rd_grid &g, double dt, int64_t y)
     for (int64_t x = 1; x < W - 1; x++)
         cell(x - 1, x, x + 1);
     cell(W - 2, W - 1, 0);
+}
+
+// The same row four doubles a lane. AVX2 brings no fused multiply-add, so
+// every cell rounds as in the portable row.
+__attribute__((target("avx2"))) void rd_step_row_avx2(const geneviz_rd_grid &g, double dt, int64_t y)
+{
+    rd_step_row(g, dt, y);
+}
+
+void rd_step_row_portable(const geneviz_rd_grid &g, double dt, int64_t y)
+{
+    rd_step_row(g, dt, y);
 }
 
 int64_t rd_wrap(int64_t value, int64_t size)
@@ -117,7 +130,10 @@ void geneviz_tick(geneviz_rd_grid &grid, double dt)
 {
     if (!grid.u || !grid.v || !grid.u_next || !grid.v_next || grid.width == 0)
         return;
-    rows_for(0, (int64_t)grid.height, [&](int64_t y) { rd_step_row(grid, dt, y); }, rd_parallel(grid));
+    if (gfx_isa() >= gfx_isa_avx2)
+        rows_for(0, (int64_t)grid.height, [&](int64_t y) { rd_step_row_avx2(grid, dt, y); }, rd_parallel(grid));
+    else
+        rows_for(0, (int64_t)grid.height, [&](int64_t y) { rd_step_row_portable(grid, dt, y); }, rd_parallel(grid));
     std::swap(grid.u, grid.u_next);
     std::swap(grid.v, grid.v_next);
 }

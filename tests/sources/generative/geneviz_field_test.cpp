@@ -5,6 +5,7 @@
 #include "bench/geneviz_reference.h"
 
 #include "core/crand.h"
+#include "gfxlib/gfx_isa.h"
 
 #include <cmath>
 
@@ -56,21 +57,27 @@ TEST_F(geneviz_test, a_thousand_steps_match_the_plain_loop_bit_for_bit)
     csrand(5);
     for (int i = 0; i < 40; i++)
         geneviz_plus_stamp(geneviz_grid, crand() % 200 - 40, crand() % 100 - 16, crand() % 2 ? 1.0 : -1.0, 0.77);
-    geneviz_rd_grid ref = geneviz_grid;
-    std::vector<double> arrays[4];
-    for (auto &a : arrays)
-        a.assign(cells, 0.0);
-    std::copy_n(geneviz_grid.u, cells, arrays[0].data());
-    std::copy_n(geneviz_grid.v, cells, arrays[1].data());
-    ref.u = arrays[0].data(), ref.v = arrays[1].data(), ref.u_next = arrays[2].data(), ref.v_next = arrays[3].data();
-    for (int i = 0; i < 1000; i++) {
-        geneviz_tick(geneviz_grid, 0.9);
-        geneviz_reference_step(ref, 0.9);
+    const std::vector<double> start_u(geneviz_grid.u, geneviz_grid.u + cells),
+        start_v(geneviz_grid.v, geneviz_grid.v + cells);
+    // Every row kernel the processor has: the portable one and the AVX2 one.
+    for (int32_t cap : {gfx_isa_portable, gfx_isa_avx2}) {
+        SCOPED_TRACE(cap);
+        gfx_isa_cap = cap;
+        std::copy(start_u.begin(), start_u.end(), geneviz_grid.u);
+        std::copy(start_v.begin(), start_v.end(), geneviz_grid.v);
+        geneviz_rd_grid ref = geneviz_grid;
+        std::vector<double> arrays[4] = {start_u, start_v, start_u, start_v};
+        ref.u = arrays[0].data(), ref.v = arrays[1].data(), ref.u_next = arrays[2].data(), ref.v_next = arrays[3].data();
+        for (int i = 0; i < 1000; i++) {
+            geneviz_tick(geneviz_grid, 0.9);
+            geneviz_reference_step(ref, 0.9);
+        }
+        EXPECT_EQ(memcmp(geneviz_grid.u, ref.u, cells * sizeof(double)), 0);
+        EXPECT_EQ(memcmp(geneviz_grid.v, ref.v, cells * sizeof(double)), 0);
+        // The field did move.
+        EXPECT_NE(std::count(ref.v, ref.v + cells, 0.0), cells);
     }
-    EXPECT_EQ(memcmp(geneviz_grid.u, ref.u, cells * sizeof(double)), 0);
-    EXPECT_EQ(memcmp(geneviz_grid.v, ref.v, cells * sizeof(double)), 0);
-    // The field did move.
-    EXPECT_NE(std::count(ref.v, ref.v + cells, 0.0), cells);
+    gfx_isa_cap = gfx_isa_avx512;
 }
 
 TEST_F(geneviz_test, the_shade_map_follows_the_field)

@@ -1,11 +1,8 @@
-// Stands in for the maker-named 3D effect until it is built (the record
-// command's switch and state, and calls that draw nothing), and holds the
-// key record the engine's key handler fills for the ms-dos source.
+// Stands in for the maker-named 3D effect until it is built: the record
+// command's switch and state, and calls that draw nothing.
 #include "sources/generative/generative_sources.h"
 
 #include "core/source.h"
-
-msdos_keyboard_record msdos_keyboard;
 
 uint8_t quenda_on;
 uint8_t quenda_state[124];

@@ -21,6 +21,10 @@
 #include <cstring>
 #include <mutex>
 
+// Filled by the engine's key handler while capture is on, taken by the
+// machine's key interrupt.
+msdos_keyboard_record msdos_keyboard;
+
 namespace {
 
 std::mutex msdos_lock;

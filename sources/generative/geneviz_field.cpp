@@ -130,10 +130,9 @@ void geneviz_tick(geneviz_rd_grid &grid, double dt)
 {
     if (!grid.u || !grid.v || !grid.u_next || !grid.v_next || grid.width == 0)
         return;
-    if (gfx_isa() >= gfx_isa_avx2)
-        rows_for(0, (int64_t)grid.height, [&](int64_t y) { rd_step_row_avx2(grid, dt, y); }, rd_parallel(grid));
-    else
-        rows_for(0, (int64_t)grid.height, [&](int64_t y) { rd_step_row_portable(grid, dt, y); }, rd_parallel(grid));
+    void (*const row)(const geneviz_rd_grid &, double, int64_t) =
+        gfx_isa() >= gfx_isa_avx2 ? rd_step_row_avx2 : rd_step_row_portable;
+    rows_for(0, (int64_t)grid.height, [&](int64_t y) { row(grid, dt, y); }, rd_parallel(grid));
     std::swap(grid.u, grid.u_next);
     std::swap(grid.v, grid.v_next);
 }

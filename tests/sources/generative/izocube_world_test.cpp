@@ -168,7 +168,7 @@ TEST_F(izocube_world_test, editor_cases)
         {"copy y+ carries into z",
          {{3, 250, 7, 1, 10}},
          copy(3, 10, 1, 2),
-         {{3, 4, 8, 2, 10}, {3, 250, 7, 1, 10}}},
+         {{3, 250, 7, 1, 10}, {3, 4, 8, 2, 10}}},
         {"merge relabels, obj-del empties",
          {{1, 1, 1, 1, 10}, {2, 2, 2, 2, 20}},
          [] {

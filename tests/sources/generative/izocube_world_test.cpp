@@ -11,6 +11,7 @@
 #include "core/source.h"
 #include "sources/generative/generative_sources.h"
 #include "support/test_fixtures.h"
+#include "tools/izoworld_sample.h"
 
 #include <gtest/gtest.h>
 
@@ -423,6 +424,18 @@ TEST_F(izocube_world_files_test, load_save_and_load_again_keeps_the_cells)
     EXPECT_EQ(cell_at(0, 0, 0).shade, 0) << "shade is never saved";
     EXPECT_EQ(cell_at(255, 255, 255).col, 31);
     EXPECT_EQ(izocube_colour_table[2][0][2], 90);
+}
+
+TEST_F(izocube_world_files_test, the_sample_world_saves_back_to_its_own_bytes)
+{
+    const std::string sample = izoworld_sample::text();
+    load(sample);
+    EXPECT_EQ(izocube_colour_table[0][31][0], (31 * 97 + 60) % 200 + 30);
+    izocube_editor_select_object(3);
+    EXPECT_EQ(ed.cursor_index, izocube_index(90, 14, 60))
+        << "the bridge's first cell in z, y, x order";
+    izocube_editor_action(3);
+    EXPECT_EQ(saved("izosave.dat"), sample);
 }
 
 TEST_F(izocube_world_files_test, saving_takes_the_next_free_numbered_name)

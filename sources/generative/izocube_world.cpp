@@ -10,14 +10,13 @@
 
 izocube_cell *izocube_world = nullptr;
 uint8_t izocube_colour_table[3][izocube_colour_entries + 1][3];
-izocube_editor_state izocube_editor;
 
 namespace {
 
 constexpr size_t world_bytes = sizeof(izocube_cell) * (size_t)izocube_world_cells;
 bool allocation_failed = false;
 
-izocube_editor_state start_state()
+constexpr izocube_editor_state start_state()
 {
     izocube_editor_state s{};
     s.brush_x = s.brush_y = s.brush_z = 1;
@@ -26,8 +25,12 @@ izocube_editor_state start_state()
     return s;
 }
 
+}  // namespace
+
 // The editor starts with a usable brush even before its reset runs.
-const bool started = (izocube_editor = start_state(), true);
+constinit izocube_editor_state izocube_editor = start_state();
+
+namespace {
 
 izocube_editor_state &ed = izocube_editor;
 

@@ -31,7 +31,7 @@ TEST(izocube_world_panel, drawn_and_driven_through_the_mouse)
     panel_screen::click_cell(45, 14);
     EXPECT_EQ(izocube_world[izocube_index(8, 5, 5)].object, 1) << "x+ by 8";
     EXPECT_EQ(izocube_world[izocube_index(0, 5, 5)].object, 0);
-    panel_screen::click_cell(26, 9);
+    panel_screen::click_cell(35, 9);
     EXPECT_EQ(ed.direction, 1) << "the copy direction steps";
 
     izocube_world[izocube_index(3, 4, 5)].object = 2;

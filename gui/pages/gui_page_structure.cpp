@@ -13,7 +13,6 @@
 #include "gui/pages/gui_page_boxed.h"
 #include "gui/pages/gui_page_boxed_box.h"
 #include "gui/pages/gui_page_main.h"
-#include "gui/pages/gui_pages.h"
 #include "mixer/mixer.h"
 #include "posteffects/posteffects.h"
 
@@ -153,12 +152,14 @@ void gui_page_structure_update(uint8_t, gui_rec_callback *)
 
 void gui_page_structure_paint(int32_t x, int32_t y, gui_rec_canvas *)
 {
-    // Labels change with the sources and stages: the old ones go first,
-    // and the text the fill covered renders again.
+    // Labels change with the sources and stages: the old ones go first.
+    // The two switches stand below the diagram's right-hand end, where no
+    // node reaches; the fill leaves them be.
     const int32_t left = x + diagram_dx, top = y + diagram_dy;
+    const int32_t switches_x = x + 8 * 55, switches_y = y + 8 * 39;
     if (left >= 0 && top >= 0 && left + diagram_w <= gui_width && top + diagram_h <= gui_height) {
-        gui_fill_rect(left, top, diagram_w, diagram_h, 0, 0, 0);
-        gui_pages_rerender_cells(left, top, diagram_w, diagram_h);
+        gui_fill_rect(left, top, diagram_w, switches_y - top, 0, 0, 0);
+        gui_fill_rect(left, switches_y, switches_x - left, top + diagram_h - switches_y, 0, 0, 0);
     }
     gui_page_structure_diagram(left, top, gui_structure_nodes);
 }

@@ -529,53 +529,37 @@ void gui_page_timeline_xfade_time_changed()
         e->xfade_time = timeline_view.selected_xfade_time;
 }
 
-int32_t gui_page_timeline_get_xfade()
+namespace {
+
+// The selected entry's fields as the sub-panel's getters and setters see
+// them: 0 and no change while nothing valid is selected.
+template <auto field>
+int32_t field_get()
 {
     const timeline_entry *e = selected_entry();
-    return e ? e->xfade : 0;
+    return e ? (int32_t)(e->*field) : 0;
 }
 
-void gui_page_timeline_set_xfade(int32_t value)
+template <auto field>
+void field_set(int32_t value)
 {
     if (timeline_entry *e = selected_entry())
-        e->xfade = value ? 1 : 0;
+        e->*field = value;
 }
 
-int32_t gui_page_timeline_get_xfade_type()
-{
-    const timeline_entry *e = selected_entry();
-    return e ? e->xfade_type : 0;
-}
+}  // namespace
 
+int32_t gui_page_timeline_get_xfade() { return field_get<&timeline_entry::xfade>(); }
+void gui_page_timeline_set_xfade(int32_t value) { field_set<&timeline_entry::xfade>(value ? 1 : 0); }
+int32_t gui_page_timeline_get_xfade_type() { return field_get<&timeline_entry::xfade_type>(); }
 void gui_page_timeline_set_xfade_type(int32_t value)
 {
-    if (timeline_entry *e = selected_entry())
-        e->xfade_type = (uint8_t)std::clamp(value, 0, 7);
+    field_set<&timeline_entry::xfade_type>((uint8_t)std::clamp(value, 0, 7));
 }
-
-int32_t gui_page_timeline_get_param()
-{
-    const timeline_entry *e = selected_entry();
-    return e ? e->param : 0;
-}
-
-void gui_page_timeline_set_param(int32_t value)
-{
-    if (timeline_entry *e = selected_entry())
-        e->param = value;
-}
-
-int32_t gui_page_timeline_get_active()
-{
-    const timeline_entry *e = selected_entry();
-    return e ? e->active : 0;
-}
-
-void gui_page_timeline_set_active(int32_t value)
-{
-    if (timeline_entry *e = selected_entry())
-        e->active = value ? 1 : 0;
-}
+int32_t gui_page_timeline_get_param() { return field_get<&timeline_entry::param>(); }
+void gui_page_timeline_set_param(int32_t value) { field_set<&timeline_entry::param>(value); }
+int32_t gui_page_timeline_get_active() { return field_get<&timeline_entry::active>(); }
+void gui_page_timeline_set_active(int32_t value) { field_set<&timeline_entry::active>(value ? 1 : 0); }
 
 void gui_page_timeline_delete()
 {

@@ -173,23 +173,20 @@ TEST_P(setup_frame, golden_pictures_of_each_page_with_two_boxes)
     two_boxes();
     setup_page = (uint8_t)GetParam();
     gui_setup_screen_paint(0, 0, nullptr);
-    // Every second pixel of every second row: the dashes, bands and
-    // titles all show, at a quarter of the size.
-    std::vector<uint32_t> small(480 * 320);
-    for (int32_t y = 0; y < 320; y++)
-        for (int32_t x = 0; x < 480; x++)
-            small[(size_t)(y * 480 + x)] = at(2 * x, 2 * y);
-    EXPECT_EQ(golden_compare("gui", "setup_frame_" + std::to_string(GetParam()) + ".ppm", small.data(), 480, 320),
-              "");
+    // Every second pixel of every second row: the bands, outlines,
+    // separators and titles all show, at a quarter of the size.
+    const auto compare = [this](const std::string &name) {
+        const int32_t w = gui_width / 2, h = gui_height / 2;
+        std::vector<uint32_t> small((size_t)w * (size_t)h);
+        for (int32_t y = 0; y < h; y++)
+            for (int32_t x = 0; x < w; x++)
+                small[(size_t)(y * w + x)] = at(2 * x, 2 * y);
+        return golden_compare("gui", name + std::to_string(GetParam()) + ".ppm", small.data(), w, h);
+    };
+    EXPECT_EQ(compare("setup_frame_"), "");
     use(960, 304);
-    setup_frame_dirty = 0;
     gui_setup_screen_paint(0, 0, nullptr);
-    std::vector<uint32_t> cut(480 * 152);
-    for (int32_t y = 0; y < 152; y++)
-        for (int32_t x = 0; x < 480; x++)
-            cut[(size_t)(y * 480 + x)] = at(2 * x, 2 * y);
-    EXPECT_EQ(golden_compare("gui", "setup_frame_cut_" + std::to_string(GetParam()) + ".ppm", cut.data(), 480, 152),
-              "");
+    EXPECT_EQ(compare("setup_frame_cut_"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(pages, setup_frame, ::testing::Values(0, 1, 2, 3, 4));

@@ -23,6 +23,7 @@
 #include "gui/gui_textentry.h"
 #include "gui/pages/gui_page_boxed_box.h"
 #include "mixer/mixer.h"
+#include "posteffects/posteffects.h"
 #include "show/midi.h"
 
 #include <algorithm>
@@ -208,6 +209,12 @@ void gui_page_setup_buttons(int32_t index)
             mixer_channel_deactivate(c);
             mixer_channels[c].source = -1;
         }
+        // The button runs inside gui_route_mouse, which copies the working
+        // set back over the edited channel's set afterwards: the working
+        // set takes the fresh set, or the reset of that channel is undone.
+        if (gui_edit_channel >= 0 && gui_edit_channel <= 3 && posteffect_work_set &&
+            posteffect_sets[gui_edit_channel])
+            memcpy(posteffect_work_set, posteffect_sets[gui_edit_channel], posteffect_set_size);
         [[fallthrough]];
     case 0:
         mixer_reset();
@@ -228,7 +235,7 @@ void gui_page_about_cells(int32_t x, int32_t y, gui_rec_canvas *)
         "#20#  QUENDA MORPHOTRACK 0.8.78.1",
         "",
         "",
-        "#22#  a free real-time audio-visual engine",
+        "#22#  a real-time audio-visual engine",
         "",
         "#20#~196~~196~~196~~196~~196~~196~~196~~196~~196~~196~~196~~196~~196~~196~~196~~196~~196~~196~"
         "~196~~196~~196~~196~~196~~196~~196~~196~~196~~196~~196~~196~~196~~196~~196~~196~~196~~196~",

@@ -301,6 +301,11 @@ void gui_page_timeline_build()
 
 void gui_page_timeline_release()
 {
+    // The pictures the create action gave the page's records.
+    for (const gui_layout_entry *e = gui_page_timeline_layout; e->kind != -1; e++)
+        if (e->kind == 0)
+            gui_fader_bar_free(static_cast<gui_rec_fader *>(e->record));
+    gfx_picture_release(&gui_page_timeline_strip.labels);
     gui_panel_release(&gui_timeline_preset_panel);
     gui_timeline_preset_panel.first = nullptr;
     for (picture *p : {&marker_picture, &entry_preview, &row_icons, &timeline_preview})
@@ -580,6 +585,8 @@ void gui_page_timeline_delete()
 void gui_page_slots_paint_previews(int32_t x, int32_t y, gui_rec_canvas *)
 {
     gui_fill_rect(x, y, 1568, 112, 0, 0, 0);
+    // The page's texts stand on the filled rows.
+    gui_pages_rerender_cells(x, y, 1568, 112);
     gui_line(x, y + 8, x + 1567, y + 8, 0xF9, 0xD1, 0x57);
     gui_line(x, y + 119, x + 1567, y + 119, 0xF9, 0xD1, 0x57);
     gui_line(x, y + 8, x, y + 119, 0xF9, 0xD1, 0x57);

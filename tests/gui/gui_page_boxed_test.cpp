@@ -8,8 +8,10 @@
 #include "core/core_state.h"
 #include "core/engine/engine_loop.h"
 #include "core/engine/input.h"
+#include "core/engine/source_registry.h"
 #include "core/engine_clock.h"
 #include "core/engine_settings.h"
+#include "core/log.h"
 #include "core/source.h"
 #include "gui/gui_button.h"
 #include "gui/gui_choice.h"
@@ -49,6 +51,7 @@ protected:
         gui_page_main_reset();
         gui_subpanel_open = 0;
         gui_page_column = 1;
+        gui_edit_channel = 0;
         engine_time = 0;
         frame_rate = 25.0f;
         ASSERT_TRUE(screen.setup_ok);
@@ -63,6 +66,10 @@ protected:
     }
     void TearDown() override
     {
+        x_res = kept_x_res;
+        y_res = kept_y_res;
+        engine_settings = kept_settings;
+        mixer_reset();
         for (int ch = 0; ch < 4; ch++)
             mixer_channels[ch].source = -1;
         source_registry = saved_registry;
@@ -74,7 +81,29 @@ protected:
     // lumakey and add.
     void set_engine_state()
     {
+        kept_x_res = x_res;
+        kept_y_res = y_res;
+        kept_settings = engine_settings;
         mixer_reset();
+        engine_settings.fps_max = 60;
+        engine_settings.fps_nolimit = 0;
+        engine_settings.keyboard_release = 0;
+        engine_settings.fps_video = 25;
+        engine_settings.saveavi = 0;
+        engine_settings.saveavi_split_seconds = 60;
+        engine_settings.output_shift_x = engine_settings.output_shift_y = 0;
+        engine_settings.output_scanline_start = 0;
+        engine_settings.output_scanline_end = 0;
+        engine_settings.output_shader_on = 0;
+        engine_settings.master_with_fx = 1;
+        engine_settings.master_last = 0;
+        engine_settings.avi_dir = "avi\\";
+        engine_settings.snap_dir = "snap\\";
+        engine_settings.state_dir = "state.fenwater\\";
+        gui_page_setup_auto_snap = 0;
+        gui_page_setup_snap_period = 4;
+        gui_page_setup_log = 0;
+        gui_page_about_fps_reset();
         for (int ch = 0; ch < 4; ch++)
             mixer_channels[ch].source = ch < 2 ? ch : -1;
         posteffect_set &s = sets.live[0];
@@ -93,6 +122,8 @@ protected:
     static void click_cell(int32_t cx, int32_t cy) { page_screen::click((page_x + cx) * 8 + 4, (page_y + cy) * 8 + 3); }
 
     source_entry *saved_registry = nullptr;
+    int32_t kept_x_res = 0, kept_y_res = 0;
+    engine_settings_record kept_settings;
     posteffect_sets_fixture sets;
     gui_panel main{};
     page_screen screen;
@@ -213,6 +244,11 @@ TEST_F(boxed_pages, fps_max_stays_within_1_to_99)
 
 TEST_F(boxed_pages, reset_all_empties_the_four_channels_and_resets_the_mixer)
 {
+    // The unit's answer to its load, as the engine's start-up keeps it.
+    void *const kept_block = posteffect_default_block;
+    const int32_t kept_size = posteffect_default_size;
+    posteffect_default_block = &posteffect_default_set;
+    posteffect_default_size = posteffect_set_size;
     press(34, 5, 5);
     midi_monoscope = 1;
     input_browser_index = 3;
@@ -227,6 +263,8 @@ TEST_F(boxed_pages, reset_all_empties_the_four_channels_and_resets_the_mixer)
     EXPECT_EQ(midi_monoscope, 0);
     EXPECT_EQ(input_browser_index, -1);
     EXPECT_EQ(input_entry.option, 0);
+    posteffect_default_block = kept_block;
+    posteffect_default_size = kept_size;
 }
 
 TEST_F(boxed_pages, mixer_reset_keeps_the_channels)
@@ -415,6 +453,9 @@ TEST_F(boxed_pages, golden_pictures_of_the_four_boxes)
     } boxes[] = {{34, &gui_states_panel, "boxed_setup.ppm", 5, 15, 70, 32},
                  {37, &gui_sources_panel, "boxed_structure.ppm", 5, 15, 70, 30},
                  {41, &gui_about_panel, "boxed_about.ppm", 20, 13, 40, 34}};
+    // The memory read-out shows a fixed count while the pictures are taken.
+    const int64_t fixed = 3 << 20, before = alloc_mem_total.load();
+    alloc_mem_total = fixed;
     for (const auto &b : boxes) {
         screen.clear();
         press(b.icon, 5, 5);
@@ -423,6 +464,7 @@ TEST_F(boxed_pages, golden_pictures_of_the_four_boxes)
             << b.name;
         press(b.icon, 5, 5);
     }
+    alloc_mem_total += before - fixed;
     page_screen::key(0x0F, 9, false, true);
     for (int32_t topic : {0, 4, 9}) {
         screen.clear();

@@ -23,10 +23,18 @@ constexpr uint32_t blank = 0x123456;
 // place apart, and a title picture; all put back afterwards.
 class setup_frame : public ::testing::TestWithParam<int32_t> {
 protected:
-    void SetUp() override { use(960, 640); }
+    void SetUp() override
+    {
+        kept_pattern = gui_pages_art.pattern;
+        gui_pages_art.pattern = {};
+        setup_page = 0;
+        setup_frame_dirty = 0;
+        use(960, 640);
+    }
     void TearDown() override
     {
         gfx_picture_release(&gui_pages_art.pattern);
+        gui_pages_art.pattern = kept_pattern;
         gfx_picture_release(&title);
         std::fill(std::begin(setup_box_counts), std::end(setup_box_counts), 0);
         setup_page = 0;
@@ -76,6 +84,7 @@ protected:
 
     std::vector<uint32_t> bitmap;
     picture title{};
+    picture kept_pattern{};
 };
 
 TEST_F(setup_frame, the_clear_request_wins_for_one_paint)

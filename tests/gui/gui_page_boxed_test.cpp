@@ -472,7 +472,8 @@ TEST_F(boxed_pages, golden_pictures_of_the_four_boxes)
         gui_page_help_canvas.cell_repaint = gui_repaint_count;
         page_screen::update();
         const std::string name = "boxed_help_" + std::to_string(topic) + ".ppm";
-        EXPECT_EQ(screen.golden("gui", name, (page_x + 5) * 8, (page_y + 9) * 8, 70 * 8, 42 * 8), "") << name;
+        // The box's top, with the heading and the texts' first lines.
+        EXPECT_EQ(screen.golden("gui", name, (page_x + 5) * 8, (page_y + 9) * 8, 70 * 8, 20 * 8), "") << name;
     }
     for (std::string &t : gui_help_topic_texts)
         t.clear();

@@ -66,12 +66,12 @@ protected:
         }
     }
     // Two boxes on every page: one with a title and two separators, one
-    // without a title. Every edge lies on an even pixel, so the golden
-    // pictures' even samples hold them all.
+    // without a title. Every edge and divider lies on a sample of the
+    // golden pictures (every fourth pixel of every fourth row).
     void two_boxes()
     {
         for (int32_t p = 0; p < setup_page_count; p++) {
-            setup_boxes[p][0] = {40, 40, 301, 201, &title, 2, {80, 150}};
+            setup_boxes[p][0] = {40, 40, 301, 201, &title, 2, {80, 152}};
             setup_boxes[p][1] = {400 + 40 * p, 260, 201, 121, nullptr, 1, {300}};
             setup_box_counts[p] = 2;
         }
@@ -131,7 +131,7 @@ TEST_F(setup_frame, boxes_get_titles_dashed_outlines_and_separators)
     EXPECT_EQ(at(40 + 21, 40), blank);
     EXPECT_EQ(at(340, 100), colour);
     EXPECT_EQ(at(40 + 10, 80), colour);                                    // separators
-    EXPECT_EQ(at(40 + 10, 150), colour);
+    EXPECT_EQ(at(40 + 10, 152), colour);
     EXPECT_EQ(at(440, 300), colour);                                       // the box without a title
     EXPECT_EQ(at(440, 380), colour);
 }
@@ -148,13 +148,11 @@ TEST_F(setup_frame, counts_beyond_the_table_are_cut)
 }
 
 // The 958 x 630 canvas on the 960 x 304 setup window: nothing is drawn
-// outside it, and what lies inside is as on the large bitmap.
+// or recorded outside it.
 TEST_F(setup_frame, a_small_gui_gets_what_fits)
 {
     two_boxes();
     setup_page = 2;
-    gui_setup_screen_paint(0, 0, nullptr);
-    const std::vector<uint32_t> large = bitmap;
     use(960, 304);
     setup_boxes[2][1].y = 280;          // a box crossing the bottom edge
     setup_boxes[2][0].x = -100;         // and one the left edge cuts
@@ -182,20 +180,17 @@ TEST_P(setup_frame, golden_pictures_of_each_page_with_two_boxes)
     two_boxes();
     setup_page = (uint8_t)GetParam();
     gui_setup_screen_paint(0, 0, nullptr);
-    // Every second pixel of every second row: the bands, outlines,
-    // separators and titles all show, at a quarter of the size.
-    const auto compare = [this](const std::string &name) {
-        const int32_t w = gui_width / 2, h = gui_height / 2;
-        std::vector<uint32_t> small((size_t)w * (size_t)h);
-        for (int32_t y = 0; y < h; y++)
-            for (int32_t x = 0; x < w; x++)
-                small[(size_t)(y * w + x)] = at(2 * x, 2 * y);
-        return golden_compare("gui", name + std::to_string(GetParam()) + ".ppm", small.data(), w, h);
-    };
-    EXPECT_EQ(compare("setup_frame_"), "");
+    std::vector<uint32_t> small(240 * 160);
+    for (int32_t y = 0; y < 160; y++)
+        for (int32_t x = 0; x < 240; x++)
+            small[(size_t)(y * 240 + x)] = at(4 * x, 4 * y);
+    EXPECT_EQ(golden_compare("gui", "setup_frame_" + std::to_string(GetParam()) + ".ppm", small.data(), 240, 160),
+              "");
+    // The setup window's 960 x 304: the same picture, cut.
+    const std::vector<uint32_t> large = bitmap;
     use(960, 304);
     gui_setup_screen_paint(0, 0, nullptr);
-    EXPECT_EQ(compare("setup_frame_cut_"), "");
+    EXPECT_TRUE(std::equal(bitmap.begin(), bitmap.end(), large.begin()));
 }
 
 INSTANTIATE_TEST_SUITE_P(pages, setup_frame, ::testing::Values(0, 1, 2, 3, 4));

@@ -180,6 +180,8 @@ void gui_setup_screen_page(int32_t page)
     gui_panel_show(&setup_page_panels[page]);
     setup_frame_dirty = 1;
     setup_page_canvas.cell_repaint = gui_repaint_count;
+    // One paint clears the canvas, the next draws the page's frame.
+    setup_page_canvas.pixel_repaint = gui_repaint_count;
 }
 
 void gui_setup_screen_page_tab(int32_t page)
@@ -193,24 +195,6 @@ void gui_setup_screen_question(int32_t index)
     static const uint8_t questions[3] = {setup_save_exit, setup_save_run, setup_forget_exit};
     if (index >= 0 && index < 3)
         setup_ask(questions[index]);
-}
-
-// The page frame: the canvas area in the page's colour with a frame line,
-// painted once after each page change.
-void gui_setup_screen_paint(int32_t x, int32_t y, gui_rec_canvas *)
-{
-    if (!setup_frame_dirty)
-        return;
-    setup_frame_dirty = 0;
-    static const uint8_t page_colours[setup_page_count][3] = {
-        {0x10, 0x18, 0x28}, {0x18, 0x10, 0x28}, {0x08, 0x20, 0x28}, {0x08, 0x24, 0x20}, {0x20, 0x14, 0x08},
-    };
-    const uint8_t *c = page_colours[setup_page % setup_page_count];
-    gui_fill_rect(x, y, 952, 568, c[0], c[1], c[2]);
-    gui_line(x, y, x + 951, y, 0x80, 0xC0, 0xFF);
-    gui_line(x, y + 567, x + 951, y + 567, 0x80, 0xC0, 0xFF);
-    gui_line(x, y, x, y + 567, 0x80, 0xC0, 0xFF);
-    gui_line(x + 951, y, x + 951, y + 567, 0x80, 0xC0, 0xFF);
 }
 
 // Cells of the canvas cleared and made to render again.

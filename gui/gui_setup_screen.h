@@ -47,7 +47,22 @@ void gui_setup_screen_question(int32_t index);
 
 extern gui_rec_canvas setup_page_canvas;
 extern uint8_t setup_report_cleared;
+// The clear request: the next paint blacks the canvas out and clears it.
 extern uint8_t setup_frame_dirty;
+// The boxes the screen lays out for a page's groups of widgets (pixels
+// relative to the canvas); a count per page. Counts above setup_box_max
+// and line counts above setup_box_lines are cut.
+inline constexpr int32_t setup_box_max = 32, setup_box_lines = 9;
+struct setup_box {
+    int32_t x, y, w, h;
+    const picture *title;       // 8-bit, or null
+    int32_t line_count;
+    int32_t line_y[setup_box_lines];
+};
+extern setup_box setup_boxes[setup_page_count][setup_box_max];
+extern int32_t setup_box_counts[setup_page_count];
+// The canvas's pixel paint (gui_setup_frame.cpp): the shown page's
+// pattern bands, dividers and boxes, cut to the GUI bitmap.
 void gui_setup_screen_paint(int32_t x, int32_t y, gui_rec_canvas *record);
 void gui_setup_screen_status_cells(int32_t x, int32_t y, gui_rec_canvas *record);
 // Prints the first `lines` lines of the report, rising from the bottom.

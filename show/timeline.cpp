@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/pack.h"
 #include "core/text.h"
+#include "gfxlib/gfx_picture.h"
 #include "gui/gui_item.h"
 #include "mixer/effects/fx_scene.h"
 #include "script/script_interp.h"
@@ -20,6 +21,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 timeline_entry timeline_entries[timeline_max_entries];
 int32_t timeline_count;
@@ -240,6 +242,20 @@ void timeline_music_stop(int slot)
 void timeline_clear_started()
 {
     timeline_state.running = 0;
+}
+
+void timeline_remove_entry(int32_t index)
+{
+    if (index < 0 || index >= timeline_count || timeline_count > timeline_max_entries)
+        return;
+    // The table owns its rows' label pictures (allocated with new).
+    if (picture *label = timeline_entries[index].label) {
+        gfx_picture_release(label);
+        delete label;
+    }
+    for (int32_t i = index; i + 1 < timeline_count; i++)
+        timeline_entries[i] = std::move(timeline_entries[i + 1]);
+    timeline_entries[--timeline_count] = timeline_entry{};
 }
 
 void timeline_reset()

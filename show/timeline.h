@@ -52,6 +52,9 @@ void timeline_save();
 void timeline_mark_position();
 void timeline_add_entry(int32_t time, const char *preset, uint8_t xfade, int32_t xfade_time, uint8_t xfade_type,
                         uint8_t param, uint8_t active);
+// Removes entry `index` (nothing outside the table): the later rows move
+// down as objects and the removed row's label picture is released.
+void timeline_remove_entry(int32_t index);
 // Frees the table and the interpreter (end of the program, tests).
 void timeline_reset();
 

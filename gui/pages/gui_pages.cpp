@@ -12,6 +12,7 @@
 #include "gui/gui.h"
 #include "gui/gui_item.h"
 #include "gui/gui_text.h"
+#include "gui/pages/gui_page_boxed.h"
 
 #include <algorithm>
 #include <cstring>
@@ -92,6 +93,7 @@ bool gui_pages_load_art()
             all = false;
         }
     }
+    gui_page_boxed_start();
     return all;
 }
 
@@ -99,6 +101,7 @@ void gui_pages_release_art()
 {
     for (const art_row &row : art_rows)
         gfx_picture_release(&(gui_pages_art.*row.pic));
+    gui_page_boxed_stop();
 }
 
 void gui_pages_blit_keyed(const picture *p, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t dx,

@@ -62,7 +62,9 @@ struct gui_pages_art_record {
 extern gui_pages_art_record gui_pages_art;
 // Loads every picture of the art from "morphotrack\gui\"; true when all
 // loaded. Pictures that belong to the pages' own state (the graph, the
-// icons the updates rewrite) are copies the pages own.
+// icons the updates rewrite) are copies the pages own. The boxed pages
+// start with it (help texts, the shared text picture) and stop with the
+// release.
 bool gui_pages_load_art();
 void gui_pages_release_art();
 

@@ -12,6 +12,7 @@
 #include "gui/gui.h"
 #include "gui/gui_item.h"
 #include "gui/gui_text.h"
+#include "gui/pages/gui_page_pfx.h"
 
 #include <algorithm>
 #include <cstring>
@@ -37,6 +38,12 @@ gui_pages_art_record gui_pages_art;
 const gui_fit_row gui_page_fit_rows[] = {
     {nullptr, gui_fit_width, nullptr},
 };
+
+void gui_pages_fit_ranges()
+{
+    gui_fit_ranges(gui_page_fit_rows);
+    gui_fit_ranges(gui_page_pfx_fit_rows());
+}
 
 namespace {
 

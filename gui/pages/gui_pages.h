@@ -71,6 +71,8 @@ void gui_pages_release_art();
 // with a row whose range is null (gui_fit_item_ranges).
 struct gui_fit_row;
 extern const gui_fit_row gui_page_fit_rows[];
+// Fits those rows and the posteffect panels' own (gui_fit_item_ranges).
+void gui_pages_fit_ranges();
 
 // Copies a w x h rectangle of a 32-bit picture from (sx, sy) to GUI pixel
 // (dx, dy), leaving out pixels equal to `transparent`, pixels outside the

@@ -77,6 +77,8 @@ constexpr art_row art_rows[] = {
     {"morphotrack\\gui\\about.tga", &gui_pages_art_record::about_icon},
     {"morphotrack\\gui\\exit.tga", &gui_pages_art_record::exit_source},
     {"morphotrack\\gui\\exit.tga", &gui_pages_art_record::exit_icon},
+    {"morphotrack\\gui\\colorize_strip.tga", &gui_pages_art_record::colorize_strip},
+    {"morphotrack\\gui\\key_strip.tga", &gui_pages_art_record::key_strip},
 };
 
 }  // namespace

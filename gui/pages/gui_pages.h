@@ -58,6 +58,7 @@ struct gui_pages_art_record {
     picture store_icon, store_full;
     picture states_icon, sources_icon, about_icon;
     picture exit_icon, exit_source;
+    picture colorize_strip, key_strip;  // the master page's colour faders, 40 x 32 and 16 x 32
 };
 extern gui_pages_art_record gui_pages_art;
 // Loads every picture of the art from "morphotrack\gui\"; true when all

@@ -7,8 +7,11 @@
 #include "gui/gui_fader.h"
 #include "gui/gui_knob.h"
 #include "gui/gui_number.h"
+#include "gui/pages/gui_generator_block.h"
 #include "gui/pages/gui_page_pfx.h"
 #include "posteffects/posteffects.h"
+
+#include <iterator>
 
 namespace {
 
@@ -227,8 +230,12 @@ void gui_pfx_shared_rows(gui_pfx_rows &b)
 
 void gui_pfx_generator_blocks(gui_pfx_rows &b, int32_t first)
 {
-    // The generator block of the mixer pages is not on this branch yet: the
-    // panels carry no generator rows until it is.
-    (void)b;
-    (void)first;
+    for (int32_t i = 0; i < 2; i++) {
+        const int32_t n = first + i;
+        gui_generator_block *block = b.own<gui_generator_block>();
+        gui_generator_block_bind(block, &b.set->gen[n - 1], b.text("#0e#GN~" + std::to_string(n) + "~~241~"));
+        gui_layout_entry rows[gui_generator_block_rows];
+        gui_generator_block_layout(block, i ? 21 : 1, 47, rows);
+        b.rows.insert(b.rows.end(), std::begin(rows), std::end(rows));
+    }
 }

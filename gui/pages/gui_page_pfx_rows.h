@@ -67,6 +67,13 @@ public:
         rows.push_back({kind, x, y, 0, kept_record.get()});
         return kept_record.get();
     }
+    // A record kept at a stable address without a row of its own.
+    template <class R> R *own()
+    {
+        auto kept_record = std::make_shared<R>();
+        kept.push_back(kept_record);
+        return kept_record.get();
+    }
     const char *text(std::string t)
     {
         texts.push_back(std::move(t));

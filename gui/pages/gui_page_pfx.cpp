@@ -37,6 +37,18 @@ void (*const paints[4])(int32_t, int32_t, gui_rec_canvas *) = {
     gui_page_pfx_panel_a_paint, gui_page_pfx_panel_b_paint, gui_page_pfx_panel_c_paint, gui_page_pfx_panel_d_paint};
 void (*const stage_rows[4])(gui_pfx_rows &) = {gui_pfx_panel_a, gui_pfx_panel_b, gui_pfx_panel_c, gui_pfx_panel_d};
 
+// Frees the pictures the widgets of an old list made for themselves
+// before its records go.
+void release(std::unique_ptr<gui_pfx_rows> &b)
+{
+    if (!b)
+        return;
+    for (const gui_layout_entry &e : b->rows)
+        if (e.kind >= 0 && e.kind < gui_kind_count && gui_kinds[e.kind].handler)
+            gui_kinds[e.kind].handler(gui_msg_free, e.record, nullptr);
+    b.reset();
+}
+
 void make_picture(picture &p)
 {
     if (!p.pixels)
@@ -78,7 +90,7 @@ bool gui_page_pfx_build()
     posteffect_set *s = gui_page_pfx_work();
     if (!s)
         return false;
-    fit_rows = {{nullptr, gui_fit_width, nullptr}};
+    gui_page_pfx_release();
     make_picture(gui_pfx_zoom_picture);
     make_picture(gui_pfx_gamma_picture);
     gui_pfx_caches_clear();
@@ -95,6 +107,13 @@ bool gui_page_pfx_build()
     gui_page_pipeline_build();
     gui_fit_item_ranges();
     return true;
+}
+
+void gui_page_pfx_release()
+{
+    for (auto &p : panels)
+        release(p);
+    fit_rows = {{nullptr, gui_fit_width, nullptr}};
 }
 
 const gui_layout_entry *gui_page_pfx_layout(int32_t panel)

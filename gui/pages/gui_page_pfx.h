@@ -20,9 +20,12 @@
 struct posteffect_set;
 
 // Builds the four panels' lists (and the pipeline page's) over the
-// working set; false when the unit has not started. A second call builds
-// them again over the same records' places.
+// working set; false when the unit has not started. A second call
+// releases the lists first.
 bool gui_page_pfx_build();
+// Frees the lists with the pictures their widgets made; the working set
+// they were built over must still be there (the widgets read it).
+void gui_page_pfx_release();
 // List 0..3 (panels A..D), null before the build.
 const gui_layout_entry *gui_page_pfx_layout(int32_t panel);
 // The rows of the panels' ranges that follow the frame size and the lists'

@@ -38,10 +38,7 @@ void gui_pfx_panel_a(gui_pfx_rows &b)
     gui_pfx_stage_states(b, 1, 11, "ZOOM~2~X", gui_page_pfx_get_zoom_on, gui_page_pfx_set_zoom_on, "E2X0", "E2X1");
     gui_pfx_thumbnail(b, 1, 13, "E2XP", gui_page_pfx_zoom_click, gui_page_pfx_zoom_update)->pic =
         &gui_pfx_zoom_picture;
-    gui_pfx_fit(&gui_pfx_number_fmt(b, 6, 13, "%04d#02#~169~x", 4, &s->zoom2x_pos_x, 0, 319, "E2XX")->maximum,
-                gui_fit_width_last);
-    gui_pfx_fit(&gui_pfx_number_fmt(b, 6, 14, "%04d#02#~169~y", 4, &s->zoom2x_pos_y, 0, 239, "E2XY")->maximum,
-                gui_fit_height_last);
+    gui_pfx_frame_numbers(b, 6, 13, &s->zoom2x_pos_x, &s->zoom2x_pos_y, "E2XX", "E2XY");
     gui_pfx_small_switch(b, 6, 15, "mse", &s->zoom2x_mouse, "E2Xm", "E2XM");
     // ZOOM
     gui_pfx_fader(b, 17, 11, "", gui_fader_vertical, 3, 4, &s->zoom_size, 0, 640, "EZMV");
@@ -89,13 +86,7 @@ void gui_pfx_panel_a(gui_pfx_rows &b)
                        {3, 3, "#09#~135~r~134~", "EPO4"},
                        {2, 8, "#09#~165~~135~r~134~", "ESHR"},
                        {2, 9, "#09#~165~~135~r~134~", "ESHr"}});
-    gui_rec_xypad *pos = gui_pfx_pad(b, 17, 19, 33, 25, &s->pos_x, &s->pos_y, {0, 639, 0, 479}, "EPOP", nullptr);
-    gui_pfx_fit(&pos->x_max, gui_fit_width_last);
-    gui_pfx_fit(&pos->y_max, gui_fit_height_last);
-    gui_pfx_fit(&gui_pfx_number_fmt(b, 22, 19, "%04d#02#~169~x", 4, &s->pos_x, 0, 639, "EPOX")->maximum,
-                gui_fit_width_last);
-    gui_pfx_fit(&gui_pfx_number_fmt(b, 22, 20, "%04d#02#~169~y", 4, &s->pos_y, 0, 479, "EPOY")->maximum,
-                gui_fit_height_last);
+    gui_pfx_frame_pad(b, 17, 19, &s->pos_x, &s->pos_y, "EPOP");
     gui_pfx_selector(b, 22, 21, &s->pos_gen, "EPOG", 12, 34);
     gui_pfx_pad(b, 17, 24, 33, 33, &s->shift_x, &s->shift_y, {-64, 64, -64, 64}, "ESHP", gui_page_pfx_pad_centre);
     gui_pfx_text(b, 22, 23, "#0e#shift");

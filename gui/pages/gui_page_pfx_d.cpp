@@ -71,14 +71,7 @@ void gui_pfx_panel_d(gui_pfx_rows &b)
     }
     gui_pfx_number(b, 17, 11, "~169~#02#v1", &s->jscode_value1, 0, 999, "^DESC^");
     gui_pfx_number(b, 24, 11, "~169~#02#v2", &s->jscode_value2, 0, 999, "^DESC^");
-    gui_rec_xypad *mouse =
-        gui_pfx_pad(b, 17, 13, 33, 25, &s->jscode_mouse_x, &s->jscode_mouse_y, {0, 639, 0, 479}, "^DESC^", nullptr);
-    gui_pfx_fit(&mouse->x_max, gui_fit_width_last);
-    gui_pfx_fit(&mouse->y_max, gui_fit_height_last);
-    gui_pfx_fit(&gui_pfx_number_fmt(b, 22, 13, "%04d#02#~169~x", 4, &s->jscode_mouse_x, 0, 639, "EPOX")->maximum,
-                gui_fit_width_last);
-    gui_pfx_fit(&gui_pfx_number_fmt(b, 22, 14, "%04d#02#~169~y", 4, &s->jscode_mouse_y, 0, 479, "EPOY")->maximum,
-                gui_fit_height_last);
+    gui_pfx_frame_pad(b, 17, 13, &s->jscode_mouse_x, &s->jscode_mouse_y, "^DESC^");
     // MASK
     gui_pfx_stage_switch(b, 33, 1, "MASK", &s->mask, help, help);
     const struct {

@@ -6,6 +6,7 @@
 #include "gui/gui.h"
 #include "gui/gui_draw.h"
 #include "gui/gui_text.h"
+#include "gui/pages/gui_generator_block.h"
 #include "gui/pages/gui_page_pfx.h"
 #include "gui/pages/gui_pages.h"
 
@@ -13,26 +14,11 @@
 
 namespace {
 
-// A band of pattern tile `tile` from the pattern sheet; texels are taken
-// at the pixel's place modulo 16 so bands line up with the 16-pixel grid,
-// texels of 0 are transparent. A sheet without that tile whole draws
-// nothing.
+// A 4-pixel band is the pattern box of its own size: its four edges
+// fall on the band itself.
 void band(int32_t x, int32_t y, int32_t w, int32_t h, int32_t tile)
 {
-    const picture &p = gui_pages_art.pattern;
-    if (p.kind != gfx_kind_32bit || !p.pixels || p.height < 16 || p.width < tile * 16 + 16 || !gui_bitmap)
-        return;
-    const auto *src = reinterpret_cast<const uint32_t *>(p.pixels);
-    const int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
-    const int32_t x1 = std::min(x + w, gui_width), y1 = std::min(y + h, gui_height);
-    for (int32_t py = y0; py < y1; py++)
-        for (int32_t px = x0; px < x1; px++) {
-            uint32_t v = src[(size_t)(py % 16) * (size_t)p.width + (size_t)(tile * 16 + px % 16)];
-            if (v)
-                gui_bitmap[(size_t)py * (size_t)gui_width + (size_t)px] = v;
-        }
-    if (x0 < x1 && y0 < y1)
-        gui_dirty_add(x0, y0, x1 - x0, y1 - y0);
+    gui_page_pattern_frame(x, y, w, h, tile);
 }
 
 struct colour {

@@ -11,6 +11,7 @@
 #include "mixer/fader_maps.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_resources.h"
+#include "sources/picture/source_panel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -156,10 +157,7 @@ void gui_page_pfx_zoom_update(gui_rec_picture *record)
 
 void gui_page_pfx_pad_centre(gui_rec_xypad *record)
 {
-    for (int32_t i = 0; i < 33; i++) {
-        put(&record->pad, i, 16, 128);
-        put(&record->pad, 16, i, 128);
-    }
+    source_panel_pad_cross(record);
 }
 
 void gui_page_pfx_small_pad(gui_rec_xypad *record)

@@ -9,7 +9,9 @@
 #include "gui/gui_number.h"
 #include "gui/pages/gui_generator_block.h"
 #include "gui/pages/gui_page_pfx.h"
+#include "gui/pages/gui_page_pfx_panels.h"
 #include "posteffects/posteffects.h"
+#include "sources/picture/source_panel.h"
 
 #include <iterator>
 
@@ -129,14 +131,8 @@ gui_rec_picture *gui_pfx_thumbnail(gui_pfx_rows &b, int32_t x, int32_t y, const 
 gui_rec_fader *gui_pfx_fader(gui_pfx_rows &b, int32_t x, int32_t y, const char *label, uint8_t mode, uint8_t width,
                              uint8_t height, int32_t *value, int32_t minimum, int32_t maximum, const char *help)
 {
-    gui_rec_fader f{};
+    gui_rec_fader f = source_panel_fader(label, width, height, minimum, maximum, value);
     f.mode = mode;
-    f.label = label;
-    f.width = width;
-    f.height = height;
-    f.minimum = minimum;
-    f.maximum = maximum;
-    f.value = value;
     f.last_shown = -1;
     f.help = help;
     return b.add(gui_pfx_kind_fader, x, y, f);
@@ -198,6 +194,22 @@ gui_rec_xypad *gui_pfx_pad(gui_pfx_rows &b, int32_t x, int32_t y, int32_t size_x
     p.help = help;
     p.paint = paint;
     return b.add(gui_pfx_kind_xypad, x, y, p);
+}
+
+void gui_pfx_frame_numbers(gui_pfx_rows &b, int32_t x, int32_t y, int32_t *px, int32_t *py, const char *x_help,
+                           const char *y_help)
+{
+    gui_pfx_fit(&gui_pfx_number_fmt(b, x, y, "%04d#02#~169~x", 4, px, 0, 639, x_help)->maximum, gui_fit_width_last);
+    gui_pfx_fit(&gui_pfx_number_fmt(b, x, y + 1, "%04d#02#~169~y", 4, py, 0, 479, y_help)->maximum,
+                gui_fit_height_last);
+}
+
+void gui_pfx_frame_pad(gui_pfx_rows &b, int32_t x, int32_t y, int32_t *px, int32_t *py, const char *help)
+{
+    gui_rec_xypad *pad = gui_pfx_pad(b, x, y, 33, 25, px, py, {0, 639, 0, 479}, help, nullptr);
+    gui_pfx_fit(&pad->x_max, gui_fit_width_last);
+    gui_pfx_fit(&pad->y_max, gui_fit_height_last);
+    gui_pfx_frame_numbers(b, x + 5, y, px, py, "EPOX", "EPOY");
 }
 
 void gui_pfx_colour(gui_pfx_rows &b, int32_t x, int32_t y, int32_t *red, int32_t *green, int32_t *blue,

@@ -177,6 +177,12 @@ void gui_pfx_buttonrow(gui_pfx_rows &b, int32_t x, int32_t y, void (*callback)(i
                        std::initializer_list<gui_buttonrow_entry> entries);
 gui_rec_xypad *gui_pfx_pad(gui_pfx_rows &b, int32_t x, int32_t y, int32_t size_x, int32_t size_y, int32_t *px,
                            int32_t *py, gui_pad_point range, const char *help, void (*paint)(gui_rec_xypad *));
+// Two "%04d" numbers x and y (one row apart) over a frame position, their
+// maxima refitted to the frame.
+void gui_pfx_frame_numbers(gui_pfx_rows &b, int32_t x, int32_t y, int32_t *px, int32_t *py, const char *x_help,
+                           const char *y_help);
+// A 33 x 25 pad over a frame position with its numbers right of it.
+void gui_pfx_frame_pad(gui_pfx_rows &b, int32_t x, int32_t y, int32_t *px, int32_t *py, const char *help);
 void gui_pfx_colour(gui_pfx_rows &b, int32_t x, int32_t y, int32_t *red, int32_t *green, int32_t *blue,
                     const char *help);
 // The rows every panel ends with: the chained set, its position, the

@@ -62,6 +62,7 @@ protected:
     }
     void TearDown() override
     {
+        gui_page_pfx_release();
         posteffect_work_set = saved_work;
         posteffect_default_block = saved_block;
         posteffect_default_size = saved_size;
@@ -145,8 +146,8 @@ int32_t read_field(const posteffect_set &s, size_t offset, size_t size)
 const routed_case panel_a_cases[] = {
     {"blur option 124 stores 6", [] { page_screen::click((panel_x + 41) * 8 + 2, (panel_y + 15) * 8 + 3); },
      FIELD(blur_size), 6},
-    {"blur option 1 stores 1", [] { page_screen::click((panel_x + 38) * 8 + 2, (panel_y + 13) * 8 + 3); },
-     FIELD(blur_size), 1},
+    {"blur option 10 stores 2", [] { page_screen::click((panel_x + 41) * 8 + 2, (panel_y + 13) * 8 + 3); },
+     FIELD(blur_size), 2},
     {"GRAY switches on", [] { page_screen::click((panel_x + 33) * 8 + 2, (panel_y + 1) * 8 + 3); }, FIELD(gray), 1},
     {"STROBO sets its companion", [] { page_screen::click((panel_x + 33) * 8 + 2, (panel_y + 5) * 8 + 3); },
      FIELD(strobo_dir), 1},
@@ -286,7 +287,7 @@ TEST_F(pfx_pages, twirl_takes_over_the_lens_widgets)
 {
     show(1);
     const int32_t lens = set(0).lens_level;
-    click(5, 22);               // the selector: twirl
+    wheel(5, 22, 1, 18);        // the selector's label: twirl
     EXPECT_EQ(set(0).twirl_mode, 1);
     page_screen::update(1);
     wheel(1, 25, 3);            // the LENS/TWRL number
@@ -402,7 +403,7 @@ TEST_F(pfx_pages, font_names_are_centred_between_fill_glyphs_and_cut_to_fit)
     posteffects_font_count = 2;
     posteffects_fonts[0].name = "abc";
     posteffects_fonts[1].name = std::string(300, 'x');
-    EXPECT_STREQ(gui_page_pfx_font_name(0), "#0a#~183~~182~#00#abc#0a#~183~~182~~183~");
+    EXPECT_STREQ(gui_page_pfx_font_name(0), "#0a#~183~~182~#00#abc#0a#~182~~183~~182~");
     EXPECT_STREQ(gui_page_pfx_font_name(1), "#0a##00#xxxxxxxx#0a#");
     posteffects_fonts[0].name = saved0;
     posteffects_fonts[1].name = saved1;
@@ -525,6 +526,93 @@ TEST_F(pfx_pipeline, the_order_change_flag_repaints_once)
     page_screen::update(1);
     EXPECT_EQ(gui_page_pipeline_order_changed, 0);
     EXPECT_GT(gui_page_pipeline_flow.pixel_repaint, 0);
+}
+
+// Golden pictures at the GUI's 8 x 8 cells: the panel and the cell row
+// under it.
+std::string panel_picture(const page_screen &screen, const std::string &name)
+{
+    return screen.golden("gui", name, panel_x * 8, panel_y * 8, 376, 432);
+}
+
+// A set with many stages on, generators chosen and types away from the
+// defaults.
+void busy(posteffect_set &s)
+{
+    s.gray = s.nega = s.blur = s.emboss = s.feedback = s.offset = s.font = s.raster = 1;
+    s.blur_size = 6;
+    s.emboss_type = 2;
+    s.dither = 1;
+    s.dither_type = 3;
+    s.mosaic_type = 2;
+    s.red_level_gen = 1;
+    s.zoom_size_gen = 2;
+    s.feedback_fader = 11;
+    s.raster_type = 7;
+    s.hue = 1;
+    s.hue_level_gen = 3;
+    s.lens_twirl = 1;
+    s.twirl_mode = 1;
+    s.copper_type = 6;
+    s.merge = 1;
+    s.gamma = 1;
+    s.gamma_level = 200;
+    s.plane3d_angle_control = 2;
+    s.kaleido = 1;
+    s.rgb_split = 1;
+    s.rgb_split_rx = 40;
+    s.noise = 1;
+    s.noise_level_gen = 2;
+    s.grad_vect = 1;
+    s.grad_vect_type = 5;
+    s.overlay = 1;
+    s.pop_r = 1;
+    s.pop_r_type = 13;
+    s.block_swap = 1;
+    s.gpf_on = 1;
+    s.gpf_shader = 4;
+    s.jscode = 1;
+    s.mask = 1;
+    s.mask_intensity_gen = 8;
+    s.gen[0].sin = 40;
+    s.gen[2].freq = 12;
+}
+
+TEST_F(pfx_pages, golden_panels_for_the_default_and_a_busy_set)
+{
+    for (bool full : {false, true}) {
+        if (full) {
+            busy(set(0));
+            work = set(0);
+            gui_pfx_caches_clear();
+        }
+        for (int32_t p = 0; p < 4; p++) {
+            show(p);
+            std::string name = std::string("pfx_") + (char)('a' + p) + (full ? "_busy" : "_default") + ".ppm";
+            EXPECT_EQ(panel_picture(screen, name), "");
+        }
+    }
+}
+
+TEST_F(pfx_pages, golden_frames_in_each_set_colour)
+{
+    for (int32_t k = 1; k < 4; k++) {
+        gui_edit_channel = k;
+        work = set(k);
+        show(3);
+        EXPECT_EQ(panel_picture(screen, "pfx_d_set" + std::to_string(k + 1) + ".ppm"), "");
+    }
+}
+
+TEST_F(pfx_pipeline, golden_flow_before_and_after_two_drags)
+{
+    EXPECT_EQ(panel_picture(screen, "pfx_pipe_default.ppm"), "");
+    set(0).gray = set(0).blur = 1;
+    work = set(0);
+    drag(40, -set(0).pipeline[40].a, 2 - set(0).pipeline[40].key);
+    drag(20, 120, 3);
+    show(4);
+    EXPECT_EQ(panel_picture(screen, "pfx_pipe_moved.ppm"), "");
 }
 
 }  // namespace

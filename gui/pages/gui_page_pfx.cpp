@@ -97,7 +97,6 @@ bool gui_page_pfx_build()
     for (int32_t p = 0; p < 4; p++) {
         auto b = std::make_unique<gui_pfx_rows>(s, 2 * p + 1, 2 * p + 2);
         b->add(gui_pfx_kind_canvas, 0, 0, gui_rec_canvas{0, paints[p], gui_page_pfx_clear_cells, nullptr, 0});
-        b->add(gui_pfx_kind_input, 0, 0, gui_rec_input{gui_page_pfx_keys, 0});
         stage_rows[p](*b);
         gui_pfx_generator_blocks(*b, 2 * p + 1);
         gui_pfx_shared_rows(*b);

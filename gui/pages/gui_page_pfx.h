@@ -70,7 +70,7 @@ void gui_page_pfx_pattern_frame(int32_t x, int32_t y, int32_t set);
 // frame, and the RST corner box in the set colour.
 void gui_page_pfx_ground(int32_t x, int32_t y);
 void gui_page_pfx_rst_box(int32_t x, int32_t y);
-// F5..F8 choose the set the pages edit.
+// F5..F8 choose the set the pages edit (called by the set pages' keys).
 void gui_page_pfx_keys();
 
 // Callbacks of panels B, C and D.

@@ -58,6 +58,8 @@ protected:
         for (int32_t p = 0; p < 4; p++)
             screen.place(panels[(size_t)p], gui_page_pfx_layout(p), panel_x, panel_y, 47, 54, p == 0);
         screen.place(pipeline, gui_page_pipeline_layout, panel_x, panel_y, 47, 54, false);
+        // The set pages' key row, which serves F5..F8 on every sub-page.
+        screen.place(keys_panel, keys_layout, 0, 0, 1, 1);
         page_screen::update();
     }
     void TearDown() override
@@ -112,6 +114,9 @@ protected:
     posteffect_set work{};
     std::array<gui_panel, 4> panels{};
     gui_panel pipeline{};
+    gui_rec_input keys_record = {gui_page_pfx_sub_keys, 0};
+    gui_layout_entry keys_layout[2] = {{20, 0, 0, 0, &keys_record}, {-1, 0, 0, 0, nullptr}};
+    gui_panel keys_panel{};
     page_screen screen;
 
 private:
@@ -167,6 +172,20 @@ const routed_case panel_a_cases[] = {
     {"the chained set's position steps", [] { page_screen::click((panel_x + 41) * 8 + 2, (panel_y + 48) * 8 + 3); },
      FIELD(plusfx_pos), 1},
 };
+
+TEST_F(pfx_pages, each_panel_has_the_rows_of_its_table)
+{
+    const int32_t expected[4] = {138, 145, 160, 74};
+    for (int32_t p = 0; p < 4; p++) {
+        int32_t n = 0;
+        for (const gui_layout_entry *e = gui_page_pfx_layout(p); e->kind != -1; e++)
+            n++;
+        EXPECT_EQ(n, expected[p]) << "panel " << p;
+        // The canvas first, the RST button last.
+        EXPECT_EQ(gui_page_pfx_layout(p)[0].kind, 7);
+        EXPECT_EQ(gui_page_pfx_layout(p)[n - 1].kind, 3);
+    }
+}
 
 TEST_F(pfx_pages, panel_a_records_land_in_the_selected_set)
 {

@@ -328,6 +328,13 @@ TEST_F(pfx_pages, gamma_at_128_reads_one_and_draws_the_diagonal)
         EXPECT_EQ(record.repaint, gui_repaint_count);
         record.repaint = 0;
     }
+    // Level 0: every point on the bottom row but the last, which stands at
+    // the top; the gap between them is filled.
+    work.gamma_level = 0;
+    gui_page_pfx_gamma_curve(&record);
+    for (int32_t y = 0; y < 23; y++)
+        EXPECT_EQ(record.pic->pixels[(size_t)y * 32 + 23], 255) << y;
+    EXPECT_EQ(record.pic->pixels[23 * 32 + 22], 255);
     work.gamma_level = 128;
     gui_page_pfx_gamma_curve(&record);
     const picture &p = *record.pic;

@@ -316,7 +316,7 @@ void gui_fit_ranges(const gui_fit_row *rows)
 
 void gui_fit_item_ranges()
 {
-    gui_fit_ranges(gui_page_fit_rows);
+    gui_pages_fit_ranges();
 }
 
 int32_t gui_help_id(const char *text)

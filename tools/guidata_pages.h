@@ -7,6 +7,7 @@
 // number of rows below, as the picture buttons cut them.
 #pragma once
 
+#include "gfxlib/gfx_hue.h"
 #include "gfxlib/gfx_picture.h"
 #include "gui/gui_small_font.h"
 
@@ -221,6 +222,22 @@ inline guidata_art exit_icon()
     return c.art("exit.tga");
 }
 
+// The colour faders' strips of the master page: the hue table from value
+// 255 at the top to 0 at the bottom, one row for every eight values, the
+// side columns a shade darker so the strip reads as a bar.
+inline guidata_art hue_strip(const char *name, int width)
+{
+    canvas c(width, 32);
+    for (int y = 0; y < 32; y++) {
+        const gfx_rgb &h = hue_palette[(size_t)((31 - y) * 8 + 4)];
+        for (int x = 0; x < width; x++) {
+            const bool edge = x == 0 || x == width - 1;
+            c.set(x, y, edge ? rgb(h.r * 3 / 4, h.g * 3 / 4, h.b * 3 / 4) : rgb(h.r, h.g, h.b));
+        }
+    }
+    return c.art(name);
+}
+
 inline std::vector<guidata_art> all()
 {
     return {
@@ -244,6 +261,8 @@ inline std::vector<guidata_art> all()
         icon("sources.tga", 21, 16, "SRC", rgb(255, 200, 255)),
         icon("about.tga", 17, 17, "?", rgb(255, 255, 255)),
         exit_icon(),
+        hue_strip("colorize_strip.tga", 40),
+        hue_strip("key_strip.tga", 16),
     };
 }
 

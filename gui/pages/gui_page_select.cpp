@@ -10,6 +10,7 @@
 #include "gui/gui.h"
 #include "gui/gui_draw.h"
 #include "gui/gui_text.h"
+#include "gui/pages/gui_page_pfx.h"
 #include "gui/pages/gui_page_slots.h"
 #include "gui/pages/gui_pages.h"
 #include "posteffects/posteffects.h"
@@ -198,6 +199,8 @@ void gui_page_pfx_select_sub4(int32_t sub)
 
 void gui_page_pfx_sub_keys()
 {
+    // F5..F8 choose the set on every sub-page.
+    gui_page_pfx_keys();
     if (gui_event.type != gui_event_key || !gui_event.alt)
         return;
     int32_t sub = -1;

@@ -13,6 +13,7 @@
 #include "gui/gui_item.h"
 #include "gui/gui_text.h"
 #include "gui/pages/gui_page_boxed.h"
+#include "gui/pages/gui_page_pfx.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,6 +39,12 @@ gui_pages_art_record gui_pages_art;
 const gui_fit_row gui_page_fit_rows[] = {
     {nullptr, gui_fit_width, nullptr},
 };
+
+void gui_pages_fit_ranges()
+{
+    gui_fit_ranges(gui_page_fit_rows);
+    gui_fit_ranges(gui_page_pfx_fit_rows());
+}
 
 namespace {
 
@@ -71,6 +78,8 @@ constexpr art_row art_rows[] = {
     {"morphotrack\\gui\\about.tga", &gui_pages_art_record::about_icon},
     {"morphotrack\\gui\\exit.tga", &gui_pages_art_record::exit_source},
     {"morphotrack\\gui\\exit.tga", &gui_pages_art_record::exit_icon},
+    {"morphotrack\\gui\\colorize_strip.tga", &gui_pages_art_record::colorize_strip},
+    {"morphotrack\\gui\\key_strip.tga", &gui_pages_art_record::key_strip},
 };
 
 }  // namespace

@@ -58,6 +58,7 @@ struct gui_pages_art_record {
     picture store_icon, store_full;
     picture states_icon, sources_icon, about_icon;
     picture exit_icon, exit_source;
+    picture colorize_strip, key_strip;  // the master page's colour faders, 40 x 32 and 16 x 32
 };
 extern gui_pages_art_record gui_pages_art;
 // Loads every picture of the art from "morphotrack\gui\"; true when all
@@ -73,6 +74,8 @@ void gui_pages_release_art();
 // with a row whose range is null (gui_fit_item_ranges).
 struct gui_fit_row;
 extern const gui_fit_row gui_page_fit_rows[];
+// Fits those rows and the posteffect panels' own (gui_fit_item_ranges).
+void gui_pages_fit_ranges();
 
 // Copies a w x h rectangle of a 32-bit picture from (sx, sy) to GUI pixel
 // (dx, dy), leaving out pixels equal to `transparent`, pixels outside the

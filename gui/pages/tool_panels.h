@@ -1,0 +1,48 @@
+// The panels of the registry's tools. Every tool answers msg_build_panels
+// the same way: a panel is built in four steps (the title and a cleared
+// header, the items of the tool's layout list in order, the items created,
+// then an instance copy of every item's record, so that panel a and panel b
+// can share one set of static records), and a panel whose building ran out
+// of memory is never handed out: the registry row keeps a null pointer and
+// the TOOL slot shows its blank panel instead.
+//
+// Threads: the thread that owns the screen (the tests' screen; nothing in
+// the program sends msg_build_panels).
+#pragma once
+
+#include "gui/gui_item.h"
+
+#include <cstdint>
+#include <span>
+
+struct source_ctx;
+
+// Builds `panel` from `rows` (a layout list, read up to its end row of
+// kind -1) under `title`. An earlier build of the panel is released first
+// (pictures, copies, items). With `copies` the panel holds instance copies
+// (launchpad, with one panel, goes without). False, with the panel left
+// empty, when an item or a copy could not be allocated.
+bool tool_panel_build(gui_panel &panel, const char *title, std::span<const gui_layout_entry> rows,
+                      bool copies = true);
+// Releases a built panel and its copies (msg_free, and the first step of a
+// rebuild).
+void tool_panel_release(gui_panel &panel);
+// msg_free of a tool with two panels.
+void tool_panels_release(gui_panel (&panels)[2]);
+
+// msg_build_panels of a tool with two identical panels: both earlier
+// panels released, then `prepare` (build-time counts and pointers set into
+// the shared records; may be null), then panel a and panel b built. A
+// panel that failed is answered null. The caller answers its default block.
+void tool_panels_answer(source_ctx *ctx, gui_panel (&panels)[2], const char *title,
+                        std::span<const gui_layout_entry> rows, void (*prepare)() = nullptr);
+
+// How an item is appended: gui_panel_add_item; tests put in one that fails.
+extern gui_item *(*tool_panel_add_item)(gui_panel *panel, int32_t x, int32_t y, void *record, int32_t kind);
+
+// The toolkit's kind numbers the tools use beyond the source panels' set
+// (sources/picture/source_panel.h names the others).
+enum tool_panel_widget : int32_t {
+    widget_cycle_named = 28,
+    widget_modsrc = 30,
+};

@@ -7,6 +7,8 @@
 #include "core/engine/frame_tick.h"
 #include "core/engine/source_registry.h"
 #include "core/engine_clock.h"
+#include "core/engine_settings.h"
+#include "gui/gui_button.h"
 #include "core/source.h"
 #include "gui/pages/gui_page_slots.h"
 #include "gui/pages/tools.h"

@@ -2,18 +2,21 @@
 // the default block, the panels built in their four steps (a failed
 // allocation answers no panel, a rebuild releases the earlier one), and
 // the golden pictures of the four tool panels alone and in the TOOL slot.
+#include "core/gpu_pass.h"
 #include "core/log.h"
 #include "core/source.h"
 #include "gui/pages/gui_page_slots.h"
 #include "gui/pages/tool_panels.h"
 #include "gui/pages/tools.h"
 #include "mixer/mixer.h"
+#include "posteffects/posteffects.h"
 #include "sources/picture/source_panel.h"
 #include "support/frame_size.h"
 #include "support/page_screen.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,11 @@ const tool_case tool_cases[] = {
     {"clipboard", clipboard_handler, 18, "CLIPBOARD", 20},
     {"generators", generators_handler, 1, "GENERATORS", 39},
 };
+
+void PrintTo(const tool_case &t, std::ostream *os)
+{
+    *os << t.name;
+}
 
 source_ctx build_panels(source_handler handler)
 {
@@ -154,6 +162,15 @@ protected:
         ASSERT_TRUE(screen.setup_ok);
         saved_registry = source_registry;
         saved_mixer = mixer_state;
+        saved_gpu = gpu_shader_state;
+        saved_posteffects = posteffect_default_set;
+        saved_work_set = posteffect_work_set;
+        gpu_shader_state = gpu_shader_state_record{};
+        gpu_shader_state.mix_level = 255;
+        shaders_list_selection = 0;
+        posteffect_work_set = nullptr;
+        for (lfo_gen &g : posteffect_default_set.gen)
+            lfo_gen_reset(&g);
         mixer_state = mixer_state_record{};
         mixer_state.gen_level = 127;
         for (lfo_gen *g : {&mixer_state.fader_gen[0], &mixer_state.fader_gen[1], &mixer_state.fader_gen[2],
@@ -170,12 +187,18 @@ protected:
         free_panels(GetParam().handler);
         source_registry = saved_registry;
         mixer_state = saved_mixer;
+        gpu_shader_state = saved_gpu;
+        posteffect_default_set = saved_posteffects;
+        posteffect_work_set = saved_work_set;
         mixer_channels[mixer_tool_row].source = -1;
     }
 
     page_screen screen;
     source_entry *saved_registry = nullptr;
     mixer_state_record saved_mixer{};
+    gpu_shader_state_record saved_gpu{};
+    posteffect_set saved_posteffects{};
+    uint8_t *saved_work_set = nullptr;
 };
 
 TEST_P(tool_goldens, the_panel_alone)

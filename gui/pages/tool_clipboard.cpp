@@ -196,7 +196,7 @@ void clipboard_handler(uint8_t code, source_ctx *ctx)
         tool_panels_answer(ctx, clipboard_panels, "CLIPBOARD", clipboard_rows);
         break;
     case msg_free:
-        tool_panels_release(clipboard_panels);
+        source_panel_release_both(clipboard_panels);
         break;
     default:
         break;

@@ -95,7 +95,7 @@ void colors_handler(uint8_t code, source_ctx *ctx)
     if (code == msg_build_panels) {
         tool_panels_answer(ctx, colors_panels, "MK-COLORS", colors_rows);
     } else if (code == msg_free) {
-        tool_panels_release(colors_panels);
+        source_panel_release_both(colors_panels);
     }
     source_answer(ctx, colors_block, sizeof colors_block);
 }

@@ -115,7 +115,7 @@ void generators_handler(uint8_t code, source_ctx *ctx)
     if (code == msg_build_panels) {
         tool_panels_answer(ctx, generators_panels, "GENERATORS", generators_rows, generators_prepare);
     } else if (code == msg_free) {
-        tool_panels_release(generators_panels);
+        source_panel_release_both(generators_panels);
     }
     source_answer(ctx, generators_block, sizeof generators_block);
 }

@@ -18,17 +18,14 @@
 struct source_ctx;
 
 // Builds `panel` from `rows` (a layout list, read up to its end row of
-// kind -1) under `title`. An earlier build of the panel is released first
-// (pictures, copies, items). With `copies` the panel holds instance copies
-// (launchpad, with one panel, goes without). False, with the panel left
-// empty, when an item or a copy could not be allocated.
+// kind -1) under `title`, as source_panel_build does: an earlier build is
+// released first (pictures, copies, items). With `copies` the panel holds
+// instance copies (launchpad, with one panel, goes without). False, with
+// the panel left empty, when an item or a copy could not be allocated.
 bool tool_panel_build(gui_panel &panel, const char *title, std::span<const gui_layout_entry> rows,
                       bool copies = true);
-// Releases a built panel and its copies (msg_free, and the first step of a
-// rebuild).
-void tool_panel_release(gui_panel &panel);
-// msg_free of a tool with two panels.
-void tool_panels_release(gui_panel (&panels)[2]);
+// A tool's msg_free releases its panels with source_panel_release_both
+// (sources/picture/source_panel.h).
 
 // msg_build_panels of a tool with two identical panels: both earlier
 // panels released, then `prepare` (build-time counts and pointers set into
@@ -36,9 +33,6 @@ void tool_panels_release(gui_panel (&panels)[2]);
 // panel that failed is answered null. The caller answers its default block.
 void tool_panels_answer(source_ctx *ctx, gui_panel (&panels)[2], const char *title,
                         std::span<const gui_layout_entry> rows, void (*prepare)() = nullptr);
-
-// How an item is appended: gui_panel_add_item; tests put in one that fails.
-extern gui_item *(*tool_panel_add_item)(gui_panel *panel, int32_t x, int32_t y, void *record, int32_t kind);
 
 // The toolkit's kind numbers the tools use beyond the source panels' set
 // (sources/picture/source_panel.h names the others).

@@ -245,7 +245,7 @@ void shaders_handler(uint8_t code, source_ctx *ctx)
         tool_panels_answer(ctx, shaders_panels, "SHADERS", shaders_rows, shaders_prepare);
         break;
     case msg_free:
-        tool_panels_release(shaders_panels);
+        source_panel_release_both(shaders_panels);
         shaders_release_result();
         break;
     default:

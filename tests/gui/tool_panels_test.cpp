@@ -66,7 +66,7 @@ class tool_protocol : public ::testing::Test {
 protected:
     frame_size_guard size{16, 8};
     log_capture logs;
-    void TearDown() override { tool_panel_add_item = gui_panel_add_item; }
+    void TearDown() override { source_panel_add_item = gui_panel_add_item; }
 };
 
 TEST_F(tool_protocol, every_message_is_answered_with_the_default_block)
@@ -139,7 +139,7 @@ TEST_F(tool_protocol, a_second_build_releases_the_first_panels_and_copies)
 TEST_F(tool_protocol, a_panel_whose_item_failed_is_answered_null)
 {
     static int calls;
-    tool_panel_add_item = [](gui_panel *panel, int32_t x, int32_t y, void *record, int32_t kind) -> gui_item * {
+    source_panel_add_item = [](gui_panel *panel, int32_t x, int32_t y, void *record, int32_t kind) -> gui_item * {
         return ++calls == 3 ? nullptr : gui_panel_add_item(panel, x, y, record, kind);
     };
     for (const tool_case &t : tool_cases) {

@@ -342,6 +342,11 @@ std::vector<std::string> bench_lines(int mode)
         "source_swfplay",
         "source_geneviz",
         "source_poemviz",
+        // Tools whose work is their panel: loaded, never in the tool
+        // slot's turns (the shaders tool wants "glgpu", which stays off).
+        "tool_colors",
+        "tool_clipboard",
+        "tool_generators",
     };
 }
 

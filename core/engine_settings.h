@@ -59,7 +59,7 @@ struct engine_settings_record {
     uint8_t bpm_external = 0;
     int32_t bpm = 0;
     int32_t overcontrol_row = 0;    // registry row, 0 none
-    uint8_t tool_count = 0;
+    uint8_t tool_count = 0;         // slotted tools loaded
     // Read and stored, no further effect.
     int32_t saveavi_split_seconds = 0;
     int32_t saveavi_pal_offset = 0;

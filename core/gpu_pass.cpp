@@ -129,6 +129,15 @@ bool gpu_ready()
     return shader_window && gpu_gl.ready;
 }
 
+void output_gl_build_program(int32_t slot, const char *fragment, size_t length)
+{
+    if (!shader_window || slot < 0 || slot >= gpu_shader_slots)
+        return;
+    uint32_t old = gpu_gl.programs[slot];
+    gpu_gl.programs[slot] = gpu_build_program(slot, fragment, length);
+    plat_gl_program_delete(old);
+}
+
 void gpu_shader_files_load()
 {
     gpu_shader_state = gpu_shader_state_record{};
@@ -168,11 +177,7 @@ void gpu_shader_files_load()
             std::copy(std::begin(params), std::end(params), slot.params);
             std::copy(std::begin(params), std::end(params), slot.default_params);
             slot.active = 1;
-            if (shader_window) {
-                uint32_t old = gpu_gl.programs[n];
-                gpu_gl.programs[n] = gpu_build_program(n, text, (size_t)length);
-                plat_gl_program_delete(old);
-            }
+            output_gl_build_program(n, text, (size_t)length);
             pack_buffer_free(text);
             n++;
         }

@@ -55,6 +55,11 @@ bool gpu_context_create(int32_t width, int32_t height);
 void gpu_hidden_windows_create(int32_t width, int32_t height);
 // Loads the shader files listed by the SHADERS table (engine_init).
 void gpu_shader_files_load();
+// Builds shader slot `slot`'s program again from a fragment text of
+// `length` bytes, linked with the pass's own vertex program; the old one is
+// deleted. Nothing without a context; a text that does not compile logs
+// the compiler's message.
+void output_gl_build_program(int32_t slot, const char *fragment, size_t length);
 void gpu_context_release();
 // True while a context and its objects are up.
 bool gpu_ready();

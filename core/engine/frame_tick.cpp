@@ -162,7 +162,12 @@ static void tick_clipboard_restore()
         mixer_channel &row = mixer_channels[ch];
         const clipboard_store_record *store = clipboard_store(pick.channel_store);
         if (pick.channel && store) {
+            // The source that loses the channel lets go of it first (a
+            // capture or clip source would keep its device or file).
+            if (row.source != -1 && row.source != store->source)
+                mixer_channel_deactivate(ch);
             row.source = store->source;
+            row.active = row.source != -1;
             if (row.source != -1) {
                 int32_t n = std::min(source_registry[row.source].default_size, row.params_size);
                 if (store->params && row.params && n > 0)

@@ -112,9 +112,11 @@ static void source_load_row(int32_t index)
     }
     row.default_block = ctx.default_block;
     row.default_size = ctx.default_size;
-    if (source_is_tool(row)) {
-        if (ctx.tool_flag)
-            row.kind += source_kind_slotted;
+    // Only a tool that takes the tool slot is counted: the slot is ticked
+    // and rendered while the count is not 0, and a tool whose work is its
+    // panel has nothing to tick or draw there.
+    if (source_is_tool(row) && ctx.tool_flag) {
+        row.kind += source_kind_slotted;
         engine_settings.tool_count++;
     }
     char key[96];

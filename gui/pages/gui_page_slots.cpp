@@ -104,7 +104,9 @@ void fill(slot_list &list, uint8_t kind)
     list.count = 0;
     for (int32_t row = 0; source_registry && source_registry[row].handler; row++) {
         const source_entry &e = source_registry[row];
-        if (e.state != 1 || e.kind != kind)
+        // A tool that takes the slot is marked slotted (kind + 8) at load:
+        // it belongs to the tool list all the same.
+        if (e.state != 1 || (e.kind & 7) != kind)
             continue;
         if (list.count == list_room) {
             engine_log("> gui < no room in the slot list for %s", e.name ? e.name : "");

@@ -41,7 +41,22 @@ void source_panel_release_both(gui_panel (&panels)[2])
     source_panel_release(panels[1]);
 }
 
-void source_panel_build(gui_panel &panel, const char *title, std::span<const gui_layout_entry> rows, bool copies)
+gui_item *(*source_panel_add_item)(gui_panel *panel, int32_t x, int32_t y, void *record,
+                                   int32_t kind) = gui_panel_add_item;
+
+// Every item whose kind keeps a per-instance part got its copy.
+static bool source_panel_copies_whole(const gui_panel &panel)
+{
+    for (const gui_item *item = panel.first; item; item = item->next) {
+        const bool wants = item->kind >= 0 && item->kind < gui_kind_count && gui_kinds[item->kind].copy_size &&
+                           item->record;
+        if (wants && !item->instance_copy)
+            return false;
+    }
+    return true;
+}
+
+bool source_panel_build(gui_panel &panel, const char *title, std::span<const gui_layout_entry> rows, bool copies)
 {
     source_panel_release(panel);
     panel.name = title ? title : "";
@@ -49,14 +64,21 @@ void source_panel_build(gui_panel &panel, const char *title, std::span<const gui
     panel.visible = 0;
     panel.instance_copies = 0;
     panel.before = panel.after = nullptr;
+    // A failed allocation has been logged and flagged by the allocator;
+    // the building goes on.
+    bool whole = true;
     for (const gui_layout_entry &row : rows) {
         if (row.kind < 0)
             break;
-        gui_panel_add_item(&panel, row.x, row.y, row.record, row.kind);
+        if (!source_panel_add_item(&panel, row.x, row.y, row.record, row.kind))
+            whole = false;
     }
     gui_panel_create_items(&panel);
-    if (copies)
+    if (copies) {
         gui_panel_make_instance_copies(&panel);
+        whole = whole && source_panel_copies_whole(panel);
+    }
+    return whole;
 }
 
 void source_panel_build_side(gui_panel (&panels)[2], int32_t index, const char *title,

@@ -92,8 +92,12 @@ source_panel_rows_across(gui_rec_fader (&bars)[bars_count], const gui_layout_ent
 // The release puts this panel's copies back into the shared records, so a
 // builder that sets build-time maxima or per-side pointers in the records
 // calls source_panel_release first and sets them afterwards.
-void source_panel_build(gui_panel &panel, const char *title, std::span<const gui_layout_entry> rows,
+// False when an item or a copy could not be allocated: the panel then
+// holds what could be had.
+bool source_panel_build(gui_panel &panel, const char *title, std::span<const gui_layout_entry> rows,
                         bool copies);
+// How an item is appended: gui_panel_add_item; tests put in one that fails.
+extern gui_item *(*source_panel_add_item)(gui_panel *panel, int32_t x, int32_t y, void *record, int32_t kind);
 // Releases a built panel: what source_panel_build's first step does.
 void source_panel_release(gui_panel &panel);
 // The builder of panel `index` of a two-sided source: nothing for an index

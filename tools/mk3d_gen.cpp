@@ -119,13 +119,14 @@ mk3d_gen_mesh morph(int kind)
 }
 
 // The maker-named effect's mesh: a (2, 3) torus knot swept by a six-sided
-// tube, about 12 units across so it fills the effect's view at depth 300.
+// tube, about 12 units across, which fills about two thirds of the
+// effect's view.
 mk3d_gen_mesh knot()
 {
     return grid(96, 6, true, [](float s, float t, float p[3]) {
         auto centre = [](float a, float c[3]) {
-            const float r = 7.0f + 3.0f * std::cos(3 * a);
-            c[0] = r * std::cos(2 * a), c[1] = 3.0f * std::sin(3 * a), c[2] = r * std::sin(2 * a);
+            const float r = 4.0f + 1.6f * std::cos(3 * a);
+            c[0] = r * std::cos(2 * a), c[1] = 1.6f * std::sin(3 * a), c[2] = r * std::sin(2 * a);
         };
         const float a = 2 * pi * t, b = 2 * pi * s;
         float c[3], n[3];
@@ -143,7 +144,7 @@ mk3d_gen_mesh knot()
             v /= ul;
         const float w[3] = {d[1] * u[2] - d[2] * u[1], d[2] * u[0] - d[0] * u[2], d[0] * u[1] - d[1] * u[0]};
         for (int k = 0; k < 3; k++)
-            p[k] = c[k] + 1.3f * (std::cos(b) * u[k] + std::sin(b) * w[k]);
+            p[k] = c[k] + 0.8f * (std::cos(b) * u[k] + std::sin(b) * w[k]);
     });
 }
 

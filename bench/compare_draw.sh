@@ -1,6 +1,6 @@
 #!/bin/sh
 # Times our drawing primitives and the same shapes drawn by public libraries
-# (cairo for anti-aliased lines, flat triangles and geneviz's discs and
+# (cairo for anti-aliased lines and circle outlines, flat triangles and geneviz's discs and
 # rectangle blends, Mesa llvmpipe through a
 # surfaceless EGL context for textured triangles) in one run, and prints the
 # ratios of wall time (above 1: ours is slower). Ours and llvmpipe run with
@@ -68,7 +68,7 @@ def times(prefix):
     return {k: (min(v), statistics.median(v)) for k, v in out.items()}
 
 ours, ref = times("ours"), times("ref")
-library = {"lines_aa": "cairo", "triangles_fill": "cairo", "triangles_textured": "llvmpipe",
+library = {"lines_aa": "cairo", "circles_aa": "cairo", "triangles_fill": "cairo", "triangles_textured": "llvmpipe",
            "geneviz_discs": "cairo", "geneviz_blends": "cairo",
            "mk3d_textured": "llvmpipe", "mk3d_flat": "llvmpipe", "mk3d_wire": "llvmpipe"}
 for name in sorted(ours):

@@ -1,4 +1,4 @@
-// Our drawing primitives on a 1920x1080 frame: anti-aliased lines, flat and
+// Our drawing primitives on a 1920x1080 frame: anti-aliased lines and circles, flat and
 // textured triangles, bitmap text. bench/compare_draw.sh sets them against
 // cairo and Mesa llvmpipe drawing the same shapes (draw_ref_bench).
 #include "core/core_state.h"
@@ -8,6 +8,7 @@
 #include "gfxlib/gfx_picture.h"
 #include "gfxlib/gfx_text.h"
 #include "gfxlib/gfx_ttf.h"
+#include "sources/generative/gfx_circle_aa.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,6 +40,21 @@ void lines_aa(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * line_count);
 }
 BENCHMARK(lines_aa);
+
+// The outline every poemviz word ring and test card circle is drawn with.
+void circles_aa(benchmark::State &state)
+{
+    bench_frame f;
+    const auto shapes = circles();
+    const uint8_t colour[3] = {255, 200, 40};
+    for (auto _ : state) {
+        for (const circle &c : shapes)
+            gfx_circle_aa(f.pixels.data(), c.x, c.y, c.r, colour, 255);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * circle_count);
+}
+BENCHMARK(circles_aa);
 
 gfx_triangle make(const triangle &t, gfx_vertex *v)
 {

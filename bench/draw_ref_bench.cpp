@@ -50,6 +50,27 @@ void lines_aa(benchmark::State &state)
 }
 BENCHMARK(lines_aa);
 
+// The same circles stroked two pixels wide with cairo's default
+// anti-aliasing.
+void circles_aa(benchmark::State &state)
+{
+    cairo_frame f;
+    const auto shapes = circles();
+    cairo_set_source_rgb(f.cr, 1.0, 200 / 255.0, 40 / 255.0);
+    cairo_set_line_width(f.cr, 2.0);
+    for (auto _ : state) {
+        for (const circle &c : shapes) {
+            cairo_new_sub_path(f.cr);
+            cairo_arc(f.cr, c.x, c.y, c.r, 0, 2 * 3.14159265358979);
+            cairo_stroke(f.cr);
+        }
+        cairo_surface_flush(f.surface);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * circle_count);
+}
+BENCHMARK(circles_aa);
+
 void triangles_fill(benchmark::State &state)
 {
     cairo_frame f;

@@ -60,6 +60,20 @@ inline std::vector<triangle> triangles(int count)
     return out;
 }
 
+// 10,000 circles of radius 4..200 with their centres on the frame.
+inline constexpr int circle_count = 10000;
+struct circle {
+    int32_t x, y, r;
+};
+inline std::vector<circle> circles()
+{
+    lcg r;
+    std::vector<circle> out(circle_count);
+    for (auto &c : out)
+        c = {r.next(frame_w), r.next(frame_h), 4 + r.next(197)};
+    return out;
+}
+
 inline std::vector<uint32_t> texture()
 {
     std::vector<uint32_t> t((size_t)texture_side * texture_side);

@@ -40,7 +40,7 @@ static void mixer_quenda(int32_t ms)
     ctx.slot = 0;
     ctx.frame = &out_frame;
     quenda_tick(&ctx);
-    ctx.params = quenda_state;
+    ctx.params = &quenda_state;
     quenda_paint(&ctx);
 }
 

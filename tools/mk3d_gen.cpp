@@ -118,6 +118,36 @@ mk3d_gen_mesh morph(int kind)
     });
 }
 
+// The maker-named effect's mesh: a (2, 3) torus knot swept by a six-sided
+// tube, about 12 units across, which fills about two thirds of the
+// effect's view.
+mk3d_gen_mesh knot()
+{
+    return grid(96, 6, true, [](float s, float t, float p[3]) {
+        auto centre = [](float a, float c[3]) {
+            const float r = 4.0f + 1.6f * std::cos(3 * a);
+            c[0] = r * std::cos(2 * a), c[1] = 1.6f * std::sin(3 * a), c[2] = r * std::sin(2 * a);
+        };
+        const float a = 2 * pi * t, b = 2 * pi * s;
+        float c[3], n[3];
+        centre(a, c);
+        centre(a + 0.01f, n);
+        // A frame around the path: its direction, and the radial and up
+        // vectors made square to it.
+        float d[3] = {n[0] - c[0], n[1] - c[1], n[2] - c[2]};
+        const float dl = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        for (float &v : d)
+            v /= dl;
+        float u[3] = {d[1] * c[2] - d[2] * c[1], d[2] * c[0] - d[0] * c[2], d[0] * c[1] - d[1] * c[0]};
+        const float ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+        for (float &v : u)
+            v /= ul;
+        const float w[3] = {d[1] * u[2] - d[2] * u[1], d[2] * u[0] - d[0] * u[2], d[0] * u[1] - d[1] * u[0]};
+        for (int k = 0; k < 3; k++)
+            p[k] = c[k] + 0.8f * (std::cos(b) * u[k] + std::sin(b) * w[k]);
+    });
+}
+
 bool write(const std::filesystem::path &path, const std::vector<uint8_t> &bytes)
 {
     std::ofstream f(path, std::ios::binary);
@@ -146,6 +176,10 @@ int main(int argc, char **argv)
             fprintf(stderr, "morphotrack-3dview: cannot write %s\n", name);
             return 1;
         }
+    if (!write(dir / "quenda.3d", mk3d_file_3d({knot()}))) {
+        fprintf(stderr, "morphotrack-3dview: cannot write quenda\n");
+        return 1;
+    }
     const char *list =
         "; mk-3d's models: entry numbers count every line but these comments\n"
         "cube.3ds\n"

@@ -20,6 +20,7 @@
 #include "show/midi.h"
 #include "show/records.h"
 #include "show/timeline.h"
+#include "sources/generative/quenda.h"
 
 #include <algorithm>
 #include <cstring>
@@ -178,6 +179,7 @@ static void settings_modules(const engine_settings_record &s)
     plat_sleep_ms(1);
     mixer_init();
     mixer_reset();
+    quenda_init();
     plat_sleep_ms(1);
     plat_sleep_ms(1);
     midi_conductor = midi_conductor_calls{

@@ -95,6 +95,10 @@ timeline(at_bar(35), "mtadist.crs");
 timelineXF(at_bar(36), "peak.crs", 2000, 0, 0);
 timeline(at_bar(37), "cells.crs");
 timeline(at_bar(38), "addsatur.crs");
+// The maker-named 3D effect takes the whole output for the phrase of bar 38
+// ("quenda" switches it on, and off again).
+cmd(at_bar(38), "quenda");
+cmd(at_bar(39), "quenda");
 timeline(at_bar(39) + int(beat), "closeup.crs");
 timelineXF(at_bar(40), "tape.crs", 1500, 0, 0);
 timeline(at_bar(41), "veil.crs");

@@ -1,6 +1,8 @@
 // The generative, 3D and hosted sources' registry handlers.
 #pragma once
 
+#include "sources/generative/quenda.h"     // the effect that replaces the mix
+
 #include <cstdint>
 
 struct source_ctx;
@@ -16,18 +18,6 @@ void geneviz_handler(uint8_t code, source_ctx *ctx);
 void vecwrl_handler(uint8_t code, source_ctx *ctx);
 void msdos_handler(uint8_t code, source_ctx *ctx);
 void swfplay_handler(uint8_t code, source_ctx *ctx);
-
-// The maker-named 3D effect: while quenda_on is set (record command
-// "quenda") it replaces the whole mix. quenda_tick advances it by ctx's
-// step, quenda_paint draws it into *ctx->frame from its state block
-// (passed as ctx's params).
-extern uint8_t quenda_on;
-extern uint8_t quenda_state[124];
-void quenda_tick(source_ctx *ctx);
-void quenda_paint(source_ctx *ctx);
-// Puts the effect back to its start (identity matrices, camera at
-// z = -200).
-void quenda_reset();
 
 // The key hand-off to the PC emulator: one key at a time.
 struct msdos_keyboard_record {

@@ -17,6 +17,7 @@
 #include "gfxlib/gfx_cache.h"
 #include "gfxlib/gfx_picture.h"
 #include "sources/picture/picture_source.h"
+#include "sources/picture/source_panel.h"
 
 #include <algorithm>
 #include <cstring>
@@ -240,6 +241,15 @@ void mk3d_handler(uint8_t code, source_ctx *ctx)
         break;
     case msg_load_line:
         mk3d_load_line(ctx);
+        break;
+    case msg_input:
+        mk3d_input(ctx);
+        break;
+    case msg_build_panels:
+        source_panel_answer(ctx, mk3d_panels, mk3d_panel);
+        break;
+    case msg_free:
+        mk3d_free_panels();
         break;
     case msg_deactivate:
         if (ctx->slot < mk3d_channel_count)

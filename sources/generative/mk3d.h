@@ -116,3 +116,20 @@ void mk3d_clear_list();
 // line through the context's line writer.
 void mk3d_load_line(source_ctx *ctx);
 void mk3d_save(source_ctx *ctx);
+
+// msg_input: a key (event 2) or the channel's first three MIDI encoders
+// (event 4) applied to the context's channel block.
+void mk3d_input(source_ctx *ctx);
+
+// The two "BLACK" panels (one per GUI side, alike), bound to
+// mk3d_defaults: mk3d_panel(0) and mk3d_panel(1) build them, with the
+// selectors' maxima taken from the entry and texture counts.
+struct gui_panel;
+extern gui_panel mk3d_panels[2];
+void mk3d_panel(int32_t index);
+void mk3d_free_panels();
+// The panels' buttons: the colors tool's five colours into col1_r ..
+// col5_b, and no continuous turn for model 1 or model 2.
+void mk3d_panel_take_colours();
+void mk3d_panel_reset_rot1();
+void mk3d_panel_reset_rot2();

@@ -165,28 +165,13 @@ bool place(int view, mk3d_mesh *mesh, const gfx_matrix &m)
     gfx_matrix_identity(&camera);
     if (!gfx_mesh_cull(view, mesh, &camera))
         return false;
+    mk3d_view_space(mesh, m, m);
     for (int32_t i = 0; i < mesh->visible_count; i++) {
         gfx_vertex &v = *static_cast<gfx_vertex *>(mesh->visible_vertices[i].item);
-        const float in[3] = {v.x, v.y, v.z};
-        float out[3];
-        gfx_matrix_apply(m, in, out);
-        v.owner_f[0] = out[0];
-        v.owner_f[1] = out[1];
-        v.depth = out[2];
-        const bool behind = !(out[2] > 0.0f);
+        const bool behind = !(v.depth > 0.0f);
         mk3d_set_no_screen(v, behind);
-        v.sx = behind ? 0 : mk3d_screen_x(out[0], out[2]);
-        v.sy = behind ? 0 : mk3d_screen_y(out[1], out[2]);
-    }
-    const float *e = m.e;
-    for (int32_t i = 0; i < mesh->face_data_count; i++) {
-        gfx_vertex *n = static_cast<gfx_vertex *>(mesh->face_data[i].item);
-        if (!n)
-            continue;
-        const float x = n->x, y = n->y, z = n->z;
-        n->owner_f[0] = x * e[0] + y * e[4] + z * e[8];
-        n->owner_f[1] = x * e[1] + y * e[5] + z * e[9];
-        n->depth = x * e[2] + y * e[6] + z * e[10];
+        v.sx = behind ? 0 : mk3d_screen_x(v.owner_f[0], v.depth);
+        v.sy = behind ? 0 : mk3d_screen_y(v.owner_f[1], v.depth);
     }
     return true;
 }
@@ -346,4 +331,27 @@ void mk3d_paint(source_ctx *ctx)
     generative_levels(frame, p.levels);
     if (p.keep_bg && kept)
         frame_copy(kept, frame);
+}
+
+void mk3d_view_space(mk3d_mesh *mesh, const gfx_matrix &m, const gfx_matrix &turn)
+{
+    for (int32_t i = 0; i < mesh->visible_count; i++) {
+        gfx_vertex &v = *static_cast<gfx_vertex *>(mesh->visible_vertices[i].item);
+        const float in[3] = {v.x, v.y, v.z};
+        float out[3];
+        gfx_matrix_apply(m, in, out);
+        v.owner_f[0] = out[0];
+        v.owner_f[1] = out[1];
+        v.depth = out[2];
+    }
+    const float *e = turn.e;
+    for (int32_t i = 0; i < mesh->face_data_count; i++) {
+        gfx_vertex *n = static_cast<gfx_vertex *>(mesh->face_data[i].item);
+        if (!n)
+            continue;
+        const float x = n->x, y = n->y, z = n->z;
+        n->owner_f[0] = x * e[0] + y * e[4] + z * e[8];
+        n->owner_f[1] = x * e[1] + y * e[5] + z * e[9];
+        n->depth = x * e[2] + y * e[6] + z * e[10];
+    }
 }

@@ -43,6 +43,11 @@ const gfx_triangle *mk3d_sorted_triangle(int view, int32_t i);
 int32_t mk3d_screen_x(double x, double z);
 int32_t mk3d_screen_y(double y, double z);
 
+// The mesh's listed vertices carried into view space by m (x, y in
+// owner_f[0], owner_f[1], z in depth), and its listed normal records
+// turned by the 3 x 3 part of `turn` (into the same fields).
+void mk3d_view_space(mk3d_mesh *mesh, const gfx_matrix &m, const gfx_matrix &turn);
+
 // The vertex flag for "no screen point".
 inline bool mk3d_no_screen(const gfx_vertex &v) { return v.owner_rest[0] != 0; }
 inline void mk3d_set_no_screen(gfx_vertex &v, bool none) { v.owner_rest[0] = none ? 1 : 0; }

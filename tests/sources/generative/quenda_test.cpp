@@ -1,0 +1,234 @@
+// The maker-named 3D effect: its step and reset, the row smear and the
+// channel shift against hand-worked rows, the credit lines in the font
+// strip, and whole paints at 640 x 360 (repeatable, odd heights, too small
+// frames, the engine's buffers left where they were).
+#include "sources/generative/quenda.h"
+
+#include "mk3d_fixture.h"
+
+#include "core/core_state.h"
+#include "core/crand.h"
+#include "core/frame_pool.h"
+#include "core/source.h"
+#include "gfxlib/gfx_tables.h"
+#include "support/frame_size.h"
+#include "support/test_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class quenda_test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        {
+            pack_fixture tables(members_of_dir(MORPHOTRACK_GFXDATA_DIR));
+            gfxlib_init(false);
+        }
+        quenda_init();
+        kept_slot = frame_pool[pool_scratch];
+        frame_pool[pool_scratch] = slot_frame.data();
+    }
+    void TearDown() override
+    {
+        frame_pool[pool_scratch] = kept_slot;
+        quenda_release();
+        gfxlib_free();
+    }
+    // One paint of the state as it stands into `out` (resized to the
+    // frame), with the generator seeded as a show would have it.
+    void paint(std::vector<uint32_t> &out)
+    {
+        out.assign((size_t)x_res * (size_t)y_res, 0x12345678u);
+        void *frame = out.data();
+        source_ctx ctx;
+        ctx.frame = &frame;
+        ctx.params = &quenda_state;
+        csrand(7);
+        quenda_paint(&ctx);
+        EXPECT_EQ(frame, out.data());
+    }
+    void ticks(int n, uint8_t step)
+    {
+        for (int i = 0; i < n; i++) {
+            source_ctx ctx;
+            ctx.step = step;
+            quenda_tick(&ctx);
+        }
+    }
+    static uint32_t byte_row(const std::vector<uint8_t> &bytes, int pixel, int c) { return bytes[4 * pixel + c]; }
+
+    frame_size_guard size{640, 360};
+    std::vector<uint32_t> slot_frame = std::vector<uint32_t>(640 * 361, 0xCAFEF00Du);
+    void *kept_slot = nullptr;
+};
+
+}  // namespace
+
+TEST_F(quenda_test, tick_from_reset)
+{
+    quenda_reset();
+    ticks(100, 1);
+    float z = 0, x = 0, c = 0, d = 0;
+    for (int i = 0; i < 100; i++)
+        z += 0.005f, x += 0.0115f, c -= 0.0075f, d += 0.0245436926015625f;
+    EXPECT_EQ(quenda_state.angle_z, z);
+    EXPECT_EQ(quenda_state.angle_x, x);
+    EXPECT_EQ(quenda_state.phase_c, c);
+    EXPECT_EQ(quenda_state.phase_d, d);
+    EXPECT_EQ(quenda_state.dot_counter, 100 % 32);
+    EXPECT_EQ(quenda_state.colour_index, 100);
+    ticks(10, 3);
+    EXPECT_EQ(quenda_state.colour_index, (100 + 30) % 128);
+    EXPECT_EQ(quenda_state.dot_counter, 110 % 32);
+    // No engine step: only the dot counter moves.
+    const quenda_record before = quenda_state;
+    ticks(1, 0);
+    EXPECT_EQ(quenda_state.angle_z, before.angle_z);
+    EXPECT_EQ(quenda_state.colour_index, before.colour_index);
+    EXPECT_EQ(quenda_state.dot_counter, (before.dot_counter + 1) % 32);
+    // The reset starts again: identity camera moved to z = -200, and a
+    // cleared trail.
+    std::fill(quenda_trail, quenda_trail + 640 * 360, 0x01020304u);
+    quenda_reset();
+    EXPECT_EQ(quenda_state.angle_x, 0.0f);
+    EXPECT_EQ(quenda_state.dot_counter, 0);
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(quenda_state.camera.e[i], i == 14 ? -200.0f : (i % 5 == 0 ? 1.0f : 0.0f)) << i;
+    EXPECT_EQ(std::count(quenda_trail, quenda_trail + 640 * 360, 0u), 640 * 360);
+}
+
+// Rows of six pixels, one byte each at a 4-byte stride.
+TEST_F(quenda_test, shift_channel_by_hand)
+{
+    size.set(6, 4);
+    const std::vector<uint8_t> src = {10, 1, 1, 1, 20, 1, 1, 1, 30, 1, 1, 1, 40, 1, 1, 1, 50, 1, 1, 1, 60, 1, 1, 1};
+    const struct {
+        int32_t shift;
+        std::vector<int> want;
+    } cases[] = {
+        {0, {10, 20, 30, 40, 50, 60}},  {2, {30, 40, 50, 60, 0, 0}}, {-2, {0, 0, 10, 20, 30, 40}},
+        {3, {0, 0, 0, 10, 20, 30}},     {6, {10, 20, 30, 40, 50, 60}}, {-1, {0, 10, 20, 30, 40, 50}},
+        {1, {20, 30, 40, 50, 60, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shift);
+        std::vector<uint8_t> dst(24, 99);
+        quenda_shift_channel(src.data(), dst.data(), c.shift);
+        for (int x = 0; x < 6; x++) {
+            EXPECT_EQ((int)byte_row(dst, x, 0), c.want[(size_t)x]) << x;
+            EXPECT_EQ((int)byte_row(dst, x, 1), 99);    // the other bytes are not touched
+        }
+    }
+}
+
+// Four rows from one source row of bytes 200: the ramp steps by
+// 0xFF00 / 4 = 0x3FC0, so the factors are 0, 63, 127, 191 rising and
+// 255, 191, 127, 63 falling. An odd width leaves its last pixel alone.
+TEST_F(quenda_test, smear_rows_by_hand)
+{
+    size.set(5, 8);
+    const std::vector<uint32_t> src(5, 0xC8C8C8C8u);
+    const struct {
+        int32_t mode;
+        int want[4];
+    } cases[] = {
+        {0, {200, 200, 200, 200}},
+        {1, {0, 49, 99, 149}},
+        {2, {199, 149, 99, 49}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        std::vector<uint32_t> dst(5 * 4, 0x01010101u);
+        quenda_smear_rows(dst.data(), src.data(), 4, c.mode);
+        for (int r = 0; r < 4; r++) {
+            EXPECT_EQ(dst[(size_t)r * 5], (uint32_t)c.want[r] * 0x01010101u) << r;
+            EXPECT_EQ(dst[(size_t)r * 5 + 4], c.mode == 0 ? 0xC8C8C8C8u : 0x01010101u) << r;
+        }
+    }
+}
+
+// A line of only its style keeps its slot and draws nothing; characters
+// the strip lacks are left out without moving the pen; lines below the
+// frame are cut pixel by pixel.
+TEST_F(quenda_test, credit_lines)
+{
+    ASSERT_GT(quenda_font_height, 0);
+    ASSERT_GT(quenda_glyphs['A'].width, 0);
+    EXPECT_EQ(quenda_glyphs[0x1F].width, -1);
+    EXPECT_EQ(quenda_glyphs[0xC3].width, -1);
+    const char *const plain[] = {"_", "=A", nullptr};
+    const char *const odd[] = {"_", "=\x01\xC3" "A", "?A", nullptr};
+    const char *const *kept = quenda_credits;
+    std::vector<uint32_t> a(640 * 360, 0), b(640 * 360, 0);
+    quenda_credits = plain;
+    quenda_draw_credits(a.data());
+    quenda_credits = odd;
+    quenda_draw_credits(b.data());
+    EXPECT_EQ(a, b);
+    // Everything drawn sits in line 1's slot from (10, 25), in its colour.
+    int drawn = 0;
+    for (int y = 0; y < 360; y++)
+        for (int x = 0; x < 640; x++)
+            if (a[(size_t)y * 640 + x]) {
+                drawn++;
+                EXPECT_EQ(a[(size_t)y * 640 + x], 0xC0B480u);
+                EXPECT_GE(y, 25);
+                EXPECT_LT(y, 25 + quenda_font_height);
+                EXPECT_GE(x, 10);
+                EXPECT_LT(x, 10 + quenda_glyphs['A'].width);
+            }
+    EXPECT_GT(drawn, 0);
+    std::vector<const char *> many(40, "_AAAA\nAAAA");
+    many.push_back(nullptr);
+    quenda_credits = many.data();
+    quenda_draw_credits(a.data());
+    quenda_credits = kept;
+}
+
+// Two paints from one state (the trail cleared by the reset, the generator
+// seeded alike) give the same frame; the engine's scratch slot keeps its
+// buffer and its bytes.
+TEST_F(quenda_test, paint_repeats_and_leaves_the_engine_buffers)
+{
+    mk3d_one_model model(mk3d_test_mesh({{-8, -8, 0, 0, 0}, {8, -8, 0, 1, 0}, {0, 8, 2, 0.5f, 1}, {0, 0, -6, 0.5f, 0.5f}},
+                                        {{0, 1, 2}, {0, 2, 3}, {1, 3, 2}, {0, 3, 1}}));
+    quenda_mesh = &model.mesh();
+    std::vector<uint32_t> first, second;
+    quenda_reset();
+    ticks(40, 2);
+    paint(first);
+    quenda_reset();
+    ticks(40, 2);
+    paint(second);
+    EXPECT_EQ(first, second);
+    EXPECT_GT(std::count_if(first.begin(), first.end(), [](uint32_t p) { return (p & 0xFFFFFF) != 0; }), 1000);
+    EXPECT_EQ(frame_pool[pool_scratch], slot_frame.data());
+    EXPECT_EQ(std::count(slot_frame.begin(), slot_frame.end(), 0xCAFEF00Du), (ptrdiff_t)slot_frame.size());
+    // An odd height: the paint runs on its own buffers and reads nothing
+    // outside (the sanitizer watches).
+    size.set(640, 361);
+    quenda_init();
+    quenda_mesh = &model.mesh();
+    paint(first);
+    quenda_mesh = nullptr;
+}
+
+// Below 640 x 360 the effect clears the frame and says so once.
+TEST_F(quenda_test, small_frames_are_cleared)
+{
+    log_capture capture;
+    size.set(320, 200);
+    std::vector<uint32_t> out;
+    paint(out);
+    paint(out);
+    EXPECT_EQ(std::count(out.begin(), out.end(), 0u), 320 * 200);
+    int said = 0;
+    for (const std::string &l : capture.lines())
+        said += l.find("quenda:") == 0;
+    EXPECT_LE(said, 1);
+}

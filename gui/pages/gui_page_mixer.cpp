@@ -443,11 +443,19 @@ void gui_page_mixer_build()
     gui_page_mixer_arrange();
 }
 
+void gui_page_mixer_free_pictures(gui_panel *panel)
+{
+    for (gui_item *item = panel ? panel->first : nullptr; item; item = item->next)
+        gui_item_dispatch(gui_msg_free, item);
+}
+
 void gui_page_mixer_release()
 {
     if (panels_built)
-        for (gui_panel &p : gui_page_mixer_panels)
+        for (gui_panel &p : gui_page_mixer_panels) {
+            gui_page_mixer_free_pictures(&p);
             gui_panel_release(&p);
+        }
     panels_built = false;
     for (fader_page &p : pages)
         gfx_picture_release(&p.thumbnail);

@@ -73,5 +73,8 @@ void gui_page_mixer_paint(int32_t x, int32_t y, gui_rec_canvas *record);
 gui_rec_fader gui_page_fader_record(uint8_t mode, const char *label, uint8_t w, uint8_t h, int32_t maximum,
                                     int32_t *value, const char *help, void (*paint)(gui_rec_fader *) = nullptr);
 
+// Frees the pictures the items of a panel made on create (the panel's
+// release frees the items alone).
+void gui_page_mixer_free_pictures(gui_panel *panel);
 // Frees the four panels and the thumbnail pictures (tests).
 void gui_page_mixer_release();

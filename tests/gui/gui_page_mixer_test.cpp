@@ -25,8 +25,10 @@
 
 namespace {
 
-// The mixer page at cell (0, 4), the focus strip across row 0.
-constexpr int32_t page_row = 4;
+// The mixer page at cell (0, 40), the focus strip across row 38: below
+// the setup screen's panel, which the GUI's set-up shows down to row 36.
+constexpr int32_t strip_row = 38;
+constexpr int32_t page_row = 40;
 constexpr int32_t page_y = page_row * 8;
 
 struct event_seen {
@@ -59,6 +61,7 @@ protected:
     }
     void TearDown() override
     {
+        gui_page_mixer_free_pictures(&strip);
         gui_page_mixer_release();
         for (int32_t i = 0; i < 4; i++)
             gfx_picture_release(&fader_maps[i].thumbnail);
@@ -74,7 +77,7 @@ protected:
     {
         gui_page_mixer_build();
         screen.place(container, gui_page_mixer_layout, 0, page_row, 100, 33);
-        screen.place(strip, gui_focus_strip_layout, 0, 0, page_screen::columns, 1);
+        screen.place(strip, gui_focus_strip_layout, 0, strip_row, page_screen::columns, 1);
         page_screen::update();
     }
     // A pixel of cell (cx, cy) of the page (cells from the page's corner).
@@ -343,7 +346,7 @@ TEST_F(mixer_page, painted_bars_hold_their_values_to_the_range)
 TEST_F(mixer_page, key_focus_clicks_step_the_cycle)
 {
     show();
-    const int32_t kx = 144 * 8 + 4, ky = 3;
+    const int32_t kx = 144 * 8 + 4, ky = strip_row * 8 + 3;
     struct step {
         int32_t from, wheel, to;
     };
@@ -436,7 +439,7 @@ TEST_F(mixer_page, golden_narrow)
     show();
     page_screen::update();
     EXPECT_EQ(screen.golden("gui", "mixer_page_narrow.ppm", 0, page_y, 640, 264), "");
-    EXPECT_EQ(screen.golden("gui", "focus_strip.ppm", 0, 0, page_screen::width, 8), "");
+    EXPECT_EQ(screen.golden("gui", "focus_strip.ppm", 0, strip_row * 8, page_screen::width, 8), "");
 }
 
 TEST_F(mixer_page, golden_wide)

@@ -233,8 +233,10 @@ int32_t gui_fader_bar_mouse(gui_rec_fader *record, bool label_test)
         gui_capture = 0;
         return 0;
     }
-    if (label_test && gui_event.left_pressed)
-        return label_hit(record) ? 1 : 0;
+    // Only a press on the label is the switch's; a press on the bar sets
+    // the value as on a plain bar.
+    if (label_test && gui_event.left_pressed && label_hit(record))
+        return 1;
     int32_t v;
     if (bar_pointer(record, &v))
         *record->value = v;

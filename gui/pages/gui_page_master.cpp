@@ -2,6 +2,7 @@
 //
 // State: the records; the engine thread only.
 #include "gui/pages/gui_page_master.h"
+#include "gui/pages/gui_page_mixer.h"
 
 #include "core/engine_clock.h"
 #include "gfxlib/gfx_hue.h"
@@ -68,17 +69,7 @@ gui_rec_options distort_types = {0, 3, -1, gui_page_master_get_distort_type, gui
 gui_rec_fader bar(uint8_t mode, const char *label, uint8_t w, uint8_t h, int32_t maximum, int32_t *value,
                   const char *help, void (*paint)(gui_rec_fader *) = nullptr)
 {
-    gui_rec_fader r{};
-    r.mode = mode;
-    r.label = label;
-    r.width = w;
-    r.height = h;
-    r.maximum = maximum;
-    r.value = value;
-    r.last_shown = -1;
-    r.help = help;
-    r.paint = paint;
-    return r;
+    return gui_page_fader_record(mode, label, w, h, maximum, value, help, paint);
 }
 gui_rec_number number(const char *label, int32_t maximum, int32_t *value, const char *help)
 {

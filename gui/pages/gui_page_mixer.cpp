@@ -264,21 +264,6 @@ gui_rec_states word_states(states_texts &t, int32_t f, const char *word, const c
     return states(t, f, a, b, help0, help1, getter, setter);
 }
 
-gui_rec_fader fader_of(uint8_t mode, const char *label, uint8_t w, uint8_t h, int32_t maximum, int32_t *value,
-                       const char *help)
-{
-    gui_rec_fader r{};
-    r.mode = mode;
-    r.label = label;
-    r.width = w;
-    r.height = h;
-    r.maximum = maximum;
-    r.value = value;
-    r.last_shown = -1;
-    r.help = help;
-    return r;
-}
-
 void bind_page(int32_t f)
 {
     fader_page &p = pages[f];
@@ -290,7 +275,7 @@ void bind_page(int32_t f)
         help_id(p.helps[i], f, tails[i]);
     }
     p.canvas = {0, gui_page_mixer_paint, nullptr, nullptr, 0};
-    p.bar = fader_of(gui_fader_vertical, "", 5, 8, 255, &mixer_state.cross_fade[f], p.helps[0].data());
+    p.bar = gui_page_fader_record(gui_fader_vertical, "", 5, 8, 255, &mixer_state.cross_fade[f], p.helps[0].data());
     p.number = {number_labels[f], 0, 255, &mixer_state.cross_fade[f], -1, p.helps[0].data(), -1};
     p.mode_text = {};
     p.mode_text.produce = gui_page_mixer_mode_text;
@@ -309,7 +294,7 @@ void bind_page(int32_t f)
                         c.get_fade_dir, c.set_fade_dir);
     p.mix = states(p.mix_t, f, "#04#MIX~166~#00#~136~~137~", "#04#MIX~166~#00#~138~~139~", "ML", "MR", c.get_mix,
                    c.set_mix);
-    p.key_level = fader_of(gui_fader_horizontal, "#04#KL", 2, 1, 127, &s.key_level, p.helps[3].data());
+    p.key_level = gui_page_fader_record(gui_fader_horizontal, "#04#KL", 2, 1, 127, &s.key_level, p.helps[3].data());
     p.units = {4, nullptr, unit_buttons};
     p.map_number = {"#04#~169~FMAP", 0, 255, &s.map, -1, p.helps[5].data(), -1};
     p.map_3rd = word_states(p.map_3rd_t, f, "#03#ms3", "Ms", "MS", get_map_3rd, set_map_3rd);
@@ -397,6 +382,22 @@ const gui_layout_entry *const gui_page_mixer1_layout = layout1.data();
 const gui_layout_entry *const gui_page_mixer2_layout = layout2.data();
 const gui_layout_entry *const gui_page_mixer3_layout = layout3.data();
 
+gui_rec_fader gui_page_fader_record(uint8_t mode, const char *label, uint8_t w, uint8_t h, int32_t maximum,
+                                    int32_t *value, const char *help, void (*paint)(gui_rec_fader *))
+{
+    gui_rec_fader r{};
+    r.mode = mode;
+    r.label = label;
+    r.width = w;
+    r.height = h;
+    r.maximum = maximum;
+    r.value = value;
+    r.last_shown = -1;
+    r.help = help;
+    r.paint = paint;
+    return r;
+}
+
 // ---- the container ----
 
 gui_panel gui_page_mixer_panels[4];
@@ -442,11 +443,19 @@ void gui_page_mixer_build()
     gui_page_mixer_arrange();
 }
 
+void gui_page_mixer_free_pictures(gui_panel *panel)
+{
+    for (gui_item *item = panel ? panel->first : nullptr; item; item = item->next)
+        gui_item_dispatch(gui_msg_free, item);
+}
+
 void gui_page_mixer_release()
 {
     if (panels_built)
-        for (gui_panel &p : gui_page_mixer_panels)
+        for (gui_panel &p : gui_page_mixer_panels) {
+            gui_page_mixer_free_pictures(&p);
             gui_panel_release(&p);
+        }
     panels_built = false;
     for (fader_page &p : pages)
         gfx_picture_release(&p.thumbnail);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "gui/gui_canvas.h"
+#include "gui/gui_fader.h"
 #include "gui/gui_item.h"
 
 #include <cstdint>
@@ -68,5 +69,12 @@ void gui_page_mixer_invert(int32_t fader);
 // The page frame (fader 1 page's canvas), at its pixel origin.
 void gui_page_mixer_paint(int32_t x, int32_t y, gui_rec_canvas *record);
 
+// A bar record of the mixer pages: from 0 to maximum, nothing shown yet.
+gui_rec_fader gui_page_fader_record(uint8_t mode, const char *label, uint8_t w, uint8_t h, int32_t maximum,
+                                    int32_t *value, const char *help, void (*paint)(gui_rec_fader *) = nullptr);
+
+// Frees the pictures the items of a panel made on create (the panel's
+// release frees the items alone).
+void gui_page_mixer_free_pictures(gui_panel *panel);
 // Frees the four panels and the thumbnail pictures (tests).
 void gui_page_mixer_release();

@@ -55,8 +55,9 @@ void gui_page_mixer_paint(int32_t x, int32_t y, gui_rec_canvas *)
 {
     const int32_t columns = gui_wide_layout ? 3 : 2;
     const int32_t m = x + 160 * columns;
-    gui_fill_rect(x, y, 640, 264, 0, 0, 0);
-    gui_pages_rerender_cells(x, y, 640, 264);
+    // The ground reaches the master area's right edge in both layouts.
+    gui_fill_rect(x, y, m + 320 - x, 264, 0, 0, 0);
+    gui_pages_rerender_cells(x, y, m + 320 - x, 264);
     gui_page_pattern_frame(x + 1, y + 1, 158, 262, 0);
     gui_page_pattern_frame(x + 160, y + 1, 159, 262, 1);
     if (gui_wide_layout)

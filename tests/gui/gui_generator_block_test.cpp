@@ -4,6 +4,7 @@
 #include "gui/pages/gui_generator_block.h"
 
 #include "gfxlib/gfx_picture.h"
+#include "gui/pages/gui_page_mixer.h"
 #include "gui/pages/gui_page_mixer_kinds.h"
 #include "mixer/lfo_gen.h"
 #include "support/page_screen.h"
@@ -31,6 +32,7 @@ protected:
         screen.place(panel, rows.data(), 0, 0, 40, 20);
         page_screen::update();
     }
+    void TearDown() override { gui_page_mixer_free_pictures(&panel); }
     // A press and release at the pixel of cell (cx, cy) plus (dx, dy).
     static void press(int32_t cx, int32_t cy, int32_t dx, int32_t dy, int32_t wheel = 0)
     {

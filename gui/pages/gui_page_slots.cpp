@@ -458,8 +458,10 @@ const char *gui_page_slots_source_line(void *column, uint8_t *)
     gui_item *embedded = screen_item(panel, &panel_ref[col]);
     gui_item *buttons = screen_item(panel, &none_init_records[col]);
     if (f == source_seen[col]) {
-        if (f != -1 && buttons && !buttons->visible)
-            item_action(panel, buttons, gui_msg_draw);
+        // A panel placed again starts with its buttons shown: keep them in
+        // step with the channel even when the source has not changed.
+        if (buttons && (buttons->visible != 0) != (f != -1))
+            item_action(panel, buttons, f != -1 ? gui_msg_draw : gui_msg_hide);
         return source_text[col];
     }
     if (embedded && embedded->visible)

@@ -968,9 +968,20 @@ js_cval CScriptInterpreter::eval_node(const js_node *n, eval_ctx &ctx)
     }
     case node_binary:
         return eval_binary(n, ctx);
+    case node_param: {
+        // A parameter of a call with the key of the last one: at its place
+        // in the list, without the call.
+        const js_lookup_memo &m = n->tok->memo;
+        CScriptValue *inner = scopes.back();
+        if (m.shape == inner->call_shape && m.slot == 0)
+            return cval_ref(inner->first_child);
+        return eval_param(n);
+    }
+    case node_call: {
+        CScriptValue *parent = nullptr;
+        return eval_chain(n, ctx, parent);
+    }
     default:
-        if (n->kind == node_param)
-            return eval_param(n);
         return eval_other(n, ctx);
     }
 }

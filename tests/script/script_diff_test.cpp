@@ -545,6 +545,20 @@ TEST(ScriptDiff, CallsThatShareTheirScopes)
         // The function's name changed by its own argument: the stack still
         // shows the name the call started with.
         {"function f(n) { if (n == 0) return stack(); return f(n - 1); } r = f(3); r2 = f(f = 1);", nullptr},
+        // The first parameter read at its place: after "this" in a method
+        // call, first in a plain one, and a name in the same body that is
+        // no parameter, by turns on one token.
+        {"function f(a, b) { return a * 10 + b; } o = {m: f}; r = f(1, 2) + o.m(3, 4) + f(5, 6) + o.m(7, 8);",
+         "function f(b, a) { return a * 10 + b; } r2 = f(1, 2) + o.m(3, 4); a = 9; function f(c) { return a + c; }"
+         " r3 = f(1) + o.m(2);",
+         nullptr},
+        // Calls inside for-in, methods of arrays, and a nested function
+        // reading its caller's variables (lookup is dynamic).
+        {"a = [3, 1, 2]; t = 0; function f(x) { return x * 2; } for (k in a) t = t + f(a[k]) + f(k); r = t;",
+         "Array.twice = function (n) { return n * 2 + this.length; }; r = a.twice(4) + a.twice(a.twice(1));"
+         " r2 = a.contains(f(1)) + a.join(f(0));",
+         "function outer(n) { var k = n + 1; function inner(m) { return k + m + n; } return inner(2); }"
+         " r = outer(1) + outer(5); r2 = outer(outer(0));"},
         {nullptr},
     };
     for (int i = 0; rows[i][0]; i++) {

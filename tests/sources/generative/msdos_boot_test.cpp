@@ -45,7 +45,7 @@ protected:
         run.write_data("hd2.img", read_bytes(MORPHOTRACK_DEMO_DISK));
         msdos_power_on();
         msdos_screen = {};
-        msdos_keyboard = {};
+        keyboard_clear();
         source_ctx ctx;
         msdos_handler(msg_load, &ctx);
         msdos_handler(msg_reset, &ctx);
@@ -72,9 +72,7 @@ protected:
     void type(uint8_t ch)
     {
         ASSERT_TRUE(frames_until([] { return msdos_keyboard.pending == 0; }));
-        msdos_keyboard.ch = ch;
-        msdos_keyboard.scan = 0;
-        msdos_keyboard.pending = 1;
+        msdos_key_give(ch, 0);
     }
     frame_size_guard size{64, 56};
     std::vector<uint32_t> pixels = std::vector<uint32_t>(64 * 56);

@@ -2,6 +2,7 @@
 // with the whole 13 x 14 window drawn (every link, rectangles, full
 // blocks, runners, node scenes), and the two shapes it draws most (filled
 // discs, rectangle blends), which bench/compare_draw.sh sets against cairo.
+#include "bench/geneviz_window.h"
 #include "bench/geneviz_workload.h"
 #include "core/core_state.h"
 #include "core/engine_clock.h"
@@ -42,14 +43,7 @@ void geneviz_compose(benchmark::State &state)
     S.narativ = S.time_ctl = 127, S.chaos = 40, S.speed = 90, S.snd1 = 60, S.snd2 = 30;
     geneviz_window();
     // Every link of the window, then the lists as a frame finds them.
-    for (int32_t y = S.top; y <= S.bottom; y++)
-        for (int32_t x = S.left; x <= S.right; x++) {
-            geneviz_node *n = geneviz_node_at(x, y);
-            n->link_right = x < S.right, n->link_left = x > S.left;
-            n->link_down = y < S.bottom, n->link_up = y > S.top;
-            n->link_mask = (uint8_t)(n->link_up | n->link_right << 1 | n->link_down << 2 | n->link_left << 3);
-            n->on = 1, n->completed = n->link_mask == 15;
-        }
+    geneviz_window_fill();
     geneviz_upkeep();
     geneviz_rect_pass();
     geneviz_pairing();

@@ -1,7 +1,9 @@
 // The sample show as a performer plays it, timed: every preset of the
-// timeline and two heavy scenes of four busy channels, played headless at
-// 1920x1080 under the fixed-step clock without the frame limiter, in the
-// render modes 0, 2 and 4, on all processors and held to two.
+// timeline, two heavy scenes of four busy channels and a generative scene
+// (geneviz driven by recorded controllers beside the PC emulator, after
+// 300 untimed turns of its own), played headless at 1920x1080 under the
+// fixed-step clock without the frame limiter, in the render modes 0, 2
+// and 4, on all processors and held to two.
 //
 //   show_bench [TURNS [WARM]]     the table (TURNS timed turns per preset,
 //                                 after WARM untimed ones; 40 and 8)
@@ -24,13 +26,17 @@
 // its own affinity mask, so the OpenMP team and the render workers see two
 // processors where the run is held to two. The engine's log goes to
 // show_bench.log in the folder the program was started from.
+#include "bench/geneviz_window.h"
 #include "core/config.h"
 #include "core/core_state.h"
 #include "core/engine/engine_loop.h"
+#include "core/engine/input.h"
 #include "core/engine/startup.h"
 #include "core/engine_clock.h"
+#include "core/input_event.h"
 #include "core/log.h"
 #include "core/pack.h"
+#include "core/source.h"
 #include "platform/plat_waits.h"
 #include "show/records.h"
 #include "show/records_commands.h"
@@ -43,6 +49,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -140,11 +147,38 @@ const char *const heavy_mixed_scene =
     "mixer,cross_fade2,128\n"
     "mixer,cross_fade3,96\n";
 
+// The generative scene: geneviz on the first channel (its glitch lines go
+// to that channel's posteffects) and the PC emulator booting our BIOS and
+// demo disk on the second, mixed half and half; the other two channels
+// black.
+const char *const generative_scene =
+    "source,down,geneviz\n"
+    "source,up,ms-dos\n"
+    "source,right,black\n"
+    "source,master,black\n"
+    "posteffect,down,init\n"
+    "posteffect,up,init\n"
+    "posteffect,right,init\n"
+    "posteffect,master,init\n"
+    "fader,cross\n"
+    "fader2,cross\n"
+    "mixer,cross_fade,128\n"
+    "mixer,cross_fade2,0\n"
+    "mixer,cross_fade3,0\n";
+
+// Its untimed turns: geneviz's lattice grows one link a turn, so the
+// narrative has time to open every section before the timed turns.
+constexpr int generative_warm = 300;
+
 // One timed row: the presets that start at one show time.
 struct segment {
     int32_t time;
     std::string name;
     const char *scene;  // preset text played at `time`, or null
+    int warm = -1;      // untimed turns; -1: the run's
+    void (*start)(int32_t time, int turns) = nullptr;  // after the scene is inserted
+    void (*turn)(int turn) = nullptr;                    // before every turn of the segment
+    void (*finish)() = nullptr;                          // after its last timed turn
 };
 
 // The driver's state; engine thread only (the hook), read by the process
@@ -190,6 +224,82 @@ void clock_jump(int32_t time)
     frame_prev_time = time - step_ms;
 }
 
+// Geneviz's controllers as a performer's MIDI desk would move them,
+// recorded as "midiOFF" events one turn apart: the narrative and time
+// stages climb to 127 over the first three quarters of the untimed turns
+// (so the node scenes, rectangles, full blocks and runners join in turn,
+// and the window opens to 13 x 13 nodes) and stay there; chaos, speed, the
+// sound values and the glitch keep moving through the whole segment.
+void geneviz_controllers_record(int32_t time, int turns)
+{
+    const int climb = generative_warm * 3 / 4;
+    for (int t = 1; t <= turns; t++) {
+        const int stage = std::min(127, t * 127 / climb);
+        const int values[][2] = {
+            {14, stage},
+            {15, stage},
+            {4, 20 + (t * 7) % 100},
+            {5, 60 + (t * 3) % 68},
+            {8, (t * 5) % 128},
+            {9, 127 - (t * 3) % 128},
+            {10, (t * 11) % 128},
+            {11, 64 + (t * 2) % 64},
+            {12, 16 + (t * 13) % 96},
+            {13, (t * 9) % 128},
+        };
+        for (const auto &v : values) {
+            char argument[16];
+            std::snprintf(argument, sizeof argument, "%d,%d", v[0], v[1]);
+            records_add_event(time + step_ms * t, "midiOFF", argument, 0);
+        }
+    }
+}
+
+// Geneviz's notes, which no record command carries, go to its channel as
+// input: a pen request every turn, an eraser request every fifth, and
+// notes for the two rings the straight scenes read. Shortly before the
+// timed turns, with the whole window open, its every link is set, as
+// minutes of a performer's pen would leave it; from then on the eraser
+// carves it every turn, so end pieces, straights, corners, crosses and
+// outlines all have nodes.
+void geneviz_notes(int turn)
+{
+    if (turn == generative_warm - 20)
+        geneviz_window_fill();
+    const input_event saved = input_current;
+    auto note = [](uint8_t kind, uint8_t number) {
+        input_current.type = input_midi_note;
+        input_current.midi_value = kind;
+        input_current.midi_note = number;
+        input_current.midi_velocity = 100;
+        input_send_channel(msg_input, 0, false);
+    };
+    note(13, 6);
+    if (turn % 5 == 0 || turn >= generative_warm - 20)
+        note(13, 7);
+    note((uint8_t)(turn & 1), (uint8_t)(36 + (turn * 5) % 48));
+    input_current = saved;
+}
+
+// What geneviz drew by the end of its segment, into the log: the
+// narrative, the lists and which node scenes the painted box's link masks
+// chose (mask:count), so a run shows every section took part.
+void geneviz_report()
+{
+    const geneviz_state_record &S = geneviz_state;
+    int masks[16] = {};
+    for (int32_t y = S.paint_y; y < S.paint_y + S.paint_h; y++)
+        for (int32_t x = S.paint_x; x < S.paint_x + S.paint_w; x++)
+            if (const geneviz_node *n = geneviz_node_at(x, y))
+                masks[n->link_mask & 15]++;
+    char text[256] = "";
+    for (int m = 1, at = 0; m < 16; m++)
+        if (masks[m] && at < (int)sizeof text)
+            at += std::snprintf(text + at, sizeof text - (size_t)at, " %d:%d", m, masks[m]);
+    engine_log("show_bench > geneviz: narrative %d, box %dx%d, rectangles %d, full blocks %d, runners %d, masks%s",
+               S.narativ, S.paint_w, S.paint_h, S.rect_count, S.block_count, S.runner_count, text);
+}
+
 void segments_from_timeline()
 {
     std::map<int32_t, std::string> by_time;
@@ -209,6 +319,9 @@ void segments_from_timeline()
     // The heavy scenes play on after the show's last preset.
     driver.segments.push_back({last + 10000, "heavy", heavy_scene});
     driver.segments.push_back({last + 20000, "heavy-mixed", heavy_mixed_scene});
+    if (!driver.heavy_only)
+        driver.segments.push_back({last + 30000, "geneviz+ms-dos", generative_scene, generative_warm,
+                                   geneviz_controllers_record, geneviz_notes, geneviz_report});
 }
 
 void bench_hook()
@@ -230,14 +343,23 @@ void bench_hook()
         clock_jump(s.time);
         if (s.scene)
             records_insert_preset_text(s.time, s.scene);
+        if (s.start)
+            s.start(s.time, (s.warm < 0 ? d.warm : s.warm) + d.turns);
         d.phase_turn = 0;
+        d.started = steady::now();  // without untimed turns the timing starts here
         return;
     }
+    const segment &s = d.segments[d.current];
+    const int warm = s.warm < 0 ? d.warm : s.warm;
+    if (s.turn)
+        s.turn(d.phase_turn);
     d.phase_turn++;
-    if (d.phase_turn == d.warm) {
+    if (d.phase_turn == warm) {
         d.started = steady::now();
-    } else if (d.phase_turn == d.warm + d.turns) {
+    } else if (d.phase_turn == warm + d.turns) {
         d.seconds.push_back(std::chrono::duration<double>(steady::now() - d.started).count());
+        if (s.finish)
+            s.finish();
         d.current++;
         d.phase_turn = -1;
     }
@@ -347,6 +469,7 @@ std::vector<std::string> bench_lines(int mode)
         "tool_colors",
         "tool_clipboard",
         "tool_generators",
+        "source_ms-dos",
     };
 }
 

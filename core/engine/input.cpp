@@ -298,22 +298,19 @@ static void plain_key(input_event &ev)
 // codes, the others as characters (control codes with Ctrl).
 static void emulator_key(const input_event &ev)
 {
-    msdos_keyboard_record &k = msdos_keyboard;
     if (ev.alt) {
-        k.alt = 1;
+        msdos_keyboard.alt = 1;
         return;
     }
     bool scan_only = ev.scan == 0x1d || (ev.scan >= 0x36 && ev.scan != 0x39 && ev.scan != 0x4a && ev.scan != 0x4e);
     if (scan_only) {
-        k.ch = ev.ctrl ? 0xc0 : 0;
-        k.scan = ev.ctrl ? 0 : (uint8_t)ev.scan;
-    } else {
-        k.ch = ev.ch;
-        if (ev.ctrl)
-            k.ch = (uint8_t)(ev.ch >= 'a' && ev.ch <= 'z' ? ev.ch - 0x60 : ev.ch - 0x40);
-        k.scan = (uint8_t)ev.scan;
+        msdos_key_give(ev.ctrl ? 0xc0 : 0, ev.ctrl ? 0 : (uint8_t)ev.scan);
+        return;
     }
-    k.pending = 1;
+    uint8_t ch = ev.ch;
+    if (ev.ctrl)
+        ch = (uint8_t)(ev.ch >= 'a' && ev.ch <= 'z' ? ev.ch - 0x60 : ev.ch - 0x40);
+    msdos_key_give(ch, (uint8_t)ev.scan);
 }
 
 static bool is_shift_key(uint8_t vk)

@@ -5,7 +5,8 @@
 //
 // Threads: one machine for every channel. Channels render on the engine
 // thread and the render workers at once, so the run and the paint hold
-// msdos_lock; the engine thread writes msdos_keyboard and the mouse.
+// msdos_lock; the engine thread hands keys over through msdos_keyboard's
+// pending byte and the mouse through one atomic word (msdos_host.h).
 #include "core/core_state.h"
 #include "core/input_event.h"
 #include "core/source.h"
@@ -24,6 +25,43 @@
 // Filled by the engine's key handler while capture is on, taken by the
 // machine's key interrupt.
 msdos_keyboard_record msdos_keyboard;
+static_assert(sizeof(msdos_keyboard_record) == 5 && std::atomic<uint8_t>::is_always_lock_free);
+
+namespace {
+enum : uint8_t { key_free, key_waiting, key_taking };
+}
+
+void msdos_key_give(uint8_t ch, uint8_t scan)
+{
+    std::atomic<uint8_t> &state = msdos_keyboard.pending;
+    uint8_t seen = state.load(std::memory_order_acquire);
+    // A waiting key is taken back so the new one replaces it; while the
+    // machine copies one out (a few loads) it is the machine's: wait.
+    while (seen != key_free) {
+        if (seen == key_taking) {
+            state.wait(key_taking, std::memory_order_acquire);
+            seen = state.load(std::memory_order_acquire);
+        } else {
+            state.compare_exchange_weak(seen, key_free, std::memory_order_acquire);
+        }
+    }
+    msdos_keyboard.ch = ch;
+    msdos_keyboard.scan = scan;
+    state.store(key_waiting, std::memory_order_release);
+}
+
+bool msdos_key_take(uint8_t &ch, uint8_t &scan)
+{
+    std::atomic<uint8_t> &state = msdos_keyboard.pending;
+    uint8_t waiting = key_waiting;
+    if (!state.compare_exchange_strong(waiting, key_taking, std::memory_order_acquire, std::memory_order_relaxed))
+        return false;
+    ch = msdos_keyboard.ch;
+    scan = msdos_keyboard.scan;
+    state.store(key_free, std::memory_order_release);
+    state.notify_all();
+    return true;
+}
 
 namespace {
 
@@ -176,9 +214,7 @@ void msdos_handler(uint8_t code, source_ctx *ctx)
         break;
     case msg_input:
         if (ctx->input && ctx->input->type == input_mouse_event) {
-            msdos_screen.mouse_x = ctx->input->x;
-            msdos_screen.mouse_y = ctx->input->y;
-            msdos_screen.mouse_button = ctx->input->button1 != 0;
+            msdos_mouse_set(ctx->input->x, ctx->input->y, ctx->input->button1 != 0);
         }
         break;
     case msg_render:

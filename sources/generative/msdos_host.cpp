@@ -10,6 +10,7 @@
 #include "sources/generative/msdos_machine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <vector>
 
@@ -18,6 +19,19 @@
 const char *const msdos_drive_names[msdos_drive_count] = {"dat\\hd2.img", "dat\\dos6.22.img", "dat\\bios_new"};
 int msdos_drives[msdos_drive_count] = {-1, -1, -1};
 msdos_screen_state msdos_screen;
+static std::atomic<uint64_t> msdos_mouse_word;
+
+void msdos_mouse_set(int32_t x, int32_t y, bool button)
+{
+    auto field = [](int32_t v) { return (uint64_t)(uint16_t)(int16_t)std::clamp(v, -32768, 32767); };
+    msdos_mouse_word.store(field(x) | field(y) << 16 | (uint64_t)button << 32, std::memory_order_relaxed);
+}
+
+msdos_mouse_state msdos_mouse_get()
+{
+    uint64_t word = msdos_mouse_word.load(std::memory_order_relaxed);
+    return {(int16_t)(uint16_t)word, (int16_t)(uint16_t)(word >> 16), (int32_t)(word >> 32) & 1};
+}
 
 constexpr int msdos_bios_drive = 2;
 
@@ -193,11 +207,13 @@ static void msdos_mouse(uint16_t ax)
         msdos_set_reg16(msdos_ax, 0xFFFF);
         msdos_set_reg16(msdos_bx, 3);
         break;
-    case 3:
-        msdos_set_reg16(msdos_cx, msdos_mouse_axis(msdos_screen.mouse_x, x_res, msdos_gfx_width));
-        msdos_set_reg16(msdos_dx, msdos_mouse_axis(msdos_screen.mouse_y, y_res, msdos_gfx_height));
-        msdos_set_reg16(msdos_bx, (uint16_t)msdos_screen.mouse_button);
+    case 3: {
+        msdos_mouse_state mouse = msdos_mouse_get();
+        msdos_set_reg16(msdos_cx, msdos_mouse_axis(mouse.x, x_res, msdos_gfx_width));
+        msdos_set_reg16(msdos_dx, msdos_mouse_axis(mouse.y, y_res, msdos_gfx_height));
+        msdos_set_reg16(msdos_bx, (uint16_t)mouse.button);
         break;
+    }
     case 7:
         msdos_set_reg16(msdos_cx, 0);
         msdos_set_reg16(msdos_dx, gfx ? (uint16_t)(msdos_gfx_width - 1) : 639);

@@ -157,11 +157,11 @@ static void msdos_deliver_timer()
 {
     msdos_interrupt(0x0A);
     msdos_timer_pending = false;
-    if (!msdos_keyboard.pending)
+    uint8_t ch, scan;
+    if (!msdos_key_take(ch, scan))
         return;
-    msdos_mem[0x4A6] = msdos_keyboard.ch ? msdos_keyboard.ch : msdos_keyboard.scan;
-    msdos_mem[0x4A5] = msdos_keyboard.ch == 0;
-    msdos_keyboard.pending = 0;
+    msdos_mem[0x4A6] = ch ? ch : scan;
+    msdos_mem[0x4A5] = ch == 0;
     msdos_interrupt(7);
 }
 

@@ -5,9 +5,9 @@
 // (msdos_cpu.cpp), its sub-function, flag mask and lengths.
 //
 // Threads: one static machine. It runs on the thread that renders the
-// channel showing the ms-dos source; the engine's key handler writes
-// msdos_keyboard on the engine thread and the machine reads it between
-// instructions, with no lock (one key at a time, a lost key is harmless).
+// channel showing the ms-dos source; the engine's key handler hands keys
+// over on the engine thread through msdos_keyboard's atomic pending byte,
+// which the machine clears when it takes the key at a timer interrupt.
 #pragma once
 
 #include <cstdint>

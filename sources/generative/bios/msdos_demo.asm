@@ -1,7 +1,8 @@
 ; The ms-dos source's demo disk "hd2.img": a boot sector that loads the
 ; rest of the program behind itself, and a small prompt that echoes keys
 ; and knows "cls", "time" (the host clock), "gfx" (a monochrome and then a
-; colour picture, each until a key) and "exit" (halts the PC).
+; colour picture, each with a mouse cursor, until a key) and "exit" (halts
+; the PC).
 ;
 ; Assembled with: nasm -f bin -o hd2.img msdos_demo.asm
 
@@ -137,7 +138,8 @@ time:   mov bx, clock_fields
 ; 640 x 200 graphics: the size through the CRT ports 0x3B4/0x3B5, then a
 ; picture in video memory and port 0x3B8 bit 1 on; monochrome stripes at
 ; B000:0000 first, then colour bands at B800:0000 (the byte at 0000:04AC
-; picks the adapter); each stays until a key.
+; picks the adapter); each stays until a key, with an arrow cursor that
+; follows the mouse (INT 33h).
 gfx:    mov dx, 0x3B4
         mov ax, 0x2801          ; register 1: width 40 x 16
         out dx, al
@@ -170,13 +172,120 @@ gfx:    mov dx, 0x3B4
         mov ax, bx
         mov cx, 0x4000
         rep stosw
-        push ds
-        pop es
         mov dx, 0x3B8
         mov al, 2
         out dx, al
-        xor ah, ah
+        mov ax, 3
+        int 0x33                ; CX, DX: the mouse in picture pixels
+        call cursor
+.track: mov ah, 1
         int 0x16
+        jnz .key                ; ZF clear: a key waits
+        mov di, cx
+        mov si, dx
+        mov ax, 3
+        int 0x33
+        cmp cx, di
+        jne .moved
+        cmp dx, si
+        je .track
+.moved: push cx
+        push dx
+        mov cx, di
+        mov dx, si
+        call cursor             ; off at the old place
+        pop dx
+        pop cx
+        call cursor             ; on at the new one
+        jmp .track
+.key:   xor ah, ah
+        int 0x16
+        push ds
+        pop es
+        ret
+
+; XORs the arrow cursor with its tip at (CX, DX) into the picture at ES:0:
+; eight rows, row i holding the pixels x .. x + i. In colour a byte holds
+; pixels in pairs and serves two rows, so every second row and pixel.
+cursor: push ax
+        push bx
+        push si
+        push di
+        mov bx, 1
+        cmp byte [0x4AC], 0
+        je .start
+        inc bx
+.start: xor si, si              ; row
+.row:   xor di, di              ; pixel
+.pixel: push cx
+        push dx
+        add cx, di
+        add dx, si
+        call xor_pixel
+        pop dx
+        pop cx
+        add di, bx
+        cmp di, si
+        jbe .pixel
+        add si, bx
+        cmp si, 8
+        jb .row
+        pop di
+        pop si
+        pop bx
+        pop ax
+        ret
+
+; XORs pixel (CX, DX) of the 640 x 200 picture at ES:0; outside it nothing.
+; Row y lies at (y / 4) x 80 + bank x 0x2000, bank y AND 3 (monochrome,
+; bit 7 - x AND 7) or (y / 2) AND 1 (colour, the two bits of x's pair).
+xor_pixel:
+        push ax
+        push bx
+        push cx
+        push dx
+        push di
+        cmp cx, 640
+        jae .done
+        cmp dx, 200
+        jae .done
+        mov di, cx
+        mov ax, dx
+        shr ax, 1
+        shr ax, 1
+        mov bl, 80
+        mul bl
+        mov bx, ax
+        mov ax, dx
+        cmp byte [0x4AC], 0
+        je .mono
+        shr ax, 1
+        and ax, 1
+        mov dl, 0xC0
+        jmp .bank
+.mono:  and ax, 3
+        mov dl, 0x80
+.bank:  mov cl, 5
+        shl al, cl
+        mov ah, al
+        xor al, al              ; bank x 0x2000
+        add bx, ax
+        mov ax, di
+        mov cl, 3
+        shr ax, cl
+        add bx, ax
+        mov cx, di
+        and cl, 7
+        cmp dl, 0xC0
+        jne .shift
+        and cl, 6
+.shift: shr dl, cl
+        xor [es:bx], dl
+.done:  pop di
+        pop dx
+        pop cx
+        pop bx
+        pop ax
         ret
 
 two_digits:

@@ -37,6 +37,14 @@ struct step {
     bool down;
 };
 
+// The emulator's key record empty, with capture on.
+void keyboard_capture()
+{
+    msdos_keyboard.ch = msdos_keyboard.scan = msdos_keyboard.alt = 0;
+    msdos_keyboard.pending = 0;
+    msdos_keyboard.capture = 1;
+}
+
 input_event run_keys(const std::vector<step> &steps)
 {
     input_event ev = {};
@@ -229,8 +237,7 @@ TEST_F(input_queue_test, the_emulator_takes_the_first_press_of_a_turn)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         input_current = {};
-        msdos_keyboard = {};
-        msdos_keyboard.capture = 1;
+        keyboard_capture();
         for (const key_queue_entry &k : c.keys)
             key_queue_push(k);
         input_keys();
@@ -241,14 +248,14 @@ TEST_F(input_queue_test, the_emulator_takes_the_first_press_of_a_turn)
     }
     // Ctrl held from an earlier turn turns a letter into its control code.
     input_current = {};
-    msdos_keyboard = {};
-    msdos_keyboard.capture = 1;
+    keyboard_capture();
     input_current.ctrl = input_current.lctrl = 1;
     key_queue_push({1, 0x2E, 0, 'C'});
     input_keys();
     EXPECT_EQ(msdos_keyboard.ch, 0x03);
     EXPECT_EQ(msdos_keyboard.pending, 1);
-    msdos_keyboard = {};
+    keyboard_capture();
+    msdos_keyboard.capture = 0;
 }
 
 TEST_F(input_queue_test, hot_keys_of_a_fader_selection)

@@ -289,3 +289,128 @@ TEST_F(geneviz_scene, a_runner_pulses_and_hollows_over_1024_ms)
         EXPECT_EQ(near(at(f, 16 + c.dx, 12), 0xFF2020), c.red) << c.clock << " +" << c.dx;
     }
 }
+
+// ---- pixel-exact small frames, expected values worked from the formulas -----
+
+namespace {
+
+// One channel of a blend at weight k with the scale rows v x k / 127.
+uint32_t blend_by_formula(uint32_t pixel, const uint8_t rgb[3], int k)
+{
+    uint32_t out = pixel & 0xFF000000u;
+    for (int c = 0; c < 3; c++) {
+        const int shift = 16 - 8 * c;
+        out |= (uint32_t)(rgb[c] * k / 127 + (int)(pixel >> shift & 255) * (127 - k) / 127) << shift;
+    }
+    return out;
+}
+
+// Every channel of a byte-scaled pixel: x 65535 >> 16, what a fully covered
+// pixel pair of an anti-aliased line does to its colour and its partner.
+uint32_t pair_scaled(uint32_t pixel)
+{
+    uint32_t out = pixel & 0xFF000000u;
+    for (int shift : {16, 8, 0})
+        out |= (((pixel >> shift & 255) * 65535u) >> 16) << shift;
+    return out;
+}
+
+}  // namespace
+
+TEST_F(geneviz_scene, the_halftone_of_a_known_shade_map_over_one_rectangle)
+{
+    // The scale rows as their rule states them, truncating.
+    for (int k = 0; k < 128; k++)
+        for (int v = 0; v < 256; v++)
+            blend_table[k * 256 + v] = (uint8_t)(v * k / 127);
+    std::fill(geneviz_shade_map, geneviz_shade_map + geneviz_grid_w * geneviz_grid_h, 0);
+    auto shade = [](int bx, int by) -> uint8_t & { return geneviz_shade_map[by * geneviz_grid_w + bx]; };
+    shade(0, 0) = 7;      // not above 7: nothing
+    shade(1, 0) = 40;     // l 5 around (24, 8), weight 127 - 20
+    shade(0, 1) = 127;    // l 15 around (8, 24), weight 127 - 63
+    shade(1, 1) = 16;     // l 2 around (24, 24), weight 127 - 8
+    shade(2, 0) = 100;    // column 40 / 16 = 2 is past the last one read
+    shade(0, 2) = 90;     // row 2 is below the rectangle's last row 30 / 16
+    std::vector<uint32_t> f(frame.size()), want(frame.size());
+    for (int y = 0; y < y_res; y++)
+        for (int x = 0; x < x_res; x++)
+            f[(size_t)y * x_res + x] = (uint32_t)(4 * x) << 16 | (uint32_t)(5 * y) << 8 | 0x33;
+    want = f;
+    const uint8_t rgb[3] = {200, 100, 50};
+    geneviz_shade_overlay(f.data(), 5, 3, 40, 30, rgb);
+    // The squares clipped to the rectangle (5, 3)-(40, 30), block row by
+    // block row, so the overlap of the first two is blended twice.
+    const struct {
+        int x0, y0, x1, y1, k;
+    } squares[] = {{19, 3, 29, 13, 107}, {5, 9, 23, 30, 64}, {22, 22, 26, 26, 119}};
+    for (const auto &s : squares)
+        for (int y = s.y0; y <= s.y1; y++)
+            for (int x = s.x0; x <= s.x1; x++)
+                want[(size_t)y * x_res + x] = blend_by_formula(want[(size_t)y * x_res + x], rgb, s.k);
+    for (int y = 0; y < y_res; y++)
+        for (int x = 0; x < x_res; x++)
+            ASSERT_EQ(f[(size_t)y * x_res + x], want[(size_t)y * x_res + x]) << "(" << x << ", " << y << ")";
+}
+
+TEST_F(geneviz_scene, a_filled_disc_is_one_span_per_row_by_the_midpoint_method)
+{
+    size.set(32, 16);
+    // Radius 5 by hand: the midpoint steps (x, y, d) are (0, 5, -4),
+    // (1, 5, -1), (2, 5, 4), (3, 4, 3); each row takes the half width of
+    // the first step that reaches it, in the order the steps reach them.
+    const int rows[][2] = {{0, 5}, {5, 0}, {-5, 0}, {1, 5}, {-1, 5}, {2, 5}, {-2, 5}, {3, 4}, {-3, 4}, {4, 3}, {-4, 3}};
+    const uint8_t rgb[3] = {200, 100, 50};
+    const uint32_t colour = 0xC86432, grey = 0x505050;
+    std::vector<uint32_t> f((size_t)32 * 16, grey), want = f;
+    auto px = [&](std::vector<uint32_t> &v, int x, int y) -> uint32_t & { return v[(size_t)y * 32 + x]; };
+    // Each span is a line of pixel pairs: the span in the colour, its
+    // partner (below; right of a one-pixel span) kept at 65535/65536.
+    for (auto [cx, cy] : {std::pair{10, 3}, {22, 8}})
+        for (auto [dy, half] : rows) {
+            const int y = cy + dy;
+            if (y < 0)
+                continue;     // above the frame: skipped
+            for (int x = cx - half; x <= cx + half; x++) {
+                px(want, x, y) = pair_scaled(colour);
+                if (half > 0)
+                    px(want, x, y + 1) = pair_scaled(px(want, x, y + 1));
+            }
+            if (half == 0)
+                px(want, cx + 1, y) = pair_scaled(px(want, cx + 1, y));
+        }
+    geneviz_fill_disc(f.data(), 10, 3, 5, rgb);
+    geneviz_fill_disc(f.data(), 22, 8, 5, rgb);
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 32; x++)
+            ASSERT_EQ(px(f, x, y), px(want, x, y)) << "(" << x << ", " << y << ")";
+}
+
+TEST_F(geneviz_scene, a_straight_scene_with_unwritten_rings_puts_its_blocks_at_minus_43_plus_the_share)
+{
+    // straight_v over a 100 x 60 cell at (0, 0): v 12, half 6, still (speed
+    // and chaos 0). Train 2 is mirrored from the right edge: with
+    // e = 0 - 43 + snd2_mod x 6 / 127 it spans x from 100 - 6 - e - 64 / 8
+    // to 100 - e, rows 72 - 12j to 78 - 12j (j 0..5): outside the cell, on
+    // the canvas only. Train 1 starts at x -43 + the share, off the frame.
+    std::vector<uint32_t> f = scene_frame();
+    S.narativ = 127, S.speed = 0, S.chaos = 0, S.snd2 = 64, S.snd1 = 0, S.snd1_mod = 0;
+    std::fill(std::begin(S.ring_a), std::end(S.ring_a), 0);
+    std::fill(std::begin(S.ring_b), std::end(S.ring_b), 0);
+    for (auto [mod, share] : {std::pair{0, 0}, {64, 3}, {127, 6}}) {
+        SCOPED_TRACE(mod);
+        S.snd2_mod = mod;
+        std::vector<uint32_t> &canvas = canvases[0];
+        std::fill(canvas.begin(), canvas.end(), 0x777777u);
+        geneviz_scene_draw(f.data(), 0, 0, 100, 60, 5);
+        const int e = -43 + share;
+        for (int y = 0; y < 100; y++)
+            for (int x = 0; x < 200; x++) {
+                const bool cleared = x <= 100 && y <= 60;
+                const int j = (78 - y) / 12;
+                const bool block = x >= 100 - 6 - e - 8 && x <= 100 - e && y <= 78 && (78 - y) % 12 <= 6 && j <= 5;
+                // The palette stands in black in these tests.
+                ASSERT_EQ(canvas[(size_t)y * 200 + x], cleared || block ? 0u : 0x777777u) << x << ", " << y;
+            }
+        EXPECT_EQ(std::count(f.begin(), f.end(), 0u), (long)f.size()) << "the cell itself stays empty";
+    }
+}

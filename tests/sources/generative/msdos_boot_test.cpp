@@ -45,13 +45,17 @@ protected:
         run.write_data("hd2.img", read_bytes(MORPHOTRACK_DEMO_DISK));
         msdos_power_on();
         msdos_screen = {};
-        msdos_keyboard = {};
+        keyboard_clear();
         source_ctx ctx;
         msdos_handler(msg_load, &ctx);
         msdos_handler(msg_reset, &ctx);
     }
     void TearDown() override { msdos_close_drives(); }
-    void frame() { render(pixels, 32768); }
+    void frame()
+    {
+        pixels.resize((size_t)x_res * y_res);
+        render(pixels, 32768);
+    }
     std::string row(int r) const
     {
         std::string text;
@@ -72,9 +76,7 @@ protected:
     void type(uint8_t ch)
     {
         ASSERT_TRUE(frames_until([] { return msdos_keyboard.pending == 0; }));
-        msdos_keyboard.ch = ch;
-        msdos_keyboard.scan = 0;
-        msdos_keyboard.pending = 1;
+        msdos_key_give(ch, 0);
     }
     frame_size_guard size{64, 56};
     std::vector<uint32_t> pixels = std::vector<uint32_t>(64 * 56);
@@ -126,6 +128,42 @@ TEST_F(msdos_boot, two_workers_rendering_at_once_share_the_machine)
     a.join();
     b.join();
     EXPECT_EQ(msdos_instructions - start, 2u * frames * 1001);
+}
+
+// "gfx" draws an arrow cursor by XOR where INT 33h puts the mouse. On a
+// frame exactly as large as the picture the mouse is in picture pixels.
+TEST_F(msdos_boot, gfx_draws_a_mouse_cursor_that_follows_the_mouse)
+{
+    frame_size_guard picture_size{640, 200};
+    msdos_mouse_set(0, 0, false);
+    ASSERT_TRUE(frames_until([&] { return row(2).rfind("C> ", 0) == 0; }));
+    for (uint8_t ch : {'g', 'f', 'x', '\r'})
+        type(ch);
+    // Monochrome stripes (bytes 0x33, 0xCC) at B000:0000, one bit a pixel;
+    // row y at (y / 4) x 80 + (y AND 3) x 0x2000. The tip's row holds one
+    // pixel, the next row two.
+    const uint32_t mono = 0xB0000;
+    ASSERT_TRUE(frames_until([&] { return msdos_screen.graphics_active == 1 && msdos_mem[mono] == (0x33 ^ 0x80); }));
+    EXPECT_EQ(msdos_mem[mono + 0x2000], 0x33 ^ 0xC0);
+    EXPECT_EQ(msdos_mem[mono + 1], 0xCC) << "nothing right of the arrow";
+    // Moved to (100, 50): (50 / 4) x 80 + 2 x 0x2000 + 100 / 8, bit 7 - 4;
+    // the old place gets its stripes back.
+    const uint32_t moved = mono + 12 * 80 + 2 * 0x2000 + 12;
+    msdos_mouse_set(100, 50, false);
+    ASSERT_TRUE(frames_until([&] { return msdos_mem[moved] == (0x33 ^ 0x08); }));
+    EXPECT_EQ(msdos_mem[mono], 0x33);
+    EXPECT_EQ(msdos_mem[mono + 0x2000], 0x33);
+    // Colour bands (bytes 0xE4, 0x1B) at B800:0000, pixels in pairs; row y
+    // at (y / 4) x 80 + ((y / 2) AND 1) x 0x2000, so rows 4m and 4m + 1
+    // share their bytes and the arrow takes every second row and pair:
+    // row 50 (bank 1) holds the tip's pair, row 52 (bank 0) two pairs.
+    type(' ');
+    const uint32_t colour = 0xB8000 + 12 * 80 + 12;
+    ASSERT_TRUE(frames_until([&] { return msdos_mem[0x4AC] == 1 && msdos_mem[colour + 0x2000] == (0xE4 ^ 0x0C); }));
+    EXPECT_EQ(msdos_mem[colour + 80], 0xE4 ^ 0x0F);
+    EXPECT_EQ(msdos_mem[colour], 0xE4) << "rows 48 and 49 lie above the tip";
+    type(' ');
+    ASSERT_TRUE(frames_until([&] { return msdos_screen.graphics_active == 0; }));
 }
 
 TEST_F(msdos_boot, the_panels_and_the_reset_button)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/disk.h"
+#include "sources/generative/generative_sources.h"
 #include "sources/generative/msdos_machine.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,13 @@ inline const std::vector<uint8_t> &bios_image()
 }
 
 inline uint32_t linear(uint16_t seg, uint16_t off) { return seg * 16u + off; }
+
+// No key waiting, no capture.
+inline void keyboard_clear()
+{
+    msdos_keyboard.ch = msdos_keyboard.scan = msdos_keyboard.alt = msdos_keyboard.capture = 0;
+    msdos_keyboard.pending = 0;
+}
 
 // The flags the 8086 leaves undefined after an opcode (with its ModRM reg
 // field where the opcode is a group): compared by no test.

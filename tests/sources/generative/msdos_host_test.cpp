@@ -9,8 +9,10 @@
 #include "support/frame_size.h"
 #include "support/test_fixtures.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using namespace msdos_test;
 
@@ -216,6 +218,29 @@ TEST_F(msdos_host, clear_and_scroll)
 
 // ---- INT 33h ---------------------------------------------------------------
 
+// The engine thread sets the mouse while a worker reads it: every read is
+// one whole event (here y = -x and the button x's low bit).
+TEST(msdos_mouse, a_reader_never_mixes_two_events)
+{
+    constexpr int events = 20000;
+    std::atomic<bool> whole{true};
+    msdos_mouse_set(0, 0, false);
+    std::thread reader([&] {
+        for (msdos_mouse_state m = msdos_mouse_get(); m.x != events; m = msdos_mouse_get())
+            if (m.y != -m.x || m.button != (m.x & 1))
+                whole = false;
+    });
+    for (int i = 0; i <= events; i++)
+        msdos_mouse_set(i, -i, i & 1);
+    reader.join();
+    EXPECT_TRUE(whole);
+    // Positions far off any frame are held, not wrapped.
+    msdos_mouse_set(-100000, 70000, false);
+    EXPECT_EQ(msdos_mouse_get().x, -32768);
+    EXPECT_EQ(msdos_mouse_get().y, 32767);
+    msdos_mouse_set(0, 0, false);
+}
+
 TEST_F(msdos_host, mouse_position_is_relative_to_the_centred_area)
 {
     frame_size_guard size{800, 600};
@@ -226,9 +251,7 @@ TEST_F(msdos_host, mouse_position_is_relative_to_the_centred_area)
         uint16_t cx, dx;
     } cases[] = {{10, 10, 0, 0}, {100, 250, 20, 50}, {799, 599, 639, 199}, {720, 400, 639, 199}, {719, 399, 639, 199}};
     for (const auto &c : cases) {
-        msdos_screen.mouse_x = c.x;
-        msdos_screen.mouse_y = c.y;
-        msdos_screen.mouse_button = 1;
+        msdos_mouse_set(c.x, c.y, true);
         msdos_set_reg16(msdos_ax, 3);
         load({0xCD, 0x33});
         msdos_ip = code_ip;

@@ -6,8 +6,11 @@
 #include "sources/generative/generative_sources.h"
 #include "support/test_fixtures.h"
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <thread>
 
 using namespace msdos_test;
 
@@ -24,7 +27,7 @@ protected:
         std::memset(msdos_mem + linear(handler_cs, 0), 0x90, 0x1000);
         for (int v = 0; v < 256; v++)
             set_vector((uint8_t)v, handler_cs, (uint16_t)(v * 8));
-        msdos_keyboard = {};
+        keyboard_clear();
     }
     // The three words an interrupt pushed: IP, CS, FLAGS.
     uint16_t stacked(int i) const { return msdos_read16(linear(r16(msdos_ss), (uint16_t)(r16(msdos_sp) + 2 * i))); }
@@ -89,6 +92,100 @@ TEST_F(msdos_machine, a_key_without_a_character_hands_over_its_scan_code)
     msdos_run(nullptr, 1);
     EXPECT_EQ(msdos_mem[0x4A6], 0x48);
     EXPECT_EQ(msdos_mem[0x4A5], 1);
+}
+
+// ---- the key hand-off between the engine thread and a worker -------------
+
+namespace {
+
+// Keys 1..n as the engine's key handler gives them: key i carries a
+// character 1..250 and a scan code made from it, so a pair mixed from two
+// keys shows. Every odd key is waited for until it is taken, so a taker
+// sees each key at most once, in order, and only an even key can be
+// replaced by the next one before it is taken.
+constexpr int keys_given = 4000;
+uint8_t key_char(int i) { return (uint8_t)(i % 250 + 1); }
+uint8_t key_scan(int i) { return (uint8_t)(key_char(i) * 7 + 3); }
+
+void give_keys(const std::atomic<bool> &taker_gone)
+{
+    for (int i = 1; i <= keys_given; i++) {
+        msdos_key_give(key_char(i), key_scan(i));
+        if (i & 1)
+            while (msdos_keyboard.pending.load() != 0 && !taker_gone)
+                std::this_thread::yield();
+    }
+}
+
+// Follows the taken characters through the given sequence.
+struct key_follower {
+    int last = 0;
+    std::string fault;
+    void see(uint8_t ch)
+    {
+        if (ch == key_char(last + 1))
+            last += 1;
+        else if (ch == key_char(last + 2) && (last + 1) % 2 == 0)
+            last += 2;
+        else if (fault.empty())
+            fault = "after key " + std::to_string(last) + " came character " + std::to_string(ch);
+    }
+    bool done() const { return last == keys_given || !fault.empty(); }
+};
+
+}  // namespace
+
+TEST_F(msdos_machine, keys_handed_over_while_a_worker_takes_them_arrive_whole_once_and_in_order)
+{
+    std::atomic<bool> gone{false};
+    key_follower taken;
+    bool pairs_whole = true;
+    std::thread taker([&] {
+        uint8_t ch, scan;
+        while (!taken.done()) {
+            if (!msdos_key_take(ch, scan)) {
+                std::this_thread::yield();
+                continue;
+            }
+            pairs_whole = pairs_whole && scan == (uint8_t)(ch * 7 + 3);
+            taken.see(ch);
+        }
+        gone = true;
+    });
+    give_keys(gone);
+    taker.join();
+    EXPECT_TRUE(pairs_whole) << "a character with another key's scan code";
+    EXPECT_EQ(taken.fault, "");
+    EXPECT_EQ(taken.last, keys_given);
+    EXPECT_EQ(msdos_keyboard.pending, 0);
+}
+
+// The same through the machine: a worker runs it with the timer falling due
+// every run, the key interrupt leaving the character at 0x4A6.
+TEST_F(msdos_machine, a_worker_running_the_machine_takes_the_keys_the_engine_thread_gives)
+{
+    msdos_mem[linear(handler_cs, 7 * 8)] = 0xCF;     // IRET
+    msdos_mem[linear(handler_cs, 0x0A * 8)] = 0xCF;
+    msdos_load_flags(IF);
+    std::atomic<bool> gone{false};
+    key_follower taken;
+    std::thread worker([&] {
+        while (!taken.done()) {
+            msdos_mem[0x4A5] = 0xEE;
+            msdos_instructions = (msdos_instructions / msdos_timer_period + 1) * msdos_timer_period - 1;
+            // The timer falls due on the first instruction; both handlers
+            // return within the other two.
+            msdos_run(nullptr, 2);
+            if (msdos_mem[0x4A5] != 0xEE)
+                taken.see(msdos_mem[0x4A6]);
+        }
+        gone = true;
+    });
+    give_keys(gone);
+    worker.join();
+    EXPECT_EQ(taken.fault, "");
+    EXPECT_EQ(taken.last, keys_given);
+    EXPECT_EQ(r16(msdos_cs), code_cs) << "the handlers returned";
 }
 
 TEST_F(msdos_machine, the_timer_waits_for_prefixes_if_and_tf_and_is_not_queued_twice)

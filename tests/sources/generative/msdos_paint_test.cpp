@@ -4,6 +4,7 @@
 #include "tests/sources/generative/msdos_fixture.h"
 
 #include "core/source.h"
+#include "gfxlib/gfx_text.h"
 #include "sources/generative/generative_sources.h"
 #include "sources/generative/msdos_host.h"
 #include "support/frame_size.h"
@@ -103,4 +104,113 @@ TEST_F(msdos_paint, a_picture_larger_than_the_frame_and_the_table_is_clipped)
     paint();
     EXPECT_EQ(at(8, 2), 0xE0E0C0u);
     EXPECT_EQ(at(7, 2), 0u);
+}
+
+// ---- whole small frames worked from the paint's rules ----------------------
+
+namespace {
+
+// The text colours by attribute nibble, as (red, green, blue).
+constexpr uint8_t text_rgb[16][3] = {
+    {0, 0, 0},     {0, 0, 170},   {0, 170, 0},    {0, 170, 170},  {170, 0, 0},    {170, 0, 170},
+    {170, 85, 0},  {170, 170, 170}, {85, 85, 85}, {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
+};
+uint32_t text_colour(int n) { return (uint32_t)text_rgb[n][0] << 16 | text_rgb[n][1] << 8 | text_rgb[n][2]; }
+
+// A frame compared pixel by pixel; the first difference is reported.
+::testing::AssertionResult same_frame(const std::vector<uint32_t> &got, const std::vector<uint32_t> &want)
+{
+    for (size_t i = 0; i < want.size(); i++)
+        if (got[i] != want[i])
+            return ::testing::AssertionFailure() << "pixel (" << i % x_res << ", " << i / x_res << "): " << std::hex
+                                                 << got[i] << ", not " << want[i];
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// Sixteen by sixteen cells carry the 256 attributes (bit 7 ignored: the
+// background takes bits 4-6), each a different glyph doubled to 16 x 28;
+// the cursor bar on the bottom row is cut by the frame's last row.
+TEST_F(msdos_paint, a_text_screen_with_every_attribute_and_the_cursor)
+{
+    frame_size_guard cells{16 * 16, 28 * 16};
+    frame.assign((size_t)x_res * y_res, 0xFFFFFFFFu);
+    for (int n = 0; n < 80 * 25; n++) {
+        const int r = n / 80, c = n % 80;
+        msdos_mem[0xB8000 + 2 * n] = (uint8_t)(0x21 + (r * 16 + c) % 94);
+        msdos_mem[0xB8001 + 2 * n] = (uint8_t)(r * 16 + c);
+    }
+    msdos_screen.cursor_col = 5;
+    msdos_screen.cursor_row = 15;
+    paint();
+    const gfx_font &font = gfx_fonts[gfx_font_text_mode];
+    std::vector<uint32_t> want((size_t)x_res * y_res);
+    for (int r = 0; r < 16; r++)
+        for (int c = 0; c < 16; c++) {
+            const int attr = r * 16 + c, ch = 0x21 + attr % 94;
+            const uint8_t *glyph = font.glyphs + (size_t)(ch - font.first_char) * font.height * font.row_bytes;
+            for (int y = 0; y < 28; y++)
+                for (int x = 0; x < 16; x++) {
+                    const bool lit = glyph[(y / 2) * font.row_bytes] & (0x80 >> (x / 2));
+                    want[(size_t)(28 * r + y) * x_res + 16 * c + x] = text_colour(lit ? attr & 15 : (attr >> 4) & 7);
+                }
+        }
+    // Columns 16 x 5 + 2 to + 14, rows 28 x 15 + 26 to + 28 (the last one
+    // is past the frame).
+    for (int y = 446; y < 448; y++)
+        for (int x = 82; x <= 94; x++)
+            want[(size_t)y * x_res + x] = 0xC0C0C0;
+    EXPECT_TRUE(same_frame(frame, want));
+}
+
+// The graphics output of a 16 x 4 picture centred in a 32 x 8 frame, from
+// the nibble tables and group addresses: monochrome at B000:0000, at
+// B800:0000 with port 0x3B8 bit 7, and colour (always B800:0000).
+TEST_F(msdos_paint, graphics_pixels_from_the_tables_and_addresses)
+{
+    frame_size_guard small{32, 8};
+    constexpr int X = 16, Y = 4;
+    constexpr uint16_t words[4] = {0x0000, 0x1F1F, 0xE3E3, 0xFFFF};
+    const struct {
+        const char *what;
+        bool colour;
+        uint8_t port;
+        uint32_t base;
+    } cases[] = {
+        {"monochrome", false, 0x02, 0xB0000},
+        {"monochrome, bit 7", false, 0x82, 0xB8000},
+        {"colour", true, 0x02, 0xB8000},
+    };
+    for (uint32_t i = 0xB0000; i < 0xC0000; i++)
+        msdos_mem[i] = (uint8_t)(i * 37 + 11 + i / 0x2000);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        msdos_screen = {};
+        msdos_ports[0x3B8] = c.port;
+        msdos_mem[0x4AC] = c.colour;
+        msdos_gfx_width = X;
+        msdos_gfx_height = Y;
+        std::fill(frame.begin(), frame.end(), 0xFFFFFFFFu);
+        paint();
+        std::vector<uint32_t> want((size_t)x_res * y_res, 0);
+        const int first = ((y_res - Y) * x_res + x_res - X) / 2;
+        for (int g = 0; g < X * Y / 4; g++) {
+            const int band = c.colour ? (2 * g / X) & 1 : (4 * g / X) & 3;
+            const int address = (g / X) * (X / 8) + band * 0x2000 + (g / 2) % (X / 8);
+            const uint8_t byte = msdos_mem[c.base + address];
+            const int k = g & 1 ? byte & 15 : byte >> 4;
+            for (int p = 0; p < 4; p++) {
+                uint8_t v;
+                if (c.colour)
+                    v = (uint8_t)(words[p < 2 ? k >> 2 : k & 3] >> (8 * (p & 1)));
+                else
+                    v = (k >> (3 - p)) & 1 ? 0xFF : 0;
+                const uint32_t blue = (v * 64) & 0xFF, green = (v & 0x1C) * 8, red = v & 0xE0;
+                want[(size_t)first + (size_t)(g / (X / 4)) * x_res + (g % (X / 4)) * 4 + p] = red << 16 | green << 8 | blue;
+            }
+        }
+        EXPECT_TRUE(same_frame(frame, want));
+    }
 }

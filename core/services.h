@@ -44,4 +44,19 @@
 //     tempo reads and feeds the key handling's tap counter.
 //   gui/pages/gui_page_frame.cpp -> core/engine/input.h: the preview's
 //     markers sit in the band the mouse routing maps clicks through.
+//   gui/pages/gui_page_boxed.cpp -> core/engine/source_registry.h: the
+//     runtime setup's RESET ALL puts the four posteffect sets back.
+//   gui/pages/gui_page_boxed.cpp -> core/engine/input.h: MIXER RESET also
+//     clears the state browsing, as its key does.
+//   gui/pages/gui_page_boxed.cpp -> core/engine/output.h: OUTPUT TOGGLE.
+//   gui/pages/gui_page_boxed.cpp -> core/engine/engine_loop.h: the about
+//     page's average frame rate reads the turn count.
+//   gui/pages/gui_page_pfx.cpp -> core/engine/source_registry.h: a stage
+//     panel's RST puts the edited set back through the engine's reset.
+//   gui/pages/gui_page_timeline.cpp -> core/engine/engine_restart.h: the
+//     timeline rows' restart-clock entry restarts the show clock.
+//   gui/pages/tool_clipboard.cpp -> core/engine/frame_tick.h: the paste
+//     raises clipboard_restore_request, which the frame tick serves.
+//   gui/gui_setup_frame.cpp -> core/engine/setup_screen.h: the setup
+//     screen's page frame paints over the setup screen's state.
 #pragma once

@@ -153,6 +153,7 @@ TEST_F(geneviz_lattice, rectangle_rules_and_pairs)
          {{60, 60, 2, 2, 3, 0, 0, 0}}},
     };
     for (const row &c : cases) {
+        TearDown();     // gives the colour table back before SetUp takes it again
         SetUp();
         c.draw();
         EXPECT_EQ(rects(), c.found) << c.what;

@@ -13,6 +13,7 @@
 #include "core/crand.h"
 #include "core/engine_clock.h"
 #include "gfxlib/gfx_draw.h"
+#include "gfxlib/gfx_isa.h"
 #include "gfxlib/gfx_tables.h"
 
 #include <algorithm>
@@ -221,6 +222,35 @@ void geneviz_desaturate(uint8_t rgb[3], int32_t n)
         rgb[c] = (uint8_t)(g + n * (rgb[c] - g) / 127);
 }
 
+#if defined(__x86_64__)
+namespace {
+
+// The blend's rows with AVX-512, sixteen pixels a step: every byte through
+// the scale row in registers, the fourth byte kept, the colour added as
+// one 32-bit sum as the portable loop adds it.
+GFX_AVX512 void blend_rows_avx512(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                                  const uint8_t *Q, uint32_t add)
+{
+    __m512i q[4];
+    gfx_table_load(q, Q);
+    const __m512i alpha = _mm512_set1_epi32((int32_t)0xFF000000u), colour = _mm512_set1_epi32(0x00FFFFFF),
+                  sum = _mm512_set1_epi32((int32_t)add);
+    const size_t n = (size_t)(x1 - x0 + 1);
+    for (int32_t y = y0; y <= y1; y++) {
+        uint32_t *p = frame + (size_t)y * x_res + x0;
+        for (size_t i = 0; i < n; i += 16) {
+            const __mmask16 m = gfx_pixels16(n - i);
+            const __m512i d = _mm512_maskz_loadu_epi32(m, p + i);
+            const __m512i scaled = _mm512_and_si512(gfx_lookup_bytes(q, d), colour);
+            const __m512i v = _mm512_or_si512(_mm512_and_si512(d, alpha), _mm512_add_epi32(scaled, sum));
+            _mm512_mask_storeu_epi32(p + i, m, v);
+        }
+    }
+}
+
+}  // namespace
+#endif
+
 void geneviz_blend_rect(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t rgb[3],
                         int32_t k)
 {
@@ -229,6 +259,12 @@ void geneviz_blend_rect(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int
     k = std::clamp(k, 0, 127);
     const uint8_t *T = coltab + k * 256, *Q = coltab + (127 - k) * 256;
     const uint32_t add = (uint32_t)T[rgb[0]] << 16 | (uint32_t)T[rgb[1]] << 8 | T[rgb[2]];
+#if defined(__x86_64__)
+    if (gfx_isa() >= gfx_isa_avx512) {
+        blend_rows_avx512(frame, x0, y0, x1, y1, Q, add);
+        return;
+    }
+#endif
     for (int32_t y = y0; y <= y1; y++) {
         uint32_t *p = frame + (size_t)y * x_res;
         for (int32_t x = x0; x <= x1; x++) {

@@ -2,6 +2,7 @@
 // blink, the full blocks' life, the cursors, the halftone on large frames,
 // the node scenes and their canvas.
 #include "geneviz_fixture.h"
+#include "support/isa_levels.h"
 
 #include <cstdlib>
 
@@ -412,5 +413,33 @@ TEST_F(geneviz_scene, a_straight_scene_with_unwritten_rings_puts_its_blocks_at_m
                 ASSERT_EQ(canvas[(size_t)y * 200 + x], cleared || block ? 0u : 0x777777u) << x << ", " << y;
             }
         EXPECT_EQ(std::count(f.begin(), f.end(), 0u), (long)f.size()) << "the cell itself stays empty";
+    }
+}
+
+// The rectangle blend gives the same bytes on every instruction set, with
+// scale rows of any bytes (sums that carry into the next channel and the
+// fourth byte included), rectangles of every width up to past two steps,
+// cut by the frame's edges.
+TEST_F(geneviz_scene, the_blend_is_the_same_on_every_instruction_set)
+{
+    std::srand(7);
+    for (uint8_t &b : blend_table)
+        b = (uint8_t)std::rand();
+    std::vector<uint32_t> start(frame.size());
+    for (uint32_t &p : start)
+        p = (uint32_t)std::rand() << 16 ^ (uint32_t)std::rand();
+    const uint8_t rgb[3] = {200, 17, 255};
+    isa_cap_guard guard;
+    std::vector<uint32_t> first;
+    for (int32_t level : isa_cap_guard::levels()) {
+        guard.cap(level);
+        frame = start;
+        for (int32_t w = 1; w <= 40; w++)
+            geneviz_blend_rect(frame.data(), (w * 7) % x_res - 3, w % y_res, (w * 7) % x_res - 3 + w, w % y_res + 2,
+                               rgb, (w * 13) % 140 - 6);
+        if (first.empty())
+            first = frame;
+        else
+            EXPECT_EQ(frame, first) << "level " << level;
     }
 }

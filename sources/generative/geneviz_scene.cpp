@@ -275,17 +275,67 @@ void geneviz_blend_rect(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int
     }
 }
 
+// The two halves of a full-opacity pixel pair: the covered pixel takes the
+// colour at 65535/65536 (each channel one less, 0 stays 0) and its uncovered
+// partner keeps itself at 65535/65536; alpha stays the frame's.
+static inline uint32_t pair_take(uint32_t pixel, uint32_t fill)
+{
+    return (pixel & 0xFF000000u) | fill;
+}
+
+static inline uint32_t pair_keep(uint32_t pixel)
+{
+    const uint32_t q = pixel & 0xFFFFFFu;
+    const uint32_t nonzero = ((((q & 0x7F7F7Fu) + 0x7F7F7Fu) | q) & 0x808080u) >> 7;
+    return (pixel & 0xFF000000u) | (q - nonzero);
+}
+
+// One row span exactly as gfx_line_aa draws it at full opacity, without its
+// per-pixel coverage arithmetic: clipped to the frame, both pixels of every
+// pair inside it (the last column and row move in by one), the span's row
+// covered and the row below kept; a one-pixel span is a vertical pair, so its
+// partner is the pixel to the right.
+static void disc_span(uint32_t *frame, int32_t row, int32_t xa, int32_t xb, uint32_t fill)
+{
+    xa = std::max(xa, 0);
+    xb = std::min(xb, x_res - 1);
+    if (xa > xb)
+        return;
+    xa = std::min(xa, x_res - 2);
+    xb = std::min(xb, x_res - 2);
+    row = std::min(row, y_res - 2);
+    uint32_t *p = frame + (size_t)row * x_res;
+    if (xa == xb) {
+        p[xa] = pair_take(p[xa], fill);
+        p[xa + 1] = pair_keep(p[xa + 1]);
+        return;
+    }
+    for (int32_t x = xa; x <= xb; x++)
+        p[x] = pair_take(p[x], fill);
+    uint32_t *below = p + x_res;
+    for (int32_t x = xa; x <= xb; x++)
+        below[x] = pair_keep(below[x]);
+}
+
 void geneviz_fill_disc(uint32_t *frame, int32_t cx, int32_t cy, int32_t radius, const uint8_t rgb[3])
 {
-    if (radius < 0 || y_res <= 0)
+    if (!frame || radius < 0 || x_res < 2 || y_res < 2)
+        return;
+    // Rows the disc can reach inside the frame, each drawn once: the first
+    // step to reach a row sets its width.
+    const int64_t top = std::max<int64_t>((int64_t)cy - radius, 0);
+    const int64_t bottom = std::min<int64_t>((int64_t)cy + radius, y_res - 1);
+    if (top > bottom)
         return;
     thread_local std::vector<uint8_t> drawn;
-    drawn.assign((size_t)y_res, 0);
+    drawn.assign((size_t)(bottom - top + 1), 0);
+    const uint32_t colour = gfx_pack_rgb(rgb);
+    const uint32_t fill = pair_keep(colour);
     auto span = [&](int32_t row, int32_t half) {
-        if (row < 0 || row >= y_res || drawn[(size_t)row])
+        if (row < top || row > bottom || drawn[(size_t)(row - top)])
             return;
-        drawn[(size_t)row] = 1;
-        gfx_line_aa(frame, cx - half, row, cx + half, row, rgb, 255, 0);
+        drawn[(size_t)(row - top)] = 1;
+        disc_span(frame, row, cx - half, cx + half, fill);
     };
     int32_t x = 0, y = radius, d = 1 - radius;
     while (x <= y) {

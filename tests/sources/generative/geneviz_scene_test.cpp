@@ -4,6 +4,8 @@
 #include "geneviz_fixture.h"
 #include "support/isa_levels.h"
 
+#include "gfxlib/gfx_draw.h"
+
 #include <cstdlib>
 
 namespace {
@@ -384,6 +386,63 @@ TEST_F(geneviz_scene, a_filled_disc_is_one_span_per_row_by_the_midpoint_method)
     for (int y = 0; y < 16; y++)
         for (int x = 0; x < 32; x++)
             ASSERT_EQ(px(f, x, y), px(want, x, y)) << "(" << x << ", " << y << ")";
+}
+
+namespace {
+
+// The disc as gfx_line_aa draws it, one span a row in the midpoint order:
+// the fill must keep the line's pixel pairs at every frame edge.
+void disc_by_lines(uint32_t *frame, int32_t cx, int32_t cy, int32_t radius, const uint8_t rgb[3])
+{
+    std::vector<uint8_t> drawn((size_t)y_res, 0);
+    auto span = [&](int32_t row, int32_t half) {
+        if (row < 0 || row >= y_res || drawn[(size_t)row])
+            return;
+        drawn[(size_t)row] = 1;
+        gfx_line_aa(frame, cx - half, row, cx + half, row, rgb, 255, 0);
+    };
+    for (int32_t x = 0, y = radius, d = 1 - radius; x <= y;) {
+        span(cy + x, y), span(cy - x, y), span(cy + y, x), span(cy - y, x);
+        x++;
+        if (d < 0) {
+            d += 2 * x + 1;
+        } else {
+            y--;
+            d += 2 * (x - y) + 1;
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(geneviz_scene, a_disc_at_the_frame_edges_keeps_the_lines_pixel_pairs)
+{
+    // 37 x 23 so that no edge falls on a vector boundary; the background
+    // has zero channels and alpha, which the pairs must keep.
+    const struct {
+        int32_t cx, cy, r;
+    } cases[] = {
+        {18, 11, 0},  {18, 11, 1},  {18, 11, 6},   {0, 0, 5},     {36, 22, 5},  {36, 0, 3},   {0, 22, 3},
+        {35, 11, 1},  {36, 11, 0},  {-3, 11, 4},   {40, 11, 4},   {18, -4, 5},  {18, 26, 5},  {-9, 11, 4},
+        {18, 11, 40}, {-1, -1, 1},  {37, 23, 1},   {30, 21, 9},   {5, 5, 2},
+    };
+    const uint8_t colours[][3] = {{200, 100, 50}, {0, 255, 1}};
+    size.set(37, 23);
+    for (const auto &c : cases)
+        for (const auto &rgb : colours) {
+            std::vector<uint32_t> got((size_t)37 * 23), want;
+            for (size_t i = 0; i < got.size(); i++)
+                got[i] = (uint32_t)(i * 2654435761u) & 0xFF00FFFFu;
+            want = got;
+            geneviz_fill_disc(got.data(), c.cx, c.cy, c.r, rgb);
+            disc_by_lines(want.data(), c.cx, c.cy, c.r, rgb);
+            // A second disc over the first: the pairs stack in order.
+            geneviz_fill_disc(got.data(), c.cx + 2, c.cy + 1, c.r, rgb);
+            disc_by_lines(want.data(), c.cx + 2, c.cy + 1, c.r, rgb);
+            for (size_t i = 0; i < got.size(); i++)
+                ASSERT_EQ(got[i], want[i]) << "disc (" << c.cx << ", " << c.cy << ") r " << c.r << " at ("
+                                           << i % 37 << ", " << i / 37 << ")";
+        }
 }
 
 TEST_F(geneviz_scene, a_straight_scene_with_unwritten_rings_puts_its_blocks_at_minus_43_plus_the_share)

@@ -46,6 +46,10 @@ protected:
     }
     void TearDown() override
     {
+        // The manual bar made its picture on create; the panel's release
+        // frees the items alone.
+        for (gui_item *item = panel.first; item; item = item->next)
+            gui_item_dispatch(gui_msg_free, item);
         posteffect_work_set = saved_work;
         engine_settings.gui_visible = saved_visible;
         gui_edit_channel = 0;
@@ -85,6 +89,7 @@ protected:
     // A left click on the widget at the page's cell (column, row).
     static void press(int32_t column, int32_t row)
     {
+        page_screen::update();
         page_screen::click((panel_x + column) * 8 + 2, (panel_y + row) * 8 + 3);
     }
     static void press_delete() { press(29, 47); }

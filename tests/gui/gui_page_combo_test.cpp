@@ -8,6 +8,7 @@
 #include "core/engine_settings.h"
 #include "core/log.h"
 #include "core/source.h"
+#include "gui/gui_fader.h"
 #include "gui/gui_small_font.h"
 #include "gui/pages/gui_page_select.h"
 #include "posteffects/posteffects.h"
@@ -217,10 +218,19 @@ TEST_F(combo_page, manual_off_cancels_a_pending_fade)
     put_combo(0, "ZERO", 0x00400040);
     control().xfade_on = 1;
     control().position_driven = 1;
+    // The manual bar takes the pointer only while manual and a fade wait.
+    const auto *bar = static_cast<const gui_rec_fader *>(gui_page_combo_layout[11].record);
+    page_screen::update();
+    EXPECT_TRUE(bar->mode & gui_fader_disabled);
     icon_press(0);
     ASSERT_EQ(control().active, 1);
+    page_screen::update();
+    EXPECT_FALSE(bar->mode & gui_fader_disabled);
+    EXPECT_EQ(bar->value, &control().position);
     control().position = 77;
     press_manual();
+    page_screen::update();
+    EXPECT_TRUE(bar->mode & gui_fader_disabled);
     EXPECT_EQ(control().position_driven, 0);
     EXPECT_EQ(control().active, 0);
     EXPECT_EQ(control().position, 0);
@@ -356,9 +366,14 @@ TEST_F(combo_page, golden_page_three)
     put_combo(152, "THIRD", 0x00A0A0A0);
     put_combo(199, "LASTONE", 0x00602080);
     page_screen::update(4);
+    // The left arrow steps back from the first page to the last; the
+    // wheel steps on.
     press(36, 47);
-    press(36, 47);
-    press(36, 47);
+    ASSERT_EQ(control().page, 8);
+    for (int i = 0; i < 4; i++) {
+        page_screen::update();
+        page_screen::mouse((panel_x + 40) * 8 + 2, (panel_y + 47) * 8 + 3, false, false, 1);
+    }
     ASSERT_EQ(control().page, 3);
     page_screen::update(4);
     EXPECT_EQ(golden("combo_page3.ppm"), "");

@@ -8,6 +8,7 @@
 #include "core/engine_settings.h"
 #include "core/log.h"
 #include "core/source.h"
+#include "mixer/mixer.h"
 #include "gui/gui_fader.h"
 #include "gui/gui_small_font.h"
 #include "gui/pages/gui_page_select.h"
@@ -24,6 +25,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,6 +42,7 @@ protected:
         work = sets->live[0];
         posteffect_work_set = reinterpret_cast<uint8_t *>(&work);
         gui_edit_channel = 0;
+        gui_page_combo_name[0] = 0;
         ASSERT_TRUE(screen.setup_ok);
         ASSERT_TRUE(screen.art_ok);
         screen.place(panel, gui_page_combo_layout, panel_x, panel_y, 47, 54);
@@ -336,6 +339,33 @@ TEST_F(combo_page, deleting_a_combo_leaves_no_fade_or_autochange_pointing_at_it)
     EXPECT_NE(control(1).combo, 7);
     put_combo(7, "NEW", 0x00FFFF00);
     EXPECT_EQ(control(1).selected[7], 0);
+}
+
+// SAVE stores the selected set under the typed name in the first free
+// row and shows that row's page.
+TEST_F(combo_page, save_stores_the_set_and_shows_its_page)
+{
+    run_dir_fixture run;
+    std::vector<uint32_t> frame((size_t)640 * 480, 0x00336699u);
+    void *saved_mix = mix_frame;
+    mix_frame = frame.data();
+    for (int32_t row = 0; row < gui_page_combo_cells; row++)
+        put_combo(row, "FULL", 0x00101010);
+    gui_edit_channel = 2;
+    set(2).gray = 1;
+    snprintf(gui_page_combo_name, sizeof gui_page_combo_name, "%s", "tide");
+    // The name field's pointer slack reaches over SAVE's first cell.
+    press(23, 47);
+    mix_frame = saved_mix;
+    ASSERT_EQ(combo_slots[50].used, 1);
+    EXPECT_STREQ(combo_slots[50].name, "TIDE");
+    ASSERT_NE(combo_slots[50].set, nullptr);
+    EXPECT_EQ(combo_slots[50].set->gray, 1);
+    EXPECT_EQ(control(2).page, 1);
+    EXPECT_EQ(control(0).page, 0);
+    EXPECT_EQ(gui_page_combo_grid.repaint, gui_repaint_count);
+    ASSERT_EQ(combo_slots[50].icon.width, combo_icon_width);
+    EXPECT_EQ(reinterpret_cast<const uint32_t *>(combo_slots[50].icon.pixels)[0] & 0xFFFFFF, 0x336699u);
 }
 
 TEST_F(combo_page, golden_empty_page)

@@ -136,8 +136,10 @@ const apply_case apply_cases[] = {
     {"through the fade, the target moved by its shift", true, 3, 10, 2, 0, true, 10 + 2 * 3 * 10},
     {"the shift delay slows the target's travel", true, 4, 10, 8, 192, true, 10 + 8 * 64 * 40 / 256},
     {"a negative shift wraps to the right edge", true, 1, 5, -1, 0, true, 640 - 5},
-    {"a huge shift wraps without overflow", true, 255, 0, 2000000000, 0, true,
-     (int32_t)((int64_t)2000000000 * 2550 % 640)},
+    {"a huge shift wraps without overflow", true, 255, 3, 1999999999, 0, true,
+     (int32_t)((3 + (int64_t)1999999999 * 2550) % 640)},
+    {"a huge negative shift wraps to the floor", true, 255, 3, -1999999999, 0, true,
+     (int32_t)(640 - (int64_t)1999999999 * 2550 % 640 + 3)},
 };
 
 TEST_F(combo_page, a_press_on_an_icon_applies_the_combo_to_the_selected_set)

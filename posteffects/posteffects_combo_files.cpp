@@ -50,6 +50,27 @@ void combo_free_all()
     combo_count = 0;
 }
 
+bool combo_delete(int32_t row)
+{
+    if (row < 0 || row >= combo_slot_count || !combo_slots[row].used)
+        return false;
+    for (int32_t slot = 0; slot < 4; slot++) {
+        combo_fade &f = combo_fades[slot];
+        f.selected[row] = 0;
+        f.marked[row] = 0;
+        if (!f.active || f.combo != row)
+            continue;
+        f.active = 0;
+        f.position = 0;
+        if (posteffect_set *live = posteffects_set_of(slot))
+            live->flag_xfade_level = 0;
+    }
+    combo_row_release(combo_slots[row]);
+    combo_count = std::max(0, combo_count - 1);
+    launchpad_combo_count = combo_count;
+    return true;
+}
+
 static int32_t combo_first_free()
 {
     for (int32_t row = 0; row < combo_slot_count; row++)

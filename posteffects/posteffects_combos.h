@@ -40,6 +40,11 @@ inline constexpr const char *combo_folder = "morphotrack\\combos\\";
 void combo_load_all();
 // Frees every row (tests, and a second start-up).
 void combo_free_all();
+// Frees row 0..449 (its set, name picture and icon; the file stays). The
+// row leaves every slot's selected and marked bytes and a fade running
+// towards it ends, so neither the autochange nor the fade reads the freed
+// set afterwards. False when the row was not in use.
+bool combo_delete(int32_t row);
 
 // What the combo page's SAVE hands over: the name (at most 13 characters
 // are taken) and description texts, the render slot whose live set is

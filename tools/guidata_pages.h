@@ -238,6 +238,50 @@ inline guidata_art hue_strip(const char *name, int width)
     return c.art(name);
 }
 
+// The combo page's name brackets: a left and a right bracket, 3 x 8 each,
+// the plain look grey and thin, the selected look amber with long tips;
+// the left halves at columns 0 and 6, the right halves 12 columns on.
+inline guidata_art combo_brackets()
+{
+    canvas c(24, 8, rgb(0, 0, 0));
+    for (int look = 0; look < 2; look++) {
+        const uint32_t col = look ? rgb(255, 176, 32) : rgb(96, 96, 104);
+        const int tip = look ? 2 : 1;
+        const int left = 6 * look, right = 12 + 6 * look;
+        c.rect(left, 0, left, 7, col);
+        c.rect(left, 0, left + tip, 0, col);
+        c.rect(left, 7, left + tip, 7, col);
+        c.rect(right + 2, 0, right + 2, 7, col);
+        c.rect(right + 2 - tip, 0, right + 2, 0, col);
+        c.rect(right + 2 - tip, 7, right + 2, 7, col);
+        if (look) {
+            c.rect(left + 1, 3, left + 1, 4, col);
+            c.rect(right + 1, 3, right + 1, 4, col);
+        }
+    }
+    return c.art("combo_brackets.tga");
+}
+
+// The mark over a marked combo's icon: a corner flag at the top right and
+// a frame of dots, on the transparent grey 0xFF808080.
+inline guidata_art combo_mark()
+{
+    canvas c(64, 24, rgb(128, 128, 128));
+    const uint32_t flag = rgb(255, 64, 160), edge = rgb(40, 0, 20);
+    for (int y = 0; y < 10; y++)
+        for (int x = 63 - 9 + y; x < 64; x++)
+            c.set(x, y, x == 63 - 9 + y ? edge : flag);
+    for (int x = 0; x < 64; x += 4) {
+        c.set(x, 0, flag);
+        c.set(x, 23, flag);
+    }
+    for (int y = 0; y < 24; y += 4) {
+        c.set(0, y, flag);
+        c.set(63, y, flag);
+    }
+    return c.art("combo_mark.tga");
+}
+
 inline std::vector<guidata_art> all()
 {
     return {
@@ -263,6 +307,8 @@ inline std::vector<guidata_art> all()
         exit_icon(),
         hue_strip("colorize_strip.tga", 40),
         hue_strip("key_strip.tga", 16),
+        combo_brackets(),
+        combo_mark(),
     };
 }
 

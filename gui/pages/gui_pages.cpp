@@ -80,6 +80,8 @@ constexpr art_row art_rows[] = {
     {"morphotrack\\gui\\exit.tga", &gui_pages_art_record::exit_icon},
     {"morphotrack\\gui\\colorize_strip.tga", &gui_pages_art_record::colorize_strip},
     {"morphotrack\\gui\\key_strip.tga", &gui_pages_art_record::key_strip},
+    {"morphotrack\\gui\\combo_brackets.tga", &gui_pages_art_record::combo_brackets},
+    {"morphotrack\\gui\\combo_mark.tga", &gui_pages_art_record::combo_mark},
 };
 
 }  // namespace

@@ -59,6 +59,10 @@ struct gui_pages_art_record {
     picture states_icon, sources_icon, about_icon;
     picture exit_icon, exit_source;
     picture colorize_strip, key_strip;  // the master page's colour faders, 40 x 32 and 16 x 32
+    // The combo page's name brackets (3 x 8 each: left plain, left selected
+    // at column 6, their right halves 12 columns on; 0xFF000000 transparent)
+    // and the mark drawn over a marked icon (64 x 24, 0xFF808080 transparent).
+    picture combo_brackets, combo_mark;
 };
 extern gui_pages_art_record gui_pages_art;
 // Loads every picture of the art from "morphotrack\gui\"; true when all

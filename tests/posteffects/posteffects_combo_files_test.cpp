@@ -215,4 +215,34 @@ TEST_F(combo_files, a_full_table_refuses_a_save)
     EXPECT_TRUE(log.contains("ERROR (combo_save) >> maximum 450 combos"));
 }
 
+// Deleting frees the row and takes it out of every slot's record, so a
+// running fade towards it ends and a combo saved into the row later is
+// nobody's choice; rows outside the table and empty rows are refused.
+TEST_F(combo_files, a_deleted_combo_leaves_every_slot)
+{
+    put_combo(4, clean());
+    put_combo(5, clean());
+    combo_count = 2;
+    combo_fades[2].xfade_on = 1;
+    ASSERT_TRUE(combo_apply(2, 4));
+    ASSERT_TRUE(combo_apply(3, 5));
+    for (int32_t slot = 0; slot < 4; slot++)
+        combo_fades[slot].selected[4] = combo_fades[slot].marked[4] = combo_fades[slot].selected[5] = 1;
+    live[2].flag_xfade_level = 90;
+    EXPECT_TRUE(combo_delete(4));
+    EXPECT_EQ(combo_slots[4].used, 0);
+    EXPECT_EQ(combo_slots[4].set, nullptr);
+    EXPECT_EQ(combo_count, 1);
+    for (int32_t slot = 0; slot < 4; slot++) {
+        EXPECT_EQ(combo_fades[slot].selected[4], 0);
+        EXPECT_EQ(combo_fades[slot].marked[4], 0);
+        EXPECT_EQ(combo_fades[slot].selected[5], 1);
+    }
+    EXPECT_EQ(combo_fades[2].active, 0);
+    EXPECT_EQ(live[2].flag_xfade_level, 0);
+    for (int32_t row : {4, -1, combo_slot_count, combo_row_default})
+        EXPECT_FALSE(combo_delete(row)) << row;
+    EXPECT_EQ(combo_count, 1);
+}
+
 }  // namespace

@@ -229,6 +229,11 @@ int32_t browser_cursor_index()
 void browser_read_folder()
 {
     browser_drop_list();
+    // The folder may have been swapped for a link since it was entered.
+    if (!plat_path_within(browser_root, browser_root + std::string(browser_block.folder))) {
+        engine_log("browser: %s leaves the data folder", browser_block.folder);
+        browser_block.folder[0] = 0;
+    }
     const std::string folder = browser_block.folder;
     std::vector<plat_folder_entry> found;
     if (!plat_folder_read(browser_root + folder, found))

@@ -173,6 +173,30 @@ TEST_F(browser_test, the_data_folder_lists_as_one_drive_then_parent_then_names_i
     EXPECT_EQ(browser_scroll, 0);
 }
 
+TEST_F(browser_test, every_message_is_answered_with_the_block)
+{
+    for (uint8_t code = 0; code < source_msg_count; code++) {
+        if (code == msg_load || code == msg_free)
+            continue;
+        source_ctx ctx;
+        browser_handler(code, &ctx);
+        EXPECT_EQ(ctx.default_block, &browser_block) << (int)code;
+        EXPECT_EQ(ctx.default_size, 4160) << (int)code;
+        EXPECT_EQ(ctx.tool_flag, 0) << "the browser is no slotted tool";
+    }
+    source_ctx ctx;
+    browser_handler(msg_build_panels, &ctx);
+    for (void *p : {ctx.panel_a, ctx.panel_b}) {
+        ASSERT_NE(p, nullptr);
+        const gui_panel *panel = static_cast<gui_panel *>(p);
+        EXPECT_EQ(panel->name, "BROWSER");
+        int32_t items = 0;
+        for (const gui_item *it = panel->first; it; it = it->next)
+            items++;
+        EXPECT_EQ(items, 4);
+    }
+}
+
 TEST_F(browser_test, shown_names)
 {
     struct row {

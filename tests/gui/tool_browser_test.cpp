@@ -484,28 +484,16 @@ TEST_F(browser_test, a_big_folder_is_listed_whole_and_in_order)
 
 // Rows that count what they are offered; the first loaded one takes it.
 int offers[3];
-void offered(int row, source_ctx *ctx, bool take)
+template <int row, bool take>
+void offered(uint8_t code, source_ctx *ctx)
 {
+    if (code != msg_add_picture)
+        return;
     offers[row]++;
     EXPECT_NE(ctx->picture, nullptr);
     EXPECT_EQ(ctx->picture_taken, row == 2 ? 1 : 0) << "later rows see it taken";
     if (take)
         ctx->picture_taken = 1;
-}
-void row0(uint8_t code, source_ctx *ctx)
-{
-    if (code == msg_add_picture)
-        offered(0, ctx, true);
-}
-void row1(uint8_t code, source_ctx *ctx)
-{
-    if (code == msg_add_picture)
-        offered(1, ctx, false);
-}
-void row2(uint8_t code, source_ctx *ctx)
-{
-    if (code == msg_add_picture)
-        offered(2, ctx, false);
 }
 
 class browser_add_test : public browser_test {
@@ -530,9 +518,9 @@ protected:
         browser_test::TearDown();
     }
     source_entry rows[5] = {
-        {row0, "one", "one", source_kind_source, 1, "", nullptr, nullptr, nullptr, 0},
-        {row1, "two", "two", source_kind_source, 0, "", nullptr, nullptr, nullptr, 0},
-        {row2, "three", "three", source_kind_tool, 1, "", nullptr, nullptr, nullptr, 0},
+        {offered<0, true>, "one", "one", source_kind_source, 1, "", nullptr, nullptr, nullptr, 0},
+        {offered<1, false>, "two", "two", source_kind_source, 0, "", nullptr, nullptr, nullptr, 0},
+        {offered<2, false>, "three", "three", source_kind_tool, 1, "", nullptr, nullptr, nullptr, 0},
         {browser_handler, "browser", "browser", source_kind_tool, 1, "", nullptr, nullptr, nullptr, 0},
         {nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, 0},
     };

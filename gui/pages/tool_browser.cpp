@@ -230,14 +230,14 @@ void browser_read_folder()
 {
     browser_drop_list();
     // The folder may have been swapped for a link since it was entered.
-    if (!plat_path_within(browser_root, browser_root + std::string(browser_block.folder))) {
+    if (browser_block.folder[0] && !plat_path_within(browser_root, browser_root + std::string(browser_block.folder))) {
         engine_log("browser: %s leaves the data folder", browser_block.folder);
         browser_block.folder[0] = 0;
     }
     const std::string folder = browser_block.folder;
     std::vector<plat_folder_entry> found;
     if (!plat_folder_read(browser_root + folder, found))
-        engine_log("browser: folder %s cannot be read", folder.c_str());
+        engine_log("browser: folder %s%s cannot be read", browser_root, folder.c_str());
     browser_entries.reserve(found.size() + 2);
     browser_entries.push_back({"[dat]", browser_drive});
     browser_entries.push_back({"..", browser_parent});

@@ -311,6 +311,18 @@ TEST_F(browser_test, folders_up_and_down_stay_in_the_data_folder)
     EXPECT_STREQ(browser_block.folder, "");
 }
 
+TEST_F(browser_test, a_missing_data_folder_lists_the_drive_and_parent_only)
+{
+    fs::rename(run.path() / "dat", run.path() / "gone");
+    key('R');
+    browser_panel_update();
+    EXPECT_EQ(names(), (std::vector<std::string>{"[dat]", ".."}));
+    EXPECT_TRUE(logs.contains("browser: folder dat\\ cannot be read"));
+    enter();
+    EXPECT_STREQ(browser_block.folder, "");
+    fs::rename(run.path() / "gone", run.path() / "dat");
+}
+
 TEST_F(browser_test, links_out_of_the_data_folder_are_refused)
 {
     open("etc_link");

@@ -434,6 +434,9 @@ TEST_F(browser_test, pan_shows_the_part_under_the_pointer)
                 ASSERT_EQ(frame[(size_t)y * frame_w + x] & 0xFFFFFF, numbered_pixel(r.first_column + x, y))
                     << "pointer " << r.pointer << " at " << x << "," << y;
     }
+    size.set(1, 1);
+    pan(0, 0);
+    EXPECT_EQ(paint()[0] & 0xFFFFFF, numbered_pixel(0, 0)) << "a one-pixel frame shows the corner";
 }
 
 TEST_F(browser_test, a_narrow_picture_sits_top_left_on_black)

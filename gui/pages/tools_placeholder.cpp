@@ -9,11 +9,6 @@ void launchpad_handler(uint8_t, source_ctx *ctx)
     source_answer_blank<52>(ctx);
 }
 
-void gifmaker_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<80>(ctx);
-}
-
 void browser_handler(uint8_t, source_ctx *ctx)
 {
     source_answer_blank<4160>(ctx);

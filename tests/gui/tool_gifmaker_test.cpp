@@ -170,8 +170,6 @@ protected:
 TEST_F(gifmaker_tool, every_message_is_answered_with_the_static_block)
 {
     for (uint8_t code = 0; code < source_msg_count; code++) {
-        if (code == msg_build_panels || code == msg_render)
-            continue;
         source_ctx ctx = send(code);
         EXPECT_EQ(ctx.default_block, &gifmaker_param_block) << (int)code;
         EXPECT_EQ(ctx.default_size, 80) << (int)code;

@@ -10,6 +10,7 @@
 #include "core/pack.h"
 #include "gfxlib/gfx_gif_wu.h"
 #include "gfxlib/gfx_tables.h"
+#include "platform/plat_system.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -138,6 +139,22 @@ void gfx_gif_add_frame(int32_t slot, const uint32_t *frame, gfx_gif_capture *set
     settings->last_time = engine_run_time;
 }
 
+// Two saves within one second share a stamp: the later one takes the first
+// free name of "-2", "-3" and on. The name is claimed with an exclusive
+// create (which also makes a missing snapshot folder), so no snapshot is
+// ever written over. Empty when no name could be had.
+static std::string snapshot_free_name(const std::string &base)
+{
+    for (int n = 1; n < 1000; n++) {
+        std::string path = n == 1 ? base + ".gif" : base + "-" + std::to_string(n) + ".gif";
+        if (plat_create_exclusive(path))
+            return path;
+        if (!plat_path_exists(path))
+            break;
+    }
+    return "";
+}
+
 void gfx_gif_snapshot_save()
 {
     std::string folder = "snap";
@@ -151,7 +168,8 @@ void gfx_gif_snapshot_save()
     // The stamp is the show's; before the engine filled the call table the
     // name still holds a stamp's shape.
     std::string stamp = gfxlib_calls.datetime_stamp ? gfxlib_calls.datetime_stamp() : "000000-000000";
-    std::string path = "dat\\" + folder + "\\mrph-" + stamp + ".gif";
-    if (!gfx_gif_write(path.c_str(), gfx_gif_recording))
-        engine_log("gif: cannot write %s", path.c_str());
+    const std::string base = "dat\\" + folder + "\\mrph-" + stamp;
+    const std::string path = snapshot_free_name(base);
+    if (path.empty() || !gfx_gif_write(path.c_str(), gfx_gif_recording))
+        engine_log("gif: cannot write %s", (path.empty() ? base + ".gif" : path).c_str());
 }

@@ -55,7 +55,9 @@ void gfx_gif_add_frame(int32_t slot, const uint32_t *frame, gfx_gif_capture *set
 // size made from these packed 0xXXRRGGBB pixels.
 void gfx_gif_add_image(const uint32_t *pixels, int32_t delay);
 // Writes the recording to "dat\snap\mrph-<stamp>.gif", or under the folder
-// snap_dir names in the data folder; with no recording an empty file.
+// snap_dir names in the data folder (made when missing); a name already
+// taken gets "-2", "-3" and on before ".gif". With no recording an empty
+// file.
 void gfx_gif_snapshot_save();
 // Releases the recording.
 void gfx_gif_free();

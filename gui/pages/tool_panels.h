@@ -39,4 +39,5 @@ void tool_panels_answer(source_ctx *ctx, gui_panel (&panels)[2], const char *tit
 enum tool_panel_widget : int32_t {
     widget_cycle_named = 28,
     widget_modsrc = 30,
+    widget_number_fmt = 33,
 };

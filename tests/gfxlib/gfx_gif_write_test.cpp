@@ -309,7 +309,7 @@ std::vector<std::filesystem::path> gifs_in(const std::filesystem::path &dir)
 
 // Snapshots go to dat\snap, or to the data folder's snap_dir; with no
 // recording the file is empty; a snap_dir leaving the data folder is
-// refused; a failed write is logged.
+// refused; a missing folder is made; a failed write is logged.
 TEST_F(gif_recording, snapshot_save)
 {
     run_dir_fixture run;
@@ -341,10 +341,16 @@ TEST_F(gif_recording, snapshot_save)
     EXPECT_EQ(gifs_in(run.path() / "dat" / "snap").size(), 1u);
     EXPECT_TRUE(log.contains("gif: snap_dir ../outside refused, saving under snap"));
 
+    // A missing folder is made; a folder name taken by a file cannot be.
     config_clear();
     config_add_line("snap_dir=missing");
     gfx_gif_snapshot_save();
-    EXPECT_TRUE(log.contains_text("gif: cannot write dat\\missing\\mrph-"));
+    EXPECT_EQ(gifs_in(run.path() / "dat" / "missing").size(), 1u);
+    run.write_data("blocker", {1});
+    config_clear();
+    config_add_line("snap_dir=blocker");
+    gfx_gif_snapshot_save();
+    EXPECT_TRUE(log.contains_text("gif: cannot write dat\\blocker\\mrph-"));
 }
 
 }  // namespace

@@ -4,11 +4,6 @@
 
 #include "core/source.h"
 
-void launchpad_handler(uint8_t, source_ctx *ctx)
-{
-    source_answer_blank<52>(ctx);
-}
-
 void gifmaker_handler(uint8_t, source_ctx *ctx)
 {
     source_answer_blank<80>(ctx);

@@ -76,6 +76,15 @@ protected:
         it.enable[0] = it.enable[1] = 1;
         it.payload = "payload " + std::to_string(slot);
     }
+    // Picks on, one every `interval` ms, with or without a fade.
+    static launchpad_params &picking(int32_t interval, bool crossfade = false)
+    {
+        launchpad_params &p = launchpad_param_block;
+        p.randomize = 1;
+        p.crossfade = crossfade;
+        p.interval = interval;
+        return p;
+    }
     static void tick_at(int32_t time)
     {
         engine_time = time;
@@ -209,10 +218,7 @@ TEST_F(launchpad_tool, with_fft_off_the_bands_change_nothing)
 
 TEST_F(launchpad_tool, without_record_pads_crossfade_still_fades_every_period)
 {
-    launchpad_params &p = launchpad_param_block;
-    p.randomize = 1;
-    p.crossfade = 1;
-    p.interval = 1000;
+    launchpad_params &p = picking(1000, true);
     p.fade_type = 2;
     p.fade_time = 700;
     struct {
@@ -241,9 +247,7 @@ TEST_F(launchpad_tool, the_picked_pad_fires_once_the_clock_passes_the_period)
     record_pad(5, 10, true, true);
     record_pad(4, 3, true, false);     // a text without a mark
     record_pad(6, 0, false, true);     // a mark without a text
-    launchpad_params &p = launchpad_param_block;
-    p.randomize = 1;
-    p.interval = 2000;
+    picking(2000);
     tick_at(2000);
     EXPECT_EQ(launcher_pending.set, 0);
     for (int round = 1; round <= 5; round++) {
@@ -266,9 +270,7 @@ TEST_F(launchpad_tool, picks_walk_only_the_pads_with_a_text_and_a_mark)
         record_pad(slot / 64, slot % 64, true, true);
     record_pad(4, 0, true, false);
     record_pad(5, 1, false, true);
-    launchpad_params &p = launchpad_param_block;
-    p.randomize = 1;
-    p.interval = 10;
+    picking(10);
     csrand(7);
     std::set<int32_t> seen;
     for (int32_t round = 1; round <= 60; round++) {
@@ -281,9 +283,7 @@ TEST_F(launchpad_tool, picks_walk_only_the_pads_with_a_text_and_a_mark)
 
 TEST_F(launchpad_tool, the_random_part_lengthens_each_period_within_its_range)
 {
-    launchpad_params &p = launchpad_param_block;
-    p.randomize = 1;
-    p.interval = 100;
+    launchpad_params &p = picking(100);
     p.random_part = 50;
     csrand(3);
     int32_t last = 0;
@@ -301,10 +301,7 @@ TEST_F(launchpad_tool, the_random_part_lengthens_each_period_within_its_range)
 
 TEST_F(launchpad_tool, a_clock_set_back_waits_a_period_past_the_last_pick)
 {
-    launchpad_params &p = launchpad_param_block;
-    p.randomize = 1;
-    p.crossfade = 1;
-    p.interval = 1000;
+    picking(1000, true);
     tick_at(5000);
     EXPECT_EQ(launchpad_pick.last_pick, 5000);
     fx_scene_fade_state.state = 0;
@@ -319,9 +316,7 @@ TEST_F(launchpad_tool, a_pad_whose_bank_the_launcher_lacks_is_refused_with_a_log
 {
     std::fill(midi_launcher.bank_header, midi_launcher.bank_header + 6, 1);
     record_pad(6, 5, true, true);
-    launchpad_params &p = launchpad_param_block;
-    p.randomize = 1;
-    p.interval = 100;
+    picking(100);
     tick_at(101);
     EXPECT_EQ(launchpad_pick.picked, 6 * 64 + 5);
     EXPECT_EQ(launcher_pending.set, 0);

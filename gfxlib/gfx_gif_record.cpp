@@ -97,7 +97,7 @@ static void capture_box(gfx_gif_capture *c)
 static void start_recording(gfx_gif_capture *c)
 {
     capture_box(c);
-    const uint16_t loops = c->loop ? (c->loop_forever ? 65535 : clamp_u16(c->loop_count)) : 0;
+    const uint16_t loops = c->loop_forever ? 65535 : clamp_u16(c->loop_count);
     // A recording left over from before the count went back to 0 is
     // released, not leaked.
     gfx_gif_free();
@@ -105,6 +105,10 @@ static void start_recording(gfx_gif_capture *c)
     gfx_gif_palette_332();
     gfx_gif_capture_width = c->width;
     gfx_gif_capture_height = c->height;
+    // A loop count of 0 in the looping block means "for ever" to every
+    // player: an animation that should play once carries no block at all.
+    if (!c->loop)
+        return;
     gfx_gif_ext *app = gfx_gif_append_ext(gfx_gif_recording, 255);
     gfx_gif_ext_add(app, reinterpret_cast<const uint8_t *>("NETSCAPE2.0"), 11);
     const uint8_t loop[3] = {1, (uint8_t)loops, (uint8_t)(loops >> 8)};

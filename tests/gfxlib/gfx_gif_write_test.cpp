@@ -229,8 +229,15 @@ struct loop_case {
 TEST_F(gif_recording, loop_count)
 {
     const loop_case cases[] = {
-        {0, 1, 5, 0, 0}, {1, 1, 5, 0xFF, 0xFF}, {1, 0, 5, 5, 0}, {1, 0, 70000, 0xFF, 0xFF}, {1, 0, -3, 0, 0},
+        {1, 1, 5, 0xFF, 0xFF}, {1, 0, 5, 5, 0}, {1, 0, 70000, 0xFF, 0xFF}, {1, 0, -3, 0, 0},
     };
+    // Without a loop count the animation plays once: no looping block,
+    // whose 0 would mean "for ever".
+    gfx_gif_capture once = capture(0, 0, 1, 1);
+    once.loop = 0, once.loop_forever = 1, once.loop_count = 5;
+    gfx_gif_add_frame(0, frame.data(), &once);
+    for (int32_t b = 0; b < gfx_gif_recording->block_count; b++)
+        EXPECT_FALSE(gfx_gif_recording->blocks[b]->ext && gfx_gif_recording->blocks[b]->ext->label == 255);
     for (const loop_case &lc : cases) {
         gfx_gif_capture c = capture(0, 0, 1, 1);
         c.loop = lc.loop, c.loop_forever = lc.forever, c.loop_count = lc.count;

@@ -225,7 +225,7 @@ const recording_case recording_cases[] = {
      {{0, true}, {500, true}}, {3, 3}, 65535},
     {"endless", [](gifmaker_params &p) { p.repeat_count = 5; }, {{0, true}}, {4}, 65535},
     {"repeat_5", [](gifmaker_params &p) { p.endless = 0, p.repeat_count = 5; }, {{0, true}}, {4}, 5},
-    {"no_repeat", [](gifmaker_params &p) { p.repeat = 0, p.repeat_count = 5; }, {{0, true}}, {4}, 0},
+    {"no_repeat", [](gifmaker_params &p) { p.repeat = 0, p.repeat_count = 5; }, {{0, true}}, {4}, -1},
 };
 INSTANTIATE_TEST_SUITE_P(table, gifmaker_recording, ::testing::ValuesIn(recording_cases),
                          [](const auto &info) { return std::string(info.param.name); });

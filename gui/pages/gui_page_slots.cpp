@@ -29,6 +29,19 @@
 #include <cstdio>
 #include <cstring>
 
+int32_t gui_shown_channel;
+int32_t gui_side;
+int32_t gui_side_slot[2];
+
+// Dark grey 4 x 4 squares on transparent ones.
+const std::array<uint32_t, gui_pattern_side * gui_pattern_side> gui_background_pattern = [] {
+    std::array<uint32_t, gui_pattern_side * gui_pattern_side> p{};
+    for (int32_t y = 0; y < gui_pattern_side; y++)
+        for (int32_t x = 0; x < gui_pattern_side; x++)
+            p[(size_t)(y * gui_pattern_side + x)] = ((x >> 2) + (y >> 2)) & 1 ? 0x303030u : 0u;
+    return p;
+}();
+
 int32_t (&slots_shown)[2] = gui_side_slot;
 int32_t &slots_column = gui_side;
 int32_t slots_colour = 0xC00000;
@@ -537,4 +550,18 @@ void gui_page_slots_paint_params(int32_t x, int32_t y, gui_rec_canvas *)
 void gui_page_slots_clear_params(int32_t column, int32_t row, gui_rec_canvas *)
 {
     gui_clear_cells(column + 1, row + 1, 45, 31);
+}
+
+// Every source panel stands on this: a black field over the embedded panel's
+// place (from four rows of pixels above it), so a panel never draws over the
+// one shown before it.
+void source_panel_paint_background(int32_t x, int32_t y, gui_rec_canvas *)
+{
+    gui_fill_rect(x + 1, y - 4, 374, 187, 0, 0, 0);
+    gui_pages_rerender_cells(x + 1, y - 4, 374, 187);
+}
+
+void source_panel_clear(int32_t column, int32_t row, gui_rec_canvas *)
+{
+    gui_clear_cells(column + 1, row, 45, 22);
 }

@@ -20,10 +20,6 @@ extern int32_t gui_shown_channel;
 extern int32_t gui_side;
 extern int32_t gui_side_slot[2];
 
-// The colour picker's first colour, in memory order blue, green, red; every
-// "col" button of a source panel copies it.
-extern int32_t gui_picked_colour[3];
-
 // The GUI's 16 x 16 background pattern (32-bit, 0 transparent), tiled over
 // previews that have nothing to show.
 inline constexpr int32_t gui_pattern_side = 16;

@@ -13,7 +13,9 @@
 
 #include <array>
 
-int32_t panel_colours[5][3];
+// The first colour starts white: what a "col" button gives before the
+// colours are edited.
+int32_t panel_colours[5][3] = {{255, 255, 255}};
 int32_t colors_line_width[3] = {1, 1, 1};
 
 namespace {

@@ -13,6 +13,7 @@
 #include "gui/gui_canvas.h"
 #include "gui/gui_pad.h"
 #include "gui/pages/source_panels.h"
+#include "gui/pages/tools.h"
 #include "mixer/mixer.h"
 #include "show/records.h"
 
@@ -226,16 +227,16 @@ int32_t source_panel_step_with_channels(int32_t v, int32_t index, int32_t n)
 
 void source_panel_take_colour(int32_t &red, int32_t &green, int32_t &blue)
 {
-    blue = gui_picked_colour[0];
-    green = gui_picked_colour[1];
-    red = gui_picked_colour[2];
+    red = panel_colours[0][0];
+    green = panel_colours[0][1];
+    blue = panel_colours[0][2];
 }
 
 void source_panel_take_colour(uint8_t &red, uint8_t &green, uint8_t &blue)
 {
-    blue = (uint8_t)std::clamp(gui_picked_colour[0], 0, 255);
-    green = (uint8_t)std::clamp(gui_picked_colour[1], 0, 255);
-    red = (uint8_t)std::clamp(gui_picked_colour[2], 0, 255);
+    red = (uint8_t)std::clamp(panel_colours[0][0], 0, 255);
+    green = (uint8_t)std::clamp(panel_colours[0][1], 0, 255);
+    blue = (uint8_t)std::clamp(panel_colours[0][2], 0, 255);
 }
 
 gui_rec_fader source_panel_fader(const char *label, uint8_t width, uint8_t height, int32_t minimum,

@@ -171,7 +171,7 @@ int32_t source_panel_step(int32_t v, int32_t index, int32_t n);
 // The same with the channel frames -4..-1 in the cycle: next goes from
 // n - 1 to -4, prev from -4 to n - 1.
 int32_t source_panel_step_with_channels(int32_t v, int32_t index, int32_t n);
-// A "col" button: gui_picked_colour into a source's red, green and blue.
+// A "col" button: the colors tool's first colour into a source's red, green and blue.
 void source_panel_take_colour(int32_t &red, int32_t &green, int32_t &blue);
 void source_panel_take_colour(uint8_t &red, uint8_t &green, uint8_t &blue);
 

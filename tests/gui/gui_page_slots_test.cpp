@@ -6,7 +6,9 @@
 #include "core/engine/frame_tick.h"
 #include "core/engine_clock.h"
 #include "core/source.h"
+#include "gui/gui_draw.h"
 #include "gui/pages/gui_pages.h"
+#include "gui/pages/source_panels.h"
 #include "mixer/mixer.h"
 #include "show/records.h"
 #include "support/page_screen.h"
@@ -202,6 +204,23 @@ TEST_F(slot_panels, the_pattern_lines_up_and_needs_a_whole_tile)
     gfx_picture_release(&small);
     for (int32_t px = x; px < x + 376; px++)
         ASSERT_EQ(screen.pixel(px, y + 2), 0u);
+}
+
+// A source panel stands on a black field from four pixel rows above its
+// origin, so the panel shown before it leaves nothing behind; the field
+// ends one pixel in from the left and at 374 x 187.
+TEST_F(slot_panels, a_source_panel_background_covers_the_panel_before_it)
+{
+    screen.clear();
+    const int32_t x = slots_x * 8, y = slots_y * 8 + 80;
+    gui_fill_rect(x - 8, y - 16, 392, 220, 200, 150, 100);
+    source_panel_paint_background(x, y, nullptr);
+    const uint32_t old = 0xC89664;
+    for (int32_t py = y - 16; py < y + 204; py++)
+        for (int32_t px = x - 8; px < x + 384; px++) {
+            const bool inside = px >= x + 1 && px < x + 375 && py >= y - 4 && py < y + 183;
+            ASSERT_EQ(screen.pixel(px, py) & 0xFFFFFF, inside ? 0u : old) << px << "," << py;
+        }
 }
 
 }  // namespace

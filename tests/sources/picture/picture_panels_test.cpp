@@ -14,6 +14,7 @@
 #include "gui/gui_fader.h"
 #include "gui/gui_pad.h"
 #include "gui/pages/source_panels.h"
+#include "gui/pages/tools.h"
 #include "sources/picture/black.h"
 #include "sources/picture/genetron.h"
 #include "sources/picture/noise.h"
@@ -662,12 +663,12 @@ TEST_F(picture_panels_mouse, steppers_resets_and_col_by_click)
     EXPECT_EQ(noise_default_block.attr_hadd, 0);
 
     build(panel_cases[7]);      // picwave: "col" at (43, 21)
-    gui_picked_colour[0] = 1, gui_picked_colour[1] = 2, gui_picked_colour[2] = 3;
+    panel_colours[0][0] = 3, panel_colours[0][1] = 2, panel_colours[0][2] = 1;
     show(picwave_panels, 1);
     click(43 * 8 + 2, 21 * 8 + 3);
     EXPECT_EQ(picwave_default_block.col_r, 3);
     EXPECT_EQ(picwave_default_block.col_b, 1);
-    gui_picked_colour[0] = gui_picked_colour[1] = gui_picked_colour[2] = 255;
+    panel_colours[0][0] = panel_colours[0][1] = panel_colours[0][2] = 255;
 
     build(panel_cases[8]);      // picmaze: "fx++" at (20, 12), "fx--" at (25, 12)
     picmaze_default_block.type = 0;

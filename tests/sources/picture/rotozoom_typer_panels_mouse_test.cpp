@@ -8,6 +8,7 @@
 #include "gui/gui_number.h"
 #include "gui/gui_pad.h"
 #include "gui/gui_textentry.h"
+#include "gui/pages/tools.h"
 #include "sources/picture/alfapic_paint.h"
 #include "sources/picture/painter.h"
 #include "sources/picture/picslicer.h"
@@ -110,7 +111,7 @@ TEST_F(rotozoom_typer_mouse_test, steppers_colours_and_resets_of_the_other_panel
 {
     for (const char *name : {"picslicer", "lumatron", "alfapic"})
         build(source(name));
-    gui_picked_colour[0] = 10, gui_picked_colour[1] = 20, gui_picked_colour[2] = 30;
+    panel_colours[0][0] = 30, panel_colours[0][1] = 20, panel_colours[0][2] = 10;
     picslicer_params &s = picslicer_default_block;
     show(picslicer_panels[0]);
     press(1, 10);       // "<<" at picture 0

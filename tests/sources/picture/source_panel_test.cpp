@@ -10,6 +10,7 @@
 #include "gui/gui.h"
 #include "gui/gui_canvas.h"
 #include "gui/pages/source_panels.h"
+#include "gui/pages/tools.h"
 #include "sources/picture/alfapic_paint.h"
 #include "sources/picture/genetron.h"
 #include "sources/picture/lumatron.h"
@@ -71,7 +72,7 @@ protected:
     {
         for (collected_pictures *c : filled)
             c->pictures.clear();
-        gui_picked_colour[0] = gui_picked_colour[1] = gui_picked_colour[2] = 255;
+        panel_colours[0][0] = panel_colours[0][1] = panel_colours[0][2] = 255;
     }
 };
 
@@ -219,7 +220,7 @@ TEST_F(source_panel_callbacks, resets_and_colour_takers)
     EXPECT_EQ(a.time_start[0], 777);
     engine_time = 0;
 
-    gui_picked_colour[0] = 10, gui_picked_colour[1] = 20, gui_picked_colour[2] = 30;   // blue, green, red
+    panel_colours[0][0] = 30, panel_colours[0][1] = 20, panel_colours[0][2] = 10;   // red, green, blue
     struct colour_row {
         void (*take)();
         uint8_t *rgb[3];

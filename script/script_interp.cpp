@@ -305,10 +305,12 @@ void js_call_scope::keep()
     constexpr size_t spares_max = 64;
     if (scope->ref_count != 1 || interp.spare_scopes.size() >= spares_max)
         return;
-    if (call_scope_list_kept(scope))
+    if (call_scope_list_kept(scope)) {
         scope->text.clear();
-    else
+        scope->text_stamp = 0;
+    } else {
         scope->remove_all_children();
+    }
     scope->flags = jsv_function;
     scope->int_value = 0;
     scope->double_value = 0.0;

@@ -148,9 +148,14 @@ public:
     // Emptied call scopes kept for the next calls (one count each).
     std::vector<CScriptValue *> spare_scopes;
 
-    // The scanners of function bodies by call depth (see body_scanner) and
-    // the depth of the calls of script functions in progress.
-    std::vector<std::unique_ptr<CScriptScanner>> body_scanners;
+    // The scanners of function bodies by call depth (see body_scanner), each
+    // with the text_stamp of a function value whose text it reads (0: none
+    // known), and the depth of the calls of script functions in progress.
+    struct kept_body {
+        std::unique_ptr<CScriptScanner> scanner;
+        uint64_t stamp = 0;
+    };
+    std::vector<kept_body> body_scanners;
     size_t body_depth = 0;
 
     // Parser recursion in progress (nested expressions, blocks and calls);
@@ -331,7 +336,7 @@ private:
     CScriptValueRef *call_body(bool &execute, CScriptValueRef *function, CScriptValue *f,
                                const std::string *known_name, CScriptValue *scope, int32_t position,
                                const std::string *position_text, js_cval *number_out = nullptr);
-    CScriptScanner *body_scanner(const std::string &text, size_t depth, std::unique_ptr<CScriptScanner> &plain);
+    CScriptScanner *body_scanner(const CScriptValue *f, size_t depth, std::unique_ptr<CScriptScanner> &plain);
     CScriptValueRef *member_of(CScriptValue *object, const std::string &name, js_lookup_memo *memo);
     CScriptValueRef *prototype_lookup(CScriptValue *object, const std::string &name, CScriptValue **owner);
     CScriptValueRef *parse_array_literal(bool &execute);

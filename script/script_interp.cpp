@@ -281,43 +281,6 @@ void js_call_scope::take(uint64_t shape)
     }
 }
 
-// A scope whose list a next call of the same key may take as it is: the
-// list still the one its call bound (no "this"), every value a plain
-// integer that only this list holds.
-static bool call_scope_list_kept(const CScriptValue *scope)
-{
-    if (!scope->call_shape || (scope->call_shape & 1))
-        return false;
-    for (const CScriptValueRef *r = scope->first_child; r; r = r->next) {
-        const CScriptValue *v = r->value;
-        if (v->flags != jsv_integer || v->ref_count != 1 || v->first_child)
-            return false;
-    }
-    return true;
-}
-
-// Emptied as a dying value would be (its children let go in order), then
-// set as a new one: kind only, a new list stamp. A list of integers only
-// it holds stays for the next call of its key: letting them go later is
-// seen by nothing.
-void js_call_scope::keep()
-{
-    constexpr size_t spares_max = 64;
-    if (scope->ref_count != 1 || interp.spare_scopes.size() >= spares_max)
-        return;
-    if (call_scope_list_kept(scope))
-        scope->text.clear();
-    else
-        scope->remove_all_children();
-    scope->flags = jsv_function;
-    scope->int_value = 0;
-    scope->double_value = 0.0;
-    scope->native_callback = nullptr;
-    scope->native_user_data = nullptr;
-    interp.spare_scopes.push_back(scope);
-    scope = nullptr;
-}
-
 js_nesting_guard::js_nesting_guard(CScriptInterpreter &owner) : interp(owner)
 {
     if (interp.nesting >= js_nesting_limit)

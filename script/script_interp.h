@@ -148,9 +148,14 @@ public:
     // Emptied call scopes kept for the next calls (one count each).
     std::vector<CScriptValue *> spare_scopes;
 
-    // The scanners of function bodies by call depth (see body_scanner) and
-    // the depth of the calls of script functions in progress.
-    std::vector<std::unique_ptr<CScriptScanner>> body_scanners;
+    // The scanners of function bodies by call depth (see body_scanner), each
+    // with the text_stamp of a function value whose text it reads (0: none
+    // known), and the depth of the calls of script functions in progress.
+    struct kept_body {
+        std::unique_ptr<CScriptScanner> scanner;
+        uint64_t stamp = 0;
+    };
+    std::vector<kept_body> body_scanners;
     size_t body_depth = 0;
 
     // Parser recursion in progress (nested expressions, blocks and calls);
@@ -331,7 +336,7 @@ private:
     CScriptValueRef *call_body(bool &execute, CScriptValueRef *function, CScriptValue *f,
                                const std::string *known_name, CScriptValue *scope, int32_t position,
                                const std::string *position_text, js_cval *number_out = nullptr);
-    CScriptScanner *body_scanner(const std::string &text, size_t depth, std::unique_ptr<CScriptScanner> &plain);
+    CScriptScanner *body_scanner(const CScriptValue *f, size_t depth, std::unique_ptr<CScriptScanner> &plain);
     CScriptValueRef *member_of(CScriptValue *object, const std::string &name, js_lookup_memo *memo);
     CScriptValueRef *prototype_lookup(CScriptValue *object, const std::string &name, CScriptValue **owner);
     CScriptValueRef *parse_array_literal(bool &execute);
@@ -424,10 +429,46 @@ public:
     js_call_scope &operator=(const js_call_scope &) = delete;
     CScriptValue *get() const { return scope; }
     bool reused() const { return kept_list; }
-    void keep();
+    // Emptied as a dying value would be (its children let go in order),
+    // then set as a new one: kind only, a new list stamp. A list of
+    // integers only it holds stays for the next call of its key: letting
+    // them go later is seen by nothing. Inline: every call ends here.
+    void keep()
+    {
+        constexpr size_t spares_max = 64;
+        if (scope->ref_count != 1 || interp.spare_scopes.size() >= spares_max)
+            return;
+        if (list_kept()) {
+            scope->text.clear();
+            scope->text_stamp = 0;
+        } else {
+            scope->remove_all_children();
+        }
+        scope->flags = jsv_function;
+        scope->int_value = 0;
+        scope->double_value = 0.0;
+        scope->native_callback = nullptr;
+        scope->native_user_data = nullptr;
+        interp.spare_scopes.push_back(scope);
+        scope = nullptr;
+    }
 
 private:
     void take(uint64_t shape);
+    // Whether a next call of the same key may take the list as it is: the
+    // list still the one its call bound (no "this"), every value a plain
+    // integer that only this list holds.
+    bool list_kept() const
+    {
+        if (!scope->call_shape || (scope->call_shape & 1))
+            return false;
+        for (const CScriptValueRef *r = scope->first_child; r; r = r->next) {
+            const CScriptValue *v = r->value;
+            if (v->flags != jsv_integer || v->ref_count != 1 || v->first_child)
+                return false;
+        }
+        return true;
+    }
     CScriptInterpreter &interp;
     CScriptValue *scope;
     bool kept_list = false;

@@ -340,15 +340,21 @@ CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *f
                 ~depth_back() { depth--; }
             } body_back{++body_depth};
             // The kept scanner of this depth when it reads this text (the
-            // common case, checked here), else body_scanner's answer.
-            CScriptScanner *kept = token_cache && body_depth <= body_scanners.size()
-                                       ? body_scanners[body_depth - 1].get()
-                                       : nullptr;
-            if (kept && kept->replay_source()->text == f->text)
-                kept->replay_seek(0);
-            else
-                kept = body_scanner(f->text, body_depth - 1, plain);
-            scanner = kept;
+            // common case, told by the text's stamp, or else by the text
+            // itself), else body_scanner's answer.
+            if (!f->text_stamp)
+                f->text_stamp = js_new_stamp();
+            kept_body *kept = token_cache && body_depth <= body_scanners.size() ? &body_scanners[body_depth - 1]
+                                                                                : nullptr;
+            if (kept && kept->stamp != f->text_stamp && kept->scanner &&
+                kept->scanner->replay_source()->text == f->text)
+                kept->stamp = f->text_stamp;
+            if (kept && kept->stamp == f->text_stamp) {
+                scanner = kept->scanner.get();
+                scanner->replay_seek(0);
+            } else {
+                scanner = body_scanner(f, body_depth - 1, plain);
+            }
             try {
                 if (!compile_expressions || !compiled_body(execute))
                     block(execute);
@@ -404,16 +410,18 @@ CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *f
 // depth runs the same text (a recursion runs the same body at every depth)
 // and asks here otherwise: a new kept scanner for the text, or, for a text
 // not kept, a scanner of the call's own.
-CScriptScanner *CScriptInterpreter::body_scanner(const std::string &text, size_t depth,
+CScriptScanner *CScriptInterpreter::body_scanner(const CScriptValue *f, size_t depth,
                                                  std::unique_ptr<CScriptScanner> &plain)
 {
-    std::shared_ptr<js_source> source = find_source(text);
+    std::shared_ptr<js_source> source = find_source(f->text);
     if (!source) {
-        plain.reset(new CScriptScanner(text));
+        plain.reset(new CScriptScanner(f->text));
         return plain.get();
     }
     if (depth >= body_scanners.size())
         body_scanners.resize(depth + 1);
-    body_scanners[depth].reset(new CScriptScanner(std::move(source)));
-    return body_scanners[depth].get();
+    kept_body &kept = body_scanners[depth];
+    kept.scanner.reset(new CScriptScanner(std::move(source)));
+    kept.stamp = f->text_stamp;
+    return kept.scanner.get();
 }

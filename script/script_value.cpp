@@ -141,6 +141,8 @@ static uint64_t value_new_stamp()
     return value_stamp_next++;
 }
 
+uint64_t js_new_stamp() { return value_new_stamp(); }
+
 void CScriptValue::children_changed()
 {
     list_stamp = value_new_stamp();
@@ -293,6 +295,7 @@ void CScriptValue::init()
     ref_count = 0;
     call_scope = false;
     text.clear();
+    text_stamp = 0;
     int_value = 0;
     double_value = 0.0;
     flags = 0;
@@ -356,6 +359,7 @@ void CScriptValue::remove_all_children()
 {
     drop_children();
     text.clear();
+    text_stamp = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -494,6 +498,7 @@ void CScriptValue::set_int(int32_t v)
     int_value = v;
     double_value = 0.0;
     text.clear();
+    text_stamp = 0;
 }
 
 void CScriptValue::set_double(double v)
@@ -502,12 +507,14 @@ void CScriptValue::set_double(double v)
     double_value = v;
     int_value = 0;
     text.clear();
+    text_stamp = 0;
 }
 
 void CScriptValue::set_string(const std::string &s)
 {
     flags = (flags & ~jsv_type_mask) | jsv_string;
     text = s;
+    text_stamp = 0;
     int_value = 0;
     double_value = 0.0;
 }
@@ -555,6 +562,7 @@ void CScriptValue::copy_from(CScriptValue *source, int depth)
     flags = (flags & ~jsv_type_mask) | source->kind();
     drop_children();
     text = std::move(source_text);
+    text_stamp = 0;
     for (auto &c : copies)
         append_ref(c.release());
 }

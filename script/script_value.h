@@ -107,6 +107,11 @@ public:
     // the (non-zero) stamps of the values it searched is still right while
     // those stamps are. 0 on construction.
     uint64_t list_stamp;
+    // The same for text, given only when a call asks (js_new_stamp): while
+    // not 0, the text is the one it was when the stamp was given, so a call
+    // that ran a body of this stamp before runs the same body without
+    // comparing the texts. Whatever changes text sets it to 0.
+    uint64_t text_stamp;
     // One bit per child name (js_name_bit), set as children are added: a
     // name whose bit is clear is not among the children, so a lookup that
     // passes through many values (the call scopes of a deep recursion on
@@ -330,6 +335,9 @@ inline void js_release_temp(CScriptValueRef *ref)
     if (ref && !ref->owned)
         delete ref;
 }
+
+// A stamp no value of the process had or will have (list_stamp, text_stamp).
+uint64_t js_new_stamp();
 
 // The error of a text that would grow past js_string_limit.
 CScriptException *js_string_too_long();

@@ -569,6 +569,60 @@ TEST(ScriptDiff, CallsThatShareTheirScopes)
     }
 }
 
+// A call runs the body its function has now, even when a body of the same
+// value ran before at the same depth: a function rewritten in place between
+// calls and during its own recursion (clone writes into a "return"
+// parameter, which a function with parameters is shared into), replaced by
+// assignment or redefined inside its own call, and different values with
+// the same text (closures made by every call, copies). The texts after the
+// rewrite show what the rewritten function runs.
+TEST(ScriptDiff, CallsRunTheBodyTheFunctionHasNow)
+{
+    static const char *const rewrite = "Object.clone[\"return\"] = 0;\n";
+    static const char *const rows[][4] = {
+        {rewrite, "function f(n) { return n + 1; } function g(n) { return n * 10; } r = f(2) + f(3);",
+         "g.clone(f); r2 = f(2) + f(3); function g(n) { return n - 1; } g.clone(f); r3 = f(2);", nullptr},
+        // Recursion that fills the kept bodies of several depths, then the
+        // same depths with the rewritten text; and a rewrite halfway down.
+        {rewrite,
+         "function h(n) { if (n == 0) return 1000; return h(n - 1) + 10; }\n"
+         "function f(n) { if (n == 0) { h.clone(f); return 0; } return f(n - 1) + 1; } r = f(4); r2 = f(4);",
+         "function f(n) { if (n == 2) h.clone(f); if (n == 0) return 0; return f(n - 1) + 1; } r3 = f(4) + f(4);",
+         nullptr},
+        {rewrite,
+         "function fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }\n"
+         "function twice(n) { if (n < 2) return n * 2; return twice(n - 1) + twice(n - 2); }\n"
+         "r = fib(8); twice.clone(fib); r2 = fib(8) + twice(8); fib.clone(twice); r3 = twice(3);",
+         nullptr},
+        // Replaced by assignment, and redefined inside its own call.
+        {"function f(n) { return n + 1; } function g(n) { return n * 10; } r = f(1); f = g; r2 = f(1);",
+         "f = function (n) { return n - 1; }; r3 = f(1) + g(1);",
+         "function d(n) { if (n > 0) { exec(\"function d(n) { return n * 7; }\"); return d(n - 1) + d(0); } return n; }"
+         " r4 = d(3) + d(3);",
+         nullptr},
+        // The same text in other values, and other texts at one depth by turns.
+        {"function outer(n) { var q = function (m) { return m + n; }; return q(1) + q(2); } r = outer(1) + outer(5);",
+         "function f(n) { return n + 1; } k = f.clone(); r2 = k(1) + f(1); k.x = 1; r3 = k(2) + f(2);",
+         "function a(n) { return n + 1; } function b(n) { return a(n) * 2; } r4 = a(1) + b(1) + a(2) + b(2);",
+         nullptr},
+        {nullptr},
+    };
+    for (int i = 0; rows[i][0]; i++) {
+        std::vector<std::string> texts;
+        for (int k = 0; k < 4 && rows[i][k]; k++)
+            texts.push_back(rows[i][k]);
+        diff_expect_same(texts, false, 1);
+    }
+    // The rewrite really happens in place: the value f names runs g's body.
+    script_runner run;
+    run.in.token_cache = true;
+    run.in.compile_expressions = true;
+    EXPECT_EQ(run.run(std::string(rewrite) + rows[0][1] + rows[0][2]).error, "");
+    EXPECT_EQ(run.value("r + \"|\" + r2 + \"|\" + r3"), "7|50|1");
+    EXPECT_EQ(run.run(std::string(rows[1][1]) + rows[1][2]).error, "");
+    EXPECT_EQ(run.value("r + \"|\" + r2 + \"|\" + r3"), "4|1040|2053");
+}
+
 // Arrays and objects long enough to be looked up through their tables
 // (and short ones beside them): built, holed, emptied, reordered, cloned,
 // written as JSON and read by odd keys. The readers must agree, and after

@@ -85,6 +85,7 @@ struct midi_launcher_record {
     int32_t pending_bank;   // the item fired last (bank in the launcher's numbering)
     int32_t pending_item;
     uint8_t timeline_mode;  // the playlist page also appends a fired item to the timeline
+    std::string last_text;  // the text of the item fired last
 };
 extern midi_launcher_record midi_launcher;
 // The playlist's scene fade: on, time (ms), type (row of the scene fades)

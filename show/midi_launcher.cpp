@@ -79,6 +79,7 @@ bool midi_launcher_fire(int32_t bank, int32_t item)
     }
     midi_launcher.pending_bank = bank;
     midi_launcher.pending_item = item;
+    midi_launcher.last_text = it.text;
     gui_text_picture_print(it.text.c_str());
     if (f.on) {
         char text[96];

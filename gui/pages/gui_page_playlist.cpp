@@ -32,6 +32,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 gui_page_playlist_state gui_page_playlist;
 
@@ -54,6 +56,13 @@ constexpr uint32_t mark_clear = 0xFF808080u;
 // Our own art, drawn by the data generator.
 picture title_picture;
 picture mark_picture;
+
+// The last fired item's name, one row from the picture's cell to the midi
+// label. The shared text picture is a diagram box tall and also takes the
+// structure page's labels, so the row keeps a picture of its own.
+constexpr int32_t last_width = 33 * 8, last_height = 8;
+picture last_picture;
+std::string last_shown;
 
 const char *const note_names[12] = {"c ", "c##", "d ", "d##", "e ", "f ", "f##", "g ", "g##", "a ", "a##", "b "};
 
@@ -119,6 +128,17 @@ void outline(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t v)
     gui_line(x0, y1, x1, y1, v, v, v);
     gui_line(x0, y0, x0, y1, v, v, v);
     gui_line(x1, y0, x1, y1, v, v, v);
+}
+
+// Prints the launcher's last fired text when it changed, whoever fired.
+void last_update(gui_rec_picture *record)
+{
+    if (!last_picture.pixels || midi_launcher.last_text == last_shown)
+        return;
+    last_shown = midi_launcher.last_text;
+    memset(last_picture.pixels, 0, (size_t)gfx_picture_bytes(last_picture));
+    gui_font_print(gui_small_font(), &last_picture, 255, 0, 1, last_shown.c_str());
+    record->repaint = gui_repaint_count;
 }
 
 void load_art(const char *name, picture &p)
@@ -201,7 +221,7 @@ gui_rec_grid gui_page_playlist_grid = {8,
                                        -1,
                                        -1,
                                        0};
-gui_rec_picture gui_page_playlist_last = {&gui_text_picture, "PLST", nullptr, nullptr, 0};
+gui_rec_picture gui_page_playlist_last = {&last_picture, "PLST", nullptr, last_update, 0};
 
 const gui_layout_entry gui_page_playlist_layout[] = {
     {page_kind_canvas, 0, 0, 0, &frame_record},
@@ -228,12 +248,20 @@ void gui_page_playlist_build()
 {
     load_art("morphotrack\\gui\\playlist_title.tga", title_picture);
     load_art("morphotrack\\gui\\playlist_mark.tga", mark_picture);
+    if (!last_picture.pixels) {
+        gfx_picture_alloc8(&last_picture, last_width, last_height);
+        last_shown.clear();
+        if (last_picture.pixels)
+            memset(last_picture.pixels, 0, (size_t)gfx_picture_bytes(last_picture));
+    }
 }
 
 void gui_page_playlist_release()
 {
     gfx_picture_release(&title_picture);
     gfx_picture_release(&mark_picture);
+    gfx_picture_release(&last_picture);
+    last_shown.clear();
 }
 
 void gui_page_playlist_reset()
@@ -291,7 +319,6 @@ void gui_page_playlist_item_click(int32_t n, int32_t value, int32_t kind)
     s.chosen_bank = gui_page_playlist_bank(s.page);
     s.chosen_page = s.page;
     s.chosen_item = n;
-    gui_page_playlist_last.repaint = gui_repaint_count;
     timeline_append(s.page, n, *it);
 }
 

@@ -66,12 +66,12 @@ std::vector<std::string> events()
 
 std::vector<std::string> copied;
 
-class playlist_page : public ::testing::Test {
+// The launcher, the timeline and the records as the page acts on them,
+// with a clipboard that notes what it was given.
+class playlist_calls : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(screen.setup_ok);
-        ASSERT_TRUE(screen.art_ok);
         midi_launcher_clear();
         playlist_scene_fade = {};
         playlist_scene_fade.time = 1000;
@@ -92,11 +92,9 @@ protected:
             return true;
         };
         gui_page_playlist_reset();
-        gui_page_playlist_build();
     }
     void TearDown() override
     {
-        gui_page_playlist_release();
         gui_page_playlist_reset();
         midi_launcher_clear();
         midi_conductor = midi_conductor_calls{};
@@ -106,6 +104,23 @@ protected:
         records_free_all();
         store_request = 0;
         store_request_target.clear();
+    }
+};
+
+// The same with the page on the test screen.
+class playlist_page : public playlist_calls {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(screen.setup_ok);
+        ASSERT_TRUE(screen.art_ok);
+        playlist_calls::SetUp();
+        gui_page_playlist_build();
+    }
+    void TearDown() override
+    {
+        gui_page_playlist_release();
+        playlist_calls::TearDown();
     }
     void show()
     {
@@ -120,7 +135,7 @@ protected:
 // Page p shows bank number p of the launcher: leading flagged banks are
 // skipped, all eight flagged shows bank 0, and past the eighth bank a page
 // is empty.
-TEST_F(playlist_page, the_bank_of_a_page)
+TEST_F(playlist_calls, the_bank_of_a_page)
 {
     const struct {
         std::vector<int> flagged;
@@ -260,7 +275,7 @@ TEST_F(playlist_page, timeline_mode_appends_and_replace_rewrites_the_selection)
 
 // Replace and update do nothing without a chosen item, and replace
 // nothing without a valid selection.
-TEST_F(playlist_page, replace_and_update_need_a_choice_and_a_selection)
+TEST_F(playlist_calls, replace_and_update_need_a_choice_and_a_selection)
 {
     sample_item(0, 0);
     timeline_add_entry(100, "first.crs", 0, 0, 0, 0, 1);
@@ -293,8 +308,11 @@ TEST_F(playlist_page, replace_and_update_need_a_choice_and_a_selection)
 }
 
 // An unused item fires nothing: no payload, no clipboard, no text shown.
-TEST_F(playlist_page, an_unused_item_fires_nothing)
+TEST_F(playlist_calls, an_unused_item_fires_nothing)
 {
+    const bool own_picture = !gui_text_picture.pixels;
+    if (own_picture)
+        gfx_picture_alloc8(&gui_text_picture, 50, 26);
     gui_text_picture_print("before");
     std::vector<uint8_t> shown(gui_text_picture.pixels,
                                gui_text_picture.pixels + gfx_picture_bytes(gui_text_picture));
@@ -304,13 +322,16 @@ TEST_F(playlist_page, an_unused_item_fires_nothing)
     EXPECT_FALSE(launcher_pending.set);
     EXPECT_TRUE(copied.empty());
     EXPECT_TRUE(events().empty());
+    EXPECT_TRUE(midi_launcher.last_text.empty());
     EXPECT_EQ(std::vector<uint8_t>(gui_text_picture.pixels,
                                    gui_text_picture.pixels + gfx_picture_bytes(gui_text_picture)),
               shown);
+    if (own_picture)
+        gfx_picture_release(&gui_text_picture);
 }
 
 // No clipboard (no display): said once, and every click still fires.
-TEST_F(playlist_page, a_failing_clipboard_is_reported_once)
+TEST_F(playlist_calls, a_failing_clipboard_is_reported_once)
 {
     sample_item(0, 0);
     sample_item(0, 1);
@@ -339,7 +360,7 @@ TEST_F(playlist_page, the_mark_toggles_with_the_second_button)
     EXPECT_FALSE(launcher_pending.set);
 }
 
-TEST_F(playlist_page, the_note_selector)
+TEST_F(playlist_calls, the_note_selector)
 {
     const struct {
         int32_t n;
@@ -357,7 +378,7 @@ TEST_F(playlist_page, the_note_selector)
     EXPECT_EQ(mixer_state.midi_note, 255);
 }
 
-TEST_F(playlist_page, autochange_on_restarts_the_walk_and_sort_stays_in_range)
+TEST_F(playlist_calls, autochange_on_restarts_the_walk_and_sort_stays_in_range)
 {
     for (int round = 0; round < 2; round++) {
         midi_launcher.timer = 700;
@@ -401,7 +422,7 @@ TEST_F(playlist_page, golden_fade_type_labels)
         playlist_scene_fade.type = type;
         page_screen::update();
         const std::string name = "playlist_fade_" + std::to_string(type) + ".ppm";
-        EXPECT_EQ(screen.golden("gui", name, page_x + 23 * 8, page_y + 50 * 8, 6 * 8, 8), "") << name;
+        EXPECT_EQ(screen.golden("gui", name, page_x + 23 * 8, page_y + 50 * 8, 11 * 8, 8), "") << name;
     }
 }
 

@@ -410,6 +410,7 @@ TEST_F(playlist_page, golden_items_marks_hover_and_last)
     midi_launcher.items[0][10].enable[1] = 1;
     show();
     page_screen::click(item_x(4), item_y(4));
+    page_screen::update();
     page_screen::mouse(item_x(10), item_y(10));
     page_screen::update();
     EXPECT_EQ(screen.golden("gui", "playlist_page.ppm", page_x, page_y, 376, 432), "");

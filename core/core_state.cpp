@@ -45,4 +45,5 @@ void engine_state_restart()
 std::atomic<uint8_t> snap_request{0};
 uint8_t screenshot_request;
 uint8_t store_request;
+std::string store_request_target;
 int32_t saveavi_frame_count;

@@ -70,6 +70,7 @@ extern std::atomic<bool> launchpad_refresh_request;
 extern std::atomic<uint8_t> snap_request;
 extern uint8_t screenshot_request;              // one-frame flags
 extern uint8_t store_request;
+extern std::string store_request_target;       // the launcher item to store into, "" none
 extern int32_t saveavi_frame_count;
 
 inline constexpr const char *engine_caption = "Quenda Morphotrack VJ/Demo Engine 0.8.78.1";

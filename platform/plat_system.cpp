@@ -318,8 +318,7 @@ bool plat_spawn(const std::string &program, const std::vector<std::string> &args
     return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
 }
 
-void plat_clipboard_set(const char *text)
+bool plat_clipboard_set(const char *text)
 {
-    if (SDL_WasInit(SDL_INIT_VIDEO))
-        SDL_SetClipboardText(text ? text : "");
+    return SDL_WasInit(SDL_INIT_VIDEO) && SDL_SetClipboardText(text ? text : "") == 0;
 }

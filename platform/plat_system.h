@@ -88,6 +88,6 @@ void plat_sleep_ms(int ms);
 // stays executable).
 bool plat_copy_mode(const std::string &from, const std::string &to);
 
-// Puts plain text on the system clipboard; nothing without a video
-// subsystem (headless runs).
-void plat_clipboard_set(const char *text);
+// Puts plain text on the system clipboard; false (and nothing put) without
+// a video subsystem (headless runs) or when the clipboard refused it.
+bool plat_clipboard_set(const char *text);

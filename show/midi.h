@@ -1,6 +1,8 @@
 // MIDI mapping and the launch pad, as the engine core calls them.
 #pragma once
 
+#include "gfxlib/gfx_picture.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -63,12 +65,14 @@ void midi_launcher_clear();
 // The launcher's playlist as the mixer's auto-change walks it: eight banks
 // of 64 items. A bank whose header byte (its reserved flag) is 0 starts the
 // launcher's own bank numbering; an item plays in the list while both its
-// enable bytes (used, in the playlist) are set.
+// enable bytes (used, in the playlist) are set. The second byte is the mark
+// the playlist page toggles.
 struct midi_launcher_item {
     uint8_t enable[2];
     std::string text;           // shown and put on the clipboard when fired
     std::string payload;        // record lines, pending when fired
     uint8_t key;                // the MIDI note that fires it; 0 none
+    picture thumbnail{};        // 32-bit 40 x 40, owned; released by the clear
 };
 struct midi_launcher_record {
     uint8_t bank_header[8];
@@ -80,6 +84,8 @@ struct midi_launcher_record {
     int32_t last_index;     // the last index fired
     int32_t pending_bank;   // the item fired last (bank in the launcher's numbering)
     int32_t pending_item;
+    uint8_t timeline_mode;  // the playlist page also appends a fired item to the timeline
+    std::string last_text;  // the text of the item fired last
 };
 extern midi_launcher_record midi_launcher;
 // The playlist's scene fade: on, time (ms), type (row of the scene fades)
@@ -97,8 +103,9 @@ int32_t midi_launcher_bank(int32_t number);
 // Fires item 0..63 of bank 0..7 (the launcher's numbering): its payload
 // becomes pending, its text goes to the clipboard and is shown, and with the
 // playlist's scene fade on an "fx_scene_fade" event is added. Out-of-range
-// numbers are refused with a log line.
-void midi_launcher_fire(int32_t bank, int32_t item);
+// numbers are refused with a log line; an unused item fires nothing. True
+// when the item fired.
+bool midi_launcher_fire(int32_t bank, int32_t item);
 // Calls `visit(number, item, record)` for every item in the launcher's
 // numbering (bank by bank, items 0..63) until it answers true.
 void midi_launcher_walk(const std::function<bool(int32_t, int32_t, const midi_launcher_item &)> &visit);
@@ -179,7 +186,7 @@ struct midi_conductor_calls {
     // its posteffect set.
     void (*send_channel)(int32_t channel, bool with_posteffects);
     void (*mouse_to_sources)();
-    void (*clipboard)(const char *text);
+    bool (*clipboard)(const char *text);    // false when no clipboard took it
     // msg_reset to posteffect set 0..3.
     void (*reset_posteffects)(int32_t set);
 };

@@ -11,6 +11,7 @@
 #include "core/engine_clock.h"
 #include "core/input_event.h"
 #include "core/log.h"
+#include "gfxlib/gfx_picture.h"
 #include "gui/gui_small_font.h"
 #include "show/records.h"
 
@@ -25,9 +26,16 @@ midi_monitor_list_record midi_monitor_list;
 static const char *const midi_scene_fade_names[8] = {"cross", "adds", "blow", "stripe_shift",
                                                      "block_move", "motion", "adds_blur", "banner"};
 
+// A clipboard that fails once (no display) fails on every fire: said once.
+static bool midi_clipboard_failed;
+
 void midi_launcher_clear()
 {
+    for (auto &bank : midi_launcher.items)
+        for (midi_launcher_item &it : bank)
+            gfx_picture_release(&it.thumbnail);
     midi_launcher = midi_launcher_record{};
+    midi_clipboard_failed = false;
     launcher_pending = launcher_pending_record{};
 }
 
@@ -48,32 +56,37 @@ int32_t midi_launcher_bank(int32_t number)
     return first + number < 8 ? first + number : -1;
 }
 
-void midi_launcher_fire(int32_t bank, int32_t item)
+bool midi_launcher_fire(int32_t bank, int32_t item)
 {
     int32_t physical = midi_launcher_bank(bank);
     if (physical < 0 || item < 0 || item > 63) {
         engine_log("launcher: no item %d in bank %d", item, bank);
-        return;
+        return false;
     }
+    const midi_launcher_item &it = midi_launcher.items[physical][item];
+    // An empty slot has nothing to play, copy or show.
+    if (!it.enable[0])
+        return false;
     const midi_playlist_fade_record &f = playlist_scene_fade;
     // A motion fade shows the new scene halfway through: the payload waits.
-    int32_t delay = f.on && f.type == 5 ? f.time / 2 + 1 : 0;
-    const midi_launcher_item &it = midi_launcher.items[physical][item];
-    if (it.enable[0]) {
-        launcher_pending.payload = it.payload;
-        launcher_pending.set = 1;
-        launcher_pending.due = engine_time + delay;
+    int32_t delay = f.on && f.type == 5 ? (f.time >> 1) + 1 : 0;
+    launcher_pending.payload = it.payload;
+    launcher_pending.set = 1;
+    launcher_pending.due = engine_time + delay;
+    if (midi_conductor.clipboard && !midi_conductor.clipboard(it.text.c_str()) && !midi_clipboard_failed) {
+        midi_clipboard_failed = true;
+        engine_log("launcher: no clipboard to copy the item's text to");
     }
-    if (midi_conductor.clipboard)
-        midi_conductor.clipboard(it.text.c_str());
     midi_launcher.pending_bank = bank;
     midi_launcher.pending_item = item;
+    midi_launcher.last_text = it.text;
     gui_text_picture_print(it.text.c_str());
     if (f.on) {
         char text[96];
         snprintf(text, sizeof text, "%d,%s,%d", f.time, midi_scene_fade_names[f.type & 7], f.param);
         records_add_event(engine_time, "fx_scene_fade", text, 0);
     }
+    return true;
 }
 
 void midi_launcher_walk(const std::function<bool(int32_t, int32_t, const midi_launcher_item &)> &visit)

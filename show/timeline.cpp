@@ -58,12 +58,43 @@ static std::string timeline_type_name(int32_t type)
     return name;
 }
 
+// The table owns its rows' label pictures (allocated with new).
+static void timeline_label_release(timeline_entry &e)
+{
+    if (e.label) {
+        gfx_picture_release(e.label);
+        delete e.label;
+        e.label = nullptr;
+    }
+}
+
+void timeline_set_label(int32_t index, const picture &thumbnail)
+{
+    if (index < 0 || index >= timeline_count || timeline_count > timeline_max_entries)
+        return;
+    timeline_entry &e = timeline_entries[index];
+    timeline_label_release(e);
+    if (thumbnail.kind != gfx_kind_32bit || !thumbnail.pixels)
+        return;
+    auto *copy = new picture{};
+    gfx_picture_alloc32(copy, thumbnail.width, thumbnail.height);
+    if (!copy->pixels) {
+        delete copy;
+        return;
+    }
+    memcpy(copy->pixels, thumbnail.pixels, (size_t)gfx_picture_bytes(*copy));
+    e.label = copy;
+}
+
 void timeline_add_entry(int32_t time, const char *preset, uint8_t xfade, int32_t xfade_time, uint8_t xfade_type,
                         uint8_t param, uint8_t active)
 {
     if (timeline_count >= timeline_max_entries)
         return;
     timeline_entry &e = timeline_entries[timeline_count++];
+    // A row past the count may still hold a label from a table cleared by
+    // a new script or file.
+    timeline_label_release(e);
     e = timeline_entry{};
     e.time = time;
     e.xfade = xfade;
@@ -248,11 +279,7 @@ void timeline_remove_entry(int32_t index)
 {
     if (index < 0 || index >= timeline_count || timeline_count > timeline_max_entries)
         return;
-    // The table owns its rows' label pictures (allocated with new).
-    if (picture *label = timeline_entries[index].label) {
-        gfx_picture_release(label);
-        delete label;
-    }
+    timeline_label_release(timeline_entries[index]);
     for (int32_t i = index; i + 1 < timeline_count; i++)
         timeline_entries[i] = std::move(timeline_entries[i + 1]);
     timeline_entries[--timeline_count] = timeline_entry{};
@@ -262,8 +289,10 @@ void timeline_reset()
 {
     delete timeline_interpreter;
     timeline_interpreter = nullptr;
-    for (int32_t i = 0; i < timeline_count; i++)
-        timeline_entries[i] = timeline_entry{};
+    for (timeline_entry &e : timeline_entries) {
+        timeline_label_release(e);
+        e = timeline_entry{};
+    }
     timeline_count = 0;
     timeline_state = timeline_state_record{};
     confman_timeline.default_file = "timeline.ctd";

@@ -20,8 +20,10 @@ struct timeline_entry {
     int32_t xfade_time;         // milliseconds
     uint8_t xfade_type;         // index into timeline_xfade_names
     int32_t param;              // the table reader and the save keep a byte
-    picture *label;             // label picture, or null
+    picture *label;             // label picture, or null; the table owns it
     std::string preset;         // preset file name under the state folder
+    int32_t launcher_page;      // the playlist page and item it came from
+    int32_t launcher_item;
 };
 inline constexpr int timeline_max_entries = 1024;
 inline constexpr const char *timeline_xfade_names =
@@ -55,6 +57,9 @@ void timeline_add_entry(int32_t time, const char *preset, uint8_t xfade, int32_t
 // Removes entry `index` (nothing outside the table): the later rows move
 // down as objects and the removed row's label picture is released.
 void timeline_remove_entry(int32_t index);
+// Gives entry `index` a copy of `thumbnail` as its label (null when the
+// thumbnail has no pixels), releasing the label it had.
+void timeline_set_label(int32_t index, const picture &thumbnail);
 // Frees the table and the interpreter (end of the program, tests).
 void timeline_reset();
 

@@ -14,6 +14,7 @@
 // are drawn below.
 #include "gui/gui_small_font.h"
 #include "guidata_pages.h"
+#include "guidata_playlist.h"
 #include "platform/plat_system.h"
 
 #include <algorithm>
@@ -270,7 +271,10 @@ int main(int argc, char **argv)
               write(dir + "/morphotrack/splash_mask.tga", tga(3, 8, mask_pixels())) &&
               write(dir + "/fenwater.tga",
                     tga(2, 32, setup_pixels(), setup_picture_width, setup_picture_height));
-    for (const guidata_art &a : guidata_pages::all()) {
+    std::vector<guidata_art> arts = guidata_pages::all();
+    for (guidata_art &a : guidata_pages::playlist_art())
+        arts.push_back(std::move(a));
+    for (const guidata_art &a : arts) {
         // TGA rows are stored bottom first.
         std::vector<uint8_t> px;
         px.reserve(a.pixels.size() * 4);

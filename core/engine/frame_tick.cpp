@@ -266,5 +266,6 @@ void engine_frame_tick()
     tick_record_loop();
     screenshot_request = 0;
     store_request = 0;
+    store_request_target.clear();
     hot_key_request = 0;
 }

@@ -144,8 +144,8 @@ TEST(confman, missing_files)
 TEST(confman, timeline_save_line)
 {
     run_dir_fixture run;
-    timeline_entries[0] = {5000, 1, 1, 2000, 2, 0, nullptr, "intro.crs"};
-    timeline_entries[1] = {7000, 0, 0, 0, 12, 300, nullptr, "end.crs"};
+    timeline_entries[0] = {5000, 1, 1, 2000, 2, 0, nullptr, "intro.crs", 0, 0};
+    timeline_entries[1] = {7000, 0, 0, 0, 12, 300, nullptr, "end.crs", 0, 0};
     confman_save(confman_timeline, 2);
     std::vector<uint8_t> bytes = read_file((run.path() / "dat/timeline.ctd").string());
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()),

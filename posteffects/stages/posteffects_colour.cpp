@@ -263,7 +263,7 @@ GFX_AVX512 inline __m512i hue_pick(const int8_t which[3])
 // the output byte they feed (no move where the order is already right),
 // and the byte sums written over the colour bytes only.
 template <int third>
-GFX_AVX512 [[gnu::always_inline]] inline __m512i hue_sixteen(__m512i p, const __m512i ta[4], const __m512i tb[4],
+[[gnu::always_inline]] GFX_AVX512 inline __m512i hue_sixteen(__m512i p, const __m512i ta[4], const __m512i tb[4],
                                                            __m512i pick_a, __m512i pick_b)
 {
     const __mmask64 top = _mm512_movepi8_mask(p);

@@ -16,7 +16,7 @@ namespace {
 constexpr __mmask64 wide_colour = 0x7777777777777777ull;
 
 // Runs `step` (sixteen pixels in, sixteen out) over the run in place.
-template <class F> GFX_AVX512 [[gnu::always_inline]] inline void wide_run(uint32_t *px, size_t n, F step)
+template <class F> [[gnu::always_inline]] GFX_AVX512 inline void wide_run(uint32_t *px, size_t n, F step)
 {
     size_t i = 0;
     for (; i + 16 <= n; i += 16)
@@ -29,7 +29,7 @@ template <class F> GFX_AVX512 [[gnu::always_inline]] inline void wide_run(uint32
 
 // gfx_pixel_luma of each pixel, in its 32-bit lane: ((28 b + 151 g) >> 8)
 // + ((76 r) >> 8), the products summed in 32 bits as the scalar rule does.
-GFX_AVX512 [[gnu::always_inline]] inline __m512i wide_luma(__m512i p)
+[[gnu::always_inline]] GFX_AVX512 inline __m512i wide_luma(__m512i p)
 {
     const __m512i even = _mm512_and_si512(p, _mm512_set1_epi32(0x00FF00FF));      // b, r
     const __m512i odd = _mm512_and_si512(_mm512_srli_epi16(p, 8), _mm512_set1_epi32(0x00FF00FF)); // g, a

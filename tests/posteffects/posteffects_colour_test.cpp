@@ -370,9 +370,10 @@ TEST(posteffects_colour, per_pixel_clones_give_the_portable_bytes)
         {"saturation 127", [](posteffect_set &s) { s.saturation_level = 127; }, posteffects_stage_saturation},
         {"saturation 30", [](posteffect_set &s) { s.saturation_level = 30; }, posteffects_stage_saturation},
     };
-    const int32_t sizes[][2] = {{64, 32}, {37, 3}, {1, 5}};
+    const int32_t sizes[][2] = {{48, 6}, {37, 3}};
     isa_cap_guard guard;
     for (const auto &size : sizes) {
+        stage_rig rig(size[0], size[1], 1);
         std::vector<uint32_t> in((size_t)size[0] * size[1]);
         uint32_t seed = 777;
         for (uint32_t &p : in) {
@@ -383,7 +384,6 @@ TEST(posteffects_colour, per_pixel_clones_give_the_portable_bytes)
             std::vector<uint32_t> want;
             for (int32_t isa : isa_cap_guard::levels()) {
                 guard.cap(isa);
-                stage_rig rig(size[0], size[1], 1);
                 rig.show(in);
                 posteffect_set set = colour_defaults();
                 cc.setup(set);

@@ -88,52 +88,46 @@ GFX_AVX512 void wide_gray(uint32_t *px, size_t n)
 }
 
 } // namespace
+#else
+// No wider clones here: never called, wide_when_allowed says no first.
+namespace {
+void wide_table_bytes(uint32_t *, size_t, const uint8_t *) {}
+void wide_levels(uint32_t *, size_t, uint32_t, uint32_t, uint32_t) {}
+void wide_saturation(uint32_t *, size_t, int32_t) {}
+void wide_gray(uint32_t *, size_t) {}
+} // namespace
 #endif
 
-bool posteffects_wide_table_bytes(uint32_t *px, size_t n, const uint8_t *t)
+// Runs `clone` where AVX-512 is allowed; false (nothing done) elsewhere.
+template <class F> static bool wide_when_allowed(F clone)
 {
 #if defined(__x86_64__)
     if (gfx_isa() >= gfx_isa_avx512) {
-        wide_table_bytes(px, n, t);
+        clone();
         return true;
     }
+#else
+    (void)clone;
 #endif
-    (void)px, (void)n, (void)t;
     return false;
+}
+
+bool posteffects_wide_table_bytes(uint32_t *px, size_t n, const uint8_t *t)
+{
+    return wide_when_allowed([&] { wide_table_bytes(px, n, t); });
 }
 
 bool posteffects_wide_levels(uint32_t *px, size_t n, uint32_t lr, uint32_t lg, uint32_t lb)
 {
-#if defined(__x86_64__)
-    if (gfx_isa() >= gfx_isa_avx512) {
-        wide_levels(px, n, lr, lg, lb);
-        return true;
-    }
-#endif
-    (void)px, (void)n, (void)lr, (void)lg, (void)lb;
-    return false;
+    return wide_when_allowed([&] { wide_levels(px, n, lr, lg, lb); });
 }
 
 bool posteffects_wide_saturation(uint32_t *px, size_t n, int32_t s)
 {
-#if defined(__x86_64__)
-    if (gfx_isa() >= gfx_isa_avx512) {
-        wide_saturation(px, n, s);
-        return true;
-    }
-#endif
-    (void)px, (void)n, (void)s;
-    return false;
+    return wide_when_allowed([&] { wide_saturation(px, n, s); });
 }
 
 bool posteffects_wide_gray(uint32_t *px, size_t n)
 {
-#if defined(__x86_64__)
-    if (gfx_isa() >= gfx_isa_avx512) {
-        wide_gray(px, n);
-        return true;
-    }
-#endif
-    (void)px, (void)n;
-    return false;
+    return wide_when_allowed([&] { wide_gray(px, n); });
 }

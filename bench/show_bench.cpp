@@ -11,7 +11,9 @@
 //   show_bench --run MODE TURNS WARM [heavy]
 //                                 one run in this process (the two heavy
 //                                 scenes alone with "heavy"), seconds per
-//                                 row and the start-up
+//                                 row and of them presenting, the start-up
+//                                 and, after "# ", the present and the
+//                                 music feed's line
 //
 // Every run waits as the engine ships (platform/plat_waits.h: passive
 // waits, unless OMP_WAIT_POLICY or GOMP_SPINCOUNT is set).

@@ -11,7 +11,9 @@
 //   show_bench --run MODE TURNS WARM [heavy]
 //                                 one run in this process (the two heavy
 //                                 scenes alone with "heavy"), seconds per
-//                                 row and the start-up
+//                                 row and of them presenting, the start-up
+//                                 and, after "# ", the present and the
+//                                 music feed's line
 //
 // Every run waits as the engine ships (platform/plat_waits.h: passive
 // waits, unless OMP_WAIT_POLICY or GOMP_SPINCOUNT is set).
@@ -22,6 +24,15 @@
 // spin) for comparison. The start-up time (from main to the first turn) of every
 // run is printed too.
 //
+// The heavy-mixed scene hears the show's music: the timeline's music,
+// decoded as the sound slots decode it, goes into the audio capture's
+// buffers 40 ms of show time a turn, as a capture device beside the
+// speakers would hear it, and the engine's own audio step makes the
+// spectrum and, with tempo detection on (key D), the tempo from it.
+// Every run presents into an SDL window on DISPLAY when one is set
+// (xvfb-run), else to the offscreen driver; the sound stays SDL's dummy
+// driver. The present's share of the turn is printed on its own.
+//
 // Each run of the table is a child process of its own: a fresh engine and
 // its own affinity mask, so the OpenMP team and the render workers see two
 // processors where the run is held to two. The engine's log goes to
@@ -30,14 +41,21 @@
 #include "core/config.h"
 #include "core/core_state.h"
 #include "core/engine/engine_loop.h"
+#include "core/engine/frame_tick.h"
 #include "core/engine/input.h"
 #include "core/engine/startup.h"
 #include "core/engine_clock.h"
+#include "core/engine_settings.h"
 #include "core/input_event.h"
 #include "core/log.h"
 #include "core/pack.h"
 #include "core/source.h"
+#include "core/text.h"
+#include "platform/plat_audio_in.h"
+#include "platform/plat_sound.h"
 #include "platform/plat_waits.h"
+#include "show/audio.h"
+#include "show/audio_tempo.h"
 #include "show/records.h"
 #include "show/records_commands.h"
 #include "show/timeline.h"
@@ -58,6 +76,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -117,7 +136,8 @@ const char *const heavy_scene =
 // The heavy scene as a show mixes it: the heavy scene's sources, a Flash
 // movie (bank 1, key A) on the third channel, with the neighbourhood stages
 // on every channel (BLUR, MEDIAN, SHARPEN, GAUSIAN
-// across and down, ZOOM, EMBOSS) and the picture walk on the master.
+// across and down, ZOOM, EMBOSS), the picture walk on the master and the
+// music's spectrum drawn over the mix (the feed below makes it live).
 const char *const heavy_mixed_scene =
     "source,down,jpgplay\n"
     "state,down,play,orbit\n"
@@ -141,6 +161,7 @@ const char *const heavy_mixed_scene =
     "posteffect,master,init\n"
     "posteffect,master,blur,2\n"
     "posteffect,master,hue,150\n"
+    "fx_overlay,0-60000-0,100-100,fft_osci,960-540-line-circ\n"
     "fader,lumakey\n"
     "fader2,addsatur\n"
     "mixer,cross_fade,128\n"
@@ -193,6 +214,9 @@ struct driver_state {
     steady::time_point launched;  // main's start
     double startup = -1;          // seconds from main to the first turn
     std::vector<double> seconds;  // per segment
+    std::vector<double> present;  // per segment: seconds of the timed turns spent presenting
+    double present_started = 0;   // engine_present_seconds when the timing started
+    std::vector<std::string> notes;  // lines for the table's reader ("# " lines of a run)
     // Soak.
     bool soak = false;
     int32_t end_time = -1;
@@ -300,6 +324,134 @@ void geneviz_report()
                S.narativ, S.paint_w, S.paint_h, S.rect_count, S.block_count, S.runner_count, text);
 }
 
+// The music as the capture hears it; engine thread (the hook).
+struct music_feed_state {
+    std::vector<int16_t> mono;  // the timeline's music, left channel
+    int64_t next = 0;           // the next sample of show time to push
+    int32_t bpm_before = 0;     // the tempo setting before the feed
+    // Over the timed turns of the segment.
+    struct seen_record {
+        int turns = 0, spectrum_turns = 0;
+        float spectrum_peak = 0;
+        double tempo_low = 0, tempo_high = 0;
+        int32_t bpm_low = 0, bpm_high = 0;
+        uint64_t blocks_first = 0;
+    } seen;
+} music;
+
+int64_t music_sample_at(int32_t time)
+{
+    return (int64_t)time * plat_sound_rate / 1000;
+}
+
+bool music_decode()
+{
+    const std::string name = text_lower(config_value("timeline_music"));
+    const int fd = pack_open_file(name.c_str());
+    std::vector<int16_t> stereo;
+    const bool ok = fd >= 0 && plat_sound_decode(fd, stereo);
+    if (fd >= 0)
+        pack_close_file(fd);
+    if (!ok || stereo.size() < 2 * (size_t)audio_block_samples) {
+        engine_log("show_bench > can't decode the music %s: no spectrum or tempo", name.c_str());
+        return false;
+    }
+    music.mono.resize(stereo.size() / 2);
+    for (size_t n = 0; n < music.mono.size(); n++)
+        music.mono[n] = stereo[n * 2];
+    return true;
+}
+
+// The music up to show sample `end` into the capture buffers; past its end
+// it starts again, as the soak's show does.
+void music_push_until(int64_t end)
+{
+    const int64_t length = (int64_t)music.mono.size();
+    while (music.next < end) {
+        const int64_t at = ((music.next % length) + length) % length;
+        const int64_t count = std::min(end - music.next, length - at);
+        plat_audio_in_push(std::span<const int16_t>(music.mono.data() + at, (size_t)count));
+        music.next += count;
+    }
+}
+
+// The history the tempo detector needs before its first estimate (it
+// estimates every 129th block), fed before the segment's first turn.
+constexpr int music_history_blocks = 132;
+
+void music_feed_start(int32_t time, int)
+{
+    if (music.mono.empty() && !music_decode())
+        return;
+    // No device: the bench is the capture side, with a live device's pacing.
+    plat_audio_in_reset();
+    plat_audio_in_set_pacing(plat_audio_in_live);
+    audio_capture_open_flag = 1;
+    music.bpm_before = engine_settings.bpm;
+    bpm_auto = 1;
+    bpm_detector_init(*bpm_detector_global);
+    audio_tempo_counter = 0;
+    audio_tempo_estimate = 0;
+    music.next = music_sample_at(time) - (int64_t)music_history_blocks * audio_block_samples;
+    for (int b = 0; b < music_history_blocks; b++) {
+        music_push_until(music.next + audio_block_samples);
+        audio_frame_detect(bpm_auto);
+    }
+    music.seen = {};
+    music.seen.blocks_first = audio_capture_blocks;
+}
+
+// After turn `turn` of the segment: what the timed turn saw, then the
+// music up to the next turn's show time.
+void music_feed_turn(int turn)
+{
+    if (music.mono.empty())
+        return;
+    if (turn >= driver.warm) {
+        float peak = 0;
+        for (float v : audio_spectrum)
+            peak = std::max(peak, v);
+        const double tempo = audio_tempo_estimate;
+        const int32_t bpm = engine_settings.bpm;
+        auto &seen = music.seen;
+        if (seen.turns == 0) {
+            seen.tempo_low = seen.tempo_high = tempo;
+            seen.bpm_low = seen.bpm_high = bpm;
+        }
+        seen.turns++;
+        seen.spectrum_turns += peak > 0;
+        seen.spectrum_peak = std::max(seen.spectrum_peak, peak);
+        seen.tempo_low = std::min(seen.tempo_low, tempo);
+        seen.tempo_high = std::max(seen.tempo_high, tempo);
+        seen.bpm_low = std::min(seen.bpm_low, bpm);
+        seen.bpm_high = std::max(seen.bpm_high, bpm);
+    }
+    music_push_until(music_sample_at(engine_time + step_ms));
+}
+
+// The feed's line for the table, and the capture back to how the show
+// left it (no capture, tempo detection off, the tempo as it was).
+void music_feed_finish()
+{
+    if (music.mono.empty())
+        return;
+    const auto &seen = music.seen;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "heavy-mixed audio: spectrum live in %d of %d timed turns (peak %.3g), tempo estimate %.1f-%.1f "
+                  "bpm, beat clock %d-%d bpm, %llu blocks",
+                  seen.spectrum_turns, seen.turns, (double)seen.spectrum_peak, seen.tempo_low, seen.tempo_high,
+                  seen.bpm_low, seen.bpm_high, (unsigned long long)(audio_capture_blocks - seen.blocks_first));
+    driver.notes.emplace_back(text);
+    engine_log("show_bench > %s", text);
+    audio_capture_open_flag = 0;
+    bpm_auto = 0;
+    engine_settings.bpm = music.bpm_before;
+    std::fill(std::begin(audio_spectrum), std::end(audio_spectrum), 0.0f);
+    std::fill(std::begin(audio_wave), std::end(audio_wave), 0.0f);
+    music.mono.clear();
+}
+
 void segments_from_timeline()
 {
     std::map<int32_t, std::string> by_time;
@@ -318,7 +470,8 @@ void segments_from_timeline()
     }
     // The heavy scenes play on after the show's last preset.
     driver.segments.push_back({last + 10000, "heavy", heavy_scene});
-    driver.segments.push_back({last + 20000, "heavy-mixed", heavy_mixed_scene});
+    driver.segments.push_back({last + 20000, "heavy-mixed", heavy_mixed_scene, -1, music_feed_start,
+                               music_feed_turn, music_feed_finish});
     if (!driver.heavy_only)
         driver.segments.push_back({last + 30000, "geneviz+ms-dos", generative_scene, generative_warm,
                                    geneviz_controllers_record, geneviz_notes, geneviz_report});
@@ -347,6 +500,7 @@ void bench_hook()
             s.start(s.time, (s.warm < 0 ? d.warm : s.warm) + d.turns);
         d.phase_turn = 0;
         d.started = steady::now();  // without untimed turns the timing starts here
+        d.present_started = engine_present_seconds;
         return;
     }
     const segment &s = d.segments[d.current];
@@ -356,8 +510,10 @@ void bench_hook()
     d.phase_turn++;
     if (d.phase_turn == warm) {
         d.started = steady::now();
+        d.present_started = engine_present_seconds;
     } else if (d.phase_turn == warm + d.turns) {
         d.seconds.push_back(std::chrono::duration<double>(steady::now() - d.started).count());
+        d.present.push_back(engine_present_seconds - d.present_started);
         if (s.finish)
             s.finish();
         d.current++;
@@ -421,14 +577,27 @@ void soak_hook()
     frame_prev_time = 0;
 }
 
+bool present_on_display()
+{
+    const char *display = getenv("DISPLAY");
+    return display && *display;
+}
+
+std::string present_line()
+{
+    return present_on_display() ? std::string("an SDL window on DISPLAY ") + getenv("DISPLAY")
+                                : std::string("SDL's offscreen driver");
+}
+
 // The engine as the run command starts it, with our lines before the
 // production's own.
 int engine_play(const std::vector<std::string> &lines, void (*hook)())
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // A window on the X display when there is one, as a performer's
+    // screen; else SDL's offscreen driver.
+    setenv("SDL_VIDEODRIVER", present_on_display() ? "x11" : "offscreen", 1);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     // A lock folder of our own: a show playing elsewhere must not make this
     // run end at once as a second instance.
@@ -482,9 +651,13 @@ int run_child(int mode, int turns, int warm, bool heavy_only)
     int code = engine_play(bench_lines(mode), bench_hook);
     if (driver.seconds.size() != driver.segments.size())
         return code ? code : 2;
+    // Lines of "name seconds present-seconds", then notes after "# ".
     for (size_t i = 0; i < driver.segments.size(); i++)
-        std::printf("%s %.6f\n", driver.segments[i].name.c_str(), driver.seconds[i]);
-    std::printf("startup %.6f\n", driver.startup);
+        std::printf("%s %.6f %.6f\n", driver.segments[i].name.c_str(), driver.seconds[i], driver.present[i]);
+    std::printf("startup %.6f 0\n", driver.startup);
+    std::printf("# present: %s\n", present_line().c_str());
+    for (const std::string &note : driver.notes)
+        std::printf("# %s\n", note.c_str());
     return code;
 }
 
@@ -501,6 +674,8 @@ int run_soak(int seconds)
 
 struct run_result {
     std::vector<std::pair<std::string, double>> rows;
+    std::vector<double> present;  // per row: seconds spent presenting
+    std::vector<std::string> notes;
     double startup = 0;
     bool ok = false;
 };
@@ -610,13 +785,22 @@ run_result spawn_run(const char *self, const run_spec &spec, int turns, int warm
         waitpid(n, nullptr, 0);
     }
     std::istringstream in(text);
-    std::string name;
-    double seconds;
-    while (in >> name >> seconds) {
-        if (name == "startup")
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("# ", 0) == 0) {
+            result.notes.push_back(line.substr(2));
+            continue;
+        }
+        std::istringstream fields(line);
+        std::string name;
+        double seconds = 0, present = 0;
+        if (!(fields >> name >> seconds >> present))
+            continue;
+        if (name == "startup") {
             result.startup = seconds;
-        else
+        } else {
             result.rows.emplace_back(name, seconds);
+            result.present.push_back(present);
+        }
     }
     result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !result.rows.empty();
     if (!result.ok)
@@ -671,6 +855,7 @@ int run_table(const char *self, int turns, int warm)
     std::printf("machine: %s\n", machine_line().c_str());
     std::printf("columns: render mode / processors (OpenMP team and workers held to them)\n");
     std::printf("waits as shipped: %s\n", waits_line().c_str());
+    std::printf("present: %s\n", present_line().c_str());
     std::vector<run_result> runs;
     for (int cores : core_counts)
         for (int mode : modes) {
@@ -695,6 +880,18 @@ int run_table(const char *self, int turns, int warm)
     for (const run_result &r : runs)
         std::printf(" %7.2f", r.startup);
     std::printf("\n");
+    // The present's own share, ms a timed turn, for the two heavy scenes.
+    for (size_t row = 0; row < runs[0].rows.size(); row++) {
+        const std::string &name = runs[0].rows[row].first;
+        if (name != "heavy" && name != "heavy-mixed")
+            continue;
+        std::printf("%-30s", (name + ", present ms").c_str());
+        for (const run_result &r : runs)
+            std::printf(" %7.2f", row < r.present.size() ? r.present[row] * 1000.0 / turns : 0.0);
+        std::printf("\n");
+    }
+    for (const std::string &note : runs[0].notes)
+        std::printf("%s\n", note.c_str());
 
     // The heavy scene beside busy neighbours, and under the other waits.
     struct neighbour_row {

@@ -9,6 +9,9 @@ constinit thread_local int rows_member = -1;
 
 namespace {
 
+// The most parts a stretch is cut into.
+constexpr int rows_parts_most = 8;
+
 // How long a waiting thread spins before it sleeps: as long as OpenMP's
 // own threads do (platform/plat_waits.h), so a part's threads give way to
 // other programs as soon as the part idles. The program waits passively
@@ -58,15 +61,18 @@ template <class T> T rows_wait_change(const std::atomic<T> &value, T old)
     }
 }
 
-// Runs blocks of the team's current loop as long as any is left.
-void rows_take_blocks(rows_team *team)
+// Runs blocks of the team's current loop as long as any is left; true if
+// it ran any.
+bool rows_take_blocks(rows_team *team)
 {
+    bool took = false;
     for (;;) {
         int64_t first = team->next.fetch_add(team->chunk, std::memory_order_relaxed);
         if (first >= team->end)
-            break;
+            return took;
         int64_t last = first + team->chunk < team->end ? first + team->chunk : team->end;
         team->call(team->body, first, last);
+        took = true;
     }
 }
 
@@ -117,8 +123,13 @@ void rows_team_loop(rows_team *team, int64_t begin, int64_t end, int64_t chunk,
     team->pending.store(team->size - 1, std::memory_order_relaxed);
     team->generation.fetch_add(1, std::memory_order_release);
     team->generation.notify_all();
-    if (chunk > 0)
+    if (chunk > 0) {
         team->help.fetch_or(rows_help_open, std::memory_order_release);
+        if (team->opened) {
+            team->opened->fetch_add(1, std::memory_order_release);
+            team->opened->notify_all();
+        }
+    }
     rows_share(team, 0);
     for (int left = team->pending.load(std::memory_order_acquire); left != 0;)
         left = rows_wait_change(team->pending, left);
@@ -130,45 +141,69 @@ void rows_team_loop(rows_team *team, int64_t begin, int64_t end, int64_t chunk,
     }
 }
 
-// Takes blocks of `team`'s loop if it is open to helpers; false if it was
-// not.
-static bool rows_team_help(rows_team *team)
+// A loop of `team` a helper may join: open to helpers and not one it
+// already found without blocks (`drained`: that loop's generation).
+static bool rows_team_joinable(const rows_team *team, uint32_t drained)
 {
-    if (!(team->help.load(std::memory_order_relaxed) & rows_help_open))
+    return (team->help.load(std::memory_order_acquire) & rows_help_open) &&
+           team->generation.load(std::memory_order_acquire) != drained;
+}
+
+// Takes blocks of `team`'s loop if it is joinable; true if it ran any. A
+// loop whose blocks are all taken stays open until its last block is done:
+// the helper notes it in `drained` and does not come back to it, or it
+// would spin on it, taking processor time from the threads still at work.
+static bool rows_team_help(rows_team *team, uint32_t &drained)
+{
+    if (!rows_team_joinable(team, drained))
         return false;
     uint32_t before = team->help.fetch_add(1, std::memory_order_acq_rel);
-    bool joined = (before & rows_help_open) != 0;
-    if (joined) {
+    bool took = false;
+    if (before & rows_help_open) {
         rows_member = -1;
-        rows_take_blocks(team);
+        took = rows_take_blocks(team);
+        // Still inside the help count: the leader cannot have started
+        // another loop yet, so this is the generation of the one drained.
+        if (!took)
+            drained = team->generation.load(std::memory_order_acquire);
     }
     if (team->help.fetch_sub(1, std::memory_order_acq_rel) == 1)
         team->help.notify_all();
-    return joined;
+    return took;
 }
 
 // A thread whose part is done: takes blocks of the other parts' loops
-// until `running` (the parts still at work) reaches 0.
-static void rows_team_float(rows_team *parts, int count, const std::atomic<int> &running)
+// until `running` (the parts still at work) reaches 0. Between loops it
+// spins as a waiting thread does and then sleeps until a loop opens or a
+// part ends: a part done early would otherwise leave its processors idle
+// while the slowest channel renders on its own part alone.
+static void rows_team_float(rows_team *parts, int count, const std::atomic<int> &running,
+                            const std::atomic<uint32_t> &opened)
 {
-    // A thread that finds nothing to take for as long as a waiting thread
-    // spins goes on to the end of the region (and OpenMP's own wait).
-    while (running.load(std::memory_order_acquire) > 0) {
+    uint32_t drained[rows_parts_most];
+    for (int p = 0; p < count; p++)
+        drained[p] = parts[p].generation.load(std::memory_order_acquire) - 1;
+    for (;;) {
+        // Read before the look at the loops: a loop opened after the look
+        // moves it, so the wait below cannot miss that loop.
+        const uint32_t seen = opened.load(std::memory_order_acquire);
+        if (running.load(std::memory_order_acquire) == 0)
+            return;
         bool helped = false;
         for (int p = 0; p < count; p++)
-            helped |= rows_team_help(&parts[p]);
+            helped |= rows_team_help(&parts[p], drained[p]);
         if (helped)
             continue;
         auto open_or_done = [&] {
             if (running.load(std::memory_order_acquire) == 0)
                 return true;
             for (int p = 0; p < count; p++)
-                if (parts[p].help.load(std::memory_order_relaxed) & rows_help_open)
+                if (rows_team_joinable(&parts[p], drained[p]))
                     return true;
             return false;
         };
         if (!rows_spin(open_or_done))
-            return;
+            opened.wait(seen, std::memory_order_acquire);
     }
 }
 
@@ -196,11 +231,12 @@ static void rows_team_release(rows_team *team)
 
 void rows_parts_run(int shares, void (*share)(void *ctx, int s), void *ctx, int threads)
 {
-    constexpr int most = 8;
+    constexpr int most = rows_parts_most;
     if (shares < 1)
         return;
     rows_team parts[most];
     std::atomic<int> running{0};
+    std::atomic<uint32_t> opened{0};
     int count = 1;
     const int levels = omp_get_max_active_levels();
     omp_set_max_active_levels(1);
@@ -210,8 +246,10 @@ void rows_parts_run(int shares, void (*share)(void *ctx, int s), void *ctx, int 
         {
             const int n = omp_get_num_threads();
             count = std::min(std::min(shares, n), most);
-            for (int p = 0; p < count; p++)
+            for (int p = 0; p < count; p++) {
                 parts[p].size = n * (p + 1) / count - n * p / count;
+                parts[p].opened = count > 1 ? &opened : nullptr;
+            }
             running.store(count, std::memory_order_relaxed);
         }
         const int n = omp_get_num_threads(), t = omp_get_thread_num();
@@ -227,11 +265,13 @@ void rows_parts_run(int shares, void (*share)(void *ctx, int s), void *ctx, int 
             rows_team_current = nullptr;
             rows_team_release(&part);
             running.fetch_sub(1, std::memory_order_release);
+            opened.fetch_add(1, std::memory_order_release);
+            opened.notify_all();
         } else {
             rows_team_serve(&part, member);
         }
         // A part done early lends its threads to the others' loops.
-        rows_team_float(parts, count, running);
+        rows_team_float(parts, count, running, opened);
     }
     omp_set_max_active_levels(levels);
 }

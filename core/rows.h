@@ -40,6 +40,10 @@ struct rows_team {
     // of a loop that hands out blocks while `rows_help_open` is set here;
     // the low bits count those inside.
     std::atomic<uint32_t> help{0};
+    // Counts the loops opened to helpers and the parts done, across the
+    // parts of one stretch (null outside one): the threads of a part that
+    // is done sleep on it between the others' loops.
+    std::atomic<uint32_t> *opened = nullptr;
 };
 inline constexpr uint32_t rows_help_open = 1u << 31;
 
@@ -95,11 +99,14 @@ namespace rows_detail {
 // hand-over): inside it the leader is thread 0 of one.
 void alone(void (*call)(void *, int64_t, int64_t), void *body, int64_t begin, int64_t end);
 
-// A loop started inside a part: over the part, or on the leader alone.
+// A loop started inside a part: over the part, or on the leader alone. A
+// part of one thread still opens its block loops to the threads of parts
+// that are done.
 inline void in_part(int64_t begin, int64_t end, int64_t chunk, void (*call)(void *, int64_t, int64_t), void *body,
                     bool parallel)
 {
-    if (parallel && rows_team_current->size > 1)
+    const rows_team *team = rows_team_current;
+    if (parallel && (team->size > 1 || (chunk > 0 && team->opened)))
         rows_team_loop(rows_team_current, begin, end, chunk, call, body);
     else
         alone(call, body, begin, end);

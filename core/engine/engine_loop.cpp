@@ -12,6 +12,7 @@
 #include "core/engine/render_workers.h"
 #include "mixer/mixer.h"
 
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -21,6 +22,7 @@ std::atomic<int32_t> turn_count;
 std::atomic<bool> engine_loop_started{false};
 std::atomic<int32_t> engine_turn_limit{0};
 void (*engine_turn_hook)();
+double engine_present_seconds;
 
 void engine_loop_reset()
 {
@@ -28,6 +30,7 @@ void engine_loop_reset()
     memset(mixer_input_used, 0, sizeof mixer_input_used);
     fps_sum = 0;
     turn_count = 0;
+    engine_present_seconds = 0;
 }
 
 // Mode 2 renders channel 2 on the engine thread when something shows or
@@ -119,7 +122,10 @@ void engine_loop_turn()
     engine_frame_tick();
     fps_sum += frame_rate;
     turn_count++;
+    const auto present_start = std::chrono::steady_clock::now();
     output_present_displays(engine_time);
+    engine_present_seconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - present_start).count();
     engine_frame_limiter();
 }
 

@@ -18,6 +18,9 @@ extern std::atomic<bool> engine_loop_started;
 // Ends the loop after this many turns (0: no limit): headless runs and
 // tests; the run command takes it from MORPHOTRACK_TURNS.
 extern std::atomic<int32_t> engine_turn_limit;
+// Seconds the turns spent presenting (output_present_displays), summed:
+// the show benchmark prints the present apart from the rest of the turn.
+extern double engine_present_seconds;
 // Called on the engine thread after every turn of engine_loop_run when set
 // (null in the normal run): the show benchmark and the soak drive the show
 // through it, moving the clock or restarting the timeline between turns.

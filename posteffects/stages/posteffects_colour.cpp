@@ -16,6 +16,7 @@
 #include "posteffects/posteffects_colour.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_rows.h"
+#include "posteffects/stages/posteffects_colour_wide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +51,8 @@ void posteffects_fade_back_blend(source_ctx *ctx, uint8_t mode)
 static void posteffects_table_bytes(uint32_t *frame, const uint8_t *t)
 {
     posteffects_for_rows([frame, t](int32_t, size_t begin, size_t end) {
+        if (posteffects_wide_table_bytes(frame + begin, end - begin, t))
+            return;
         for (size_t i = begin; i < end; i++) {
             const uint32_t p = frame[i];
             frame[i] = (p & 0xFF000000u) | (uint32_t)t[p >> 16 & 255] << 16 | (uint32_t)t[p >> 8 & 255] << 8 |
@@ -62,6 +65,8 @@ void posteffects_stage_gray(source_ctx *ctx)
 {
     uint32_t *frame = posteffects_frame_of(ctx);
     posteffects_for_rows([frame](int32_t, size_t begin, size_t end) {
+        if (posteffects_wide_gray(frame + begin, end - begin))
+            return;
         for (size_t i = begin; i < end; i++)
             frame[i] = gfx_pixel_luma(frame[i]) * 0x01010101u;
     });
@@ -253,19 +258,41 @@ GFX_AVX512 inline __m512i hue_pick(const int8_t which[3])
     return _mm512_load_si512(s);
 }
 
-GFX_AVX512 void hue_row_avx512(uint32_t *px, size_t n, const uint8_t *a, const uint8_t *b, int third)
+// Sixteen pixels: both tables looked up on the pixel's own bytes (one
+// top-bit mask serves the four permutes), each result's bytes moved to
+// the output byte they feed (no move where the order is already right),
+// and the byte sums written over the colour bytes only.
+template <int third>
+[[gnu::always_inline]] GFX_AVX512 inline __m512i hue_sixteen(__m512i p, const __m512i ta[4], const __m512i tb[4],
+                                                           __m512i pick_a, __m512i pick_b)
+{
+    const __mmask64 top = _mm512_movepi8_mask(p);
+    __m512i x = _mm512_mask_blend_epi8(top, _mm512_permutex2var_epi8(ta[0], p, ta[1]),
+                                       _mm512_permutex2var_epi8(ta[2], p, ta[3]));
+    __m512i y = _mm512_mask_blend_epi8(top, _mm512_permutex2var_epi8(tb[0], p, tb[1]),
+                                       _mm512_permutex2var_epi8(tb[2], p, tb[3]));
+    if (third != 0)
+        x = _mm512_shuffle_epi8(x, pick_a);
+    if (third != 2)
+        y = _mm512_shuffle_epi8(y, pick_b);
+    return _mm512_mask_add_epi8(p, 0x7777777777777777ull, x, y);
+}
+
+template <int third> GFX_AVX512 void hue_row_avx512(uint32_t *px, size_t n, const uint8_t *a, const uint8_t *b)
 {
     __m512i ta[4], tb[4];
     gfx_table_load(ta, a);
     gfx_table_load(tb, b);
     const __m512i pick_a = hue_pick(hue_a_byte[third]), pick_b = hue_pick(hue_b_byte[third]);
-    const __mmask64 colour = 0x7777777777777777ull;
-    for (size_t i = 0; i < n; i += 16) {
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512i p = _mm512_loadu_si512(px + i);
+        _mm512_storeu_si512(px + i, hue_sixteen<third>(p, ta, tb, pick_a, pick_b));
+    }
+    if (i < n) {
         const __mmask16 m = gfx_pixels16(n - i);
         const __m512i p = _mm512_maskz_loadu_epi32(m, px + i);
-        const __m512i sum = _mm512_add_epi8(gfx_lookup_bytes(ta, _mm512_shuffle_epi8(p, pick_a)),
-                                            gfx_lookup_bytes(tb, _mm512_shuffle_epi8(p, pick_b)));
-        _mm512_mask_storeu_epi32(px + i, m, _mm512_mask_blend_epi8(colour, p, sum));
+        _mm512_mask_storeu_epi32(px + i, m, hue_sixteen<third>(p, ta, tb, pick_a, pick_b));
     }
 }
 #endif
@@ -291,8 +318,13 @@ void hue_rows(const posteffect_row_job &job, const uint32_t *, uint32_t *frame, 
     const auto third = (int32_t)job.num[0], isa = (int32_t)job.num[1];
 #if defined(__x86_64__)
     if (isa >= gfx_isa_avx512) {
-        hue_row_avx512(px, n, static_cast<const uint8_t *>(job.ptr[0]), static_cast<const uint8_t *>(job.ptr[1]),
-                       third);
+        const auto *a = static_cast<const uint8_t *>(job.ptr[0]), *b = static_cast<const uint8_t *>(job.ptr[1]);
+        if (third == 0)
+            hue_row_avx512<0>(px, n, a, b);
+        else if (third == 1)
+            hue_row_avx512<1>(px, n, a, b);
+        else
+            hue_row_avx512<2>(px, n, a, b);
         return;
     }
 #endif
@@ -359,6 +391,8 @@ static void posteffects_saturation_rows(const posteffect_row_job &job, const uin
                                         int32_t y1)
 {
     const auto s = (int32_t)job.num[0];
+    if (posteffects_wide_saturation(frame + (size_t)y0 * x_res, (size_t)(y1 - y0) * x_res, s))
+        return;
     for (size_t i = (size_t)y0 * x_res, end = (size_t)y1 * x_res; i < end; i++) {
         const uint32_t p = frame[i];
         const int32_t y = (int32_t)gfx_pixel_luma(p);
@@ -394,6 +428,8 @@ static void posteffects_levels_rows(const posteffect_row_job &job, const uint32_
                                     int32_t y1)
 {
     const auto lr = (uint32_t)job.num[0], lg = (uint32_t)job.num[1], lb = (uint32_t)job.num[2];
+    if (posteffects_wide_levels(frame + (size_t)y0 * x_res, (size_t)(y1 - y0) * x_res, lr, lg, lb))
+        return;
     for (size_t i = (size_t)y0 * x_res, end = (size_t)y1 * x_res; i < end; i++) {
         const uint32_t p = frame[i];
         frame[i] = ((p >> 24) * 255 >> 8) << 24 | ((p >> 16 & 255) * lr >> 8) << 16 | ((p >> 8 & 255) * lg >> 8) << 8 |

@@ -148,3 +148,43 @@ TEST(rows, parts_of_one_thread_run_their_loops_alone)
     }, 2);
     EXPECT_EQ(wrong.load(), 0);
 }
+
+// Parts of one thread each: the part that is done early waits for the
+// other's block loops opened after it finished and takes blocks of them,
+// so no processor idles while the slower part renders alone. In the first
+// loop the busy part holds its blocks until the other thread has taken one
+// (or ten seconds have passed); every loop still visits each index once.
+TEST(rows, a_part_done_early_joins_the_later_loops_of_a_part_of_one)
+{
+    if (omp_get_max_threads() < 2)
+        GTEST_SKIP() << "one processor";
+    std::atomic<int> wrong{0};
+    std::atomic<bool> left{false}, helped{false};
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    rows_parts(2, [&](int part) {
+        if (part == 0) {
+            left = true;
+            return;
+        }
+        while (!left && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::yield();
+        const int leader = omp_get_thread_num();
+        std::vector<std::atomic<int>> seen(2048);
+        for (int loop = 0; loop < 50; loop++) {
+            for (auto &v : seen)
+                v = 0;
+            rows_for_dynamic(0, 2048, 1, [&](int64_t i) {
+                seen[(size_t)i]++;
+                if (omp_get_thread_num() != leader)
+                    helped = true;
+                else if (loop == 0)
+                    while (!helped && std::chrono::steady_clock::now() < give_up)
+                        std::this_thread::yield();
+            });
+            for (auto &v : seen)
+                wrong += v.load() != 1;
+        }
+    }, 2);
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_TRUE(helped.load());
+}

@@ -347,3 +347,53 @@ TEST(posteffects_colour, histo_dist_rotates_rows_by_the_running_value)
 }
 
 } // namespace
+
+// The per-pixel colour stages with wide clones give the portable loop's
+// bytes at every instruction set the processor has, over a frame whose
+// bytes take every value, on rows a whole number of vector steps long and
+// rows with a tail.
+TEST(posteffects_colour, per_pixel_clones_give_the_portable_bytes)
+{
+    struct clone_case {
+        const char *name;
+        std::function<void(posteffect_set &)> setup;
+        void (*stage)(source_ctx *);
+    };
+    const clone_case cases[] = {
+        {"gray", [](posteffect_set &s) { s.gray = 1; }, posteffects_stage_gray},
+        {"gamma 40", [](posteffect_set &s) { s.gamma_level = 40; }, posteffects_stage_gamma},
+        {"gamma 230", [](posteffect_set &s) { s.gamma_level = 230; }, posteffects_stage_gamma},
+        {"posterize 48", [](posteffect_set &s) { s.posterize_level = 48; }, posteffects_stage_posterize},
+        {"levels", [](posteffect_set &s) { s.red_level = 200, s.green_level = 7, s.blue_level = 128; },
+         posteffects_stage_levels},
+        {"saturation 0", [](posteffect_set &s) { s.saturation_level = 0; }, posteffects_stage_saturation},
+        {"saturation 127", [](posteffect_set &s) { s.saturation_level = 127; }, posteffects_stage_saturation},
+        {"saturation 30", [](posteffect_set &s) { s.saturation_level = 30; }, posteffects_stage_saturation},
+    };
+    const int32_t sizes[][2] = {{48, 6}, {37, 3}};
+    isa_cap_guard guard;
+    for (const auto &size : sizes) {
+        stage_rig rig(size[0], size[1], 1);
+        std::vector<uint32_t> in((size_t)size[0] * size[1]);
+        uint32_t seed = 777;
+        for (uint32_t &p : in) {
+            seed = seed * 1103515245u + 12345u;
+            p = seed ^ seed >> 16;
+        }
+        for (const clone_case &cc : cases) {
+            std::vector<uint32_t> want;
+            for (int32_t isa : isa_cap_guard::levels()) {
+                guard.cap(isa);
+                rig.show(in);
+                posteffect_set set = colour_defaults();
+                cc.setup(set);
+                source_ctx c = rig.ctx(set);
+                cc.stage(&c);
+                if (isa == gfx_isa_portable)
+                    want = rig.shown();
+                else
+                    ASSERT_EQ(rig.shown(), want) << cc.name << " isa " << isa << " width " << size[0];
+            }
+        }
+    }
+}

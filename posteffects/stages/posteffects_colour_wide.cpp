@@ -1,0 +1,133 @@
+// The AVX-512 clones of the per-pixel colour loops, sixteen pixels a step
+// with a masked last step. The tables are looked up with two-register byte
+// permutes (gfxlib/gfx_isa.h); the scalings work in 16-bit lanes, where
+// every product of two bytes fits, so each byte comes out as the portable
+// loop's integer rule gives it.
+//
+// Threads: any (see the header).
+#include "posteffects/stages/posteffects_colour_wide.h"
+
+#include "gfxlib/gfx_isa.h"
+
+#if defined(__x86_64__)
+namespace {
+
+// The colour bytes of sixteen pixels; the fourth byte of each is left out.
+constexpr __mmask64 wide_colour = 0x7777777777777777ull;
+
+// Runs `step` (sixteen pixels in, sixteen out) over the run in place.
+template <class F> [[gnu::always_inline]] GFX_AVX512 inline void wide_run(uint32_t *px, size_t n, F step)
+{
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        _mm512_storeu_si512(px + i, step(_mm512_loadu_si512(px + i)));
+    if (i < n) {
+        const __mmask16 m = gfx_pixels16(n - i);
+        _mm512_mask_storeu_epi32(px + i, m, step(_mm512_maskz_loadu_epi32(m, px + i)));
+    }
+}
+
+// gfx_pixel_luma of each pixel, in its 32-bit lane: ((28 b + 151 g) >> 8)
+// + ((76 r) >> 8), the products summed in 32 bits as the scalar rule does.
+[[gnu::always_inline]] GFX_AVX512 inline __m512i wide_luma(__m512i p)
+{
+    const __m512i even = _mm512_and_si512(p, _mm512_set1_epi32(0x00FF00FF));      // b, r
+    const __m512i odd = _mm512_and_si512(_mm512_srli_epi16(p, 8), _mm512_set1_epi32(0x00FF00FF)); // g, a
+    const __m512i bg = _mm512_add_epi32(_mm512_madd_epi16(even, _mm512_set1_epi32(28)),
+                                        _mm512_madd_epi16(odd, _mm512_set1_epi32(151)));
+    const __m512i r = _mm512_madd_epi16(even, _mm512_set1_epi32(76 << 16));
+    // (The zero-masked shifts: GCC 12 warns of the plain ones' undefined
+    // merge source once they are inlined into a lambda.)
+    return _mm512_add_epi32(_mm512_maskz_srli_epi32(0xFFFF, bg, 8), _mm512_maskz_srli_epi32(0xFFFF, r, 8));
+}
+
+GFX_AVX512 void wide_table_bytes(uint32_t *px, size_t n, const uint8_t *t)
+{
+    __m512i table[4];
+    gfx_table_load(table, t);
+    wide_run(px, n, [&](__m512i p) GFX_AVX512 { return _mm512_mask_blend_epi8(wide_colour, p, gfx_lookup_bytes(table, p)); });
+}
+
+GFX_AVX512 void wide_levels(uint32_t *px, size_t n, uint32_t lr, uint32_t lg, uint32_t lb)
+{
+    // Per pixel: the even bytes (blue, red) and the odd bytes (green, the
+    // fourth) as 16-bit lanes, each times its level.
+    const __m512i even_levels = _mm512_set1_epi32((int)(lr << 16 | lb));
+    const __m512i odd_levels = _mm512_set1_epi32((int)(255u << 16 | lg));
+    const __m512i low = _mm512_set1_epi32(0x00FF00FF), high = _mm512_set1_epi32((int)0xFF00FF00u);
+    wide_run(px, n, [&](__m512i p) GFX_AVX512 {
+        const __m512i even = _mm512_mullo_epi16(_mm512_and_si512(p, low), even_levels);
+        const __m512i odd = _mm512_mullo_epi16(_mm512_srli_epi16(p, 8), odd_levels);
+        return _mm512_or_si512(_mm512_srli_epi16(even, 8), _mm512_and_si512(odd, high));
+    });
+}
+
+GFX_AVX512 void wide_saturation(uint32_t *px, size_t n, int32_t s)
+{
+    const __m512i scale = _mm512_set1_epi16((short)s), zero = _mm512_setzero_si512();
+    const __m512i top = _mm512_set1_epi16(255), low = _mm512_set1_epi32(0x00FF00FF);
+    wide_run(px, n, [&](__m512i p) GFX_AVX512 {
+        // The luma in both 16-bit halves of the lane; (v - y) * s fits in
+        // 16 bits (255 * 127), and its arithmetic shift floors as the
+        // scalar rule's does.
+        const __m512i y = wide_luma(p);
+        const __m512i yy = _mm512_or_si512(y, _mm512_maskz_slli_epi32(0xFFFF, y, 16));
+        auto pull = [&](__m512i v) GFX_AVX512 {
+            const __m512i d = _mm512_srai_epi16(_mm512_mullo_epi16(_mm512_sub_epi16(v, yy), scale), 6);
+            return _mm512_min_epi16(_mm512_max_epi16(_mm512_add_epi16(yy, d), zero), top);
+        };
+        const __m512i even = pull(_mm512_and_si512(p, low)), odd = pull(_mm512_srli_epi16(p, 8));
+        return _mm512_or_si512(even, _mm512_slli_epi16(odd, 8));
+    });
+}
+
+GFX_AVX512 void wide_gray(uint32_t *px, size_t n)
+{
+    const __m512i spread = _mm512_set1_epi32(0x01010101);
+    wide_run(px, n, [&](__m512i p) GFX_AVX512 { return _mm512_mullo_epi32(wide_luma(p), spread); });
+}
+
+} // namespace
+#else
+// No wider clones here: never called, wide_when_allowed says no first.
+namespace {
+void wide_table_bytes(uint32_t *, size_t, const uint8_t *) {}
+void wide_levels(uint32_t *, size_t, uint32_t, uint32_t, uint32_t) {}
+void wide_saturation(uint32_t *, size_t, int32_t) {}
+void wide_gray(uint32_t *, size_t) {}
+} // namespace
+#endif
+
+// Runs `clone` where AVX-512 is allowed; false (nothing done) elsewhere.
+template <class F> static bool wide_when_allowed(F clone)
+{
+#if defined(__x86_64__)
+    if (gfx_isa() >= gfx_isa_avx512) {
+        clone();
+        return true;
+    }
+#else
+    (void)clone;
+#endif
+    return false;
+}
+
+bool posteffects_wide_table_bytes(uint32_t *px, size_t n, const uint8_t *t)
+{
+    return wide_when_allowed([&] { wide_table_bytes(px, n, t); });
+}
+
+bool posteffects_wide_levels(uint32_t *px, size_t n, uint32_t lr, uint32_t lg, uint32_t lb)
+{
+    return wide_when_allowed([&] { wide_levels(px, n, lr, lg, lb); });
+}
+
+bool posteffects_wide_saturation(uint32_t *px, size_t n, int32_t s)
+{
+    return wide_when_allowed([&] { wide_saturation(px, n, s); });
+}
+
+bool posteffects_wide_gray(uint32_t *px, size_t n)
+{
+    return wide_when_allowed([&] { wide_gray(px, n); });
+}

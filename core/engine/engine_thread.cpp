@@ -190,6 +190,10 @@ static void engine_startup()
 {
     while (!main_pump_started && engine_state != engine_quitting)
         plat_sleep_ms(1);
+    // The timeline's music decodes beside everything the start-up loads
+    // before the timeline opens it.
+    if (config_has("timeline_music"))
+        audio_sound_decode_ahead(config_value("timeline_music"));
     // SDL starts here, whole and with its hints, before the loading box's
     // thread exists; that thread then has video to itself until it has
     // closed its window, so everything else that touches video waits for

@@ -120,15 +120,17 @@ void posteffects_startup()
     if (engine_state == engine_quitting)
         return;
     source_ctx defaults;
-    for (int ch = 0; ch < 4; ch++) {
-        defaults = source_ctx{};
-        defaults.slot = (uint8_t)ch;
-        posteffects_reset(&defaults);
-        if (!posteffect_sets[ch])
-            posteffect_sets[ch] = new (std::nothrow) uint8_t[posteffect_set_size]();
-        if (posteffect_sets[ch] && defaults.default_block)
-            memcpy(posteffect_sets[ch], defaults.default_block, posteffect_set_size);
-    }
+    load_step_run("posteffects sets", [&] {
+        for (int ch = 0; ch < 4; ch++) {
+            defaults = source_ctx{};
+            defaults.slot = (uint8_t)ch;
+            posteffects_reset(&defaults);
+            if (!posteffect_sets[ch])
+                posteffect_sets[ch] = new (std::nothrow) uint8_t[posteffect_set_size]();
+            if (posteffect_sets[ch] && defaults.default_block)
+                memcpy(posteffect_sets[ch], defaults.default_block, posteffect_set_size);
+        }
+    });
     posteffect_default_block = defaults.default_block;
     posteffect_default_size = defaults.default_size;
     engine_log(". loading combos");

@@ -3,7 +3,6 @@
 
 #include <SDL.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <spawn.h>
 #include <pmmintrin.h>
 #include <sys/file.h>
@@ -25,14 +24,6 @@
 void plat_set_ftz_daz()
 {
     _mm_setcsr(_mm_getcsr() | 0x8040);
-}
-
-void plat_memory_setup()
-{
-    // A fixed threshold also stops glibc from raising it each time a large
-    // block is freed, after which frame-sized blocks would come from the
-    // heap and calloc would clear them byte by byte.
-    mallopt(M_MMAP_THRESHOLD, plat_fresh_block_bytes);
 }
 
 bool plat_ftz_daz_set()

@@ -13,14 +13,6 @@
 void plat_set_ftz_daz();
 bool plat_ftz_daz_set();
 
-// Zeroed blocks of at least this size come straight from the system as
-// pages that read as zero and are only touched on first use: the start-up's
-// hundreds of frame-sized buffers cost nothing until a stage writes them,
-// and those no show uses never take memory.
-inline constexpr size_t plat_fresh_block_bytes = (size_t)4 << 20;
-// Sets the allocator up so (at start, before the large allocations).
-void plat_memory_setup();
-
 // Single instance: a flock on "<name>.lock" in $XDG_RUNTIME_DIR, else in the
 // temp folder with the user id in the name. True when this process now holds
 // it; false when another process does.

@@ -128,7 +128,6 @@ int morphotrack_main(int argc, char **argv)
 {
     plat_quit_signals_install();
     plat_set_ftz_daz();
-    plat_memory_setup();
     omp_get_max_threads();      // start the OpenMP runtime now, not in the first frame
 
     setup_mode = 1;

@@ -106,6 +106,12 @@ bool confman_open(confman_table &table)
     return true;
 }
 
+void confman_rewind(confman_table &table)
+{
+    table.position = 0;
+    table.rows_read = 0;
+}
+
 void confman_close(confman_table &table)
 {
     if (table.data)

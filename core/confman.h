@@ -74,6 +74,8 @@ bool confman_read_row(confman_table &table);
 bool confman_parse_row(const char *line, confman_column *columns);
 // Releases the data; a second close does nothing.
 void confman_close(confman_table &table);
+// Back to the first row of an open table (a second pass over its rows).
+void confman_rewind(confman_table &table);
 // Writes the first row_count timeline entries to "dat\" + folder + default
 // file, through a temporary file, one line per entry ending in CR LF.
 void confman_save(confman_table &table, int32_t row_count);

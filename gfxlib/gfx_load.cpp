@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "gfxlib/gfx_file.h"
 #include "gfxlib/gfx_jpeg.h"
+#include "gfxlib/gfx_load_ahead.h"
 #include "gfxlib/gfx_resample.h"
 #include "gfxlib/gfx_tables.h"
 #include "gfxlib/gfx_tga.h"
@@ -167,9 +168,12 @@ int load(const char *name, picture *p, bool scale, int32_t width, int32_t height
 {
     if (!name)
         return report_failure("FILEREAD ERROR: %s", "", p);
-    picture_source s = resolve(name);
-    if (!decode(s, decoder_for(s.lower), p))
-        return report_failure("FILEREAD ERROR: %s", name, p);
+    // A picture decoded ahead is the decoder's own output for this name.
+    if (!gfx_load_ahead_take(text_lower(name), p)) {
+        picture_source s = resolve(name);
+        if (!decode(s, decoder_for(s.lower), p))
+            return report_failure("FILEREAD ERROR: %s", name, p);
+    }
     alloc_mem_total += gfx_picture_bytes(*p);
     if (!scale || height == -1 || (p->width == width && p->height == height))
         return 0;
@@ -183,6 +187,22 @@ int load(const char *name, picture *p, bool scale, int32_t width, int32_t height
 }
 
 }  // namespace
+
+bool gfx_picture_decodable(const std::string &lower)
+{
+    return lower.size() <= 255 && decoder_for(lower) && pack_find(lower.c_str());
+}
+
+bool gfx_picture_decode_member(const std::string &lower, picture *p)
+{
+    picture_source s;
+    s.lower = lower;
+    s.member = lower.size() <= 255 ? pack_find(lower.c_str()) : nullptr;
+    if (s.member && decode(s, decoder_for(lower), p))
+        return true;
+    drop_uncounted(p);
+    return false;
+}
 
 int gfx_picture_load(const char *name, picture *p, int32_t width, int32_t height)
 {

@@ -17,6 +17,7 @@
 #include "gfxlib/gfx_picture.h"
 
 #include <cstdint>
+#include <string>
 
 // Loads and, unless height is -1 or the picture already has that size,
 // scales to width x height. 0 loaded, 1 failed. When scaling runs out of
@@ -37,3 +38,10 @@ int gfx_picture_header_file(const char *path, picture *p);
 // pixels are released and the new ones counted. False (picture unchanged)
 // when the buffer cannot be allocated or the size is not positive.
 bool gfx_picture_scale(picture *p, int32_t width, int32_t height);
+
+// For the ahead decoding (gfx_load_ahead.h): whether a lower-case name is
+// a pack member some decoder reads, and that member decoded as a load would
+// decode it, uncounted and without a log line of the loader's own; false
+// (picture empty) when it cannot be.
+bool gfx_picture_decodable(const std::string &lower);
+bool gfx_picture_decode_member(const std::string &lower, picture *p);

@@ -3,6 +3,7 @@
 #include "gfxlib/gfx_truncated.h"
 
 #include "core/log.h"
+#include "gfxlib/gfx_load_ahead.h"
 
 #include <algorithm>
 #include <climits>
@@ -315,6 +316,7 @@ bool gfx_truncated_refuse(const uint8_t *data, size_t size)
     const std::string why = gfx_truncated_check(data, size);
     if (why.empty())
         return false;
-    engine_log("> gfxlib < %s: refused", why.c_str());
+    if (!gfx_load_ahead_quiet)
+        engine_log("> gfxlib < %s: refused", why.c_str());
     return true;
 }

@@ -97,7 +97,7 @@ static void plat_sound_resample(std::vector<int16_t> &pcm, int32_t rate)
     pcm.swap(out);
 }
 
-bool plat_sound_decode(int fd, std::vector<int16_t> &out)
+bool plat_sound_decode(int fd, std::vector<int16_t> &out, bool (*keep_going)())
 {
     SF_INFO info{};
     SNDFILE *file = sf_open_fd(fd, SFM_READ, &info, 0);
@@ -109,7 +109,13 @@ bool plat_sound_decode(int fd, std::vector<int16_t> &out)
     }
     std::vector<int16_t> block(4096 * (size_t)info.channels);
     std::vector<int16_t> pcm;
+    // The header's count is a hint only (a broken file may claim anything).
+    pcm.reserve((size_t)std::min<sf_count_t>(info.frames, (sf_count_t)1 << 24) * 2);
     for (;;) {
+        if (keep_going && !keep_going()) {
+            sf_close(file);
+            return false;
+        }
         sf_count_t got = sf_readf_short(file, block.data(), 4096);
         if (got <= 0)
             break;

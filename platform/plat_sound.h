@@ -21,5 +21,6 @@ void plat_sound_device_close();
 bool plat_sound_device_is_open();
 
 // Decodes a whole sound file from a readable descriptor into interleaved
-// stereo at plat_sound_rate; false when libsndfile cannot read it.
-bool plat_sound_decode(int fd, std::vector<int16_t> &out);
+// stereo at plat_sound_rate; false when libsndfile cannot read it, or when
+// keep_going (asked between blocks) answers false.
+bool plat_sound_decode(int fd, std::vector<int16_t> &out, bool (*keep_going)() = nullptr);

@@ -10,6 +10,7 @@
 #include "core/core_state.h"
 #include "core/crand.h"
 #include "core/frame_pool.h"
+#include "core/load_steps.h"
 #include "gfxlib/gfx_load.h"
 #include "gfxlib/gfx_tables.h"
 #include "platform/plat_system.h"
@@ -118,48 +119,54 @@ void posteffects_init()
     // Each slot clears some hundred MB at full HD: a quit is looked at
     // between them (no pause: the loading screen gets its turn below), so
     // Ctrl-C during loading ends the program at once.
-    for (int s = 0; s < 4; s++) {
-        posteffects_alloc_slot(s);
-        if (engine_state == engine_quitting)
-            return;
+    {
+        load_step timer("posteffects slots");
+        for (int s = 0; s < 4; s++) {
+            posteffects_alloc_slot(s);
+            if (engine_state == engine_quitting)
+                return;
+        }
     }
 
-    posteffects_fill_noise();
+    load_step_run("posteffects noise", posteffects_fill_noise);
     posteffects_fill_grey_palette();
     size_t lens = (size_t)x_res * (size_t)x_res * 4;
-    for (int i : {0, 4, 1, 5, 2, 6, 3, 7}) {
-        posteffects_take(&frame_pool[pool_lens_tables + i], lens);
-        if (engine_state == engine_quitting)
-            return;
+    {
+        load_step timer("posteffects lens buffers");
+        for (int i : {0, 4, 1, 5, 2, 6, 3, 7}) {
+            posteffects_take(&frame_pool[pool_lens_tables + i], lens);
+            if (engine_state == engine_quitting)
+                return;
+        }
     }
     if (!posteffects_pause())
         return;
 
-    posteffects_load_fonts();
+    load_step_run("posteffects fonts", posteffects_load_fonts);
 
     posteffects_fill_row_offsets();
-    posteffects_load_emboss_light();
+    load_step_run("posteffects emboss light", posteffects_load_emboss_light);
     if (!posteffects_pause())
         return;
     posteffects_fill_difference();
 
-    posteffects_alloc_buffers();
+    load_step_run("posteffects buffers", posteffects_alloc_buffers);
     if (!posteffects_pause())
         return;
-    posteffects_build_lens_tables();
-    posteffects_build_cell_weights();
-    posteffects_setup_3d(x_res - 1, y_res - 1);
+    load_step_run("posteffects lens tables", posteffects_build_lens_tables);
+    load_step_run("posteffects cell weights", posteffects_build_cell_weights);
+    load_step_run("posteffects 3d", [] { posteffects_setup_3d(x_res - 1, y_res - 1); });
     gfx_init_bilinear2();
     if (!posteffects_pause())
         return;
 
-    posteffects_load_offsets();
+    load_step_run("posteffects offsets", posteffects_load_offsets);
     posteffects_build_overlay_list();
     for (int s = 0; s < 4; s++)
         posteffects_combo_fade_clear(s);
     if (!posteffects_pause())
         return;
 
-    posteffects_load_masks();
+    load_step_run("posteffects masks", posteffects_load_masks);
     posteffects_gens_all = config_has("posteffects_gens_all") ? 1 : 0;
 }

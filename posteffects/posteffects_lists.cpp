@@ -14,12 +14,16 @@
 #include "core/pack.h"
 #include "gfxlib/gfx_cache.h"
 #include "gfxlib/gfx_load.h"
+#include "gfxlib/gfx_load_ahead.h"
 #include "gfxlib/gfx_thumb.h"
 #include "platform/plat_system.h"
 #include "posteffects/posteffects.h"
 
 #include <algorithm>
 #include <cstring>
+#include <span>
+#include <string>
+#include <vector>
 
 posteffects_font posteffects_fonts[posteffects_list_max];
 posteffects_offset posteffects_offsets[posteffects_list_max];
@@ -126,6 +130,26 @@ void posteffects_load_fonts()
 
 // ---- pictures shared by offsets and masks ----
 
+// The maps an open list will load, decoded side by side before its rows
+// are read again one by one (which take them in order): every file column
+// of every row the list's loader would read.
+static std::vector<std::string> posteffects_maps_ahead(confman_table &table, std::span<char *const> files,
+                                                      const char *folder)
+{
+    std::vector<std::string> names;
+    for (int32_t count = 0;; count++) {
+        for (char *file : files)
+            file[0] = 0;
+        if (!posteffects_next_row(table, count))
+            break;
+        for (char *file : files)
+            names.push_back(std::string(folder) + file);
+    }
+    confman_rewind(table);
+    gfx_load_ahead(names);
+    return names;
+}
+
 // Loads a map scaled to the frame as grey; false (and nothing kept) when
 // it cannot be read at that size.
 static bool posteffects_load_map(const std::string &path, picture *p)
@@ -208,16 +232,18 @@ void posteffects_load_offsets()
     confman_table &table = confman_posteffects_offset;
     table.columns[0].dest = file1;
     table.columns[1].dest = file2;
+    const char *folder = "morphotrack\\posteffects\\offset\\";
     if (confman_open(table)) {
+        char *const files[] = {file1, file2};
+        std::vector<std::string> ahead = posteffects_maps_ahead(table, files, folder);
         for (;;) {
             file1[0] = file2[0] = 0;
             if (!posteffects_next_row(table, posteffects_offset_count))
                 break;
             posteffects_offset &o = posteffects_offsets[posteffects_offset_count];
-            std::string folder = "morphotrack\\posteffects\\offset\\";
-            if (!posteffects_load_map(folder + file1, &o.h))
+            if (!posteffects_load_map(folder + std::string(file1), &o.h))
                 continue;
-            if (!posteffects_load_map(folder + file2, &o.v)) {
+            if (!posteffects_load_map(folder + std::string(file2), &o.v)) {
                 posteffects_offset_release(o);
                 continue;
             }
@@ -233,6 +259,7 @@ void posteffects_load_offsets()
             posteffects_offset_count++;
             plat_sleep_ms(1);
         }
+        gfx_load_ahead_drop(ahead);
         confman_close(table);
     }
     if (posteffects_offset_count == 0)
@@ -280,12 +307,15 @@ void posteffects_load_masks()
     confman_table &table = confman_posteffects_mask;
     table.columns[0].dest = file1;
     if (confman_open(table)) {
+        const char *folder = "morphotrack\\posteffects\\mask\\";
+        char *const files[] = {file1};
+        std::vector<std::string> ahead = posteffects_maps_ahead(table, files, folder);
         for (;;) {
             file1[0] = 0;
             if (!posteffects_next_row(table, posteffects_mask_count))
                 break;
             posteffects_mask &m = posteffects_masks[posteffects_mask_count];
-            m.name = std::string("morphotrack\\posteffects\\mask\\") + file1;
+            m.name = std::string(folder) + file1;
             if (!posteffects_load_map(m.name, &m.pic)) {
                 m.name = posteffects_no_mask;
                 continue;
@@ -294,6 +324,7 @@ void posteffects_load_masks()
             posteffects_mask_count++;
             plat_sleep_ms(1);
         }
+        gfx_load_ahead_drop(ahead);
         confman_close(table);
     }
     if (posteffects_mask_count == 0) {

@@ -30,6 +30,13 @@ void audio_sound_slots_close_all();
 // Decodes a file (data pack first, then "dat\") into the slot: 0 on
 // success, 1 on any failure. Does not set the slot active.
 int audio_sound_slot_open(int slot, const char *file);
+// Starts decoding a file that a slot will open later on a loading job of
+// its own (the start-up's music, beside the other loads); the open of the
+// same name takes its samples, waiting for the rest of the decoding. A
+// quit stops the decoding between blocks.
+void audio_sound_decode_ahead(const char *file);
+// Waits for that decoding and forgets it (the shut-down; tests).
+void audio_sound_decode_ahead_drop();
 // Stops and empties an active slot.
 void audio_sound_slot_close(int slot);
 // The table is initialised.

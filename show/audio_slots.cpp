@@ -6,6 +6,8 @@
 // outside the lock.
 #include "show/audio.h"
 
+#include "core/core_state.h"
+#include "core/load_jobs.h"
 #include "core/log.h"
 #include "core/pack.h"
 #include "core/text.h"
@@ -83,6 +85,45 @@ bool audio_sound_up()
     return audio_slots_initialised;
 }
 
+// The decoding ahead: the engine thread starts, takes and drops it; the
+// job writes ahead_pcm and ahead_ok until the engine thread has waited for it.
+static load_job ahead_job;
+static std::string ahead_name;      // lower-case; empty when none was started
+static std::vector<int16_t> ahead_pcm;
+static bool ahead_ok;
+
+static bool audio_keep_decoding()
+{
+    return engine_state != engine_quitting;
+}
+
+static bool audio_decode(const std::string &lower, std::vector<int16_t> &pcm)
+{
+    int fd = pack_open_file(lower.c_str());
+    if (fd < 0)
+        return false;
+    bool ok = plat_sound_decode(fd, pcm, audio_keep_decoding);
+    pack_close_file(fd);
+    return ok;
+}
+
+void audio_sound_decode_ahead(const char *file)
+{
+    audio_sound_decode_ahead_drop();
+    if (!file)
+        return;
+    ahead_name = text_lower(file);
+    load_job_start(ahead_job, [name = ahead_name] { ahead_ok = audio_decode(name, ahead_pcm); });
+}
+
+void audio_sound_decode_ahead_drop()
+{
+    load_job_wait(ahead_job);
+    ahead_name.clear();
+    ahead_ok = false;
+    std::vector<int16_t>().swap(ahead_pcm);
+}
+
 int audio_sound_slot_open(int slot, const char *file)
 {
     if (!audio_slot_valid(slot) || !file)
@@ -91,12 +132,17 @@ int audio_sound_slot_open(int slot, const char *file)
         std::lock_guard<std::mutex> hold(audio_slots_lock);
         audio_slots[slot] = audio_slot{};
     }
-    int fd = pack_open_file(text_lower(file).c_str());
-    if (fd < 0)
-        return 1;
+    std::string lower = text_lower(file);
     std::vector<int16_t> pcm;
-    bool ok = plat_sound_decode(fd, pcm);
-    pack_close_file(fd);
+    bool ok;
+    if (!ahead_name.empty() && ahead_name == lower) {
+        load_job_wait(ahead_job);
+        ok = ahead_ok;
+        pcm.swap(ahead_pcm);
+        audio_sound_decode_ahead_drop();
+    } else {
+        ok = audio_decode(lower, pcm);
+    }
     if (!ok)
         return 1;
     std::lock_guard<std::mutex> hold(audio_slots_lock);
@@ -118,6 +164,7 @@ void audio_sound_slot_close(int slot)
 
 void audio_sound_slots_close_all()
 {
+    audio_sound_decode_ahead_drop();
     if (!audio_slots_initialised)
         return;
     for (int slot = 0; slot < audio_sound_slot_count && audio_slots_initialised; slot++)

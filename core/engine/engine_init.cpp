@@ -8,6 +8,7 @@
 #include "core/engine/engine_frames.h"
 #include "core/gpu_pass.h"
 #include "core/engine/input.h"
+#include "core/load_steps.h"
 #include "core/log.h"
 #include "core/source.h"
 #include "core/text.h"
@@ -171,15 +172,17 @@ static void settings_modules(const engine_settings_record &s)
     // The loading screen draws meanwhile: a short pause after each module.
     gfxlib_calls.fft_init = audio_fft_init;
     gfxlib_calls.datetime_stamp = records_format_datetime;
-    gfxlib_init(s.gui_visible != 0);
+    load_step_run("gfxlib", [&] { gfxlib_init(s.gui_visible != 0); });
     plat_sleep_ms(1);
-    gfx_ttf_init();
+    load_step_run("fonts", gfx_ttf_init);
     plat_sleep_ms(1);
-    mixer_faders_init();
+    load_step_run("faders", mixer_faders_init);
     plat_sleep_ms(1);
-    mixer_init();
-    mixer_reset();
-    quenda_init();
+    load_step_run("mixer", [] {
+        mixer_init();
+        mixer_reset();
+    });
+    load_step_run("quenda", quenda_init);
     plat_sleep_ms(1);
     plat_sleep_ms(1);
     midi_conductor = midi_conductor_calls{
@@ -191,11 +194,13 @@ static void settings_modules(const engine_settings_record &s)
         plat_clipboard_set,
         [](int32_t set) { input_send_posteffects(msg_reset, set); },
     };
-    midi_mapper_init();
+    load_step_run("midi", [] {
+        midi_mapper_init();
+        plat_sleep_ms(1);
+        midi_launcher_clear();
+    });
     plat_sleep_ms(1);
-    midi_launcher_clear();
-    plat_sleep_ms(1);
-    timeline_init();
+    load_step_run("timeline", timeline_init);
     plat_sleep_ms(1);
 }
 
@@ -220,7 +225,7 @@ void engine_init()
     s.glgpu = setting_switch("glgpu");
     if (s.glgpu)
         gpu_shader_files_load();
-    settings_output_shader(s);
+    load_step_run("output shader", [&] { settings_output_shader(s); });
 
     input_event_reset(x_res / 2, y_res / 2);
     midi_monitor_clear();
@@ -311,7 +316,7 @@ void engine_init_paths()
 {
     engine_settings_record &s = engine_settings;
     csrand(engine_clock_now());
-    frame_pool_alloc();
+    load_step_run("frame pool", frame_pool_alloc);
     paths_replay();
 
     s.snap_dir = setting_text("snap_dir", "snap");

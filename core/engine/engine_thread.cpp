@@ -12,6 +12,7 @@
 #include "core/engine/gui_window.h"
 #include "core/engine/input.h"
 #include "core/engine/loading_screen.h"
+#include "core/load_steps.h"
 #include "core/log.h"
 #include "core/engine/output.h"
 #include "core/engine/render_workers.h"
@@ -94,18 +95,18 @@ void engine_core_init()
 {
     music_loaded = false;
     if (!config_has("noloader"))
-        loading_screen_start();
+        load_step_run("loading screen", loading_screen_start);
     // Without the settings nothing later can run: a start-up that ran out
     // of memory here still gets them, with the loop's own defaults.
     if (alloc_mem_error)
         engine_log("> core < memory short at start-up");
-    engine_init();
+    load_step_run("engine", engine_init);
     engine_settings.render_threads =
         engine_render_threads_resolve(engine_settings.render_threads, (unsigned)omp_get_num_procs());
     if (engine_settings.render_threads != 0)
         engine_log("> core < using %d render threats", engine_settings.render_threads);
     if (!config_has("nosound"))
-        engine_sound_init();
+        load_step_run("sound", engine_sound_init);
     if (engine_settings.leap_sensor) {
         engine_settings.leap_sensor = 0;
         engine_log("Error Leap sensor init");
@@ -115,23 +116,25 @@ void engine_core_init()
 void posteffects_startup()
 {
     engine_log("> posteffects < init");
-    posteffects_init();
+    load_step_run("posteffects", posteffects_init);
     if (engine_state == engine_quitting)
         return;
     source_ctx defaults;
-    for (int ch = 0; ch < 4; ch++) {
-        defaults = source_ctx{};
-        defaults.slot = (uint8_t)ch;
-        posteffects_reset(&defaults);
-        if (!posteffect_sets[ch])
-            posteffect_sets[ch] = new (std::nothrow) uint8_t[posteffect_set_size]();
-        if (posteffect_sets[ch] && defaults.default_block)
-            memcpy(posteffect_sets[ch], defaults.default_block, posteffect_set_size);
-    }
+    load_step_run("posteffects sets", [&] {
+        for (int ch = 0; ch < 4; ch++) {
+            defaults = source_ctx{};
+            defaults.slot = (uint8_t)ch;
+            posteffects_reset(&defaults);
+            if (!posteffect_sets[ch])
+                posteffect_sets[ch] = new (std::nothrow) uint8_t[posteffect_set_size]();
+            if (posteffect_sets[ch] && defaults.default_block)
+                memcpy(posteffect_sets[ch], defaults.default_block, posteffect_set_size);
+        }
+    });
     posteffect_default_block = defaults.default_block;
     posteffect_default_size = defaults.default_size;
     engine_log(". loading combos");
-    combo_load_all();
+    load_step_run("combos", combo_load_all);
     defaults = source_ctx{};
     posteffects_reset(&defaults);
     if (posteffect_sets[0] && defaults.default_block)
@@ -189,6 +192,10 @@ static void engine_startup()
 {
     while (!main_pump_started && engine_state != engine_quitting)
         plat_sleep_ms(1);
+    // The timeline's music decodes beside everything the start-up loads
+    // before the timeline opens it.
+    if (config_has("timeline_music"))
+        audio_sound_decode_ahead(config_value("timeline_music"));
     // SDL starts here, whole and with its hints, before the loading box's
     // thread exists; that thread then has video to itself until it has
     // closed its window, so everything else that touches video waits for
@@ -202,7 +209,7 @@ static void engine_startup()
     gpu_hidden_windows_create(x_res, y_res);
     engine_core_init();
     if (engine_state != engine_quitting)
-        source_load_all();
+        load_step_run("sources", source_load_all);
     if (engine_state != engine_quitting)
         posteffects_startup();
     // A quit during loading ends the start here: nothing more opens, and
@@ -223,13 +230,13 @@ static void engine_startup()
     system_mouse_open();
     if (!gui_windowed)
         gui_display_resume();
-    output_init_displays();
+    load_step_run("displays", output_init_displays);
 
     engine_log(". memory usage: %d MB", (int)(alloc_mem_total >> 20));
     engine_log("> MORPHOTRACK < inner loop start");
     engine_loop_active = true;
-    render_workers_start(engine_settings.render_threads);
-    engine_timeline_prelude();
+    load_step_run("render workers", [] { render_workers_start(engine_settings.render_threads); });
+    load_step_run("timeline prelude", engine_timeline_prelude);
 
     engine_thread_running = true;
     engine_loop_started = true;

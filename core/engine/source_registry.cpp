@@ -5,6 +5,7 @@
 #include "core/crand.h"
 #include "core/core_state.h"
 #include "core/engine/input.h"
+#include "core/load_steps.h"
 #include "core/log.h"
 #include "gfxlib/gfx_cache.h"
 #include "gfxlib/gfx_picture.h"
@@ -100,7 +101,7 @@ static void source_load_row(int32_t index)
     source_ctx ctx;
     ctx.name = row.name;
     int64_t before = alloc_mem_total;
-    row.handler(msg_load, &ctx);
+    load_step_run(row.name, [&] { row.handler(msg_load, &ctx); });
     int64_t used = (alloc_mem_total - before) / 1048576;
     if (used > 32)
         engine_log("%s > %s < use %d MB", word, row.name, (int)used);
@@ -181,6 +182,7 @@ void source_load_all()
         source_load_row(i);
         plat_sleep_ms(1);
     }
+    load_step loaded("sources loaded");
     for (int32_t i = 0; source_registry[i].handler; i++) {
         if (source_registry[i].state != 1)
             continue;

@@ -23,6 +23,7 @@
 #include "gfxlib/gfx_blit.h"
 #include "gfxlib/gfx_cache.h"
 #include "gfxlib/gfx_load.h"
+#include "gfxlib/gfx_load_ahead.h"
 #include "gfxlib/gfx_tables.h"
 #include "mixer/mixer.h"
 #include "sources/picture/picture_source.h"
@@ -112,25 +113,20 @@ static void noise_load_picture(const std::string &line)
     noise_loaded.push_back(std::move(p));
 }
 
-static void noise_load()
+// The list's words, one a line (a line longer than 126 characters is cut
+// into words of 126), up to a byte 15; each goes to take while it answers
+// true.
+template <class Take> static void noise_list_words(const char *data, int32_t size, Take &&take)
 {
-    noise_release_loaded();
-    std::string configured = text_lower(config_value("noise_list"));
-    std::string list = "noise\\" + (configured.empty() ? std::string("list.txt") : configured);
-    char *data = nullptr;
-    int32_t size = pack_read_file(list.c_str(), &data);
-    if (size < 0) {
-        engine_log("noise error loading list file %s", list.c_str());
-        return;
-    }
     std::string line;
+    bool more = true;
     auto take_line = [&] {
         std::string word = text_lower(text_trim_blanks(line));
         line.clear();
         if (!word.empty() && word[0] != '#' && word[0] != ';')
-            noise_load_picture(word);
+            more = take(word);
     };
-    for (int32_t i = 0; i < size && noise_pictures.pictures.size() < noise_pictures.limit; i++) {
+    for (int32_t i = 0; i < size && more; i++) {
         char ch = data[i];
         if (ch == 15)
             break;
@@ -144,8 +140,34 @@ static void noise_load()
         if (line.size() == 126)
             take_line();
     }
-    if (noise_pictures.pictures.size() < noise_pictures.limit)
+    if (more)
         take_line();
+}
+
+static void noise_load()
+{
+    noise_release_loaded();
+    std::string configured = text_lower(config_value("noise_list"));
+    std::string list = "noise\\" + (configured.empty() ? std::string("list.txt") : configured);
+    char *data = nullptr;
+    int32_t size = pack_read_file(list.c_str(), &data);
+    if (size < 0) {
+        engine_log("noise error loading list file %s", list.c_str());
+        return;
+    }
+    // The pictures are decoded side by side first; the loads below take
+    // them in the list's order.
+    std::vector<std::string> names;
+    noise_list_words(data, size, [&](const std::string &word) {
+        names.push_back("noise\\" + word);
+        return names.size() < noise_pictures.limit;
+    });
+    gfx_load_ahead(names);
+    noise_list_words(data, size, [](const std::string &word) {
+        noise_load_picture(word);
+        return noise_pictures.pictures.size() < noise_pictures.limit;
+    });
+    gfx_load_ahead_drop(names);
     pack_buffer_free(data);
 }
 

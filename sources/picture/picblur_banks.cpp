@@ -19,6 +19,7 @@
 #include "core/text.h"
 #include "gfxlib/gfx_cache.h"
 #include "gfxlib/gfx_load.h"
+#include "gfxlib/gfx_load_ahead.h"
 #include "gfxlib/gfx_tga.h"
 #include "gfxlib/gfx_thumb.h"
 #include "platform/plat_dir.h"
@@ -388,6 +389,39 @@ static void picblur_list_line(const std::string &line, const std::string &prefix
     picblur_load_bank(name + "\\", number, flag == "noload" ? 1 : 0);
 }
 
+// The pictures a list's plain file lines will load (banks, folders,
+// wildcards, GIFs and header-only lists aside), for the ahead decoding: a
+// name missed here is only decoded at its load, one too many is dropped.
+static std::vector<std::string> picblur_list_pictures(const char *data, int32_t size, const std::string &prefix,
+                                                      uint8_t noload)
+{
+    std::vector<std::string> names;
+    if (noload)
+        return names;
+    std::string line;
+    auto take = [&] {
+        std::string t = text_lower(text_trim_blanks(line));
+        line.clear();
+        if (t.empty() || t[0] == '#' || t[0] == ';' || text_lower(text_trim_blanks(text_field(t, 0, ','))) == "bank")
+            return;
+        std::string word(text_field(t, 1, ' '));
+        if (word.empty() || word == "<browse>" || word.find('*') != std::string::npos ||
+            !pack_name_is_safe(word.c_str()))
+            return;
+        std::string path = picblur_base() + prefix + word;
+        if (!picblur_is_gif(path))
+            names.push_back(std::move(path));
+    };
+    for (int32_t i = 0; i < size && data[i] != 15; i++) {
+        if (data[i] == '\n')
+            take();
+        else if (data[i] != '\r')
+            line += data[i];
+    }
+    take();
+    return names;
+}
+
 void picblur_load_bank(const std::string &prefix, uint8_t bank, uint8_t noload)
 {
     if (engine_settings.log_verbose)
@@ -405,6 +439,9 @@ void picblur_load_bank(const std::string &prefix, uint8_t bank, uint8_t noload)
         return;
     }
     picblur_open_lists.push_back(list);
+    // Decoded side by side now; the lines below take them in their order.
+    std::vector<std::string> ahead = picblur_list_pictures(data, size, prefix, noload);
+    gfx_load_ahead(ahead);
     std::string line;
     bool stop = false;
     // ender: '\n', 15 or 0 (the end of the data or a full line).
@@ -438,6 +475,7 @@ void picblur_load_bank(const std::string &prefix, uint8_t bank, uint8_t noload)
     }
     if (!stop)
         take(0, true);
+    gfx_load_ahead_drop(ahead);
     pack_buffer_free(data);
     picblur_open_lists.pop_back();
     if (picblur_entry_count == picblur_max_entries)

@@ -50,8 +50,8 @@ void quenda_reset()
     // The paint's own frames too: an odd height leaves the smear's last row
     // as the frame before left it, and a new start should not show that.
     for (uint32_t *f : {quenda_trail, quenda_frames[0], quenda_frames[1]})
-        if (f && x_res > 0 && y_res > 0)
-            std::memset(f, 0, (size_t)x_res * (size_t)y_res * 4);
+        if (f)
+            std::memset(f, 0, quenda_frame_pixels * 4);
     gfx_matrix_identity(&quenda_state.camera);
     gfx_matrix_translate(&quenda_state.camera, 0, 0, -200);
 }
@@ -243,7 +243,7 @@ void quenda_paint(source_ctx *ctx)
     const int view = ctx->slot;
     const size_t pixels = (size_t)x_res * (size_t)y_res;
     if (x_res < quenda_min_width || y_res < quenda_min_height || view >= mk3d_view_count || !quenda_trail ||
-        !quenda_frames[0] || !quenda_frames[1]) {
+        !quenda_frames[0] || !quenda_frames[1] || quenda_frame_pixels != pixels) {
         if (!too_small_logged)
             engine_log("quenda: needs a %dx%d frame and its buffers; the output is cleared", quenda_min_width,
                        quenda_min_height);

@@ -13,6 +13,7 @@
 #include "gfxlib/gfx_picture.h"
 #include "sources/generative/mk3d_model.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct source_ctx;
@@ -52,8 +53,11 @@ extern const char *const *quenda_credits;   // ended by a null pointer
 void quenda_init();
 void quenda_release();
 // The paint's two frames of its own (x_res x y_res each), made with the
-// trail.
+// trail; quenda_frame_pixels is the size all three were made for. The
+// frame size may change after they are made: a reset or paint at another
+// size leaves them alone.
 extern uint32_t *quenda_frames[2];
+extern size_t quenda_frame_pixels;
 
 // The texture window: quenda_texture_size square, starting
 // colour_index x 1,024 bytes into the source's pixels.

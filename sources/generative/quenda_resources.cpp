@@ -18,6 +18,7 @@
 
 mk3d_mesh *quenda_mesh;
 uint32_t *quenda_trail;
+size_t quenda_frame_pixels;
 picture quenda_texture_source;
 picture quenda_font;
 picture quenda_overlay;
@@ -145,6 +146,7 @@ void make_frames()
     quenda_trail = pixels ? frame_store[0].data() : nullptr;
     quenda_frames[0] = pixels ? frame_store[1].data() : nullptr;
     quenda_frames[1] = pixels ? frame_store[2].data() : nullptr;
+    quenda_frame_pixels = pixels;
 }
 
 }  // namespace
@@ -156,6 +158,7 @@ void quenda_release()
     for (std::vector<uint32_t> &f : frame_store)
         std::vector<uint32_t>().swap(f);
     quenda_trail = quenda_frames[0] = quenda_frames[1] = nullptr;
+    quenda_frame_pixels = 0;
     gfx_picture_release(&quenda_texture_source);
     gfx_picture_release(&quenda_font);
     gfx_picture_release(&quenda_overlay);

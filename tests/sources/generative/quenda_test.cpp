@@ -232,3 +232,20 @@ TEST_F(quenda_test, small_frames_are_cleared)
         said += l.find("quenda:") == 0;
     EXPECT_LE(said, 1);
 }
+
+// The frames were made for 640 x 360; the frame grows before a reset (the
+// "quenda" command) and a paint: neither touches memory past the frames,
+// and the paint clears its output as for missing buffers.
+TEST_F(quenda_test, a_frame_grown_after_the_buffers_were_made)
+{
+    size.set(800, 450);
+    quenda_reset();
+    std::vector<uint32_t> out;
+    slot_frame.assign((size_t)800 * 451, 0xCAFEF00Du);
+    frame_pool[pool_scratch] = slot_frame.data();
+    paint(out);
+    EXPECT_EQ(std::count(out.begin(), out.end(), 0u), (long)out.size());
+    size.set(640, 360);
+    quenda_reset();
+    EXPECT_EQ(std::count(quenda_trail, quenda_trail + 640 * 360, 0u), 640 * 360);
+}

@@ -554,10 +554,12 @@ void gui_page_slots_clear_params(int32_t column, int32_t row, gui_rec_canvas *)
 
 // Every source panel stands on this: a black field over the embedded panel's
 // place (from four rows of pixels above it), so a panel never draws over the
-// one shown before it.
+// one shown before it. A repaint comes after the panel's cells were
+// rendered: those holding a glyph are rendered again over the field.
 void source_panel_paint_background(int32_t x, int32_t y, gui_rec_canvas *)
 {
     gui_fill_rect(x + 1, y - 4, 374, 187, 0, 0, 0);
+    gui_pages_rerender_cells(x + 1, y - 4, 374, 187);
 }
 
 void source_panel_clear(int32_t column, int32_t row, gui_rec_canvas *)

@@ -8,6 +8,8 @@
 // The clip (100 frames of our own) is written into the folder named by
 // AVIPLAY_BENCH_FILES (a temporary one without it) as dat/aviplay/clip.avi,
 // for bench/aviplay_ratio.sh to hand the same file to ffmpeg.
+#include "bench_loop.h"
+
 #include "core/core_state.h"
 #include "core/engine/engine_frames.h"
 #include "core/engine_clock.h"
@@ -90,10 +92,7 @@ void bm_copy(benchmark::State &state)
 {
     omp_set_num_threads((int)state.range(0));
     aviplay_setup &s = setup();
-    for (auto _ : state) {
-        memcpy(s.out.data(), s.keep.data(), s.out.size() * 4);
-        benchmark::DoNotOptimize(s.out.data());
-    }
+    bench_copy_loop(state, s.out.data(), s.keep.data(), s.out.size() * 4);
     state.counters["threads"] = (double)state.range(0);
 }
 

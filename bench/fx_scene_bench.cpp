@@ -10,6 +10,7 @@
 #include "mixer/mixer.h"
 
 #include "bench_frames.h"
+#include "bench_loop.h"
 
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -52,11 +53,7 @@ fade_frames &frames()
 void bm_frame_copy(benchmark::State &state)
 {
     fade_frames &f = frames();
-    for (auto _ : state) {
-        memcpy(f.dst.data(), f.live.data(), f.dst.size() * 4);
-        benchmark::DoNotOptimize(f.dst.data());
-        benchmark::ClobberMemory();
-    }
+    bench_copy_loop(state, f.dst.data(), f.live.data(), f.dst.size() * 4);
 }
 BENCHMARK(bm_frame_copy)->Unit(benchmark::kMillisecond)->UseRealTime();
 

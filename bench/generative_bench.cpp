@@ -10,6 +10,7 @@
 // files, so bench/mtadist_ratio.sh can time ffmpeg's remap on the very
 // same bytes.
 #include "bench_frames.h"
+#include "bench_loop.h"
 #include "bench_source.h"
 
 #include "core/core_state.h"
@@ -106,10 +107,7 @@ void report(benchmark::State &state)
 void bm_copy(benchmark::State &state)
 {
     generative_setup &s = setup();
-    for (auto _ : state) {
-        memcpy(s.copy.data(), s.source.frame.data(), pixels * 4);
-        benchmark::ClobberMemory();
-    }
+    bench_copy_loop(state, s.copy.data(), s.source.frame.data(), pixels * 4);
     report(state);
 }
 

@@ -6,6 +6,7 @@
 // 32-bit pixels (frame.raw) so bench/geometry_ratio.sh can hand ffmpeg the
 // very same bytes.
 #include "bench_frames.h"
+#include "bench_loop.h"
 
 #include "core/core_state.h"
 #include "core/frame_pool.h"
@@ -98,10 +99,7 @@ void report(benchmark::State &state)
 void bm_copy(benchmark::State &state)
 {
     geom_setup &s = setup();
-    for (auto _ : state) {
-        memcpy(s.work.data(), s.input.data(), pixels * 4);
-        benchmark::ClobberMemory();
-    }
+    bench_copy_loop(state, s.work.data(), s.input.data(), pixels * 4);
     report(state);
 }
 

@@ -11,6 +11,8 @@
 #include "core/pack_writer.h"
 #include "gfxlib/gfx_tables.h"
 
+#include "bench_loop.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -68,10 +70,7 @@ mix_frames &frames()
 void bm_copy(benchmark::State &state)
 {
     mix_frames &m = frames();
-    for (auto _ : state) {
-        memcpy(m.scratch.data(), m.first.data(), frame_size);
-        benchmark::DoNotOptimize(m.scratch.data());
-    }
+    bench_copy_loop(state, m.scratch.data(), m.first.data(), frame_size);
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)frame_size);
 }
 BENCHMARK(bm_copy)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 // thread whatever it says). With LAYERS_BENCH_FRAMES set, the frames and
 // the picture are written there as raw BGRA, for bench/layers_ratio.sh.
 #include "bench_frames.h"
+#include "bench_loop.h"
 
 #include "core/core_state.h"
 #include "core/engine_clock.h"
@@ -18,6 +19,7 @@
 #include "sources/picture/picture_sources.h"
 
 #include <benchmark/benchmark.h>
+#include <omp.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -92,13 +94,15 @@ struct layers_workload {
     }
 };
 
+// The floor on the blends' thread counts (state.range(0) threads); the
+// team is put back after, so the other benchmarks keep theirs.
 void bm_copy(benchmark::State &state)
 {
     layers_workload &w = layers_workload::get();
-    for (auto _ : state) {
-        memcpy(w.out.data(), w.first.data(), layers_workload::pixels * 4);
-        benchmark::DoNotOptimize(w.out.data());
-    }
+    const int team = omp_get_max_threads();
+    omp_set_num_threads((int)state.range(0));
+    bench_copy_loop(state, w.out.data(), w.first.data(), layers_workload::pixels * 4);
+    omp_set_num_threads(team);
 }
 
 void blend_mode(benchmark::State &state, int32_t mode)
@@ -137,7 +141,7 @@ void bm_alfapic_layer(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK(bm_copy)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_copy)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_cross)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_add)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_dif)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);

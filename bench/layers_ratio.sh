@@ -63,8 +63,8 @@ report() {
 }
 
 echo "$(peer_sampling)"
-echo "plain copy of one frame: $(awk '$1 == "bm_copy" { print $2 }' "$frames/engine.txt") ms"
 for threads in 1 4; do
+    echo "plain copy of one frame on $threads thread(s): min/median $(awk -v b="bm_copy/$threads" '$1 == b { print $2, $3 }' "$frames/engine.txt") ms"
     inputs="gbrap:first.raw gbrap:second.raw"
     filter='[0:v][1:v]blend=all_mode=normal:all_opacity=0.5'
     report bm_cross "$threads" "cross / blend normal"

@@ -16,6 +16,7 @@
 #include "mixer/mixer.h"
 
 #include "bench_frames.h"
+#include "bench_loop.h"
 
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -113,10 +114,7 @@ void report(benchmark::State &state)
 void bm_copy(benchmark::State &state)
 {
     master_setup &s = setup();
-    for (auto _ : state) {
-        memcpy(out_frame, s.pristine.data(), pixels * 4);
-        benchmark::ClobberMemory();
-    }
+    bench_copy_loop(state, out_frame, s.pristine.data(), pixels * 4);
     report(state);
 }
 

@@ -162,20 +162,65 @@ peer_together() {
     for spec in "$@"; do
         pt_files="$pt_files ${spec%%:*}:$frames/${spec#*:}"
     done
+    LAVFI_PEER_GRAPH="$pt_graph" LAVFI_PEER_INPUTS="$pt_files" LAVFI_PEER_THREADS="$threads" \
+        pair_together "$pt_program" "$pt_name" bm_lavfi_peer/manual_time
+}
+
+# The benchmarks $2 (ours) and $3 (the other side: a peer linked into the
+# program, or the plain copy) of the program $build/bench/$1 in ONE
+# process, $peer_samples samples of $sample_seconds each, interleaved at
+# random by Google Benchmark; each sample is a mean per frame. (JSON, not
+# csv: Google Benchmark's csv reporter stops the program when two
+# benchmarks report different counters.) The program runs with
+# $engine_env (settings of its own) on top of this environment. Prints our
+# min and median, then the other side's, in milliseconds; with PEER_LOG
+# set, adds every sample to that file.
+pair_together() {
     # shellcheck disable=SC2086
-    pt_samples=$(env ${engine_env:-} LAVFI_PEER_GRAPH="$pt_graph" LAVFI_PEER_INPUTS="$pt_files" LAVFI_PEER_THREADS="$threads" \
-        "$build/bench/$pt_program" --benchmark_filter="^($pt_name|bm_lavfi_peer/manual_time)\$" \
+    pt_samples=$(env ${engine_env:-} "$build/bench/$1" --benchmark_filter="^($2|$3)\$" \
         --benchmark_repetitions="$peer_samples" --benchmark_enable_random_interleaving=true \
         --benchmark_min_time="$sample_seconds" --benchmark_format=json 2>/dev/null |
-        awk -F'"' '$2 == "name" { name = $4 } $2 == "run_type" { type = $4 } $2 == "real_time" { t = $3 }
+        awk -F'"' -v other="$3" '$2 == "name" { name = $4 } $2 == "run_type" { type = $4 } $2 == "real_time" { t = $3 }
             $2 == "time_unit" && type == "iteration" {
                 gsub(/[:, ]/, "", t)
                 ms = t * ($4 == "ns" ? 1e-6 : $4 == "us" ? 1e-3 : $4 == "s" ? 1e3 : 1)
-                print (index(name, "bm_lavfi_peer/") == 1 ? "peer" : "engine"), ms }')
+                print (index(name, other) == 1 ? "peer" : "engine"), ms }')
     # Every sample (each side's in the order run), for a look at their spread.
-    [ -z "${PEER_LOG:-}" ] || echo "$pt_samples" | awk -v n="$pt_name" -v t="$threads" '{ print n, t, NR, $0 }' >>"$PEER_LOG"
+    [ -z "${PEER_LOG:-}" ] || echo "$pt_samples" | awk -v n="$2" -v t="$threads" '{ print n, t, NR, $0 }' >>"$PEER_LOG"
     echo "$(echo "$pt_samples" | awk '$1 == "engine" { print $2 }' | min_median)" \
         "$(echo "$pt_samples" | awk '$1 == "peer" { print $2 }' | min_median)"
+}
+
+# The engine benchmark $2 beside the program's plain copy bm_copy/real_time
+# (on the stage's thread count), interleaved in one process, as a line
+# labelled $1.
+floor_line() {
+    echo "$(pair_together "$engine_bench" "$2" bm_copy/real_time)" | awk -v l="$1" -v w="${label_width:-28}" '{
+        if ($3 <= 0 || $4 <= 0) { printf "%-" w "s copy run too short to time\n", l; next }
+        printf "%-" w "s engine min %6.2f med %6.2f ms | copy   min %6.2f med %6.2f ms | ratio min %.3g med %.3g\n",
+            l, $1, $2, $3, $4, $1 / $3, $2 / $4 }'
+}
+
+# A stage no peer does the same work of: label $1, why $2, the engine
+# benchmark $3 timed against its copy floor only.
+floor_only() {
+    echo "$1: no peer does it ($2): copy floor only"
+    floor_line "" "$3"
+}
+
+# ffmpeg's conversion graph $2 on the inputs $3... timed on its own, label
+# $1, beside the plain copy of the engine program (interleaved in one
+# process): what a pipeline in our pixel format pays on top of a filter
+# that works in its own.
+conversion_alone() {
+    ca_label=$1
+    shift
+    set -- "$ca_label" $(peer_together "$engine_bench" bm_copy/real_time "$@") "$@"
+    echo "$2 $3 $4 $5" | awk -v l="$1" -v w="${label_width:-28}" '{
+        if ($3 <= 0) { printf "%-" w "s ffmpeg run too short to time\n", l; next }
+        printf "%-" w "s ffmpeg min %6.2f med %6.2f ms (plain copy beside it min %.2f med %.2f ms)\n", l, $3, $4, $1, $2 }'
+    shift 5
+    lavfi_describe "$@"
 }
 
 engine_stats() {
@@ -202,6 +247,12 @@ compare() {
     label=$1
     bench=$2
     shift 2
+    if ! peer_threads "$1"; then
+        # Our team against ffmpeg's one thread would flatter us by the team.
+        echo "$label: ffmpeg's filter runs on one thread in this build: no $threads-thread peer row, the floor instead"
+        [ -z "${engine_bench:-}" ] || floor_line "" "$bench"
+        return
+    fi
     if [ -n "${engine_bench:-}" ]; then
         set -- "$label" $(peer_together "$engine_bench" "$bench" "$@") "$@"
         peer_line "$1" "$2 $3" "$4 $5"
@@ -210,6 +261,19 @@ compare() {
         peer_line "$label" "$(engine_stats "$bench")" "$(peer_frame lavfi_ms "$@")"
     fi
     lavfi_describe "$@"
+}
+
+# Whether every filter of ffmpeg's graph $1 works on more than one thread
+# (slice threading, or swscale's own threads for scale and format), so
+# that a row at $threads threads is fair; always true at one thread.
+peer_threads() {
+    [ "$threads" -le 1 ] && return 0
+    for pt_filter in $(echo "$1" | sed 's/\[[^]]*\]//g' | tr ',;' '\n\n' | sed 's/=.*//'); do
+        case $pt_filter in
+        scale | format) continue ;;
+        esac
+        ffmpeg -hide_banner -h filter="$pt_filter" 2>/dev/null | grep -q 'slice threading' || return 1
+    done
 }
 
 # The heading of a comparison over frames of size $1: the thread count, the

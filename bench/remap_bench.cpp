@@ -5,6 +5,8 @@
 // go there as raw bytes (frame.raw, stage.raw as 32-bit pixels; xmap.raw,
 // ymap.raw as 8-bit maps) so bench/remap_ratio.sh can run ffmpeg's hflip,
 // vflip, displace and blend on the very same input.
+#include "bench_loop.h"
+
 #include "core/core_state.h"
 #include "core/frame_pool.h"
 #include "core/source.h"
@@ -120,10 +122,7 @@ void report(benchmark::State &state)
 void bm_copy(benchmark::State &state)
 {
     remap_setup &s = setup();
-    for (auto _ : state) {
-        memcpy(s.work.data(), s.frame_ptr, pixels * 4);
-        benchmark::ClobberMemory();
-    }
+    bench_copy_loop(state, s.work.data(), s.frame_ptr, pixels * 4);
     report(state);
 }
 

@@ -134,6 +134,7 @@ void threads(benchmark::State &state)
 void bm_copy(benchmark::State &state)
 {
     trails_setup &s = setup();
+    omp_set_num_threads((int)state.range(0));
     for (auto _ : state) {
         frame_copy(mix_frame, s.input.data());
         benchmark::ClobberMemory();

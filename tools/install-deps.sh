@@ -10,7 +10,8 @@
 #          the mujs and duktape libraries for the script comparison and
 #          ffmpeg and libavfilter for the fader, scene fade, source and GIF
 #          comparisons, frei0r-plugins for the plasma and geometry comparisons and
-#          aubio-tools for the tempo comparison in bench/
+#          aubio-tools for the tempo comparison and libvips for the median
+#          comparison in bench/
 #   fuzz   adds clang, its libFuzzer runtime and OpenMP, and ImageMagick for the
 #          seeds, for tools/fuzz.sh
 set -e
@@ -18,7 +19,7 @@ set -e
 packages="g++ cmake ninja-build nasm pkg-config zlib1g-dev libstb-dev libfreetype-dev libsdl2-dev libsndfile1-dev libasound2-dev libfftw3-dev libturbojpeg0-dev libjpeg62-turbo-dev fonts-dejavu-core libgl-dev libgl1-mesa-dri libegl-mesa0 libavformat-dev libavcodec-dev libswscale-dev libavutil-dev"
 case "$1" in
     test) packages="$packages libgtest-dev libunicorn-dev xvfb xauth imagemagick xdotool clang libomp-dev" ;;
-    bench) packages="$packages libgtest-dev libbenchmark-dev libcairo2-dev libegl-dev libgles-dev mujs duktape ffmpeg frei0r-plugins libavfilter-dev aubio-tools libgif-dev libmujs-dev duktape-dev" ;;
+    bench) packages="$packages libgtest-dev libbenchmark-dev libcairo2-dev libegl-dev libgles-dev mujs duktape ffmpeg frei0r-plugins libavfilter-dev aubio-tools libgif-dev libmujs-dev duktape-dev libvips-dev" ;;
     fuzz) packages="$packages clang libclang-rt-dev libomp-dev imagemagick" ;;
 esac
 

@@ -48,7 +48,5 @@ done
 if [ -n "$plugin" ]; then
     compare "KALEIDO / kaleid0sc0pe" bm_stage/8/real_time "[0:v]frei0r=filter_name=$plugin" bgra:frame.raw
 else
-    echo "KALEIDO / kaleid0sc0pe       not timed: this system's frei0r plugins have no kaleid0sc0pe"
-    e=$(engine_stats bm_stage/8/real_time)
-    echo "KALEIDO alone: min/median $e ms"
+    floor_only "KALEIDO" "this system's frei0r plugins have no kaleid0sc0pe" bm_stage/8/real_time
 fi

@@ -48,5 +48,6 @@ done
 if [ -n "$plugin" ]; then
     compare "KALEIDO / kaleid0sc0pe" bm_stage/8/real_time "[0:v]frei0r=filter_name=$plugin" bgra:frame.raw
 else
-    floor_only "KALEIDO" "this system's frei0r plugins have no kaleid0sc0pe" bm_stage/8/real_time
+    echo "KALEIDO / kaleid0sc0pe: not timed, this system's frei0r plugins have no kaleid0sc0pe; the copy floor instead"
+    floor_line "" bm_stage/8/real_time
 fi

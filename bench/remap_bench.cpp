@@ -58,6 +58,9 @@ struct remap_setup {
     std::vector<uint32_t> frame = std::vector<uint32_t>(pixels), stage = std::vector<uint32_t>(pixels);
     std::vector<uint32_t> work = std::vector<uint32_t>(pixels), spare = std::vector<uint32_t>(pixels);
     std::vector<uint32_t> table = std::vector<uint32_t>(pixels);
+    // The copy floor's own frame: the stages that swap move frame_ptr onto
+    // work, and a copy of a frame onto itself costs nothing.
+    std::vector<uint32_t> copy_to = std::vector<uint32_t>(pixels);
     std::vector<uint8_t> xmap = std::vector<uint8_t>(pixels), ymap = std::vector<uint8_t>(pixels);
     std::vector<int32_t> full = std::vector<int32_t>(pixels);
     std::vector<uint8_t> coltab_rows = std::vector<uint8_t>(coltab_bytes);
@@ -122,7 +125,7 @@ void report(benchmark::State &state)
 void bm_copy(benchmark::State &state)
 {
     remap_setup &s = setup();
-    bench_copy_loop(state, s.work.data(), s.frame_ptr, pixels * 4);
+    bench_copy_loop(state, s.copy_to.data(), s.frame_ptr, pixels * 4);
     report(state);
 }
 

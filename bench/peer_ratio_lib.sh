@@ -191,11 +191,11 @@ pair_together() {
         "$(echo "$pt_samples" | awk '$1 == "peer" { print $2 }' | min_median)"
 }
 
-# The engine benchmark $2 beside the program's plain copy bm_copy/real_time
-# (on the stage's thread count), interleaved in one process, as a line
-# labelled $1.
+# The engine benchmark $2 beside the program's plain copy (on the stage's
+# thread count: $floor_bench, which peer_heading names, else
+# bm_copy/real_time), interleaved in one process, as a line labelled $1.
 floor_line() {
-    echo "$(pair_together "$engine_bench" "$2" bm_copy/real_time)" | awk -v l="$1" -v w="${label_width:-28}" '{
+    echo "$(pair_together "$engine_bench" "$2" "${floor_bench:-bm_copy/real_time}")" | awk -v l="$1" -v w="${label_width:-28}" '{
         if ($3 <= 0 || $4 <= 0) { printf "%-" w "s copy run too short to time\n", l; next }
         printf "%-" w "s engine min %6.2f med %6.2f ms | copy   min %6.2f med %6.2f ms | ratio min %.3g med %.3g\n",
             l, $1, $2, $3, $4, $1 / $3, $2 / $4 }'
@@ -215,7 +215,7 @@ floor_only() {
 conversion_alone() {
     ca_label=$1
     shift
-    set -- "$ca_label" $(peer_together "$engine_bench" bm_copy/real_time "$@") "$@"
+    set -- "$ca_label" $(peer_together "$engine_bench" "${floor_bench:-bm_copy/real_time}" "$@") "$@"
     echo "$2 $3 $4 $5" | awk -v l="$1" -v w="${label_width:-28}" '{
         if ($3 <= 0) { printf "%-" w "s ffmpeg run too short to time\n", l; next }
         printf "%-" w "s ffmpeg min %6.2f med %6.2f ms (plain copy beside it min %.2f med %.2f ms)\n", l, $3, $4, $1, $2 }'
@@ -268,7 +268,9 @@ compare() {
 # that a row at $threads threads is fair; always true at one thread.
 peer_threads() {
     [ "$threads" -le 1 ] && return 0
-    for pt_filter in $(echo "$1" | sed 's/\[[^]]*\]//g' | tr ',;' '\n\n' | sed 's/=.*//'); do
+    # The filters' names: escaped commas, quoted text and pad labels out,
+    # then what stands before each filter's options.
+    for pt_filter in $(echo "$1" | sed -e 's/\\,//g' -e "s/'[^']*'//g" -e 's/\[[^]]*\]//g' | tr ',;' '\n\n' | sed 's/=.*//'); do
         case $pt_filter in
         scale | format) continue ;;
         esac
@@ -280,6 +282,7 @@ peer_threads() {
 # samples and the plain copy's time (the engine benchmark $2, which copies
 # on as many threads as the stage runs on) as the floor.
 peer_heading() {
+    floor_bench=$2
     echo "$1, $threads thread(s) on each side; $(peer_sampling)"
     echo "plain copy of the frame on $threads thread(s): min/median $(engine_stats "$2") ms"
 }

@@ -4,7 +4,8 @@
 # the ratio engine / ffmpeg (above 1: the engine is slower).
 #
 # Both sides get the same thread count (argument 2, default 1: the engine's
-# OpenMP team, the filter graph's nb_threads and every filter's threads) and it is printed.
+# OpenMP team, the filter graph's nb_threads and every filter's threads,
+# vips's workers) and it is printed.
 # Both sides hold the very same bytes in memory and run in one process:
 # ffmpeg's filter graph through libavfilter as one more benchmark of the
 # engine's program (bm_lavfi_peer), the two sides' short samples
@@ -28,22 +29,22 @@
 # lutrgb with gammaval(1/1.5) on R, G and B is GAMMA's per-byte table
 # (lutrgb also passes alpha through a table); colorchannelmixer with the
 # weights of HUE 96's coltab rows (31/127 and 96/127) mixes two channels
-# into each, as HUE does by two table look-ups and a sum. eq and hue have no
-# slice threads in Debian's ffmpeg 5.1: they get a one-thread row only.
-# SHARPEN is (16 c - 8 neighbours) / 8
-# with replicated edges on all four bytes, as convolution with that matrix
-# and rdiv 1/8 on the four planes of gbrap (ffmpeg rounds halves up, SHARPEN
-# to even). MEDIAN across at level L is a 1 x (2L + 1) median per byte
-# (down: (2L + 1) x 1, through two transposes); ffmpeg's median has no
-# one-row window (radiusV 1 is already three rows), so the peer is libvips's
-# vips_rank over the same window (bench/vips_peer_bm.cpp), each band on its
-# own, frame to frame in memory; vips extends the edges by copying, MEDIAN
-# zero-pads and mirrors its border columns. vips ranks bytes through a
-# 256-bin histogram per output byte, so it is far slower than a sorting
-# network: the copy floor is printed under each median row as well. The
-# resize is the whole frame to 1720 x 968 (what ZOOM OUT 100 makes) with
-# 3-lobe Lanczos, as scale=...:flags=lanczos on
-# bgra (swscale's Lanczos also has 3 lobes but widens the kernel when
+# into each, as HUE does by two table look-ups and a sum. eq, hue and
+# avgblur have no slice threads in Debian's ffmpeg 5.1: one-thread rows
+# only. SHARPEN is (16 c - 8 neighbours) / 8 with replicated edges on all
+# four bytes, as convolution with that matrix and rdiv 1/8 on the four
+# planes of gbrap (ffmpeg rounds halves up, SHARPEN to even). MEDIAN across
+# at level L is a median per byte over a window (2L + 1) wide and one row
+# high (down: one column wide, 2L + 1 high, through two transposes);
+# ffmpeg's median has no one-row window (radiusV 1 is already three rows),
+# so the peer is libvips's vips_rank over the same window
+# (bench/vips_peer_bm.cpp), each band on its own, frame to frame in memory;
+# vips extends the edges by copying, MEDIAN zero-pads and mirrors its
+# border columns. vips ranks bytes through a 256-bin histogram per output
+# byte, slow for short windows: the copy floor is printed under each median
+# row as well. The resize is the whole frame to 1720 x 968 (what ZOOM OUT
+# 100 makes) with 3-lobe Lanczos, as scale=...:flags=lanczos on bgra
+# (swscale's Lanczos also has 3 lobes but widens the kernel when
 # shrinking); ZOOM OUT 100 adds the paste over the frame.
 # A peer that runs on one thread gets no row at more threads; the stage is
 # set beside its copy floor there instead.

@@ -50,6 +50,13 @@ public:
     // inside that time).
     double run();
 
+    // Hands `frames` in, one per input in the inputs' formats and sizes
+    // (the graph takes new references; the caller keeps its own), and takes
+    // one frame out into `out` (the caller unrefs it); false while the
+    // graph holds its frames back. Nothing is timed here: for a caller that
+    // makes its inputs inside its own timing (a decoder's frames).
+    bool filter(AVFrame *const *frames, AVFrame *out);
+
     // The threads the filters run with, read back from them, e.g. "graph
     // nb_threads 2, filters' threads 2".
     std::string threads() const;
@@ -74,6 +81,9 @@ struct lavfi_peer_stats {
     double min, median;
 };
 lavfi_peer_stats lavfi_peer_summary(std::vector<double> times);
+
+// Gives `f` a buffer of its own and copies the raw frame `in` into it.
+void lavfi_peer_fill(AVFrame *f, const lavfi_peer_input &in);
 
 // Reads the raw frames named by specs ("FORMAT:FILE", or
 // "FORMAT:FILE:WxH" for another size than 1920 x 1080) into files, one

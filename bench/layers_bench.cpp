@@ -6,6 +6,7 @@
 // thread whatever it says). With LAYERS_BENCH_FRAMES set, the frames and
 // the picture are written there as raw BGRA, for bench/layers_ratio.sh.
 #include "bench_frames.h"
+#include "bench_teams.h"
 
 #include "core/core_state.h"
 #include "core/engine_clock.h"
@@ -142,5 +143,6 @@ BENCHMARK(bm_cross)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_add)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_dif)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_lumakey)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_rotozoom)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+// rotozoom also on every processor, for its all-thread row against rotate.
+BENCHMARK(bm_rotozoom)->Arg(1)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_alfapic_layer)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -152,7 +152,8 @@ peer_alternate() {
 # counters.) The engine program runs with $engine_env
 # (settings of its own) on top of this environment. Prints the engine's
 # min and median, then ffmpeg's, in milliseconds; with PEER_LOG set, adds
-# every sample to that file.
+# every sample to that file. peer_benchmark names ffmpeg's side when it is
+# not bm_lavfi_peer (bm_lavc_peer: a codec's, bench/lavc_peer_bm.cpp).
 peer_together() {
     pt_program=$1
     pt_name=$2
@@ -164,14 +165,14 @@ peer_together() {
     done
     # shellcheck disable=SC2086
     pt_samples=$(env ${engine_env:-} LAVFI_PEER_GRAPH="$pt_graph" LAVFI_PEER_INPUTS="$pt_files" LAVFI_PEER_THREADS="$threads" \
-        "$build/bench/$pt_program" --benchmark_filter="^($pt_name|bm_lavfi_peer/manual_time)\$" \
+        "$build/bench/$pt_program" --benchmark_filter="^($pt_name|${peer_benchmark:-bm_lavfi_peer}/manual_time)\$" \
         --benchmark_repetitions="$peer_samples" --benchmark_enable_random_interleaving=true \
         --benchmark_min_time="$sample_seconds" --benchmark_format=json 2>/dev/null |
-        awk -F'"' '$2 == "name" { name = $4 } $2 == "run_type" { type = $4 } $2 == "real_time" { t = $3 }
+        awk -F'"' -v peer="${peer_benchmark:-bm_lavfi_peer}" '$2 == "name" { name = $4 } $2 == "run_type" { type = $4 } $2 == "real_time" { t = $3 }
             $2 == "time_unit" && type == "iteration" {
                 gsub(/[:, ]/, "", t)
                 ms = t * ($4 == "ns" ? 1e-6 : $4 == "us" ? 1e-3 : $4 == "s" ? 1e3 : 1)
-                print (index(name, "bm_lavfi_peer/") == 1 ? "peer" : "engine"), ms }')
+                print (index(name, peer "/") == 1 ? "peer" : "engine"), ms }')
     # Every sample (each side's in the order run), for a look at their spread.
     [ -z "${PEER_LOG:-}" ] || echo "$pt_samples" | awk -v n="$pt_name" -v t="$threads" '{ print n, t, NR, $0 }' >>"$PEER_LOG"
     echo "$(echo "$pt_samples" | awk '$1 == "engine" { print $2 }' | min_median)" \
@@ -271,4 +272,21 @@ peer_engine() {
     engine_env=$(env | grep -E '^([A-Z_]*_BENCH_[A-Z_]*|OMP_[A-Z_]*)=' | tr '\n' ' ')
     shift
     "$build/bench/$engine_bench" "$@" --benchmark_repetitions=$repeats --benchmark_format=csv 2>/dev/null | engine_times
+}
+
+# What bm_lavc_peer ran with in the program $1, for the graph $2 on the
+# inputs $3... (as peer_together takes them; LAVC_PEER_* come from
+# $engine_env), as a line to print under the ratio.
+lavc_describe() {
+    ld_program=$1
+    ld_graph=$2
+    shift 2
+    ld_files=""
+    for spec in "$@"; do
+        ld_files="$ld_files ${spec%%:*}:$frames/${spec#*:}"
+    done
+    # shellcheck disable=SC2086
+    echo "    ffmpeg: $(env ${engine_env:-} LAVFI_PEER_GRAPH="$ld_graph" LAVFI_PEER_INPUTS="$ld_files" LAVFI_PEER_THREADS="$threads" \
+        "$build/bench/$ld_program" --benchmark_filter='^bm_lavc_peer/manual_time$' --benchmark_min_time=0.01 2>&1 >/dev/null |
+        sed -n 's/^lavc_peer: //p')"
 }

@@ -1,4 +1,5 @@
 #include "lavc_peer.h"
+#include "lavfi_peer.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -9,17 +10,6 @@ extern "C" {
 #include <cstdlib>
 
 namespace {
-
-// A failed call ends the comparison, as in lavfi_peer.cpp.
-void lavc_peer_check(int err, const char *what)
-{
-    if (err < 0) {
-        char text[128];
-        av_strerror(err, text, sizeof text);
-        fprintf(stderr, "ffmpeg (%s): %s\n", what, text);
-        exit(1);
-    }
-}
 
 std::string lavc_peer_threading(const AVCodecContext *c)
 {
@@ -40,15 +30,15 @@ std::string lavc_peer_threading(const AVCodecContext *c)
 lavc_peer_decoder::lavc_peer_decoder(const std::string &path, int threads)
 {
     AVFormatContext *format = nullptr;
-    lavc_peer_check(avformat_open_input(&format, path.c_str(), nullptr, nullptr), path.c_str());
-    lavc_peer_check(avformat_find_stream_info(format, nullptr), "stream info");
+    lavfi_peer_check(avformat_open_input(&format, path.c_str(), nullptr, nullptr), path.c_str());
+    lavfi_peer_check(avformat_find_stream_info(format, nullptr), "stream info");
     const AVCodec *codec = nullptr;
     const int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    lavc_peer_check(stream, "video stream");
+    lavfi_peer_check(stream, "video stream");
     codec_ = avcodec_alloc_context3(codec);
-    lavc_peer_check(avcodec_parameters_to_context(codec_, format->streams[stream]->codecpar), "codec parameters");
+    lavfi_peer_check(avcodec_parameters_to_context(codec_, format->streams[stream]->codecpar), "codec parameters");
     codec_->thread_count = threads;
-    lavc_peer_check(avcodec_open2(codec_, codec, nullptr), "decoder");
+    lavfi_peer_check(avcodec_open2(codec_, codec, nullptr), "decoder");
     AVPacket *p = av_packet_alloc();
     while (av_read_frame(format, p) >= 0) {
         if (p->stream_index != stream) {
@@ -81,11 +71,11 @@ AVFrame *lavc_peer_decoder::decode()
 {
     av_frame_unref(frame_);
     for (;;) {
-        lavc_peer_check(avcodec_send_packet(codec_, packets_[next_]), "packet in");
+        lavfi_peer_check(avcodec_send_packet(codec_, packets_[next_]), "packet in");
         next_ = (next_ + 1) % packets_.size();
         const int err = avcodec_receive_frame(codec_, frame_);
         if (err != AVERROR(EAGAIN)) {
-            lavc_peer_check(err, "picture out");
+            lavfi_peer_check(err, "picture out");
             return frame_;
         }
     }
@@ -110,9 +100,9 @@ lavc_peer_encoder::lavc_peer_encoder(const char *name, const std::string &option
     codec_->time_base = {1, 25};
     codec_->thread_count = threads;
     if (!options.empty())
-        lavc_peer_check(av_opt_set_from_string(codec_->priv_data, options.c_str(), nullptr, "=", ":"),
+        lavfi_peer_check(av_opt_set_from_string(codec_->priv_data, options.c_str(), nullptr, "=", ":"),
                         options.c_str());
-    lavc_peer_check(avcodec_open2(codec_, codec, nullptr), "encoder");
+    lavfi_peer_check(avcodec_open2(codec_, codec, nullptr), "encoder");
     packet_ = av_packet_alloc();
 }
 
@@ -125,11 +115,11 @@ lavc_peer_encoder::~lavc_peer_encoder()
 int lavc_peer_encoder::encode(AVFrame *frame)
 {
     frame->pts = pts_++;
-    lavc_peer_check(avcodec_send_frame(codec_, frame), "frame in");
+    lavfi_peer_check(avcodec_send_frame(codec_, frame), "frame in");
     const int err = avcodec_receive_packet(codec_, packet_);
     if (err == AVERROR(EAGAIN))
         return 0;
-    lavc_peer_check(err, "packet out");
+    lavfi_peer_check(err, "packet out");
     const int bytes = packet_->size;
     av_packet_unref(packet_);
     return bytes;

@@ -15,8 +15,6 @@ extern "C" {
 #include <fstream>
 #include <iterator>
 
-namespace {
-
 // A failed libavfilter call ends the comparison: a missing figure is
 // better than a figure timed on a graph that did not run.
 void lavfi_peer_check(int err, const char *what)
@@ -28,6 +26,8 @@ void lavfi_peer_check(int err, const char *what)
         exit(1);
     }
 }
+
+namespace {
 
 // The graph text with [0:v] in front when it starts unlabelled (one input
 // only) and [out] behind when its last filter has no output label.

@@ -31,6 +31,9 @@ using lavfi_peer_clock = std::chrono::steady_clock;
 
 double lavfi_peer_ms_since(lavfi_peer_clock::time_point start);
 
+// Ends the program with ffmpeg's message when `err` is a failure.
+void lavfi_peer_check(int err, const char *what);
+
 // One input of a graph; bytes stay the caller's and must outlive the graph.
 struct lavfi_peer_input {
     AVPixelFormat format;

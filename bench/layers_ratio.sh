@@ -77,7 +77,7 @@ for threads in 1 4; do
 done
 # rotozoom against rotate at one thread and on every processor (rotate
 # slices its rows over the graph's threads), pinned to as many CPUs.
-all=$(nproc)
+all=$(getconf _NPROCESSORS_ONLN)
 peer_pin "$all"
 inputs="bgra:picture.raw"
 filter="[0:v]rotate=a=$(awk 'BEGIN { printf "%.9f", 20 * 2 * 3.14159265358979 / 256 }'):bilinear=0"

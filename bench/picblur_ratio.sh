@@ -27,7 +27,7 @@
 set -e
 cd "$(dirname "$0")/.."
 . bench/peer_ratio_lib.sh
-THREADS=${THREADS:-"1 $(nproc)"}
+THREADS=${THREADS:-"1 $(getconf _NPROCESSORS_ONLN)"}
 build=${1:-build-bench}
 repeats=${REPEATS:-5}
 peer_prepare picblur_bench

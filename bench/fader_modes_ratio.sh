@@ -4,7 +4,8 @@
 # maskedmerge and lumakey followed by overlay, on the same 1920 x 1080
 # frames in one process (bench/fader_peer_bench.cpp links Debian's
 # libavfilter), with one thread and with four on both sides, and prints
-# the minimum and median of each with the ratios engine / ffmpeg (below
+# the minimum and median of each (the two sides' samples run in a random
+# order) with the ratios engine / ffmpeg (below
 # 1: the engine is faster), each pass pinned to as many CPUs as it has
 # threads, the same CPUs for both sides. What differs between the two sides is written
 # at the top of bench/fader_peer_bench.cpp.

@@ -2,7 +2,8 @@
 // the very same bytes at 1920 x 1080: both sides get their inputs from
 // memory, put back before every timed run outside the timing, and run
 // with the same thread count (the engine's fader team, the filter graph's
-// nb_threads). Each pair is timed several times, interleaved; the minimum
+// nb_threads). Each pair is timed several times, the two sides' samples
+// interleaved in a random order; the minimum
 // and the median are printed with the ratios engine / ffmpeg of both
 // (below 1: the engine is faster).
 //
@@ -31,6 +32,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,7 @@ int main(int argc, char **argv)
     const int repeats = argc > 2 ? std::max(3, atoi(argv[2])) : 15;
     av_log_set_level(AV_LOG_ERROR);
     fader_workload w(threads);
+    std::mt19937 shuffler{std::random_device{}()};
     const size_t plane = fader_workload::pixels;
     std::vector<uint8_t> map4(plane * 4);
     for (int p = 0; p < 4; p++)
@@ -77,7 +80,7 @@ int main(int argc, char **argv)
     };
     const char *wait = getenv("OMP_WAIT_POLICY");
     printf("fader modes against ffmpeg %s filters, 1920x1080, %d thread%s on both sides, %d samples each "
-           "(a sample: the mean of frames lasting about %.0f ms), OpenMP wait policy %s\n",
+           "in a random order (a sample: the mean of frames lasting about %.0f ms), OpenMP wait policy %s\n",
            av_version_info(), threads, threads == 1 ? "" : "s", repeats, sample_ms,
            wait ? wait : "(default)");
     printf("%-10s %-44s %8s %8s %8s %8s %9s %9s\n", "mode", "ffmpeg", "eng min", "eng med", "ff min", "ff med",
@@ -103,19 +106,28 @@ int main(int argc, char **argv)
         fader_workload::run(mode, 128);
         const int engine_frames = frames_for(lavfi_peer_ms_since(start));
         const int peer_frames = frames_for(graph.run());
-        for (int i = 0; i < repeats; i++) {
+        // Both sides' samples in a random order (as Google Benchmark's
+        // random interleaving runs them), so neither side always follows
+        // the other: a side whose sample always comes second would meet
+        // the caches and the processors' clocks the first left behind.
+        std::vector<bool> order(2 * (size_t)repeats);
+        std::fill(order.begin(), order.begin() + repeats, true);
+        std::shuffle(order.begin(), order.end(), shuffler);
+        for (const bool engine_side : order) {
             double sum = 0;
-            for (int k = 0; k < engine_frames; k++) {
-                w.restore();
-                start = lavfi_peer_clock::now();
-                fader_workload::run(mode, 128);
-                sum += lavfi_peer_ms_since(start);
+            if (engine_side) {
+                for (int k = 0; k < engine_frames; k++) {
+                    w.restore();
+                    start = lavfi_peer_clock::now();
+                    fader_workload::run(mode, 128);
+                    sum += lavfi_peer_ms_since(start);
+                }
+                engine.push_back(sum / engine_frames);
+            } else {
+                for (int k = 0; k < peer_frames; k++)
+                    sum += graph.run();
+                peer.push_back(sum / peer_frames);
             }
-            engine.push_back(sum / engine_frames);
-            sum = 0;
-            for (int k = 0; k < peer_frames; k++)
-                sum += graph.run();
-            peer.push_back(sum / peer_frames);
         }
         lavfi_peer_stats e = lavfi_peer_summary(engine), f = lavfi_peer_summary(peer);
         printf("%-10s %-44s %8.3f %8.3f %8.3f %8.3f %9.3g %9.3g\n", p.mode, p.label, e.min, e.median, f.min,

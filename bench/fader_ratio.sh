@@ -5,7 +5,8 @@
 # feeds libavfilter's graph from frames it holds), with the same thread
 # count on both sides (the engine's OpenMP team and the graph's
 # nb_threads), one thread and THREADS (default 4). It prints the minimum
-# and median of RUNS samples (each the mean of frames lasting about 25 ms)
+# and median of RUNS samples a side (each the mean of frames lasting about
+# 25 ms; the two sides' samples run in a random order)
 # and the ratios engine / ffmpeg (above 1: the
 # engine is slower), each pass pinned to as many CPUs as it has threads
 # (the same CPUs for both sides). What differs: ffmpeg blends planar frames, so the same

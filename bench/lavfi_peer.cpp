@@ -15,8 +15,6 @@ extern "C" {
 #include <fstream>
 #include <iterator>
 
-namespace {
-
 // A failed libavfilter call ends the comparison: a missing figure is
 // better than a figure timed on a graph that did not run.
 void lavfi_peer_check(int err, const char *what)
@@ -28,6 +26,8 @@ void lavfi_peer_check(int err, const char *what)
         exit(1);
     }
 }
+
+namespace {
 
 // The graph text with [0:v] in front when it starts unlabelled (one input
 // only) and [out] behind when its last filter has no output label.
@@ -110,26 +110,43 @@ lavfi_peer_graph::~lavfi_peer_graph()
     avfilter_graph_free(&graph_);
 }
 
+void lavfi_peer_fill(AVFrame *f, const lavfi_peer_input &in)
+{
+    f->format = in.format;
+    f->width = in.width;
+    f->height = in.height;
+    lavfi_peer_check(av_frame_get_buffer(f, 0), "frame buffer");
+    uint8_t *planes[4];
+    int linesizes[4];
+    lavfi_peer_check(av_image_fill_arrays(planes, linesizes, in.bytes, in.format, in.width, in.height, 1),
+                     "input layout");
+    av_image_copy(f->data, f->linesize, const_cast<const uint8_t **>(planes), linesizes, in.format, in.width,
+                  in.height);
+}
+
 // A fresh frame of its own per input, as a decoder hands over: the graph
 // may write into it in place, and the copy is not timed.
 void lavfi_peer_graph::push_inputs()
 {
     for (size_t i = 0; i < inputs_.size(); i++) {
-        const lavfi_peer_input &in = inputs_[i];
-        AVFrame *f = fresh_[i];
-        f->format = in.format;
-        f->width = in.width;
-        f->height = in.height;
-        f->pts = pts_;
-        lavfi_peer_check(av_frame_get_buffer(f, 0), "frame buffer");
-        uint8_t *planes[4];
-        int linesizes[4];
-        lavfi_peer_check(av_image_fill_arrays(planes, linesizes, in.bytes, in.format, in.width, in.height, 1),
-                         "input layout");
-        av_image_copy(f->data, f->linesize, const_cast<const uint8_t **>(planes), linesizes, in.format, in.width,
-                      in.height);
+        lavfi_peer_fill(fresh_[i], inputs_[i]);
+        fresh_[i]->pts = pts_;
     }
     pts_++;
+}
+
+bool lavfi_peer_graph::filter(AVFrame *const *frames, AVFrame *out)
+{
+    for (size_t i = 0; i < sources_.size(); i++) {
+        frames[i]->pts = pts_;
+        lavfi_peer_check(av_buffersrc_add_frame_flags(sources_[i], frames[i], AV_BUFFERSRC_FLAG_KEEP_REF), "frame in");
+    }
+    pts_++;
+    const int err = av_buffersink_get_frame(sink_, out);
+    if (err == AVERROR(EAGAIN))
+        return false;
+    lavfi_peer_check(err, "frame out");
+    return true;
 }
 
 double lavfi_peer_graph::run()

@@ -31,6 +31,9 @@ using lavfi_peer_clock = std::chrono::steady_clock;
 
 double lavfi_peer_ms_since(lavfi_peer_clock::time_point start);
 
+// Ends the program with ffmpeg's message when `err` is a failure.
+void lavfi_peer_check(int err, const char *what);
+
 // One input of a graph; bytes stay the caller's and must outlive the graph.
 struct lavfi_peer_input {
     AVPixelFormat format;
@@ -49,6 +52,13 @@ public:
     // the output taken out (filters that hold frames back get more inputs
     // inside that time).
     double run();
+
+    // Hands `frames` in, one per input in the inputs' formats and sizes
+    // (the graph takes new references; the caller keeps its own), and takes
+    // one frame out into `out` (the caller unrefs it); false while the
+    // graph holds its frames back. Nothing is timed here: for a caller that
+    // makes its inputs inside its own timing (a decoder's frames).
+    bool filter(AVFrame *const *frames, AVFrame *out);
 
     // The threads the filters run with, read back from them, e.g. "graph
     // nb_threads 2, filters' threads 2".
@@ -74,6 +84,9 @@ struct lavfi_peer_stats {
     double min, median;
 };
 lavfi_peer_stats lavfi_peer_summary(std::vector<double> times);
+
+// Gives `f` a buffer of its own and copies the raw frame `in` into it.
+void lavfi_peer_fill(AVFrame *f, const lavfi_peer_input &in);
 
 // Reads the raw frames named by specs ("FORMAT:FILE", or
 // "FORMAT:FILE:WxH" for another size than 1920 x 1080) into files, one

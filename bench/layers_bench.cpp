@@ -7,6 +7,7 @@
 // the picture are written there as raw BGRA, for bench/layers_ratio.sh.
 #include "bench_frames.h"
 #include "bench_loop.h"
+#include "bench_teams.h"
 
 #include "core/core_state.h"
 #include "core/engine_clock.h"
@@ -146,5 +147,6 @@ BENCHMARK(bm_cross)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_add)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_dif)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_lumakey)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_rotozoom)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+// rotozoom also on every processor, for its all-thread row against rotate.
+BENCHMARK(bm_rotozoom)->Arg(1)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_alfapic_layer)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -7,7 +7,9 @@
 #   layer_blend cross 128    blend=all_mode=normal:all_opacity=0.5
 #   layer_blend add 128      blend=all_mode=addition
 #   layer_blend dif 128      blend=all_mode=difference
-#   rotozoom, one layer      rotate=a=0.5:bilinear=0
+#   rotozoom, one layer      rotate=a=0.4909:bilinear=0 (the same angle:
+#                            20 of the 256 steps of a turn), one thread and
+#                            every processor on both sides
 #   alfapic unrotated layer  overlay (one thread on both sides: the blit
 #                            is single-threaded)
 # What differs: ffmpeg's blend works on planar frames, so the same bytes go
@@ -72,8 +74,14 @@ for threads in 1 4; do
     report bm_add "$threads" "add / blend addition"
     filter='[0:v][1:v]blend=all_mode=difference'
     report bm_dif "$threads" "dif / blend difference"
-    inputs="bgra:picture.raw"
-    filter='[0:v]rotate=a=0.5:bilinear=0'
+done
+# rotozoom against rotate at one thread and on every processor (rotate
+# slices its rows over the graph's threads), pinned to as many CPUs.
+all=$(getconf _NPROCESSORS_ONLN)
+peer_pin "$all"
+inputs="bgra:picture.raw"
+filter="[0:v]rotate=a=$(awk 'BEGIN { printf "%.9f", 20 * 2 * 3.14159265358979 / 256 }'):bilinear=0"
+for threads in 1 "$all"; do
     report bm_rotozoom "$threads" "rotozoom / rotate"
 done
 inputs="bgra:first.raw bgra:picture.raw"

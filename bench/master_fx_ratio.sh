@@ -19,10 +19,11 @@
 # passes of radius 32 (65 taps, also a running sum) on planes, so the same
 # bytes go in as gbrap. motion at strength 96 keeps 193/256 of the trail
 # and blends in the new frame; lagfun=decay=0.75 keeps the larger of the
-# new frame and 3/4 of the trail, per plane; it takes no 8-bit format with
-# alpha (it would convert gbrap to float planes, and that would be timed),
-# so it gets the first three planes of the same bytes (gbrp): three
-# quarters of what motion reads and writes.
+# new frame and 3/4 of the trail, per byte. lagfun takes no 8-bit format
+# with alpha (it would convert gbrap to float planes, and that would be
+# timed), so the very same BGRA bytes go in as one gray plane four times as
+# wide (gray, 7680 x 1080): every byte of the four channels is filtered, as
+# motion filters them, and nothing is converted.
 # On a machine busy with other work, OpenMP's spinning barriers lose their
 # threads; OMP_WAIT_POLICY=passive in the environment (passed through)
 # makes the engine's team sleep as ffmpeg's workers do.
@@ -54,7 +55,7 @@ echo "1920x1080, $threads thread(s) on each side; $(peer_sampling)"
 echo "plain copy of the frame: min/median $(engine_stats bm_copy/real_time) ms"
 compare "colorize / lutrgb" bm_colorize/real_time "$graph" bgra:frame.raw
 compare "gausian 32 / avgblur 32" bm_blur/5/real_time "[0:v]avgblur=sizeX=32:sizeY=32" gbrap:frame.raw
-compare "motion 96 / lagfun 0.75" bm_blur/0/real_time "[0:v]lagfun=decay=0.75" gbrp:frame.raw
+compare "motion 96 / lagfun 0.75" bm_blur/0/real_time "[0:v]lagfun=decay=0.75" gray:frame.raw:7680x1080
 for n in 1 2 3 4; do
     echo "blur $n (lumasatur, luma, horizontal, vertical): min/median $(engine_stats bm_blur/$n/real_time) ms"
 done

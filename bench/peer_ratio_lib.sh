@@ -152,7 +152,8 @@ peer_alternate() {
 # counters.) The engine program runs with $engine_env
 # (settings of its own) on top of this environment. Prints the engine's
 # min and median, then ffmpeg's, in milliseconds; with PEER_LOG set, adds
-# every sample to that file.
+# every sample to that file. peer_benchmark names ffmpeg's side when it is
+# not bm_lavfi_peer (bm_lavc_peer: a codec's, bench/lavc_peer_bm.cpp).
 peer_together() {
     pt_program=$1
     pt_name=$2
@@ -163,7 +164,7 @@ peer_together() {
         pt_files="$pt_files ${spec%%:*}:$frames/${spec#*:}"
     done
     LAVFI_PEER_GRAPH="$pt_graph" LAVFI_PEER_INPUTS="$pt_files" LAVFI_PEER_THREADS="$threads" \
-        pair_together "$pt_program" "$pt_name" bm_lavfi_peer/manual_time
+        pair_together "$pt_program" "$pt_name" "${peer_benchmark:-bm_lavfi_peer}/manual_time"
 }
 
 # The benchmarks $2 (ours) and $3 (the other side: a peer linked into the
@@ -338,4 +339,21 @@ peer_engine() {
     engine_env=$(env | grep -E '^([A-Z_]*_BENCH_[A-Z_]*|OMP_[A-Z_]*)=' | tr '\n' ' ')
     shift
     "$build/bench/$engine_bench" "$@" --benchmark_repetitions=$repeats --benchmark_format=csv 2>/dev/null | engine_times
+}
+
+# What bm_lavc_peer ran with in the program $1, for the graph $2 on the
+# inputs $3... (as peer_together takes them; LAVC_PEER_* come from
+# $engine_env), as a line to print under the ratio.
+lavc_describe() {
+    ld_program=$1
+    ld_graph=$2
+    shift 2
+    ld_files=""
+    for spec in "$@"; do
+        ld_files="$ld_files ${spec%%:*}:$frames/${spec#*:}"
+    done
+    # shellcheck disable=SC2086
+    echo "    ffmpeg: $(env ${engine_env:-} LAVFI_PEER_GRAPH="$ld_graph" LAVFI_PEER_INPUTS="$ld_files" LAVFI_PEER_THREADS="$threads" \
+        "$build/bench/$ld_program" --benchmark_filter='^bm_lavc_peer/manual_time$' --benchmark_min_time=0.01 2>&1 >/dev/null |
+        sed -n 's/^lavc_peer: //p')"
 }

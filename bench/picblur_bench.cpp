@@ -9,6 +9,7 @@
 // for bench/picblur_ratio.sh: frame.raw and trail.raw (1920 x 1080 BGRA)
 // and small.raw (1024 x 768 BGRA).
 #include "bench_loop.h"
+#include "bench_teams.h"
 
 #include "core/core_state.h"
 #include "core/engine/engine_frames.h"
@@ -134,6 +135,6 @@ void bm_picblur_widen(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK(bm_copy)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_picblur_blend)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_picblur_widen)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_copy)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_picblur_blend)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_picblur_widen)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);

@@ -223,18 +223,6 @@ GFX_AVX512 void rgb_run_avx512(const uint8_t *frame, uint8_t *work, size_t from,
 }
 #endif
 
-// The build the processor (and the cap) allows, of three.
-template <class F> F countour_pick(F portable, F avx2, F avx512)
-{
-#if defined(__x86_64__)
-    const int32_t isa = gfx_isa();
-    return isa >= gfx_isa_avx512 ? avx512 : isa >= gfx_isa_avx2 ? avx2 : portable;
-#else
-    (void)avx2, (void)avx512;
-    return portable;
-#endif
-}
-
 // Rows 0 and h - 1 and the two pixels the run leaves out, (0, 1) and
 // (w - 1, h - 2), are black.
 void countour_clear_outside(uint32_t *work, int32_t w, int32_t h, int32_t y)
@@ -259,7 +247,7 @@ void countour_clear_outside(uint32_t *work, int32_t w, int32_t h, int32_t y)
 void posteffects_countour_luma(const uint32_t *frame, uint32_t *work, int32_t w, int32_t h, int32_t q)
 {
     const uint32_t step = 3 * (uint32_t)std::clamp(q, 1, 255), magic = (1u << 24) / step + 1;
-    const auto block = countour_pick(luma_block_portable, luma_block_avx2, luma_block_avx512);
+    const auto block = gfx_isa_pick(luma_block_portable, luma_block_avx2, luma_block_avx512);
     const int64_t blocks = (h + luma_block_rows - 1) / luma_block_rows;
     rows_for_dynamic(0, blocks, 1, [&](int64_t b) {
         const int32_t y0 = (int32_t)b * luma_block_rows, y1 = std::min(y0 + luma_block_rows, h);
@@ -278,7 +266,7 @@ void posteffects_countour_rgb(const uint32_t *frame, uint32_t *work, int32_t w, 
     rule.m = step == 1 ? 0 : (uint16_t)(65536 / step + 1);
     for (int32_t v = 0; v < 256; v++)
         rule.band[v] = (uint8_t)((std::max(v, 1) - 1) / step);
-    const auto run = countour_pick(rgb_run_portable, rgb_run_avx2, rgb_run_avx512);
+    const auto run = gfx_isa_pick(rgb_run_portable, rgb_run_avx2, rgb_run_avx512);
     const uint8_t *in = reinterpret_cast<const uint8_t *>(frame);
     uint8_t *out = reinterpret_cast<uint8_t *>(work);
     const size_t row = (size_t)w * 4;

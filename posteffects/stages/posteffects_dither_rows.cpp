@@ -126,32 +126,23 @@ GFX_AVX512 void rgb_row_avx512(uint32_t *row, size_t w, const uint8_t *t, int32_
     rgb_row(row, w, t, n, high, low);
 }
 
-using dither_row_fn = void (*)(uint32_t *, size_t, const uint8_t *, int32_t, uint32_t, uint32_t);
-
-// The build of a row loop the processor (and the cap) allows.
-dither_row_fn dither_pick(dither_row_fn portable, dither_row_fn avx2, dither_row_fn avx512)
-{
-    const int32_t isa = gfx_isa();
-    return isa >= gfx_isa_avx512 ? avx512 : isa >= gfx_isa_avx2 ? avx2 : portable;
-}
 #endif
 
 } // namespace
 
+#if !defined(__x86_64__)
+#define luma_row_avx2 luma_row_portable
+#define luma_row_avx512 luma_row_portable
+#define rgb_row_avx2 rgb_row_portable
+#define rgb_row_avx512 rgb_row_portable
+#endif
+
 void posteffects_dither_row_luma(uint32_t *row, size_t w, const uint8_t *t, int32_t n, uint32_t high, uint32_t low)
 {
-#if defined(__x86_64__)
-    dither_pick(luma_row_portable, luma_row_avx2, luma_row_avx512)(row, w, t, n, high, low);
-#else
-    luma_row_portable(row, w, t, n, high, low);
-#endif
+    gfx_isa_pick(luma_row_portable, luma_row_avx2, luma_row_avx512)(row, w, t, n, high, low);
 }
 
 void posteffects_dither_row_rgb(uint32_t *row, size_t w, const uint8_t *t, int32_t n, uint32_t high, uint32_t low)
 {
-#if defined(__x86_64__)
-    dither_pick(rgb_row_portable, rgb_row_avx2, rgb_row_avx512)(row, w, t, n, high, low);
-#else
-    rgb_row_portable(row, w, t, n, high, low);
-#endif
+    gfx_isa_pick(rgb_row_portable, rgb_row_avx2, rgb_row_avx512)(row, w, t, n, high, low);
 }

@@ -23,6 +23,14 @@ extern std::atomic<int32_t> gfx_isa_cap;
 // The level to run: what the processor has (asked once), at most the cap.
 int32_t gfx_isa();
 
+// Of a kernel's three builds, the one gfx_isa() allows (where the wider
+// builds do not exist, the caller passes the portable one for them).
+template <class F> inline F gfx_isa_pick(F portable, F avx2, F avx512)
+{
+    const int32_t isa = gfx_isa();
+    return isa >= gfx_isa_avx512 ? avx512 : isa >= gfx_isa_avx2 ? avx2 : portable;
+}
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 

@@ -16,8 +16,7 @@
 #include "posteffects/posteffects_blend.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_outline.h"
-
-#include <emmintrin.h>
+#include "posteffects/stages/posteffects_countour_rows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -98,76 +97,6 @@ void lines_combine(source_ctx *ctx, uint32_t *work, int32_t mode)
         frame_add_saturated(static_cast<uint32_t *>(*ctx->frame), work, mode == 1);
 }
 
-// next[v]: the least threshold (a multiple of `step` from `step` on, up to
-// `last`) at or above v, or last + 1 when none is. Neighbours lie on both
-// sides of some threshold exactly when next[min] < max.
-void threshold_table(int32_t step, int32_t last, int32_t *next, int32_t n)
-{
-    for (int32_t v = 0; v < n; v++) {
-        const int32_t k = std::max(1, (v + step - 1) / step);
-        next[v] = (int64_t)k * step <= last ? k * step : last + 1;
-    }
-}
-
-// The pixels of the memory-order run from (1, 1) to (x_res - 2, y_res - 2)
-// that lie in row y: every pixel of inner rows but the first row's first
-// and the last row's last (the run wraps from a row's end to the next).
-void run_of_row(int32_t y, int32_t *from, int32_t *to)
-{
-    *from = y == 1 ? 1 : 0;
-    *to = y == y_res - 2 ? x_res - 2 : x_res - 1;
-}
-
-// Sixteen bytes of the per-colour contour: a byte is marked when its four
-// neighbours straddle a threshold q k (k >= 1), that is when
-// (max - 1) / q > (max(min, 1) - 1) / q; the quotients of bytes below 255
-// come exact from a 16-bit multiply-high by 65536 / q + 1 (q = 1 is the
-// byte itself). Fourth bytes are never marked.
-void outline_16(const uint8_t *p, ptrdiff_t row, uint8_t *out, uint16_t m)
-{
-    auto load = [](const uint8_t *at) { return _mm_loadu_si128((const __m128i *)at); };
-    const __m128i l = load(p - 4), r = load(p + 4), u = load(p - row), d = load(p + row);
-    const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
-    const __m128i lo = _mm_subs_epu8(_mm_min_epu8(_mm_min_epu8(l, r), _mm_min_epu8(u, d)), one);
-    const __m128i hi = _mm_subs_epu8(_mm_max_epu8(_mm_max_epu8(l, r), _mm_max_epu8(u, d)), one);
-    auto band = [m, zero](__m128i v, bool high) {
-        const __m128i w = high ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero);
-        return m ? _mm_mulhi_epu16(w, _mm_set1_epi16((int16_t)m)) : w;
-    };
-    const __m128i mark_lo = _mm_cmpeq_epi16(band(lo, false), band(hi, false));
-    const __m128i mark_hi = _mm_cmpeq_epi16(band(lo, true), band(hi, true));
-    const __m128i same = _mm_packs_epi16(mark_lo, mark_hi);
-    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-    _mm_storeu_si128((__m128i *)out, _mm_andnot_si128(same, _mm_and_si128(load(p), colour)));
-}
-
-// blue + green + red of four pixels, as floats.
-inline __m128 colour_sums(const uint32_t *p)
-{
-    const __m128i v = _mm_and_si128(_mm_loadu_si128((const __m128i *)p), _mm_set1_epi32(0x00FFFFFF));
-    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi16(1);
-    const __m128 a = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpacklo_epi8(v, zero), ones));
-    const __m128 b = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpackhi_epi8(v, zero), ones));
-    const __m128i s = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
-                                    _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))));
-    return _mm_cvtepi32_ps(s);
-}
-
-// Four pixels of the brightness contour, the per-colour rule on sums of the
-// right, upper and lower neighbours with step 3q: floor((v + 0.5) / 3q) in
-// single floats is exact for sums up to 765 (it stays 1 / 1530 away from a
-// whole number; the float error is far below that).
-void contour_4(const uint32_t *p, int32_t row, uint32_t *out, __m128 inv_step)
-{
-    const __m128 a = colour_sums(p + 1), u = colour_sums(p - row), d = colour_sums(p + row);
-    const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps();
-    const __m128 lo = _mm_max_ps(_mm_sub_ps(_mm_min_ps(_mm_min_ps(a, u), d), one), zero);
-    const __m128 hi = _mm_max_ps(_mm_sub_ps(_mm_max_ps(_mm_max_ps(a, u), d), one), zero);
-    auto band = [&](__m128 v) { return _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(v, half), inv_step)); };
-    const __m128i same = _mm_cmpeq_epi32(band(lo), band(hi));
-    _mm_storeu_si128((__m128i *)out, _mm_andnot_si128(same, _mm_loadu_si128((const __m128i *)p)));
-}
-
 } // namespace
 
 void posteffects_stage_emboss(source_ctx *ctx)
@@ -219,30 +148,7 @@ void posteffects_outline_rgb(void **frame_ref, int32_t slot, int32_t step, int32
     uint32_t *work = static_cast<uint32_t *>(frame_pool[pool_scratch + slot]);
     if (!work)
         return;
-    const int32_t q = std::clamp(step, 1, 255);
-    int32_t next[256];
-    threshold_table(q, 255, next, 256);
-    const uint16_t m = q == 1 ? 0 : (uint16_t)(65536 / q + 1);
-    const uint8_t *frame = static_cast<const uint8_t *>(*frame_ref);
-    frame_clear(work);
-    const ptrdiff_t row = (ptrdiff_t)x_res * 4;
-    rows_for(1, y_res - 1, [&](int64_t y) {
-        int32_t from, to;
-        run_of_row((int32_t)y, &from, &to);
-        uint8_t *out = reinterpret_cast<uint8_t *>(work);
-        size_t i = ((size_t)y * x_res + from) * 4;
-        const size_t end = ((size_t)y * x_res + to + 1) * 4;
-        for (; i + 16 <= end; i += 16)
-            outline_16(frame + i, row, out + i, m);
-        for (; i < end; i++) {
-            if ((i & 3) == 3)
-                continue;
-            const uint8_t l = frame[i - 4], r = frame[i + 4], u = frame[i - row], d = frame[i + row];
-            const int32_t lo = std::min(std::min(l, r), std::min(u, d)), hi = std::max(std::max(l, r), std::max(u, d));
-            if (next[lo] < hi)
-                out[i] = frame[i];
-        }
-    });
+    posteffects_countour_rgb(static_cast<const uint32_t *>(*frame_ref), work, x_res, y_res, step);
     source_ctx ctx{};
     ctx.slot = (uint8_t)slot;
     ctx.frame = frame_ref;
@@ -261,24 +167,6 @@ void posteffects_stage_countour(source_ctx *ctx)
     uint32_t *work = posteffects_work_frame(ctx);
     if (variant != 0 || !work || x_res < 3 || y_res < 3)
         return;
-    int32_t next[766];
-    threshold_table(3 * q, 767, next, 766);
-    const uint32_t *frame = static_cast<const uint32_t *>(*ctx->frame);
-    auto sum = [](uint32_t p) { return (int32_t)((p & 255) + (p >> 8 & 255) + (p >> 16 & 255)); };
-    const __m128 inv_step = _mm_set1_ps(1.0f / (float)(3 * q));
-    frame_clear(work);
-    rows_for(1, y_res - 1, [&](int64_t y) {
-        int32_t from, to;
-        run_of_row((int32_t)y, &from, &to);
-        size_t p = (size_t)y * x_res + from;
-        const size_t end = (size_t)y * x_res + to + 1;
-        for (; p + 4 <= end; p += 4)
-            contour_4(frame + p, x_res, work + p, inv_step);
-        for (; p < end; p++) {
-            const int32_t a = sum(frame[p + 1]), u = sum(frame[p - x_res]), d = sum(frame[p + x_res]);
-            if (next[std::min(std::min(a, u), d)] < std::max(std::max(a, u), d))
-                work[p] = frame[p];
-        }
-    });
+    posteffects_countour_luma(static_cast<const uint32_t *>(*ctx->frame), work, x_res, y_res, q);
     lines_combine(ctx, work, mode);
 }

@@ -17,6 +17,7 @@
 #include "posteffects/posteffects_look.h"
 #include "posteffects/posteffects_resources.h"
 #include "posteffects/posteffects_rows.h"
+#include "posteffects/stages/posteffects_dither_rows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -119,31 +120,11 @@ void posteffects_stage_dither(source_ctx *ctx)
     const uint32_t high = posteffects_pattern_colour(set->high_red, set->high_green, set->high_blue);
     const uint32_t low = posteffects_pattern_colour(set->low_red, set->low_green, set->low_blue);
     const int32_t mix = set->dither_mix;
-    // The sides are powers of two: a mask finds the column's entry.
-    const int32_t cm = n - 1;
-    if (mix == 0) {
+    if (mix == 0 || mix == 1) {
+        const auto row_loop = mix == 0 ? posteffects_dither_row_luma : posteffects_dither_row_rgb;
         posteffects_for_rows([=](int32_t y, size_t begin, size_t end) {
-            const uint8_t *t = m + (y & cm) * n;
-            uint32_t *row = frame + begin;
-            const int32_t w = (int32_t)(end - begin);
-            for (int32_t x = 0; x < w; x++) {
-                const uint32_t p = row[x];
-                const uint32_t g = ((p & 255) + (p >> 8 & 255) + (p >> 16 & 255)) / 3;
-                row[x] = t[x & cm] < g ? high : low;
-            }
-        });
-    } else if (mix == 1) {
-        posteffects_for_rows([=](int32_t y, size_t begin, size_t end) {
-            const uint8_t *t = m + (y & cm) * n;
-            uint32_t *row = frame + begin;
-            const int32_t w = (int32_t)(end - begin);
-            for (int32_t x = 0; x < w; x++) {
-                const uint32_t p = row[x], th = t[x & cm];
-                uint32_t out = p & 0xFF000000u;
-                for (int sh = 0; sh < 24; sh += 8)
-                    out |= (th < (p >> sh & 255) ? high : low) & (255u << sh);
-                row[x] = out;
-            }
+            // The sides are powers of two: a mask finds the row's entries.
+            row_loop(frame + begin, end - begin, m + (y & (n - 1)) * n, n, high, low);
         });
     }
     posteffects_fade_back_blend(ctx, set->dither_xfade_mode);

@@ -1,0 +1,24 @@
+// COUNTOUR's whole-frame loops: the contour lines of `frame` written into
+// every pixel of `work` (the lines' pixels, black elsewhere and on the
+// border), rows in parallel through core/rows.h. Each is written once as
+// plain loops and compiled for each instruction set (gfxlib/gfx_isa.h);
+// every build gives the same bytes.
+//
+// The run of pixels examined is the memory-order run from (1, 1) to
+// (w - 2, h - 2): a row's last pixel has the next row's first as its right
+// neighbour, and a row's first the previous row's last as its left one.
+// Frames smaller than 3 x 3 are the caller's to refuse.
+//
+// Threads: the thread rendering the set, with its team.
+#pragma once
+
+#include <cstdint>
+
+// By brightness: a pixel is on a line when the sums blue + green + red of
+// its right, upper and lower neighbours do not all lie on the same side of
+// every threshold 3 q k (k >= 1, q 1..255).
+void posteffects_countour_luma(const uint32_t *frame, uint32_t *work, int32_t w, int32_t h, int32_t q);
+// Per colour: a colour byte is kept when that byte of its four neighbours
+// does not lie on the same side of every threshold q k (k >= 1, q 1..255);
+// fourth bytes are 0.
+void posteffects_countour_rgb(const uint32_t *frame, uint32_t *work, int32_t w, int32_t h, int32_t q);

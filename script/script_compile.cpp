@@ -755,7 +755,10 @@ bool CScriptInterpreter::compiled_body(bool &execute, const js_node **known)
             throw;
         }
     }
-    s->replay_seek(root->end);
+    // A kept body scanner is read from its start by every call and from
+    // nowhere else once the body is over: no need to leave it at the end.
+    if (!known)
+        s->replay_seek(root->end);
     return true;
 }
 

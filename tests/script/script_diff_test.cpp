@@ -683,6 +683,18 @@ TEST(ScriptDiff, CallsByTheirShortSteps)
     EXPECT_EQ(run.value("r"), "2584");
 }
 
+// Concatenation and the string natives read their operands' texts in place:
+// a value joined to itself, numbers formatted into their own text on either
+// side, and methods on long texts, on numbers and without a "this".
+TEST(ScriptDiff, TextsReadInPlace)
+{
+    diff_expect_same({"s = \"ab\"; r = s + s; n = 1.5; r2 = n + \"\" + n; r3 = n + n + \"|\" + (n + \"\") + n;",
+                      "k = 7; r4 = k + \"\" + k + k; u = \"x\" + zz + null + o.q; t = \"\"; for (i = 0; i < 300; i++)"
+                      " t = t + i + \";\"; r5 = t.length + t.charAt(500) + t.substring(10, 20) + t.indexOf(\"299\");",
+                      "r6 = t.charCodeAt(7) + t.indexOf(t) + t.charAt(-1) + t.substring(5, 2) + charAt(1) + indexOf(\"x\");"
+                      " function ff(a) { return a; } r7 = (\"\" + ff).length + (ff + ff).length;"});
+}
+
 // Arrays and objects long enough to be looked up through their tables
 // (and short ones beside them): built, holed, emptied, reordered, cloned,
 // written as JSON and read by odd keys. The readers must agree, and after

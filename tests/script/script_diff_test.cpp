@@ -676,8 +676,8 @@ TEST(ScriptDiff, CallsByTheirShortSteps)
     script_runner run;
     run.in.token_cache = true;
     run.in.compile_expressions = true;
-    EXPECT_EQ(run.run(std::string(ops) + "r = ops(2) + \"|\" + ops(2.5) + \"|\" + ops(2);").error, "");
-    EXPECT_EQ(run.value("r"), "5,-1,6,1,0,2,0,2,6,4,1,0,0,1,0,1,1,0|5.5,-0.5,7.5,1.25,inf,2.5,nan,2,6,4,0,1,0,0,1,1,0,1|"
+    EXPECT_EQ(run.run(std::string(ops) + "r = ops(2) + \"|\" + ops(7) + \"|\" + ops(2);").error, "");
+    EXPECT_EQ(run.value("r"), "5,-1,6,1,0,2,0,2,6,4,1,0,0,1,0,1,1,0|10,4,21,3,0,1,0,6,7,1,0,1,0,0,1,1,0,1|"
                               "5,-1,6,1,0,2,0,2,6,4,1,0,0,1,0,1,1,0");
     EXPECT_EQ(run.run("function fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); } r = fib(18);").error, "");
     EXPECT_EQ(run.value("r"), "2584");

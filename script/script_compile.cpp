@@ -1079,6 +1079,21 @@ js_cval CScriptInterpreter::eval_name(const js_node *n)
     return cval_ref(r ? r : new CScriptValueRef(new CScriptValue(), name->text));
 }
 
+// An integer result by the reader's result rule: into the left operand
+// when it is a temporary carrying a name, else a plain number (the left
+// operand's temporary let go).
+[[gnu::always_inline]] static inline js_cval cval_int_result(js_cval l, int32_t result)
+{
+    if (!l.kind) {
+        if (!l.ref->owned && !l.ref->name.empty()) {
+            l.ref->replace_with(new CScriptValue(result));
+            return l;
+        }
+        js_release_temp(l.ref);
+    }
+    return cval_int(result);
+}
+
 js_cval CScriptInterpreter::eval_binary(const js_node *n, eval_ctx &ctx)
 {
     js_cval l = eval_node(n->a, ctx);
@@ -1094,14 +1109,7 @@ js_cval CScriptInterpreter::eval_binary(const js_node *n, eval_ctx &ctx)
     if (cval_int_of(l, x) && cval_int_of(r, y) && js_int_op_coded(n->close, x, y, result)) {
         if (!r.kind)
             js_release_temp(r.ref);
-        if (!l.kind) {
-            if (!l.ref->owned && !l.ref->name.empty()) {
-                l.ref->replace_with(new CScriptValue(result));
-                return l;
-            }
-            js_release_temp(l.ref);
-        }
-        return cval_int(result);
+        return cval_int_result(l, result);
     }
     return eval_binary_values(n, ctx, l, r);
 }
@@ -1135,14 +1143,7 @@ js_cval CScriptInterpreter::eval_binary_int_any(const js_node *n, eval_ctx &ctx)
     int32_t x, result;
     if (cval_int_of(l, x)) {
         js_int_op_coded(n->close, x, n->b->op, result);
-        if (!l.kind) {
-            if (!l.ref->owned && !l.ref->name.empty()) {
-                l.ref->replace_with(new CScriptValue(result));
-                return l;
-            }
-            js_release_temp(l.ref);
-        }
-        return cval_int(result);
+        return cval_int_result(l, result);
     }
     return eval_binary_values(n, ctx, l, cval_int(n->b->op));
 }

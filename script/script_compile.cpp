@@ -1128,7 +1128,7 @@ js_cval CScriptInterpreter::eval_binary_int(const js_node *n, eval_ctx &ctx)
         if (m.shape == inner->call_shape && m.slot == 0) {
             const CScriptValue *v = inner->first_child->value;
             if (v->kind() == jsv_integer) {
-                int32_t result;
+                int32_t result = 0;
                 js_int_op_coded(n->close, v->int_value, n->b->op, result);
                 return cval_int(result);
             }
@@ -1140,7 +1140,7 @@ js_cval CScriptInterpreter::eval_binary_int(const js_node *n, eval_ctx &ctx)
 js_cval CScriptInterpreter::eval_binary_int_any(const js_node *n, eval_ctx &ctx)
 {
     js_cval l = eval_node(n->a, ctx);
-    int32_t x, result;
+    int32_t x, result = 0;
     if (cval_int_of(l, x)) {
         js_int_op_coded(n->close, x, n->b->op, result);
         return cval_int_result(l, result);

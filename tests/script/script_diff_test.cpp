@@ -200,6 +200,18 @@ struct diff_expression_maker {
     }
 };
 
+// Rows of up to four texts each run one after the other on one instance
+// (a row ends at its first null, the table at a row whose first is null).
+void diff_expect_rows(const char *const (*rows)[4], int passes = 2)
+{
+    for (int i = 0; rows[i][0]; i++) {
+        std::vector<std::string> texts;
+        for (int k = 0; k < 4 && rows[i][k]; k++)
+            texts.push_back(rows[i][k]);
+        diff_expect_same(texts, false, passes);
+    }
+}
+
 const char *const diff_prelude =
     "a = 5; b = 2.5; s = \"text\"; k = 2; o = {p: 3, q: \"w\"}; arr = [4, 5, 6];\n"
     "function f(x) { return x * 2 + 1; }\nfunction g(x, y) { var t = x; return t + y; }\n";
@@ -561,12 +573,7 @@ TEST(ScriptDiff, CallsThatShareTheirScopes)
          " r = outer(1) + outer(5); r2 = outer(outer(0));"},
         {nullptr},
     };
-    for (int i = 0; rows[i][0]; i++) {
-        std::vector<std::string> texts;
-        for (int k = 0; k < 4 && rows[i][k]; k++)
-            texts.push_back(rows[i][k]);
-        diff_expect_same(texts);
-    }
+    diff_expect_rows(rows);
 }
 
 // A call runs the body its function has now, even when a body of the same
@@ -607,12 +614,7 @@ TEST(ScriptDiff, CallsRunTheBodyTheFunctionHasNow)
          nullptr},
         {nullptr},
     };
-    for (int i = 0; rows[i][0]; i++) {
-        std::vector<std::string> texts;
-        for (int k = 0; k < 4 && rows[i][k]; k++)
-            texts.push_back(rows[i][k]);
-        diff_expect_same(texts, false, 1);
-    }
+    diff_expect_rows(rows, 1);
     // The rewrite really happens in place: the value f names runs g's body.
     script_runner run;
     run.in.token_cache = true;
@@ -666,12 +668,7 @@ TEST(ScriptDiff, CallsByTheirShortSteps)
          nullptr},
         {nullptr},
     };
-    for (int i = 0; rows[i][0]; i++) {
-        std::vector<std::string> texts;
-        for (int k = 0; k < 4 && rows[i][k]; k++)
-            texts.push_back(rows[i][k]);
-        diff_expect_same(texts);
-    }
+    diff_expect_rows(rows);
     // The fast steps give the language's results, not only the reader's.
     script_runner run;
     run.in.token_cache = true;

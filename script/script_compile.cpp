@@ -51,6 +51,10 @@ enum : int32_t {
     node_s_var_name,    // one name of a var statement
     // A node_name last found as a parameter (see eval_name), read as one.
     node_param,
+    // A node_binary whose right operand is an integer literal (b) and whose
+    // operator has an integer step (n < 2, n - 1): the literal is not
+    // evaluated as an operand.
+    node_binary_int,
 };
 
 // Reads the tokens of one expression the way the reader's levels do, with
@@ -97,6 +101,8 @@ struct compile_reader {
         js_node *n = pair(node_binary, op, a, b);
         // The type-exact comparisons never take the integer step.
         n->close = op == tok_type_eq || op == tok_type_neq ? 0 : js_int_op_code(op);
+        if (n->close && b && b->kind == node_int)
+            n->kind = node_binary_int;
         return n;
     }
 
@@ -223,7 +229,7 @@ struct compile_reader {
         switch (n->kind) {
         case node_int: case node_double: case node_string: case node_null: case node_undefined: case node_name:
             return true;
-        case node_binary: case node_logic:
+        case node_binary: case node_binary_int: case node_logic:
             return reads_only(n->a) && reads_only(n->b);
         case node_not: case node_negate:
             return reads_only(n->a);
@@ -714,21 +720,31 @@ bool CScriptInterpreter::compiled_run(bool &execute, js_cval &out, bool discard,
 }
 
 // compiled_run for a body, without the steps of an expression; a tree
-// already tried at the first token is taken from it at once.
-bool CScriptInterpreter::compiled_body(bool &execute)
+// already tried at the first token is taken from it at once, and a tree
+// the caller knows (known, when not null) without looking; the tree run
+// goes back there.
+bool CScriptInterpreter::compiled_body(bool &execute, const js_node **known)
 {
     CScriptScanner *s = scanner;
-    const js_token *tokens = s->replay_tokens();
-    if (!tokens)
-        return false;
-    const js_token &at = tokens[s->replay_current()];
-    const js_node *root = at.trees[js_compile_body];
-    if (!at.tried[js_compile_body])
-        root = compiled_here(js_compile_body);
-    else if (root && nesting + root->max_depth - 1 >= js_nesting_limit)
-        root = nullptr;
-    if (!root)
-        return false;
+    const js_node *root = known ? *known : nullptr;
+    if (root) {
+        if (nesting + root->max_depth - 1 >= js_nesting_limit)
+            return false;
+    } else {
+        const js_token *tokens = s->replay_tokens();
+        if (!tokens)
+            return false;
+        const js_token &at = tokens[s->replay_current()];
+        root = at.trees[js_compile_body];
+        if (!at.tried[js_compile_body])
+            root = compiled_here(js_compile_body);
+        else if (root && nesting + root->max_depth - 1 >= js_nesting_limit)
+            root = nullptr;
+        if (!root)
+            return false;
+        if (known)
+            *known = root;
+    }
     if (execute) {
         eval_ctx ctx{-1, nesting, &execute, s->replay_tokens(), nullptr};
         try {
@@ -739,7 +755,10 @@ bool CScriptInterpreter::compiled_body(bool &execute)
             throw;
         }
     }
-    s->replay_seek(root->end);
+    // A kept body scanner is read from its start by every call and from
+    // nowhere else once the body is over: no need to leave it at the end.
+    if (!known)
+        s->replay_seek(root->end);
     return true;
 }
 
@@ -828,8 +847,12 @@ void CScriptInterpreter::run_statement(const js_node *n, eval_ctx &ctx)
         break;
     }
     case node_s_block:
-        for (const js_node *inner : n->args)
+        // A return or an error inside ends the block.
+        for (const js_node *inner : n->args) {
             run_statement(inner, ctx);
+            if (!execute)
+                break;
+        }
         break;
     default: {
         js_hold_mark mark(*this);
@@ -968,6 +991,8 @@ js_cval CScriptInterpreter::eval_node(const js_node *n, eval_ctx &ctx)
     }
     case node_binary:
         return eval_binary(n, ctx);
+    case node_binary_int:
+        return eval_binary_int(n, ctx);
     case node_param: {
         // A parameter of a call with the key of the last one: at its place
         // in the list, without the call.
@@ -977,13 +1002,33 @@ js_cval CScriptInterpreter::eval_node(const js_node *n, eval_ctx &ctx)
             return cval_ref(inner->first_child);
         return eval_param(n);
     }
-    case node_call: {
-        CScriptValue *parent = nullptr;
-        return eval_chain(n, ctx, parent);
-    }
+    case node_call:
+        return eval_name_call(n, ctx);
     default:
         return eval_other(n, ctx);
     }
+}
+
+// A call as an operand. A function reached by a bare name (fib(n - 1)) is
+// called without the chain's general step: no parent, nothing held.
+js_cval CScriptInterpreter::eval_name_call(const js_node *n, eval_ctx &ctx)
+{
+    const js_node *callee = n->a;
+    if (callee->kind != node_name) {
+        CScriptValue *parent = nullptr;
+        return eval_chain(n, ctx, parent);
+    }
+    const js_token *name = callee->tok;
+    CScriptValueRef *function;
+    if (memo_found_inside(name->memo, scopes.back()))
+        function = name->memo.found;
+    else
+        function = find_in_scopes_again(name->text, &name->memo);
+    if (function && function->owned)
+        return eval_call(n, ctx, function, nullptr);
+    cval_hold temporary(cval_ref(function ? function : new CScriptValueRef(new CScriptValue(), name->text)));
+    js_cval result = eval_call(n, ctx, temporary.v.ref, nullptr);
+    return result;
 }
 
 // A name last found as a parameter: at its place in the list its call
@@ -1034,6 +1079,21 @@ js_cval CScriptInterpreter::eval_name(const js_node *n)
     return cval_ref(r ? r : new CScriptValueRef(new CScriptValue(), name->text));
 }
 
+// An integer result by the reader's result rule: into the left operand
+// when it is a temporary carrying a name, else a plain number (the left
+// operand's temporary let go).
+[[gnu::always_inline]] static inline js_cval cval_int_result(js_cval l, int32_t result)
+{
+    if (!l.kind) {
+        if (!l.ref->owned && !l.ref->name.empty()) {
+            l.ref->replace_with(new CScriptValue(result));
+            return l;
+        }
+        js_release_temp(l.ref);
+    }
+    return cval_int(result);
+}
+
 js_cval CScriptInterpreter::eval_binary(const js_node *n, eval_ctx &ctx)
 {
     js_cval l = eval_node(n->a, ctx);
@@ -1049,16 +1109,43 @@ js_cval CScriptInterpreter::eval_binary(const js_node *n, eval_ctx &ctx)
     if (cval_int_of(l, x) && cval_int_of(r, y) && js_int_op_coded(n->close, x, y, result)) {
         if (!r.kind)
             js_release_temp(r.ref);
-        if (!l.kind) {
-            if (!l.ref->owned && !l.ref->name.empty()) {
-                l.ref->replace_with(new CScriptValue(result));
-                return l;
-            }
-            js_release_temp(l.ref);
-        }
-        return cval_int(result);
+        return cval_int_result(l, result);
     }
     return eval_binary_values(n, ctx, l, r);
+}
+
+// The same with an integer literal on the right: nothing to evaluate or
+// release there, so the integer step is shorter still.
+js_cval CScriptInterpreter::eval_binary_int(const js_node *n, eval_ctx &ctx)
+{
+    // The first parameter of the call in progress holding an integer (n < 2
+    // in a recursion): read in place, as eval_node's parameter step would
+    // find it, and nothing to release.
+    const js_node *a = n->a;
+    if (a->kind == node_param) {
+        const js_lookup_memo &m = a->tok->memo;
+        const CScriptValue *inner = scopes.back();
+        if (m.shape == inner->call_shape && m.slot == 0) {
+            const CScriptValue *v = inner->first_child->value;
+            if (v->kind() == jsv_integer) {
+                int32_t result = 0;
+                js_int_op_coded(n->close, v->int_value, n->b->op, result);
+                return cval_int(result);
+            }
+        }
+    }
+    return eval_binary_int_any(n, ctx);
+}
+
+js_cval CScriptInterpreter::eval_binary_int_any(const js_node *n, eval_ctx &ctx)
+{
+    js_cval l = eval_node(n->a, ctx);
+    int32_t x, result = 0;
+    if (cval_int_of(l, x)) {
+        js_int_op_coded(n->close, x, n->b->op, result);
+        return cval_int_result(l, result);
+    }
+    return eval_binary_values(n, ctx, l, cval_int(n->b->op));
 }
 
 // Operands that are not two integers: the general step, apart so that the
@@ -1083,7 +1170,7 @@ js_cval CScriptInterpreter::eval_other(const js_node *n, eval_ctx &ctx)
         CScriptValue *parent = nullptr;
         return eval_chain(n, ctx, parent);
     }
-    case node_binary: {
+    case node_binary: case node_binary_int: {
         cval_hold left(eval_node(n->a, ctx));
         cval_hold right(eval_node(n->b, ctx));
         eval_apply(left, right, n->op, left, ctx.pos, n->pos);
@@ -1285,8 +1372,7 @@ js_cval CScriptInterpreter::eval_call(const js_node *n, eval_ctx &ctx, CScriptVa
     std::optional<js_param_names> names;
     size_t count = 0;
     if (n->pure) {
-        for (const CScriptValueRef *p = f->first_child; p; p = p->next)
-            count++;
+        count = f->child_count;
     } else {
         names.emplace(*this, f);
         count = names->count();

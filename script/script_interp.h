@@ -150,10 +150,13 @@ public:
 
     // The scanners of function bodies by call depth (see body_scanner), each
     // with the text_stamp of a function value whose text it reads (0: none
-    // known), and the depth of the calls of script functions in progress.
+    // known) and the compiled tree of that text once a call ran it (it
+    // lives with the scanner's source), and the depth of the calls of
+    // script functions in progress.
     struct kept_body {
         std::unique_ptr<CScriptScanner> scanner;
         uint64_t stamp = 0;
+        const js_node *tree = nullptr;
     };
     std::vector<kept_body> body_scanners;
     size_t body_depth = 0;
@@ -310,7 +313,7 @@ private:
     // A compiled statement at the current token, run or passed over.
     bool compiled_statement(bool &execute);
     // A function body (a block at the current token) run whole.
-    bool compiled_body(bool &execute);
+    bool compiled_body(bool &execute, const js_node **known = nullptr);
     void run_statement(const js_node *n, eval_ctx &ctx);
     [[gnu::noinline]] void run_statement_more(const js_node *n, eval_ctx &ctx);
     bool run_condition(const js_node *n, eval_ctx &ctx);
@@ -320,9 +323,12 @@ private:
     [[gnu::noinline]] js_cval eval_name(const js_node *n);
     [[gnu::noinline]] js_cval eval_param(const js_node *n);
     js_cval eval_binary(const js_node *n, eval_ctx &ctx);
+    js_cval eval_binary_int(const js_node *n, eval_ctx &ctx);
+    [[gnu::noinline]] js_cval eval_binary_int_any(const js_node *n, eval_ctx &ctx);
     [[gnu::noinline]] js_cval eval_binary_values(const js_node *n, eval_ctx &ctx, js_cval l, js_cval r);
     js_cval eval_other(const js_node *n, eval_ctx &ctx);
     js_cval eval_chain(const js_node *n, eval_ctx &ctx, CScriptValue *&parent);
+    js_cval eval_name_call(const js_node *n, eval_ctx &ctx);
     js_cval eval_call(const js_node *n, eval_ctx &ctx, CScriptValueRef *function, CScriptValue *parent);
     // The part of a call after its arguments: the body or native runs in
     // the scope, under a call-stack entry at the given text index (or with
@@ -497,6 +503,20 @@ private:
 extern const std::string js_return_name;
 // Its js_name_bit, looked up with it at the end of every call.
 extern const uint64_t js_return_bit;
+
+// Inline: every "return" of a number in a recursion ends here.
+inline bool CScriptInterpreter::store_return_number(const js_cval &number)
+{
+    CScriptValue *scope = scopes.back();
+    if (scope != return_later || scope->find_child_bit(js_return_name, js_return_bit))
+        return false;
+    if (return_value) {
+        return_value->unref();
+        return_value = nullptr;
+    }
+    return_number = number;
+    return true;
+}
 
 // Every while and for statement runs its body at most this often.
 constexpr int js_loop_limit = 8192;

@@ -13,6 +13,10 @@
 
 static CScriptValue *native_arg(CScriptValue *scope, const char *name) { return scope->get_parameter(name); }
 static std::string native_text(CScriptValue *scope, const char *name) { return native_arg(scope, name)->get_string(); }
+// The text of "this" read in place, without a copy (a long text read a
+// character at a time): it lives while the scope holds the value, and the
+// natives that read it change only the scope's result.
+static const std::string &native_this_text(CScriptValue *scope) { return native_arg(scope, "this")->get_string(); }
 static int32_t native_int(CScriptValue *scope, const char *name) { return native_arg(scope, name)->get_int(); }
 static CScriptValue *native_result(CScriptValue *scope) { return scope->get_return_value(); }
 static CScriptInterpreter *native_interp(void *user) { return static_cast<CScriptInterpreter *>(user); }
@@ -60,7 +64,7 @@ static void js_char_to_int(CScriptValue *scope, void *)
 
 static void js_string_index_of(CScriptValue *scope, void *)
 {
-    std::string s = native_text(scope, "this");
+    const std::string &s = native_this_text(scope);
     size_t at = s.find(native_text(scope, "search"));
     native_result(scope)->set_int(at == std::string::npos ? -1 : (int32_t)at);
 }
@@ -68,7 +72,7 @@ static void js_string_index_of(CScriptValue *scope, void *)
 // Not clipped: any range outside the text gives the empty string.
 static void js_string_substring(CScriptValue *scope, void *)
 {
-    std::string s = native_text(scope, "this");
+    const std::string &s = native_this_text(scope);
     int32_t lo = native_int(scope, "lo"), hi = native_int(scope, "hi");
     bool inside = lo >= 0 && lo < hi && (size_t)hi <= s.size();
     native_result(scope)->set_string(inside ? s.substr((size_t)lo, (size_t)(hi - lo)) : std::string());
@@ -76,14 +80,14 @@ static void js_string_substring(CScriptValue *scope, void *)
 
 static void js_string_char_at(CScriptValue *scope, void *)
 {
-    std::string s = native_text(scope, "this");
+    const std::string &s = native_this_text(scope);
     int32_t pos = native_int(scope, "pos");
     native_result(scope)->set_string(pos >= 0 && (size_t)pos < s.size() ? s.substr((size_t)pos, 1) : std::string());
 }
 
 static void js_string_char_code_at(CScriptValue *scope, void *)
 {
-    std::string s = native_text(scope, "this");
+    const std::string &s = native_this_text(scope);
     int32_t pos = native_int(scope, "pos");
     native_result(scope)->set_int(pos >= 0 && (size_t)pos < s.size() ? native_code(s[(size_t)pos]) : 0);
 }

@@ -76,7 +76,11 @@ static CScriptValue *ops_string(const std::string &x, const std::string &y, int 
     if (op == '+') {
         if (x.size() + y.size() > js_string_limit)
             throw js_string_too_long();
-        return new CScriptValue(x + y);
+        std::string joined;
+        joined.reserve(x.size() + y.size());
+        joined += x;
+        joined += y;
+        return new CScriptValue(std::move(joined));
     }
     if (CScriptValue *truth = ops_compare(x, y, op))
         return truth;
@@ -114,11 +118,13 @@ CScriptValue *CScriptValue::binary_op(CScriptValue *a, CScriptValue *b, int op)
                 return ops_truth(a != b);
             throw ops_unsupported(op, path);
         }
-        // Copies: formatting the right operand may reuse the left's text
-        // when both are the same value.
-        std::string x = a->get_string();
-        std::string y = b->get_string();
-        return ops_string(x, y, op);
+        // Read in place: each text lives as long as its value, and only the
+        // value itself formats into its own (the same value twice is read
+        // once, so that formatting it again cannot move the first text).
+        const std::string &x = a->get_string();
+        if (a == b)
+            return ops_string(x, x, op);
+        return ops_string(x, b->get_string(), op);
     }
     if (ka == jsv_double || kb == jsv_double)
         return ops_double(a->get_double(), b->get_double(), op);

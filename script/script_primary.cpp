@@ -355,8 +355,10 @@ CScriptValueRef *CScriptInterpreter::call_body(bool &execute, CScriptValueRef *f
             } else {
                 scanner = body_scanner(f, body_depth - 1, plain);
             }
+            // The kept scanner's tree, found by its first compiled run.
+            const js_node **tree = kept && scanner == kept->scanner.get() ? &kept->tree : nullptr;
             try {
-                if (!compile_expressions || !compiled_body(execute))
+                if (!compile_expressions || !compiled_body(execute, tree))
                     block(execute);
             } catch (...) {
                 scanner = caller;
@@ -423,5 +425,6 @@ CScriptScanner *CScriptInterpreter::body_scanner(const CScriptValue *f, size_t d
     kept_body &kept = body_scanners[depth];
     kept.scanner.reset(new CScriptScanner(std::move(source)));
     kept.stamp = f->text_stamp;
+    kept.tree = nullptr;
     return kept.scanner.get();
 }

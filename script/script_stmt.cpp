@@ -325,15 +325,3 @@ bool CScriptInterpreter::store_return(CScriptValue *value)
     return true;
 }
 
-bool CScriptInterpreter::store_return_number(const js_cval &number)
-{
-    CScriptValue *scope = scopes.back();
-    if (scope != return_later || scope->find_child_bit(js_return_name, js_return_bit))
-        return false;
-    if (return_value) {
-        return_value->unref();
-        return_value = nullptr;
-    }
-    return_number = number;
-    return true;
-}

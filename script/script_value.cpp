@@ -210,6 +210,13 @@ CScriptValue::CScriptValue(const std::string &s)
     text = s;
 }
 
+CScriptValue::CScriptValue(std::string &&s)
+{
+    init();
+    flags = jsv_string;
+    text = std::move(s);
+}
+
 CScriptValue::~CScriptValue()
 {
     // Most values die without children (operands and results).

@@ -142,6 +142,7 @@ public:
     explicit CScriptValue(int32_t v);
     explicit CScriptValue(double v);
     explicit CScriptValue(const std::string &s);      // a string
+    explicit CScriptValue(std::string &&s);           // a string, its text taken
     ~CScriptValue();
     CScriptValue(const CScriptValue &) = delete;
     CScriptValue &operator=(const CScriptValue &) = delete;

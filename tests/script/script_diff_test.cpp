@@ -200,6 +200,18 @@ struct diff_expression_maker {
     }
 };
 
+// Rows of up to four texts each run one after the other on one instance
+// (a row ends at its first null, the table at a row whose first is null).
+void diff_expect_rows(const char *const (*rows)[4], int passes = 2)
+{
+    for (int i = 0; rows[i][0]; i++) {
+        std::vector<std::string> texts;
+        for (int k = 0; k < 4 && rows[i][k]; k++)
+            texts.push_back(rows[i][k]);
+        diff_expect_same(texts, false, passes);
+    }
+}
+
 const char *const diff_prelude =
     "a = 5; b = 2.5; s = \"text\"; k = 2; o = {p: 3, q: \"w\"}; arr = [4, 5, 6];\n"
     "function f(x) { return x * 2 + 1; }\nfunction g(x, y) { var t = x; return t + y; }\n";
@@ -561,12 +573,7 @@ TEST(ScriptDiff, CallsThatShareTheirScopes)
          " r = outer(1) + outer(5); r2 = outer(outer(0));"},
         {nullptr},
     };
-    for (int i = 0; rows[i][0]; i++) {
-        std::vector<std::string> texts;
-        for (int k = 0; k < 4 && rows[i][k]; k++)
-            texts.push_back(rows[i][k]);
-        diff_expect_same(texts);
-    }
+    diff_expect_rows(rows);
 }
 
 // A call runs the body its function has now, even when a body of the same
@@ -607,12 +614,7 @@ TEST(ScriptDiff, CallsRunTheBodyTheFunctionHasNow)
          nullptr},
         {nullptr},
     };
-    for (int i = 0; rows[i][0]; i++) {
-        std::vector<std::string> texts;
-        for (int k = 0; k < 4 && rows[i][k]; k++)
-            texts.push_back(rows[i][k]);
-        diff_expect_same(texts, false, 1);
-    }
+    diff_expect_rows(rows, 1);
     // The rewrite really happens in place: the value f names runs g's body.
     script_runner run;
     run.in.token_cache = true;
@@ -621,6 +623,73 @@ TEST(ScriptDiff, CallsRunTheBodyTheFunctionHasNow)
     EXPECT_EQ(run.value("r + \"|\" + r2 + \"|\" + r3"), "7|50|1");
     EXPECT_EQ(run.run(std::string(rows[1][1]) + rows[1][2]).error, "");
     EXPECT_EQ(run.value("r + \"|\" + r2 + \"|\" + r3"), "4|1040|2053");
+}
+
+// The call path's short steps: an operator with an integer literal on its
+// right (the first parameter read in place when it holds an integer, any
+// other operand the general way), a function called by its bare name (found
+// in a call scope, in root, nowhere, or not a function), and the compiled
+// body a kept scanner remembers, met by other bodies at the same depth and
+// by a body the compiler leaves to the reader.
+TEST(ScriptDiff, CallsByTheirShortSteps)
+{
+    static const char *const ops =
+        "function ops(x) { return (x + 3) + \",\" + (x - 3) + \",\" + (x * 3) + \",\" + (x / 2) + \",\" +"
+        " (x / 0) + \",\" + (x % 3) + \",\" + (x % 0) + \",\" + (x & 6) + \",\" + (x | 6) + \",\" +"
+        " (x ^ 6) + \",\" + (x == 2) + \",\" + (x != 2) + \",\" + (x < 2) + \",\" + (x <= 2) + \",\" +"
+        " (x > 2) + \",\" + (x >= 2) + \",\" + (x === 2) + \",\" + (x !== 2); }\n";
+    static const char *const rows[][4] = {
+        // Every operator on every kind of first parameter, by turns on one
+        // token, and the same parameter second (after another, after "this").
+        {ops,
+         "r = ops(2) + \"|\" + ops(-7) + \"|\" + ops(2.5) + \"|\" + ops(\"s\") + \"|\" + ops(null) + \"|\" +"
+         " ops(7);",
+         "r2 = ops(undefined) + \"|\" + ops({}) + \"|\" + ops([4]) + \"|\" + ops(2147483647) + \"|\" + ops(3);",
+         "function two(a, x) { return (x - 1) * 10 + (a < 2); } o = {m: two}; r3 = two(1, 5) + o.m(4, 2) + two(0, 1.5);"},
+        // A literal on the right of names that are no parameter: globals,
+        // locals, names no scope holds, and a parameter changed by the call.
+        {"g = 5; function f(n) { var k = n * 2; return (k - 1) + (g + 1) + (zz - 1) + (n < 3); } r = f(1) + f(4);",
+         "function h(n) { n = n + 0.5; return n - 1; } r2 = h(2) + h(3); r3 = (g - 1) + (nope + 1);",
+         "function i(n) { n.q = 1; return (n - 1) + (n.q + 1); } r4 = i(3) + i(4); function j(n) { n++; return n < 3; }"
+         " r5 = j(1) + j(2) + j(3);",
+         nullptr},
+        // Calls by a bare name: a global, a local function, a parameter
+        // holding one, a name that holds no function, and one no scope holds.
+        {"function sq(n) { return n * n; } function loc(n) { var f = function (m) { return m + 1; }; return f(n) + sq(n); }"
+         " function par(g, n) { return g(n); } r = loc(2) + par(sq, 3) + par(loc, 1);",
+         "nf = 3; function bad(n) { return nf(n); } r2 = bad(1);", "function bad2(n) { return nothere(n); } r3 = bad2(1);",
+         "function bad3(n) { return n(1); } r4 = bad3(sq) + bad3(2);"},
+        // Kept bodies: two functions taking turns at one depth, one with a
+        // body the compiler leaves to the reader (for ... in), in recursion.
+        {"o = {a: 1, b: 2}; function walk(n) { var t = 0; for (k in o) t = t + o[k]; if (n > 0) return t + step(n - 1);"
+         " return t; } function step(n) { if (n < 1) return 0; return walk(n - 1) + n; } r = walk(5) + step(5);",
+         "function fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); } r2 = fib(10) + walk(3) + fib(9);",
+         "function again(n) { if (n < 2) return walk(n) + fib(n); return again(n - 1) + again(n - 2); } r3 = again(8);",
+         nullptr},
+        {nullptr},
+    };
+    diff_expect_rows(rows);
+    // The fast steps give the language's results, not only the reader's.
+    script_runner run;
+    run.in.token_cache = true;
+    run.in.compile_expressions = true;
+    EXPECT_EQ(run.run(std::string(ops) + "r = ops(2) + \"|\" + ops(7) + \"|\" + ops(2);").error, "");
+    EXPECT_EQ(run.value("r"), "5,-1,6,1,0,2,0,2,6,4,1,0,0,1,0,1,1,0|10,4,21,3,0,1,0,6,7,1,0,1,0,0,1,1,0,1|"
+                              "5,-1,6,1,0,2,0,2,6,4,1,0,0,1,0,1,1,0");
+    EXPECT_EQ(run.run("function fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); } r = fib(18);").error, "");
+    EXPECT_EQ(run.value("r"), "2584");
+}
+
+// Concatenation and the string natives read their operands' texts in place:
+// a value joined to itself, numbers formatted into their own text on either
+// side, and methods on long texts, on numbers and without a "this".
+TEST(ScriptDiff, TextsReadInPlace)
+{
+    diff_expect_same({"s = \"ab\"; r = s + s; n = 1.5; r2 = n + \"\" + n; r3 = n + n + \"|\" + (n + \"\") + n;",
+                      "k = 7; r4 = k + \"\" + k + k; u = \"x\" + zz + null + o.q; t = \"\"; for (i = 0; i < 300; i++)"
+                      " t = t + i + \";\"; r5 = t.length + t.charAt(500) + t.substring(10, 20) + t.indexOf(\"299\");",
+                      "r6 = t.charCodeAt(7) + t.indexOf(t) + t.charAt(-1) + t.substring(5, 2) + charAt(1) + indexOf(\"x\");"
+                      " function ff(a) { return a; } r7 = (\"\" + ff).length + (ff + ff).length;"});
 }
 
 // Arrays and objects long enough to be looked up through their tables

@@ -238,8 +238,9 @@ TEST(posteffects_noise, the_cross_fade_gives_the_blend_bytes_at_every_isa)
                     }
                 }
             }
-            if (fc.count != 0 || (fc.type > 1 && fc.grain == 0))
+            if (fc.count != 0 || (fc.type > 1 && fc.grain == 0)) {
                 EXPECT_EQ(store, old_store);
+            }
             if (isa == gfx_isa_portable)
                 want_store = store;
             else

@@ -4,7 +4,7 @@
 //
 // Threads: the thread rendering the set; rows (or blocks) run in parallel
 // over the OpenMP team and every region is written by one thread. Block
-// size tables live on the stack.
+// sizes and places live on the stack.
 #include "posteffects/stages/posteffects_stages.h"
 
 #include "core/core_state.h"
@@ -14,30 +14,12 @@
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_rows.h"
+#include "posteffects/stages/posteffects_luma_pixel_rows.h"
 
 #include <algorithm>
 #include <utility>
 
 // ---- LUMA PIXEL ----
-
-// A block size and its reciprocal: v - v mod b is ((v * m) >> 32) * b with
-// m = ceil(2^32 / b), exact while v * b stays below 2^32 (frames are at
-// most 16,384 pixels a side, blocks at most 256): a multiply per lookup
-// in place of a division.
-struct posteffects_block {
-    uint32_t b;
-    uint64_t m;
-};
-
-static inline posteffects_block posteffects_block_of(uint32_t b)
-{
-    return {b, ((1ull << 32) + b - 1) / b};
-}
-
-static inline size_t posteffects_block_start(size_t v, const posteffects_block &k)
-{
-    return (size_t)((v * k.m) >> 32) * k.b;
-}
 
 void posteffects_stage_luma_pixel(source_ctx *ctx)
 {
@@ -49,41 +31,11 @@ void posteffects_stage_luma_pixel(source_ctx *ctx)
     const int32_t l = posteffects_gen_level(set, set->luma_pixel_size, set->luma_pixel_size_gen, 0, 255, ctx->slot);
     if (l <= 0)
         return;
-    const uint8_t type = set->luma_pixel_type;
+    const posteffects_luma_pixel_rule rule{l, set->luma_pixel_type};
     const size_t w = (size_t)x_res;
-    if (type < 2) {
-        // Block size by the sum of the three colour bytes (0..765).
-        posteffects_block n[768];
-        for (int32_t s = 0; s < 768; s++)
-            n[s] = posteffects_block_of((uint32_t)((type == 0 ? l * (767 - s) : l * s) / 767 + 1));
-        posteffects_for_rows([=, &n](int32_t y, size_t begin, size_t end) {
-            uint32_t *out = work + begin;
-            const uint32_t *in = frame + begin;
-            for (size_t x = 0; x < end - begin; x++) {
-                const uint32_t p = in[x];
-                const posteffects_block &k = n[(p & 255) + (p >> 8 & 255) + (p >> 16 & 255)];
-                out[x] = frame[posteffects_block_start((size_t)y, k) * w + posteffects_block_start(x, k)];
-            }
-        });
-    } else {
-        posteffects_block n[256];
-        for (int32_t v = 0; v < 256; v++)
-            n[v] = posteffects_block_of((uint32_t)((type == 2 ? l * (255 - v) : l * v) / 255 + 1));
-        posteffects_for_rows([=, &n](int32_t y, size_t begin, size_t end) {
-            uint32_t *out = work + begin;
-            const uint32_t *in = frame + begin;
-            for (size_t x = 0; x < end - begin; x++) {
-                const uint32_t p = in[x];
-                uint32_t o = out[x] & 0xFF000000u;
-                for (int sh = 0; sh < 24; sh += 8) {
-                    const posteffects_block &k = n[p >> sh & 255];
-                    o |= frame[posteffects_block_start((size_t)y, k) * w + posteffects_block_start(x, k)] &
-                         (255u << sh);
-                }
-                out[x] = o;
-            }
-        });
-    }
+    posteffects_for_rows([=](int32_t y, size_t begin, size_t) {
+        posteffects_luma_pixel_row(frame, w, y, work + begin, rule);
+    });
     posteffects_swap_work(ctx);
 }
 

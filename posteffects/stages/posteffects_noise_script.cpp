@@ -20,6 +20,7 @@
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_look.h"
 #include "posteffects/posteffects_resize.h"
+#include "posteffects/stages/posteffects_noise_rows.h"
 #include "sources/jscode/jscode.h"
 
 #include <algorithm>
@@ -65,9 +66,11 @@ posteffects_noise_geometry posteffects_noise_geometry_of(int32_t x, int32_t y, i
 
 // Rows of noise from the texture: each row starts at a byte offset drawn
 // from the generator. "rgb" copies whole pixels, "b&w" spreads each byte
-// over the three colours.
+// over the three colours. With `fade` 0..255 the rows are the whole frame
+// and the frame is cross-faded toward each as soon as it is made, while it
+// is still in cache.
 static void posteffects_noise_fill(uint32_t *scratch, const uint8_t *texture, const posteffects_noise_geometry &g,
-                                   uint8_t type)
+                                   uint8_t type, uint32_t *frame = nullptr, int32_t fade = -1)
 {
     if (type > 1 || g.fill_w <= 0 || g.fill_h <= 0)
         return;
@@ -85,13 +88,20 @@ static void posteffects_noise_fill(uint32_t *scratch, const uint8_t *texture, co
     }
     rows_for(0, rows, [&](int64_t r) {
         uint32_t *out = scratch + (size_t)(g.fill_row + r) * w + g.fill_col;
-        const uint8_t *in = texture + offsets[r];
-        if (type == 0) {
-            memcpy(out, in, (size_t)g.fill_w * 4);
-        } else {
-            for (int32_t i = 0; i < g.fill_w; i++)
-                out[i] = in[i] * 0x010101u;
-        }
+        posteffects_noise_row(out, texture + offsets[r], (size_t)g.fill_w, type);
+        if (fade >= 0)
+            posteffects_noise_fade_row(reinterpret_cast<uint8_t *>(frame + (size_t)r * w),
+                                       reinterpret_cast<const uint8_t *>(out), w * 4, fade);
+    });
+}
+
+// The frame cross-faded toward the noise store, rows in parallel.
+static void posteffects_noise_fade(uint32_t *frame, const uint32_t *store, int32_t fade)
+{
+    const size_t n = (size_t)x_res * 4;
+    rows_for(0, y_res, [&](int64_t y) {
+        posteffects_noise_fade_row(reinterpret_cast<uint8_t *>(frame) + (size_t)y * n,
+                                   reinterpret_cast<const uint8_t *>(store) + (size_t)y * n, n, fade);
     });
 }
 
@@ -109,21 +119,44 @@ void posteffects_stage_noise(source_ctx *ctx)
     void *&store = frame_pool[pool_noise + s];
     auto *scratch = static_cast<uint32_t *>(frame_pool[pool_scratch + s]);
     const auto *texture = static_cast<const uint8_t *>(frame_pool[pool_noise_work]);
+    auto *frame = static_cast<uint32_t *>(*ctx->frame);
+    // Fader 0 blending "up" is a plain cross-fade of the frame toward the
+    // store at the blend's level (its selector read once, here); it runs
+    // here so that a new full-frame picture fades in row by row as it is
+    // made. Every other blend goes through the stage fader blend.
+    const bool fade_here = set->noise_fader == 0 && set->noise_level_dir == 0 && store;
+    bool faded = false;
     if (set->noise_count == 0 && set->noise_delay != 255 && store && scratch && texture) {
         const int32_t grain = posteffects_gen_level(set, set->noise_grain, set->noise_grain_gen, 0, 640, s);
         const posteffects_noise_geometry g = posteffects_noise_geometry_of(x_res, y_res, grain);
         // A rectangle of the frame's own size scales 1:1, where the Lanczos
         // weights are 1 at the centre tap and 0 at every other: the noise
         // goes straight into the store.
-        if (g.rect_w == x_res && g.rect_h == y_res && g.fill_w == x_res && g.fill_h == y_res)
-            posteffects_noise_fill(static_cast<uint32_t *>(store), texture, g, set->noise_type);
-        else
+        if (g.rect_w == x_res && g.rect_h == y_res && g.fill_w == x_res && g.fill_h == y_res) {
+            if (fade_here && set->noise_type <= 1) {
+                const int32_t l = posteffects_gen_level(set, set->noise_level, set->noise_level_gen, 0, 255, s);
+                posteffects_noise_fill(static_cast<uint32_t *>(store), texture, g, set->noise_type, frame,
+                                       std::max(l, 0));
+                faded = true;
+            } else {
+                posteffects_noise_fill(static_cast<uint32_t *>(store), texture, g, set->noise_type);
+            }
+        } else {
             posteffects_noise_fill(scratch, texture, g, set->noise_type);
+        }
         if (g.rect_w > 0 && g.rect_h > 0 && (g.rect_w != x_res || g.rect_h != y_res))
             posteffects_resize_lanczos(scratch + (size_t)g.rect_row * x_res + g.rect_col, g.rect_w, g.rect_h,
                                        4 * x_res, static_cast<uint32_t *>(store), x_res, y_res, 4 * x_res);
     }
     set->noise_count = set->noise_count + 1 > set->noise_delay ? 0 : set->noise_count + 1;
+    if (fade_here) {
+        if (!faded) {
+            const int32_t l = posteffects_gen_level(set, set->noise_level, set->noise_level_gen, 0, 255, s);
+            if (l > 0)
+                posteffects_noise_fade(frame, static_cast<const uint32_t *>(store), l);
+        }
+        return;
+    }
     // Blending "down" writes into the stage frame and hands it to the
     // channel; the store must keep its picture for the frames that do not
     // renew it, so that blend works on a copy in the scratch frame.

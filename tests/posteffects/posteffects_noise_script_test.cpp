@@ -4,10 +4,12 @@
 #include "core/engine_clock.h"
 #include "core/frame_pool.h"
 #include "posteffects/posteffects.h"
+#include "posteffects/posteffects_blend.h"
 #include "posteffects/posteffects_look.h"
 #include "posteffects/posteffects_resize.h"
 #include "posteffects/slot_sets.h"
 #include "posteffects/stage_rig.h"
+#include "support/isa_levels.h"
 #include "support/test_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +183,73 @@ TEST(posteffects_noise, narrow_frames_fill_the_whole_rectangle_that_is_scaled)
         if (type == 1) {
             const uint32_t p = scratch[(size_t)g.rect_row * 64 + g.rect_col];
             EXPECT_EQ(p, (p & 255) * 0x010101u);    // grey
+        }
+    }
+}
+
+// Fader 0 blending up (the cross-fade NOISE runs itself) at every
+// instruction set the processor has: a new full-frame picture holds the
+// texture rows the generator picks, and the frame comes out as the blend's
+// cross-fade toward the store, on frames of one pixel, odd widths and
+// widths past a vector step, black and white frames, both types, renewed
+// or not, with and without the resize.
+TEST(posteffects_noise, the_cross_fade_gives_the_blend_bytes_at_every_isa)
+{
+    struct fade_case {
+        int32_t w, h, grain, count, level;
+        uint8_t type;
+        uint32_t fill;    // the channel frame's pixels; 1 for a pattern
+    };
+    const fade_case cases[] = {
+        {1, 1, 0, 0, 255, 0, 0xFFFFFFFFu}, {37, 3, 0, 0, 40, 0, 1u},         {37, 3, 0, 0, 128, 1, 0u},
+        {70, 5, 0, 0, 1, 1, 1u},           {70, 5, 0, 1, 200, 0, 1u},        {33, 20, 320, 0, 128, 1, 1u},
+        {33, 20, 320, 0, 77, 0, 0xFFFFFFFFu}, {33, 20, 320, 0, 128, 2, 1u},
+    };
+    isa_cap_guard guard;
+    for (const fade_case &fc : cases) {
+        std::vector<uint32_t> want_store;
+        for (int32_t isa : isa_cap_guard::levels()) {
+            guard.cap(isa);
+            noise_rig nr(fc.w, fc.h);
+            const auto in = fc.fill == 1u ? stage_rig::pattern(5) : stage_rig::filled(fc.fill);
+            nr.rig.show(in);
+            const auto old_store = stage_rig::pattern(8);
+            std::copy(old_store.begin(), old_store.end(), nr.store(0));
+            posteffect_set set = noise_set(0);
+            set.noise_grain = fc.grain, set.noise_count = fc.count, set.noise_level = fc.level;
+            set.noise_type = fc.type;
+            csrand(42);
+            source_ctx c = nr.rig.ctx(set);
+            posteffects_stage_noise(&c);
+            const std::vector<uint32_t> store(nr.store(0), nr.store(0) + in.size());
+            if (fc.grain == 0 && fc.count == 0 && fc.type < 2) {
+                // The rows the generator picks, as the stage draws them.
+                csrand(42);
+                const auto *tex = nr.texture.data();
+                const int64_t span = 4 * (int64_t)fc.w * (fc.h - 1), row = fc.type == 0 ? 4 * fc.w : fc.w;
+                for (int32_t y = 0; y < fc.h; y++) {
+                    int64_t at = span > 0 ? crand() % span : 0;
+                    at = std::max<int64_t>(std::min<int64_t>(at, (int64_t)nr.texture.size() - row), 0);
+                    for (int32_t x = 0; x < fc.w; x++) {
+                        uint32_t p = tex[at + x] * 0x010101u;
+                        if (fc.type == 0)
+                            memcpy(&p, tex + at + 4 * x, 4);
+                        ASSERT_EQ(store[(size_t)y * fc.w + x], p) << fc.w << "x" << fc.h << " isa " << isa;
+                    }
+                }
+            }
+            if (fc.count != 0 || (fc.type > 1 && fc.grain == 0)) {
+                EXPECT_EQ(store, old_store);
+            }
+            if (isa == gfx_isa_portable)
+                want_store = store;
+            else
+                ASSERT_EQ(store, want_store) << fc.w << "x" << fc.h << " grain " << fc.grain << " isa " << isa;
+            std::vector<uint32_t> want = in;
+            posteffects_lerp_bytes(reinterpret_cast<uint8_t *>(want.data()),
+                                   reinterpret_cast<const uint8_t *>(store.data()), want.size() * 4, fc.level);
+            ASSERT_EQ(nr.rig.shown(), want) << fc.w << "x" << fc.h << " grain " << fc.grain << " type "
+                                            << (int)fc.type << " isa " << isa;
         }
     }
 }

@@ -1,0 +1,25 @@
+// LUMA PIXEL's rows: each pixel (or each colour byte) taken from the
+// top-left pixel of the block of its own size that holds it. The block
+// sizes and the places they point at are worked out a stretch of pixels
+// at a time in vector lanes (AVX2 and AVX-512 clones where the processor
+// and the cap in gfxlib/gfx_isa.h allow them); the pixels are then fetched
+// one by one, which on the processors we measured beats a vector gather.
+//
+// Threads: any; a call reads `frame` and writes only its own row of `out`.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The block size rule: types 0 "light_luma" and 1 "dark_luma" size a block
+// by the pixel's blue + green + red, types 2 and 3 by each colour byte on
+// its own. `level` 1..255.
+struct posteffects_luma_pixel_rule {
+    int32_t level;
+    uint8_t type;
+};
+
+// Row y of the result of the w by h `frame` into `out` (that row's w
+// pixels). Types 2 and 3 keep the fourth byte `out` already holds.
+void posteffects_luma_pixel_row(const uint32_t *frame, size_t w, int32_t y, uint32_t *out,
+                                posteffects_luma_pixel_rule rule);

@@ -17,6 +17,7 @@
 #include "posteffects/posteffects_blur.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_rows.h"
+#include "posteffects/stages/posteffects_columns_wide.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -171,10 +172,12 @@ void blur_vertical(const uint32_t *in, uint32_t *out, int32_t d, int32_t slot)
         sums.resize((size_t)3 * w);
     int32_t *s = sums.data();
     constexpr int32_t block = 64;
-    const int32_t blocks = (w + block - 1) / block;
     const uint64_t m = reciprocal(d);
+    // The wide clones take the whole 32-pixel blocks; the rest here.
+    const int32_t done = posteffects_columns_wide(in, out, w, h, d);
+    const int32_t blocks = (w - done + block - 1) / block;
     rows_for(0, blocks, [&](int64_t bi) {
-        const int32_t x0 = (int32_t)bi * block, x1 = std::min(w, x0 + block);
+        const int32_t x0 = done + (int32_t)bi * block, x1 = std::min(w, x0 + block);
         for (int32_t x = x0; x < x1; x++)
             s[3 * x] = s[3 * x + 1] = s[3 * x + 2] = 0;
         for (int32_t y = 0; y < d; y++) {

@@ -6,6 +6,7 @@
 // parallel, each thread writing only its own lines.
 #include "posteffects/stages/posteffects_stages.h"
 #include "posteffects/stages/posteffects_median_net.h"
+#include "posteffects/stages/posteffects_sharpen_rows.h"
 
 #include "core/core_state.h"
 #include "core/frame_pool.h"
@@ -74,7 +75,7 @@ void sharpen_row(const uint8_t *up, const uint8_t *mid, const uint8_t *down, uin
             out[c] = sharpen_eighths(16 * mid[c] - s);
         }
     const int32_t end = (w - 1) * 4;
-    int32_t i = 4;
+    int32_t i = posteffects_sharpen_row_wide(up, mid, down, out, 4, end);
     for (; i + 16 <= end; i += 16)
         sharpen_16(up + i, mid + i, down + i, out + i);
     for (; i < end; i++) {

@@ -48,26 +48,32 @@ std::vector<uint32_t> sharpen_reference(const std::vector<uint32_t> &in, int32_t
 TEST(posteffects_neighbour, sharpen_matches_the_reference_with_ties_and_edges)
 {
     ASSERT_EQ(std::fegetround(), FE_TONEAREST);
-    for (const auto &[w, h] : {std::pair{2, 1}, std::pair{2, 3}, std::pair{38, 21}}) {
-        stage_rig rig(w, h, 1);
-        // Bytes of 0..15 around 8 keep many sums in range of a tie;
-        // random bytes reach both saturations.
-        for (uint32_t seed : {1u, 2u}) {
-            auto in = stage_rig::random(seed);
-            if (seed == 2)
-                for (auto &p : in)
-                    p &= 0x0F0F0F0F;
-            rig.show(in);
-            posteffect_set set{};
-            set.sharpen = 1;
-            int32_t ties = 0;
-            const auto want = sharpen_reference(in, &ties);
-            EXPECT_EQ(rig.run(set, posteffects_stage_sharpen), want) << w << "x" << h << " seed " << seed;
-            if (w * h > 100) {
-                EXPECT_GT(ties, 50);
+    // Every instruction level, on rows of part of a step and of several
+    // wide steps with a remainder.
+    isa_cap_guard guard;
+    for (int32_t isa : isa_cap_guard::levels())
+        for (const auto &[w, h] : {std::pair{2, 1}, std::pair{2, 3}, std::pair{38, 21}, std::pair{83, 5}}) {
+            guard.cap(isa);
+            stage_rig rig(w, h, 1);
+            // Bytes of 0..15 around 8 keep many sums in range of a tie;
+            // random bytes reach both saturations.
+            for (uint32_t seed : {1u, 2u}) {
+                auto in = stage_rig::random(seed);
+                if (seed == 2)
+                    for (auto &p : in)
+                        p &= 0x0F0F0F0F;
+                rig.show(in);
+                posteffect_set set{};
+                set.sharpen = 1;
+                int32_t ties = 0;
+                const auto want = sharpen_reference(in, &ties);
+                EXPECT_EQ(rig.run(set, posteffects_stage_sharpen), want)
+                    << "isa " << isa << " " << w << "x" << h << " seed " << seed;
+                if (w * h > 100) {
+                    EXPECT_GT(ties, 50);
+                }
             }
         }
-    }
 }
 
 TEST(posteffects_neighbour, sharpen_keeps_a_flat_frame)

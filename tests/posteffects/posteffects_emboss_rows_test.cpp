@@ -25,7 +25,8 @@ TEST(posteffects_emboss_rows, wide_row_is_the_plain_lookup)
         std::vector<uint8_t> in((size_t)width * 4);
         for (auto &v : in)
             v = (uint8_t)rng();
-        in[4] = 255, in[12] = 0, in[9] = 0, in[17] = 255;  // differences of +-255
+        if (width >= 5)
+            in[4] = 255, in[12] = 0, in[9] = 0, in[17] = 255; // differences of +-255
         const int32_t from = 4, to = (width - 1) * 4;
         std::vector<uint8_t> want(in.size(), 0x5A);
         for (int32_t i = from; i < to; i++)

@@ -133,6 +133,9 @@ TEST(posteffects_neighbour, median_matches_the_reference_across_and_down)
     isa_cap_guard guard;
     for (int32_t isa : isa_cap_guard::levels())
         for (const median_case *c = cases; c->w; c++) {
+            // Longer windows slide a histogram, the same at every level.
+            if (isa != gfx_isa_portable && c->level > 7)
+                continue;
             guard.cap(isa);
             stage_rig rig(c->w, c->h, 1);
             // Few distinct values give many equal bytes in a window.

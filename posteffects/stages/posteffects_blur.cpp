@@ -321,18 +321,11 @@ void blur_row_across(const uint32_t *r, uint32_t *at, int32_t n, int32_t steps, 
 // (t + ((s - t) >> sh1)) >> sh2, with l = ceil(log2 n), m = 2^16 (2^l - n)
 // / n + 1, sh1 = min(l, 1), sh2 = max(l - 1, 0). The tests check it for
 // every s and n 1..255.
-struct blur_divisor {
-    uint16_t m;
-    int32_t sh1, sh2;
-};
+using blur_divisor = posteffects_divisor;
 
 blur_divisor blur_divisor_of(int32_t n)
 {
-    int32_t l = 0;
-    while ((1 << l) < n)
-        l++;
-    return {(uint16_t)(((uint32_t{1} << 16) * (uint32_t)((1 << l) - n)) / (uint32_t)n + 1), std::min(l, 1),
-            std::max(l - 1, 0)};
+    return posteffects_divisor_of(n);
 }
 
 // The scalar ends of the vector rows: the first window's four sums and

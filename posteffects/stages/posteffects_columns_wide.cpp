@@ -18,23 +18,6 @@ namespace {
 constexpr int32_t block_pixels = 32;
 constexpr int32_t block_bytes = block_pixels * 4;
 
-// floor(s / n) for every 16-bit s by the round-up method: t = s * m >> 16,
-// then (t + ((s - t) >> sh1)) >> sh2, with l = ceil(log2 n),
-// m = 2^16 (2^l - n) / n + 1, sh1 = min(l, 1), sh2 = max(l - 1, 0).
-struct columns_divisor {
-    uint16_t m;
-    int32_t sh1, sh2;
-};
-
-columns_divisor columns_divisor_of(int32_t n)
-{
-    int32_t l = 0;
-    while ((1 << l) < n)
-        l++;
-    return {(uint16_t)(((uint32_t{1} << 16) * (uint32_t)((1 << l) - n)) / (uint32_t)n + 1), l < 1 ? l : 1,
-            l > 1 ? l - 1 : 0};
-}
-
 #if defined(__x86_64__)
 // One clone per register width: B byte registers make a block, their
 // 2B halves widened to 16 bits are its sums.
@@ -45,7 +28,7 @@ columns_divisor columns_divisor_of(int32_t n)
         const V t = MULHI(v, m);                                                                                  \
         return SRL16(ADD16(t, SRL16(SUB16(v, t), sh1)), sh2);                                                     \
     }                                                                                                             \
-    TARGET void NAME(const uint8_t *in, uint8_t *out, size_t stride, int32_t h, int32_t d, columns_divisor q)      \
+    TARGET void NAME(const uint8_t *in, uint8_t *out, size_t stride, int32_t h, int32_t d, posteffects_divisor q)      \
     {                                                                                                             \
         constexpr int32_t B = block_bytes / (int32_t)sizeof(V);                                                   \
         const V zero = ZERO(), m = SET1_32((int32_t)(q.m * 0x10001u));                                            \
@@ -86,6 +69,15 @@ COLUMNS_CLONE(columns_avx512, GFX_AVX512, __m512i, _mm512_loadu_si512, _mm512_st
 
 } // namespace
 
+posteffects_divisor posteffects_divisor_of(int32_t n)
+{
+    int32_t l = 0;
+    while ((1 << l) < n)
+        l++;
+    return {(uint16_t)(((uint32_t{1} << 16) * (uint32_t)((1 << l) - n)) / (uint32_t)n + 1), l < 1 ? l : 1,
+            l > 1 ? l - 1 : 0};
+}
+
 int32_t posteffects_columns_wide(const uint32_t *in, uint32_t *out, int32_t w, int32_t h, int32_t d)
 {
 #if defined(__x86_64__)
@@ -94,7 +86,7 @@ int32_t posteffects_columns_wide(const uint32_t *in, uint32_t *out, int32_t w, i
     if (isa < gfx_isa_avx2 || d < 1 || d > 255 || d >= h || blocks < 1)
         return 0;
     auto *run = isa >= gfx_isa_avx512 ? columns_avx512 : columns_avx2;
-    const columns_divisor q = columns_divisor_of(d);
+    const posteffects_divisor q = posteffects_divisor_of(d);
     const size_t stride = (size_t)w * 4;
     const auto *src = reinterpret_cast<const uint8_t *>(in);
     auto *dst = reinterpret_cast<uint8_t *>(out);

@@ -17,6 +17,7 @@
 #include "posteffects/posteffects_blur.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_rows.h"
+#include "posteffects/stages/posteffects_columns_wide.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -171,10 +172,12 @@ void blur_vertical(const uint32_t *in, uint32_t *out, int32_t d, int32_t slot)
         sums.resize((size_t)3 * w);
     int32_t *s = sums.data();
     constexpr int32_t block = 64;
-    const int32_t blocks = (w + block - 1) / block;
     const uint64_t m = reciprocal(d);
+    // The wide clones take the whole 32-pixel blocks; the rest here.
+    const int32_t done = posteffects_columns_wide(in, out, w, h, d);
+    const int32_t blocks = (w - done + block - 1) / block;
     rows_for(0, blocks, [&](int64_t bi) {
-        const int32_t x0 = (int32_t)bi * block, x1 = std::min(w, x0 + block);
+        const int32_t x0 = done + (int32_t)bi * block, x1 = std::min(w, x0 + block);
         for (int32_t x = x0; x < x1; x++)
             s[3 * x] = s[3 * x + 1] = s[3 * x + 2] = 0;
         for (int32_t y = 0; y < d; y++) {
@@ -318,18 +321,11 @@ void blur_row_across(const uint32_t *r, uint32_t *at, int32_t n, int32_t steps, 
 // (t + ((s - t) >> sh1)) >> sh2, with l = ceil(log2 n), m = 2^16 (2^l - n)
 // / n + 1, sh1 = min(l, 1), sh2 = max(l - 1, 0). The tests check it for
 // every s and n 1..255.
-struct blur_divisor {
-    uint16_t m;
-    int32_t sh1, sh2;
-};
+using blur_divisor = posteffects_divisor;
 
 blur_divisor blur_divisor_of(int32_t n)
 {
-    int32_t l = 0;
-    while ((1 << l) < n)
-        l++;
-    return {(uint16_t)(((uint32_t{1} << 16) * (uint32_t)((1 << l) - n)) / (uint32_t)n + 1), std::min(l, 1),
-            std::max(l - 1, 0)};
+    return posteffects_divisor_of(n);
 }
 
 // The scalar ends of the vector rows: the first window's four sums and

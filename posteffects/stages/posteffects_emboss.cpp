@@ -17,6 +17,7 @@
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_outline.h"
 #include "posteffects/stages/posteffects_countour_rows.h"
+#include "posteffects/stages/posteffects_emboss_rows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -124,7 +125,8 @@ void posteffects_stage_emboss(source_ctx *ctx)
         if (y == 0 || y == h - 1)
             return;
         const uint8_t *in = reinterpret_cast<const uint8_t *>(frame + (size_t)y * w);
-        for (int32_t i = 4; i < (w - 1) * 4; i++)
+        const int32_t end = (w - 1) * 4;
+        for (int32_t i = posteffects_emboss_row_wide(in, out, 4, end, lit); i < end; i++)
             if ((i & 3) != 3)
                 out[i] = lit[in[i - 4] - in[i + 4]];
     });

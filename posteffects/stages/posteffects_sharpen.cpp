@@ -5,6 +5,8 @@
 // Threads: the thread rendering the set; rows (or columns) run in
 // parallel, each thread writing only its own lines.
 #include "posteffects/stages/posteffects_stages.h"
+#include "posteffects/stages/posteffects_median_net.h"
+#include "posteffects/stages/posteffects_sharpen_rows.h"
 
 #include "core/core_state.h"
 #include "core/frame_pool.h"
@@ -73,7 +75,7 @@ void sharpen_row(const uint8_t *up, const uint8_t *mid, const uint8_t *down, uin
             out[c] = sharpen_eighths(16 * mid[c] - s);
         }
     const int32_t end = (w - 1) * 4;
-    int32_t i = 4;
+    int32_t i = posteffects_sharpen_row_wide(up, mid, down, out, 4, end);
     for (; i + 16 <= end; i += 16)
         sharpen_16(up + i, mid + i, down + i, out + i);
     for (; i < end; i++) {
@@ -111,87 +113,12 @@ void median_line(const uint8_t *in, uint8_t *out, int32_t n, ptrdiff_t step, int
     }
 }
 
-// A median network for windows of up to 15: Batcher's odd-even merge sort
-// of 16 wires, the wires past the window held at 255 (comparators with
-// them drop out or become renamings), then only the comparators that lead
-// to wire L kept. Registers are what the comparators run on. (32 wires for
-// windows up to 31 measured slower than the sliding histogram.)
-constexpr int32_t network_wires = 16;
-constexpr int32_t network_max_level = 7;
-
-struct median_network {
-    int32_t count = 0, out = 0, inputs = 0;
-    uint8_t a[network_wires * network_wires], b[network_wires * network_wires];
-};
-
-median_network median_network_for(int32_t L)
-{
-    const int32_t m = 2 * L + 1;
-    int32_t reg[network_wires];
-    bool data[network_wires];
-    for (int32_t w = 0; w < network_wires; w++)
-        reg[w] = w, data[w] = w < m;
-    median_network all, kept;
-    for (int32_t p = 1; p < network_wires; p <<= 1)
-        for (int32_t k = p; k >= 1; k >>= 1)
-            for (int32_t j = k % p; j + k < network_wires; j += 2 * k)
-                for (int32_t i = 0; i < std::min(k, network_wires - j - k); i++) {
-                    const int32_t x = i + j, y = i + j + k;
-                    if ((x / (2 * p)) != (y / (2 * p)))
-                        continue;
-                    if (data[x] && data[y])
-                        all.a[all.count] = (uint8_t)reg[x], all.b[all.count++] = (uint8_t)reg[y];
-                    else if (!data[x] && data[y])
-                        std::swap(reg[x], reg[y]), std::swap(data[x], data[y]);
-                }
-    bool needed[network_wires] = {};
-    needed[reg[L]] = true;
-    int32_t keep[network_wires * network_wires], n = 0;
-    for (int32_t c = all.count - 1; c >= 0; c--)
-        if (needed[all.a[c]] || needed[all.b[c]]) {
-            needed[all.a[c]] = needed[all.b[c]] = true;
-            keep[n++] = c;
-        }
-    while (n > 0) {
-        const int32_t c = keep[--n];
-        kept.a[kept.count] = all.a[c], kept.b[kept.count++] = all.b[c];
-    }
-    kept.out = reg[L];
-    kept.inputs = m;
-    return kept;
-}
-
-// n bytes of out: byte i the median of the bytes i of the window's lines.
-void median_through_network(const median_network &net, const uint8_t *const *lines, uint8_t *out, int32_t n)
-{
-    int32_t i = 0;
-    __m128i r[network_wires];
-    for (; i + 16 <= n; i += 16) {
-        for (int32_t k = 0; k < net.inputs; k++)
-            r[k] = _mm_loadu_si128((const __m128i *)(lines[k] + i));
-        for (int32_t c = 0; c < net.count; c++) {
-            const __m128i x = r[net.a[c]], y = r[net.b[c]];
-            r[net.a[c]] = _mm_min_epu8(x, y);
-            r[net.b[c]] = _mm_max_epu8(x, y);
-        }
-        _mm_storeu_si128((__m128i *)(out + i), r[net.out]);
-    }
-    for (; i < n; i++) {
-        uint8_t v[network_wires];
-        for (int32_t k = 0; k < net.inputs; k++)
-            v[k] = lines[k][i];
-        std::nth_element(v, v + (net.inputs - 1) / 2, v + net.inputs);
-        out[i] = v[(net.inputs - 1) / 2];
-    }
-}
-
 // Short windows through the network, whole lines at a time: across, a
 // copy of the row with the columns outside the region cleared, read at
 // 4-byte steps; down, the window's rows (a cleared row outside the
 // region), every byte of a row at once.
 void median_short(const uint8_t *frame, uint8_t *out, int32_t L, bool across)
 {
-    const median_network net = median_network_for(L);
     const size_t row = (size_t)x_res * 4;
     if (across) {
         rows_for(0, y_res, [&](int64_t y) {
@@ -200,13 +127,13 @@ void median_short(const uint8_t *frame, uint8_t *out, int32_t L, bool across)
             if (line.size() < row)
                 line.resize(row);
             uint8_t *const copy = line.data();
-            const uint8_t *lines[network_wires];
+            const uint8_t *lines[2 * posteffects_median_net_max_level + 1];
             std::memcpy(copy, frame + y * row, row);
             std::memset(copy, 0, (size_t)L * 4);
             std::memset(copy + (size_t)(x_res - L - 1) * 4, 0, (size_t)(L + 1) * 4);
             for (int32_t k = 0; k <= 2 * L; k++)
                 lines[k] = copy + k * 4;
-            median_through_network(net, lines, out + y * row + (size_t)L * 4, (x_res - 2 * L - 1) * 4);
+            posteffects_median_net(L, lines, out + y * row + (size_t)L * 4, (x_res - 2 * L - 1) * 4);
         });
     } else {
         // The cleared row stands for the rows outside the region. It is the
@@ -217,12 +144,12 @@ void median_short(const uint8_t *frame, uint8_t *out, int32_t L, bool across)
             cleared.resize(row);
         const uint8_t *const outside = cleared.data();
         rows_for(L, y_res - L - 1, [&](int64_t y) {
-            const uint8_t *lines[network_wires];
+            const uint8_t *lines[2 * posteffects_median_net_max_level + 1];
             for (int32_t k = 0; k <= 2 * L; k++) {
                 const int32_t r = (int32_t)y - L + k;
                 lines[k] = r >= L && r <= y_res - L - 2 ? frame + r * row : outside;
             }
-            median_through_network(net, lines, out + y * row, (int32_t)row);
+            posteffects_median_net(L, lines, out + y * row, (int32_t)row);
         });
     }
 }
@@ -271,7 +198,7 @@ void posteffects_stage_median(source_ctx *ctx)
     const uint8_t *frame = static_cast<const uint8_t *>(*ctx->frame);
     uint8_t *out = reinterpret_cast<uint8_t *>(work);
     const ptrdiff_t step = across ? 4 : (ptrdiff_t)x_res * 4, line_step = across ? (ptrdiff_t)x_res * 4 : 4;
-    if (L <= network_max_level) {
+    if (L <= posteffects_median_net_max_level) {
         median_short(frame, out, L, across);
     } else {
         rows_for(0, lines, [&](int64_t k) {

@@ -218,6 +218,58 @@ TEST(posteffects_blur, pass_across_matches_plain_means_at_every_width)
         }
 }
 
+// The pass down against the plain mean of every window, at every
+// instruction set: frames of whole 32-pixel column blocks, a block and a
+// remainder, less than a block; windows from 1 to 255 (sums reaching
+// 255 x 255), and the mixer's longer windows that the wide clones leave to
+// the portable loop. Computed pixels keep the work frame's fourth byte.
+TEST(posteffects_blur, pass_down_matches_plain_means_at_every_width)
+{
+    struct down_case {
+        int32_t width, height, window;
+        uint32_t fill; // 0: random pixels
+    };
+    const down_case cases[] = {{32, 9, 1, 0},  {64, 12, 5, 0},     {45, 20, 8, 0},        {20, 11, 3, 0},
+                               {96, 40, 25, 0}, {33, 258, 255, ~0u}, {40, 262, 254, 0},      {64, 300, 260, 0},
+                               {70, 280, 255, 0xFF00FF80u}};
+    isa_cap_guard guard;
+    std::vector<std::vector<uint32_t>> portable;
+    for (int32_t isa : isa_cap_guard::levels())
+        for (size_t ci = 0; ci < std::size(cases); ci++) {
+            const down_case &c = cases[ci];
+            guard.cap(isa);
+            stage_rig rig(c.width, c.height, 1);
+            const auto in = c.fill ? stage_rig::filled(c.fill) : stage_rig::random(c.width + c.window);
+            const auto kept = stage_rig::pattern(5);
+            rig.show(in);
+            memcpy(frame_pool[pool_scratch], kept.data(), kept.size() * 4);
+            posteffects_blur_columns(&rig.frame_ptr[0], c.window, 0);
+            const auto out = rig.shown();
+            const int32_t h = c.window / 2;
+            for (int32_t i = 0; i + c.window <= c.height - 1; i++)
+                for (int x = 0; x < c.width; x++) {
+                    uint32_t want = at(kept, x, h + i) & 0xFF000000u;
+                    for (int b = 0; b < 3; b++) {
+                        int32_t s = 0;
+                        for (int k = 0; k < c.window; k++)
+                            s += at(in, x, i + k) >> (8 * b) & 255;
+                        want |= (uint32_t)(s / c.window) << (8 * b);
+                    }
+                    // The bottom mirror overwrites the last computed row of
+                    // an even window.
+                    if (h + i < c.height - h - 1 || c.window % 2 == 1) {
+                        ASSERT_EQ(at(out, x, h + i), want)
+                            << "isa " << isa << " width " << c.width << " window " << c.window << " row " << h + i;
+                    }
+                }
+            if (isa == gfx_isa_portable) {
+                portable.push_back(out);
+            } else {
+                EXPECT_EQ(out, portable[ci]) << "isa " << isa << " width " << c.width << " window " << c.window;
+            }
+        }
+}
+
 TEST(posteffects_blur, windows_reaching_the_frame_stay_inside_it)
 {
     // Under the sanitizers a read off the rows fails the test.

@@ -5,6 +5,7 @@
 #include "posteffects/posteffects_outline.h"
 #include "posteffects/countour_reference.h"
 #include "posteffects/stage_rig.h"
+#include "support/isa_levels.h"
 
 #include <gtest/gtest.h>
 
@@ -48,26 +49,32 @@ std::vector<uint32_t> sharpen_reference(const std::vector<uint32_t> &in, int32_t
 TEST(posteffects_neighbour, sharpen_matches_the_reference_with_ties_and_edges)
 {
     ASSERT_EQ(std::fegetround(), FE_TONEAREST);
-    for (const auto &[w, h] : {std::pair{2, 1}, std::pair{2, 3}, std::pair{38, 21}}) {
-        stage_rig rig(w, h, 1);
-        // Bytes of 0..15 around 8 keep many sums in range of a tie;
-        // random bytes reach both saturations.
-        for (uint32_t seed : {1u, 2u}) {
-            auto in = stage_rig::random(seed);
-            if (seed == 2)
-                for (auto &p : in)
-                    p &= 0x0F0F0F0F;
-            rig.show(in);
-            posteffect_set set{};
-            set.sharpen = 1;
-            int32_t ties = 0;
-            const auto want = sharpen_reference(in, &ties);
-            EXPECT_EQ(rig.run(set, posteffects_stage_sharpen), want) << w << "x" << h << " seed " << seed;
-            if (w * h > 100) {
-                EXPECT_GT(ties, 50);
+    // Every instruction level, on rows of part of a step and of several
+    // wide steps with a remainder.
+    isa_cap_guard guard;
+    for (int32_t isa : isa_cap_guard::levels())
+        for (const auto &[w, h] : {std::pair{2, 1}, std::pair{2, 3}, std::pair{38, 21}, std::pair{83, 5}}) {
+            guard.cap(isa);
+            stage_rig rig(w, h, 1);
+            // Bytes of 0..15 around 8 keep many sums in range of a tie;
+            // random bytes reach both saturations.
+            for (uint32_t seed : {1u, 2u}) {
+                auto in = stage_rig::random(seed);
+                if (seed == 2)
+                    for (auto &p : in)
+                        p &= 0x0F0F0F0F;
+                rig.show(in);
+                posteffect_set set{};
+                set.sharpen = 1;
+                int32_t ties = 0;
+                const auto want = sharpen_reference(in, &ties);
+                EXPECT_EQ(rig.run(set, posteffects_stage_sharpen), want)
+                    << "isa " << isa << " " << w << "x" << h << " seed " << seed;
+                if (w * h > 100) {
+                    EXPECT_GT(ties, 50);
+                }
             }
         }
-    }
 }
 
 TEST(posteffects_neighbour, sharpen_keeps_a_flat_frame)
@@ -119,23 +126,32 @@ TEST(posteffects_neighbour, median_matches_the_reference_across_and_down)
         uint8_t type;
     } cases[] = {
         {24, 6, 1, 0}, {40, 7, 4, 0}, {520, 3, 127, 0}, {6, 24, 1, 1}, {5, 40, 4, 1}, {2, 520, 127, 1},
-        {40, 40, 7, 0}, {40, 40, 7, 1}, {100, 4, 20, 0}, {4, 100, 20, 1}, {60, 3, 12, 0}, {3, 70, 15, 1}, {80, 2, 16, 0}, {0, 0, 0, 0},
+        {40, 40, 7, 0}, {40, 40, 7, 1}, {100, 4, 20, 0}, {4, 100, 20, 1}, {60, 3, 12, 0}, {3, 70, 15, 1}, {80, 2, 16, 0},
+        {150, 5, 2, 0}, {70, 30, 3, 1}, {90, 9, 5, 0}, {53, 33, 6, 1}, {0, 0, 0, 0},
     };
-    for (const median_case *c = cases; c->w; c++) {
-        stage_rig rig(c->w, c->h, 1);
-        // Few distinct values give many equal bytes in a window.
-        auto in = stage_rig::random((uint32_t)c->level);
-        if (c->level == 4)
-            for (auto &p : in)
-                p &= 0x03030303;
-        rig.show(in);
-        posteffect_set set{};
-        set.median = 1;
-        set.median_type = c->type;
-        set.median_level = c->level;
-        EXPECT_EQ(rig.run(set, posteffects_stage_median), median_reference(in, c->level, c->type == 0))
-            << c->w << "x" << c->h << " level " << c->level << " type " << (int)c->type;
-    }
+    // The short windows' networks run in registers as wide as the
+    // processor has: every level gives the reference's bytes.
+    isa_cap_guard guard;
+    for (int32_t isa : isa_cap_guard::levels())
+        for (const median_case *c = cases; c->w; c++) {
+            // Longer windows slide a histogram, the same at every level.
+            if (isa != gfx_isa_portable && c->level > 7)
+                continue;
+            guard.cap(isa);
+            stage_rig rig(c->w, c->h, 1);
+            // Few distinct values give many equal bytes in a window.
+            auto in = stage_rig::random((uint32_t)c->level);
+            if (c->level == 4)
+                for (auto &p : in)
+                    p &= 0x03030303;
+            rig.show(in);
+            posteffect_set set{};
+            set.median = 1;
+            set.median_type = c->type;
+            set.median_level = c->level;
+            EXPECT_EQ(rig.run(set, posteffects_stage_median), median_reference(in, c->level, c->type == 0))
+                << "isa " << isa << " " << c->w << "x" << c->h << " level " << c->level << " type " << (int)c->type;
+        }
 }
 
 TEST(posteffects_neighbour, median_windows_too_long_for_the_frame_leave_it)

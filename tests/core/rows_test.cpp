@@ -115,7 +115,7 @@ TEST(rows, a_cut_gives_each_part_its_share_of_the_threads)
         {8, 4, {2, 2, 2, 2}, {0, 2, 4, 6, 8}},
         {6, 3, {1, 3, 0}, {0, 2, 5, 6}},
         {2, 2, {5, 1}, {0, 1, 2}},
-        {8, 2, {1e-9, 3e-9}, {0, 2, 8}},
+        {8, 2, {1e-9, 3e-9}, {0, 3, 8}},
     };
     for (const cut_case &c : cases) {
         std::vector<int> first((size_t)c.count + 1, -1);

@@ -229,12 +229,49 @@ static void rows_team_release(rows_team *team)
     team->generation.notify_all();
 }
 
-void rows_parts_run(int shares, void (*share)(void *ctx, int s), void *ctx, int threads)
+void rows_parts_cut(int n, int count, const double *weights, int *first)
+{
+    double total = 0;
+    if (weights)
+        for (int p = 0; p < count; p++)
+            total += weights[p] > 0 ? weights[p] : 0;
+    if (!(total > 0)) {
+        for (int p = 0; p <= count; p++)
+            first[p] = n * p / count;
+        return;
+    }
+    // One thread each, the rest by largest remainder of the weights'
+    // shares; ties go to the earlier part, so a cut is the same each time
+    // the weights are.
+    int size[rows_parts_most];
+    double rest[rows_parts_most];
+    int given = 0;
+    for (int p = 0; p < count; p++) {
+        const double want = (n - count) * (weights[p] > 0 ? weights[p] : 0) / total;
+        size[p] = 1 + (int)want;
+        rest[p] = want - (int)want;
+        given += size[p];
+    }
+    for (; given < n; given++) {
+        int best = 0;
+        for (int p = 1; p < count; p++)
+            if (rest[p] > rest[best])
+                best = p;
+        size[best]++;
+        rest[best] = -1;
+    }
+    first[0] = 0;
+    for (int p = 0; p < count; p++)
+        first[p + 1] = first[p] + size[p];
+}
+
+void rows_parts_run(int shares, void (*share)(void *ctx, int s), void *ctx, int threads, const double *weights)
 {
     constexpr int most = rows_parts_most;
     if (shares < 1)
         return;
     rows_team parts[most];
+    int first[most + 1] = {};
     std::atomic<int> running{0};
     std::atomic<uint32_t> opened{0};
     int count = 1;
@@ -246,18 +283,19 @@ void rows_parts_run(int shares, void (*share)(void *ctx, int s), void *ctx, int 
         {
             const int n = omp_get_num_threads();
             count = std::min(std::min(shares, n), most);
+            rows_parts_cut(n, count, count == shares ? weights : nullptr, first);
             for (int p = 0; p < count; p++) {
-                parts[p].size = n * (p + 1) / count - n * p / count;
+                parts[p].size = first[p + 1] - first[p];
                 parts[p].opened = count > 1 ? &opened : nullptr;
             }
             running.store(count, std::memory_order_relaxed);
         }
-        const int n = omp_get_num_threads(), t = omp_get_thread_num();
+        const int t = omp_get_thread_num();
         int p = 0;
-        while (p + 1 < count && n * (p + 1) / count <= t)
+        while (p + 1 < count && first[p + 1] <= t)
             p++;
         rows_team &part = parts[p];
-        const int member = t - n * p / count;
+        const int member = t - first[p];
         if (member == 0) {
             rows_team_current = &part;
             for (int s = p; s < shares; s += count)

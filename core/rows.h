@@ -68,14 +68,24 @@ void rows_team_loop(rows_team *team, int64_t begin, int64_t end, int64_t chunk,
 // is done take blocks of the others' rows_for_dynamic loops. The calling
 // thread leads part 0. Loops that are not a part's own run on the calling
 // thread alone. Returns when every share is done.
-void rows_parts_run(int shares, void (*share)(void *ctx, int s), void *ctx, int threads = 0);
+//
+// `weights` (one per share, used when there are no more shares than
+// threads) sizes the parts in proportion to them instead of evenly, each
+// part at least one thread: a share that costs more gets more threads.
+void rows_parts_run(int shares, void (*share)(void *ctx, int s), void *ctx, int threads = 0,
+                    const double *weights = nullptr);
 
-template <class Share> void rows_parts(int shares, Share &&share, int threads = 0)
+template <class Share> void rows_parts(int shares, Share &&share, int threads = 0, const double *weights = nullptr)
 {
     using S = std::remove_reference_t<Share>;
     rows_parts_run(
-        shares, [](void *ctx, int s) { (*static_cast<S *>(ctx))(s); }, &share, threads);
+        shares, [](void *ctx, int s) { (*static_cast<S *>(ctx))(s); }, &share, threads, weights);
 }
+
+// The first thread of each of `count` parts of `n` threads (and n at
+// [count]): as even as the count allows, or in proportion to `weights`
+// (null: even), every part at least one thread. `n` >= `count` >= 1.
+void rows_parts_cut(int n, int count, const double *weights, int *first);
 
 // Threads a loop started here would run on.
 inline int rows_team_size()

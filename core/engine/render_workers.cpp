@@ -4,6 +4,11 @@
 #include "core/rows.h"
 #include "mixer/mixer.h"
 
+#include <omp.h>
+
+#include <algorithm>
+#include <chrono>
+
 namespace {
 // A share of the render stretch: the engine thread's, or a worker's
 // channels.
@@ -23,7 +28,21 @@ static void (*render_engine_share)() = nullptr;
 // Each channel's frame slot this turn.
 static const int render_channel_slot[4] = {-1, 45, 46, 47};
 
-static void render_share_run(const render_share &share)
+// What each share costs, in thread-seconds a turn (its time times its
+// part's threads), smoothed over the turns; and the costs the parts are cut
+// by now. The channels of a scene cost very different amounts (a clip with
+// a displacement map against a plain picture), and even parts leave the
+// cheap ones' threads waiting on the dearest: the parts follow the costs,
+// but only when the new cut promises a clearly shorter stretch, since a
+// part that changes threads loses what its threads had cached.
+// Each cost is written by its share's leader during the stretch, the rest
+// by the engine thread outside it.
+static double render_share_cost[4];
+static double render_share_weight[4];
+constexpr double render_cost_keep = 0.75;  // of the old cost, per turn
+constexpr double render_recut_gain = 0.9;  // the new cut's longest part at most this of the old's
+
+static void render_share_channels(const render_share &share)
 {
     if (share.engine) {
         if (render_engine_share)
@@ -39,6 +58,36 @@ static void render_share_run(const render_share &share)
     }
 }
 
+static void render_share_run(int s)
+{
+    const auto start = std::chrono::steady_clock::now();
+    render_share_channels(render_shares[s]);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    render_share_cost[s] = render_share_cost[s] * render_cost_keep + took * rows_team_size() * (1 - render_cost_keep);
+}
+
+// The longest part's time by the costs, were the parts cut by `weights`.
+static double render_cut_longest(const double *weights, int threads)
+{
+    int first[5];
+    rows_parts_cut(threads, render_share_count, weights, first);
+    double longest = 0;
+    for (int s = 0; s < render_share_count; s++)
+        longest = std::max(longest, render_share_cost[s] / (first[s + 1] - first[s]));
+    return longest;
+}
+
+// Cuts the parts by the costs when that shortens the stretch enough.
+static void render_recut()
+{
+    const int threads = omp_get_max_threads();
+    if (threads <= render_share_count)
+        return;
+    if (render_cut_longest(render_share_cost, threads) <
+        render_cut_longest(render_share_weight, threads) * render_recut_gain)
+        std::copy_n(render_share_cost, render_share_count, render_share_weight);
+}
+
 void render_workers_start(uint8_t mode)
 {
     int workers = mode == 4 ? 3 : mode == 2 ? 1 : 0;
@@ -48,6 +97,9 @@ void render_workers_start(uint8_t mode)
         return;
     }
     render_share_count = workers + 1;
+    // Even parts until the shares' costs are known.
+    std::fill_n(render_share_cost, 4, 0.0);
+    std::fill_n(render_share_weight, 4, 0.0);
     render_shares[0] = render_share{};
     render_shares[0].engine = true;
     for (int k = 1; k <= workers; k++) {
@@ -77,7 +129,8 @@ void render_workers_run(uint8_t wanted, void (*engine_share)())
     // The engine thread's own team, the one of the mix and the output:
     // no thread starts or ends. The engine thread leads the first part,
     // whose share is its own.
-    rows_parts(shares, [](int s) { render_share_run(render_shares[s]); });
+    rows_parts(shares, [](int s) { render_share_run(s); }, 0, render_share_weight);
+    render_recut();
 }
 
 void render_workers_stop()

@@ -96,6 +96,54 @@ TEST(rows, loops_inside_parts_stay_in_their_part)
     EXPECT_EQ(wrong.load(), 0);
 }
 
+// The cut of a team into parts: even without weights, else one thread
+// each and the rest in proportion to the weights (remainders to the
+// largest, ties to the earlier part).
+TEST(rows, a_cut_gives_each_part_its_share_of_the_threads)
+{
+    struct cut_case {
+        int n, count;
+        std::vector<double> weights;  // empty: none
+        std::vector<int> first;
+    };
+    const cut_case cases[] = {
+        {8, 4, {}, {0, 2, 4, 6, 8}},
+        {7, 3, {}, {0, 2, 4, 7}},
+        {8, 4, {0, 0, 0, 0}, {0, 2, 4, 6, 8}},
+        {8, 4, {1, 3, 1, 1}, {0, 2, 5, 7, 8}},
+        {8, 4, {0, 1, 0, 0}, {0, 1, 6, 7, 8}},
+        {8, 4, {2, 2, 2, 2}, {0, 2, 4, 6, 8}},
+        {6, 3, {1, 3, 0}, {0, 2, 5, 6}},
+        {2, 2, {5, 1}, {0, 1, 2}},
+        {8, 2, {1e-9, 3e-9}, {0, 3, 8}},
+    };
+    for (const cut_case &c : cases) {
+        std::vector<int> first((size_t)c.count + 1, -1);
+        rows_parts_cut(c.n, c.count, c.weights.empty() ? nullptr : c.weights.data(), first.data());
+        EXPECT_EQ(first, c.first) << c.n << " threads, " << c.count << " parts";
+    }
+}
+
+// Parts cut by weights run their loops over their own threads: every index
+// once, thread numbers within the part's size.
+TEST(rows, weighted_parts_loop_over_their_own_threads)
+{
+    if (omp_get_max_threads() < 2)
+        GTEST_SKIP() << "one processor";
+    const double weights[] = {1, 3, 0};
+    const int sizes[] = {2, 3, 1};
+    std::atomic<int> wrong{0};
+    rows_parts(3, [&](int part) {
+        EXPECT_EQ(rows_team_size(), sizes[part]) << "part " << part;
+        for (int loop = 0; loop < 50; loop++) {
+            for (loop_kind kind : {loop_kind::plain, loop_kind::simd, loop_kind::dynamic})
+                wrong += !each_once(visits_of(kind, 0, 700 + loop), 0, 700 + loop);
+            rows_for(0, 60, [&](int64_t) { wrong += rows_thread_num() < 0 || rows_thread_num() >= sizes[part]; });
+        }
+    }, 6, weights);
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 // One part ends once the other's first loop has begun; its threads take
 // blocks of the other part's dynamic loops, which still visit every index
 // once. In the first loop the part's own threads hold their blocks until a

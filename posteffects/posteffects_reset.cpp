@@ -19,6 +19,7 @@
 #include <cstring>
 
 combo_fade combo_fades[4];
+bool posteffects_frames_fresh;
 
 void posteffects_combo_fade_clear(int32_t slot)
 {
@@ -132,10 +133,10 @@ static int32_t posteffects_mask_index(int32_t index)
     return n > 0 ? ((index % n) + n) % n : 0;
 }
 
-// The start-up's resets find these frames as the pool made them, all zero:
-// clearing them would only write (and so back with memory) 16 fresh frames
-// that no stage may ever use. Reading finds that out for little, and a
-// frame that holds anything is cleared as before.
+// A frame that no stage has drawn into is still all zero: clearing it
+// would only write (and so back with memory) pages no stage may ever use.
+// Reading finds that out for less, and a frame that holds anything is
+// cleared as before.
 static void posteffects_frame_clear_unless_zero(void *frame)
 {
     if (!frame)
@@ -177,8 +178,9 @@ void posteffects_reset(source_ctx *ctx)
     int32_t slot = ctx->slot;
     if (slot <= 3) {
         posteffects_combo_fade_clear(slot);
-        for (int base : {pool_offset_map, pool_feedback, pool_merge, pool_noise})
-            posteffects_frame_clear_unless_zero(frame_pool[base + slot]);
+        if (!posteffects_frames_fresh)
+            for (int base : {pool_offset_map, pool_feedback, pool_merge, pool_noise})
+                posteffects_frame_clear_unless_zero(frame_pool[base + slot]);
     }
     source_answer(ctx, &posteffect_default_set, posteffect_set_size);
 }

@@ -120,6 +120,10 @@ void posteffects_startup()
     load_step_run("posteffects", posteffects_init);
     if (engine_state == engine_quitting)
         return;
+    // posteffects_init has just made every channel's stores, all zero, and
+    // nothing draws before the loop: the five resets below would write 24
+    // full frames of zeros over zeros (every page of them faulted in).
+    posteffects_frames_fresh = true;
     source_ctx defaults;
     load_step_run("posteffects sets", [&] {
         for (int ch = 0; ch < 4; ch++) {
@@ -140,6 +144,7 @@ void posteffects_startup()
     posteffects_reset(&defaults);
     if (posteffect_sets[0] && defaults.default_block)
         memcpy(posteffect_sets[0], defaults.default_block, posteffect_set_size);
+    posteffects_frames_fresh = false;
     engine_log("> 3dsystem < init");
     gfx_init_row_offsets();
 }

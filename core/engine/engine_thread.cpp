@@ -121,8 +121,9 @@ void posteffects_startup()
     if (engine_state == engine_quitting)
         return;
     // posteffects_init has just made every channel's stores, all zero, and
-    // nothing draws before the loop: the five resets below would write 24
-    // full frames of zeros over zeros (every page of them faulted in).
+    // nothing draws before the loop: the six resets below (one a channel,
+    // then channel 0 again in the combos' load and at the end) would write
+    // 24 full frames of zeros over zeros, every page of them faulted in.
     posteffects_frames_fresh = true;
     source_ctx defaults;
     load_step_run("posteffects sets", [&] {

@@ -14,7 +14,7 @@ static constexpr uint32_t prelude_ms = 2000;
 
 void engine_prelude_begin()
 {
-    if (prelude_running || !timeline_music_loaded())
+    if (prelude_running || !timeline_music_loaded() || engine_state == engine_quitting)
         return;
     audio_sound_slot_volume(timeline_music_slot, -10000);
     audio_sound_slot_run(timeline_music_slot, 0.0);

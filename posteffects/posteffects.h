@@ -370,6 +370,10 @@ void posteffects_handler(uint8_t code, source_ctx *ctx);
 // asks and masks are loaded), clears the slot's stores and combo_fade
 // record; answers the default set as the default block.
 void posteffects_reset(source_ctx *ctx);
+// Set by the engine's start-up while its resets run right after
+// posteffects_init: the stores are then as the pool made them, all zero,
+// and the resets leave them alone. Engine thread.
+extern bool posteffects_frames_fresh;
 // Releases the VECTORIZE buffers (msg_free and the engine's shut-down);
 // every other buffer lives until the program ends.
 void posteffects_free();

@@ -5,6 +5,7 @@
 #include "core/engine_clock.h"
 #include "core/engine/engine_frames.h"
 #include "core/engine/engine_loop.h"
+#include "core/engine/engine_prelude.h"
 #include "core/engine/engine_init.h"
 #include "core/engine/event_queue.h"
 #include "core/gpu_pass.h"
@@ -119,6 +120,11 @@ void posteffects_startup()
     load_step_run("posteffects", posteffects_init);
     if (engine_state == engine_quitting)
         return;
+    // posteffects_init has just made every channel's stores, all zero, and
+    // nothing draws before the loop: the six resets below (one a channel,
+    // then channel 0 again in the combos' load and at the end) would write
+    // 24 full frames of zeros over zeros, every page of them faulted in.
+    posteffects_frames_fresh = true;
     source_ctx defaults;
     load_step_run("posteffects sets", [&] {
         for (int ch = 0; ch < 4; ch++) {
@@ -139,6 +145,7 @@ void posteffects_startup()
     posteffects_reset(&defaults);
     if (posteffect_sets[0] && defaults.default_block)
         memcpy(posteffect_sets[0], defaults.default_block, posteffect_set_size);
+    posteffects_frames_fresh = false;
     engine_log("> 3dsystem < init");
     gfx_init_row_offsets();
 }
@@ -157,21 +164,6 @@ void records_save_on_exit()
     if (config_has("record") && !engine_settings.norecord)
         records_save(config_value("record"));
     source_unload_all();
-}
-
-// Plays the timeline music silently for two seconds so that the decoder is
-// warm when the show starts.
-static void engine_timeline_prelude()
-{
-    if (timeline_music_loaded()) {
-        audio_sound_slot_volume(7, -10000);
-        audio_sound_slot_run(7, 0.0);
-        for (int waited = 0; waited < 2000 && engine_state != engine_quitting; waited += 20)
-            plat_sleep_ms(20);
-        timeline_music_stop(7);
-        audio_sound_slot_volume(7, 0);
-    }
-    timeline_start();
 }
 
 // The GUI in a window of its own; when that cannot be had, a message says so
@@ -208,6 +200,12 @@ static void engine_startup()
     }
     gpu_hidden_windows_create(x_res, y_res);
     engine_core_init();
+    // The timeline music is open now (the engine step opened it) and the
+    // sound is up: its two silent seconds run beside the sources' and
+    // posteffects' loads instead of after them, so they no longer add two
+    // seconds to every start. The prelude step below waits only for what
+    // is left of them.
+    engine_prelude_begin();
     if (engine_state != engine_quitting)
         load_step_run("sources", source_load_all);
     if (engine_state != engine_quitting)
@@ -215,6 +213,8 @@ static void engine_startup()
     // A quit during loading ends the start here: nothing more opens, and
     // the shutdown frees what was loaded.
     if (engine_state == engine_quitting) {
+        if (engine_prelude_running())
+            engine_prelude_finish();
         loading_screen_stop();
         engine_log("> core < quit during loading");
         return;
@@ -236,7 +236,8 @@ static void engine_startup()
     engine_log("> MORPHOTRACK < inner loop start");
     engine_loop_active = true;
     load_step_run("render workers", [] { render_workers_start(engine_settings.render_threads); });
-    load_step_run("timeline prelude", engine_timeline_prelude);
+    load_step_run("timeline prelude", engine_prelude_finish);
+    timeline_start();
 
     engine_thread_running = true;
     engine_loop_started = true;

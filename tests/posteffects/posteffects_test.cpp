@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -224,6 +226,31 @@ TEST_F(posteffects_test, reset_writes_the_defaults_and_the_table_order)
     for (int i = 0; i < posteffect_stage_count; i++) {
         EXPECT_EQ(d.order[i], i);
         EXPECT_EQ(d.pipeline[i].key, 0) << "no GUI, no layout";
+    }
+}
+
+// A reset clears its slot's four work frames, wherever in a frame of
+// several bands a byte stands; frames already zero stay zero untouched.
+TEST_F(posteffects_test, reset_clears_the_slots_work_frames_wherever_they_hold_a_byte)
+{
+    frame_size_guard big{400, 200};   // 320,000 bytes: two bands of the zero test
+    const size_t bytes = 400 * 200 * 4;
+    const int bases[] = {pool_offset_map, pool_feedback, pool_merge, pool_noise};
+    const size_t marks[] = {0, 1, bytes / 2, 256 * 1024, bytes - 1};
+    for (size_t mark : marks) {
+        SCOPED_TRACE(mark);
+        std::vector<std::vector<uint8_t>> frames(4, std::vector<uint8_t>(bytes, 0));
+        for (int i = 0; i < 4; i++)
+            frame_pool[bases[i] + 2] = frames[(size_t)i].data();
+        frames[1][mark] = 7;   // feedback
+        frames[3][mark] = 9;   // noise
+        source_ctx ctx;
+        ctx.slot = 2;
+        posteffects_reset(&ctx);
+        for (int i = 0; i < 4; i++) {
+            EXPECT_EQ(std::count(frames[(size_t)i].begin(), frames[(size_t)i].end(), 0), (long)bytes) << i;
+            frame_pool[bases[i] + 2] = nullptr;
+        }
     }
 }
 

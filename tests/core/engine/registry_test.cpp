@@ -4,7 +4,9 @@
 #include "core/engine/input.h"
 #include "posteffects/posteffects.h"
 #include "core/text.h"
+#include "core/frame_pool.h"
 
+#include <algorithm>
 #include <cstring>
 #include "core/engine_fixture.h"
 
@@ -237,11 +239,26 @@ TEST_F(posteffect_sets_test, start_up_gives_every_channel_the_default_set_and_a_
     EXPECT_LT(log_index("> posteffects < init"), log_index(". loading combos"));
     EXPECT_LT(log_index(". loading combos"), log_index("> 3dsystem < init"));
 
+    // The start-up's resets leave the stores as they were made, zero; a
+    // reset afterwards clears what a stage drew into them.
+    const int stores[] = {pool_offset_map, pool_feedback, pool_merge, pool_noise};
+    auto store_is_zero = [](int slot) {
+        const auto *bytes = static_cast<const uint8_t *>(frame_pool[slot]);
+        return bytes && std::all_of(bytes, bytes + frame_bytes(), [](uint8_t b) { return b == 0; });
+    };
+    for (int ch = 0; ch < 4; ch++)
+        for (int base : stores)
+            EXPECT_TRUE(store_is_zero(base + ch)) << base << "+" << ch;
+    for (int base : stores)
+        static_cast<uint8_t *>(frame_pool[base + 2])[frame_bytes() - 1] = 3;
+
     memset(posteffect_sets[2], 0x5A, posteffect_set_size);
     mixer_channels[2].pe_status = 9;
     posteffects_reset_slot(2);
     EXPECT_EQ(memcmp(posteffect_sets[2], posteffect_default_block, posteffect_set_size), 0);
     EXPECT_EQ(mixer_channels[2].pe_status, 0);
+    for (int base : stores)
+        EXPECT_TRUE(store_is_zero(base + 2)) << base;
     posteffects_reset_slot(4);      // not a channel: nothing
 }
 

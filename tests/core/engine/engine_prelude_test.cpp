@@ -87,8 +87,9 @@ TEST_F(engine_prelude, the_music_runs_silent_two_seconds_in_all_then_stops_at_fu
             engine_state_request(engine_quitting);
         engine_prelude_finish();
         EXPECT_FALSE(engine_prelude_running());
-        if (!c.quit)
+        if (!c.quit) {
             EXPECT_GE(fake_last - c.start, 2000u);
+        }
 
         EXPECT_EQ(mix_one(position), 0);   // stopped where it stood
         EXPECT_EQ(position, 1);

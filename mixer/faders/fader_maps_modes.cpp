@@ -145,8 +145,9 @@ static void fader_map_blend(uint8_t code, fader_ctx *ctx, bool ring)
     const uint8_t *map = fader_map_choose(true);
     if (!map)
         return;
-    fader_lanes_weighted(left, right, (int64_t)x_res * y_res,
-                         [=](int64_t p) __attribute__((always_inline)) { return weight[map[p]]; });
+    fader_four_parts((int64_t)x_res * y_res, [=](int64_t begin, int64_t end) {
+        fader_map_blend_span(left, right, map, weight, begin, end);
+    });
 }
 
 void fader_map_alfa(uint8_t code, fader_ctx *ctx)

@@ -9,7 +9,6 @@
 // Threads: engine thread; the tables of each kind are rebuilt at every
 // render and only read by the parallel loops.
 #include "mixer/faders/fader_modes.h"
-#include "mixer/faders/fader_lanes.h"
 
 #include "core/core_state.h"
 #include "core/log.h"
@@ -20,10 +19,6 @@
 
 #include <algorithm>
 #include <utility>
-
-// The lane vectors of fader_lanes.h never cross a call (everything that
-// takes one is inlined); GCC still notes their ABI at each lambda.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 // [kind][map value]: "map"'s on flags; the blend weights of the others.
 static uint8_t fader_map_flags[3][256];

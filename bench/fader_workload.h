@@ -92,7 +92,14 @@ struct fader_workload {
     }
 
     // The left input as it started (the modes write into it).
-    void restore() { memcpy(left.data(), pristine.data(), pixels * 4); }
+    // Row by row, as ffmpeg's av_image_copy puts the peer's inputs into its
+    // frames: one 8 MB memcpy takes glibc's non-temporal path and leaves
+    // the frame in memory where the peer finds its inputs in cache.
+    void restore()
+    {
+        for (size_t row = 0; row < (size_t)height; row++)
+            memcpy(left.data() + row * width, pristine.data() + row * width, (size_t)width * 4);
+    }
 
     static void run(const fader_mode *mode, int32_t value, const char *param = "luma")
     {

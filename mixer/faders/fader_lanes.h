@@ -65,27 +65,33 @@ template <class V, class W> [[gnu::always_inline]] inline V fader_lanes_blend(V 
 
 // Rule 1 with a weight per pixel, four pixels a step: weight(p) gives the
 // weight of pixel p; every byte of the pixel, the fourth included.
+// The same over pixels begin..end - 1 only, on the calling thread.
+template <class Weight>
+[[gnu::always_inline]] inline void fader_lanes_weighted_span(uint32_t *left, const uint32_t *right, int64_t begin,
+                                                             int64_t end, Weight weight)
+{
+    auto *l = reinterpret_cast<uint8_t *>(left);
+    auto *r = reinterpret_cast<const uint8_t *>(right);
+    int64_t p = begin;
+    for (; p + 4 <= end; p += 4) {
+        const uint16_t a0 = (uint16_t)weight(p), a1 = (uint16_t)weight(p + 1);
+        const uint16_t a2 = (uint16_t)weight(p + 2), a3 = (uint16_t)weight(p + 3);
+        const fader_u16x16 w = {a0, a0, a0, a0, a1, a1, a1, a1, a2, a2, a2, a2, a3, a3, a3, a3};
+        fader_lanes_store(l + 4 * p, fader_lanes_blend(fader_lanes_load(l + 4 * p), fader_lanes_load(r + 4 * p), w));
+    }
+    for (; p < end; p++) {
+        const uint16_t a = (uint16_t)weight(p);
+        for (int64_t i = 4 * p; i < 4 * p + 4; i++)
+            l[i] = (uint8_t)fader_lanes_blend<uint16_t>(l[i], r[i], a);
+    }
+}
+
 template <class Weight>
 inline void fader_lanes_weighted(uint32_t *left, const uint32_t *right, int64_t pixels, Weight weight)
 {
     fader_four_parts(
-        pixels, [&](int64_t begin, int64_t end) __attribute__((always_inline)) {
-            auto *l = reinterpret_cast<uint8_t *>(left);
-            auto *r = reinterpret_cast<const uint8_t *>(right);
-            int64_t p = begin;
-            for (; p + 4 <= end; p += 4) {
-                const uint16_t a0 = (uint16_t)weight(p), a1 = (uint16_t)weight(p + 1);
-                const uint16_t a2 = (uint16_t)weight(p + 2), a3 = (uint16_t)weight(p + 3);
-                const fader_u16x16 w = {a0, a0, a0, a0, a1, a1, a1, a1, a2, a2, a2, a2, a3, a3, a3, a3};
-                fader_lanes_store(l + 4 * p,
-                                  fader_lanes_blend(fader_lanes_load(l + 4 * p), fader_lanes_load(r + 4 * p), w));
-            }
-            for (; p < end; p++) {
-                const uint16_t a = (uint16_t)weight(p);
-                for (int64_t i = 4 * p; i < 4 * p + 4; i++)
-                    l[i] = (uint8_t)fader_lanes_blend<uint16_t>(l[i], r[i], a);
-            }
-        });
+        pixels, [&](int64_t begin, int64_t end)
+                    __attribute__((always_inline)) { fader_lanes_weighted_span(left, right, begin, end, weight); });
 }
 
 // Sums of two bytes (0..510) folded back below white (s > 255 shows

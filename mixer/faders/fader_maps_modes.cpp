@@ -9,7 +9,6 @@
 // Threads: engine thread; the tables of each kind are rebuilt at every
 // render and only read by the parallel loops.
 #include "mixer/faders/fader_modes.h"
-#include "mixer/faders/fader_lanes.h"
 
 #include "core/core_state.h"
 #include "core/log.h"
@@ -20,10 +19,6 @@
 
 #include <algorithm>
 #include <utility>
-
-// The lane vectors of fader_lanes.h never cross a call (everything that
-// takes one is inlined); GCC still notes their ABI at each lambda.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 // [kind][map value]: "map"'s on flags; the blend weights of the others.
 static uint8_t fader_map_flags[3][256];
@@ -145,8 +140,9 @@ static void fader_map_blend(uint8_t code, fader_ctx *ctx, bool ring)
     const uint8_t *map = fader_map_choose(true);
     if (!map)
         return;
-    fader_lanes_weighted(left, right, (int64_t)x_res * y_res,
-                         [=](int64_t p) __attribute__((always_inline)) { return weight[map[p]]; });
+    fader_four_parts((int64_t)x_res * y_res, [=](int64_t begin, int64_t end) {
+        fader_map_blend_span(left, right, map, weight, begin, end);
+    });
 }
 
 void fader_map_alfa(uint8_t code, fader_ctx *ctx)

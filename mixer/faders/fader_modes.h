@@ -133,6 +133,13 @@ void fader_luma_message(uint8_t code, fader_ctx *ctx, bool level_keys);
 void fader_map_flags_build(uint8_t *flag, int32_t value, int32_t rot);
 void fader_map_weights_build(uint8_t *weight, int32_t value, int32_t rot, bool ring);
 
+// The blend of mapalfa and mapalfarot over pixels begin..end - 1 on the
+// calling thread: every byte of left[p] becomes rule 1 of left[p] and
+// right[p] with weight[map[p]]. The widest loop the processor runs; each
+// gives the portable loop's bytes.
+void fader_map_blend_span(uint32_t *left, const uint32_t *right, const uint8_t *map, const uint8_t *weight,
+                          int64_t begin, int64_t end);
+
 // Rule 2 of the blends on one pixel, with t the coltab rows: each colour
 // byte becomes T[127 - k][l] + T[k][r] (without r: T[127 - k][l] alone);
 // the fourth byte of l stays.

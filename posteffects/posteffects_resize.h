@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 // ceil(y * w / x) in single precision: the rows of a w-wide copy of an
 // x by y frame's shape (the resized areas of ZOOM and NOISE).
@@ -43,6 +44,12 @@ inline constexpr int32_t posteffects_lanczos_out_shift = 14 + 14 - posteffects_l
 // index (up to 3 before the start or 2 past the end) and weights summing
 // to exactly posteffects_lanczos_one.
 void posteffects_lanczos_taps_at(int32_t i, int32_t src_n, int32_t dst_n, int32_t *first, int16_t *w);
+// The taps of every row of dst_h over src_h: a first index and six
+// weights each (may throw std::bad_alloc).
+void posteffects_lanczos_rows(std::vector<int32_t> &first, std::vector<int16_t> &weights, int32_t src_h, int32_t dst_h);
+// Whether the resampler refuses a w x h picture with rows stride bytes
+// apart at p.
+bool posteffects_lanczos_refused(const void *p, int32_t w, int32_t h, int32_t stride);
 
 // The resize above for a grey picture whose fourth byte is one value A
 // throughout (each pixel g * 0x010101 | A << 24): one plane is resampled

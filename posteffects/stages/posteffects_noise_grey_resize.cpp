@@ -52,10 +52,7 @@ void grey_build_x(grey_cache &c, int32_t src_w, int32_t dst_w)
 
 void grey_build_y(grey_cache &c, int32_t src_h, int32_t dst_h)
 {
-    c.y_first.resize((size_t)dst_h);
-    c.y_weights.resize((size_t)dst_h * taps);
-    for (int32_t y = 0; y < dst_h; y++)
-        posteffects_lanczos_taps_at(y, src_h, dst_h, &c.y_first[y], &c.y_weights[(size_t)y * taps]);
+    posteffects_lanczos_rows(c.y_first, c.y_weights, src_h, dst_h);
     c.src_h = src_h, c.dst_h = dst_h;
 }
 
@@ -123,18 +120,13 @@ void grey_horizontal(const int16_t *line, const grey_cache &c, uint32_t *out, in
     }
 }
 
-bool grey_refused(const void *p, int32_t w, int32_t h, int32_t stride)
-{
-    return !p || w <= 0 || h <= 0 || w > posteffects_lanczos_max_side || h > posteffects_lanczos_max_side ||
-           stride % 4 != 0 || stride / 4 < w;
-}
-
 } // namespace
 
 bool posteffects_resize_lanczos_grey(const uint32_t *src, int32_t src_w, int32_t src_h, int32_t src_stride,
                                      uint32_t *dst, int32_t dst_w, int32_t dst_h, int32_t dst_stride)
 {
-    if (grey_refused(src, src_w, src_h, src_stride) || grey_refused(dst, dst_w, dst_h, dst_stride))
+    if (posteffects_lanczos_refused(src, src_w, src_h, src_stride) ||
+        posteffects_lanczos_refused(dst, dst_w, dst_h, dst_stride))
         return false;
     grey_cache &c = grey_buffers;
     const int32_t team = std::max(1, rows_team_size());

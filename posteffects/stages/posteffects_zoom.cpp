@@ -67,6 +67,14 @@ void posteffects_lanczos_taps_at(int32_t i, int32_t src_n, int32_t dst_n, int32_
     *first = j0;
 }
 
+void posteffects_lanczos_rows(std::vector<int32_t> &first, std::vector<int16_t> &weights, int32_t src_h, int32_t dst_h)
+{
+    first.resize((size_t)dst_h);
+    weights.resize((size_t)dst_h * lanczos_taps);
+    for (int32_t y = 0; y < dst_h; y++)
+        posteffects_lanczos_taps_at(y, src_h, dst_h, &first[y], &weights[(size_t)y * lanczos_taps]);
+}
+
 namespace {
 
 // Tables and line buffers of one calling thread; rebuilt only when the
@@ -101,10 +109,7 @@ void lanczos_build_x(lanczos_cache &c, int32_t src_w, int32_t dst_w)
 
 void lanczos_build_y(lanczos_cache &c, int32_t src_h, int32_t dst_h)
 {
-    c.y_first.resize((size_t)dst_h);
-    c.y_weights.resize((size_t)dst_h * lanczos_taps);
-    for (int32_t y = 0; y < dst_h; y++)
-        posteffects_lanczos_taps_at(y, src_h, dst_h, &c.y_first[y], &c.y_weights[(size_t)y * lanczos_taps]);
+    posteffects_lanczos_rows(c.y_first, c.y_weights, src_h, dst_h);
     c.src_h = src_h, c.dst_h = dst_h;
 }
 
@@ -160,13 +165,13 @@ void lanczos_horizontal(const int16_t *line, const lanczos_cache &c, uint32_t *o
     }
 }
 
-bool lanczos_refused(const void *src, int32_t w, int32_t h, int32_t stride)
+} // namespace
+
+bool posteffects_lanczos_refused(const void *src, int32_t w, int32_t h, int32_t stride)
 {
     return !src || w <= 0 || h <= 0 || w > lanczos_max_side || h > lanczos_max_side || stride % 4 != 0 ||
            stride / 4 < w;
 }
-
-} // namespace
 
 void posteffects_resize_lanczos(const uint32_t *src, int32_t src_w, int32_t src_h, int32_t src_stride, uint32_t *dst,
                                 int32_t dst_w, int32_t dst_h, int32_t dst_stride)
@@ -177,7 +182,8 @@ void posteffects_resize_lanczos(const uint32_t *src, int32_t src_w, int32_t src_
 bool posteffects_resize_lanczos_checked(const uint32_t *src, int32_t src_w, int32_t src_h, int32_t src_stride,
                                         uint32_t *dst, int32_t dst_w, int32_t dst_h, int32_t dst_stride)
 {
-    if (lanczos_refused(src, src_w, src_h, src_stride) || lanczos_refused(dst, dst_w, dst_h, dst_stride))
+    if (posteffects_lanczos_refused(src, src_w, src_h, src_stride) ||
+        posteffects_lanczos_refused(dst, dst_w, dst_h, dst_stride))
         return false;
     lanczos_cache &c = lanczos_buffers;
     const int32_t team = std::max(1, rows_team_size());

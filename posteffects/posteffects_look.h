@@ -37,6 +37,9 @@ struct posteffects_noise_geometry {
     int32_t fill_col, fill_row, fill_w, fill_h;
 };
 posteffects_noise_geometry posteffects_noise_geometry_of(int32_t x, int32_t y, int32_t grain);
+// Whether the noise fill covers the whole rectangle that is scaled, so
+// that the scale reads nothing but fresh noise.
+bool posteffects_noise_rect_filled(const posteffects_noise_geometry &g);
 
 // The text JSCODE evaluates before the slot script: the frame size, the
 // time since the slot was chosen (clock in ms), init and the set's sliders,

@@ -64,6 +64,15 @@ posteffects_noise_geometry posteffects_noise_geometry_of(int32_t x, int32_t y, i
     return g;
 }
 
+// The most rows one noise picture takes from the texture.
+constexpr int32_t noise_max_rows = 16384;
+
+bool posteffects_noise_rect_filled(const posteffects_noise_geometry &g)
+{
+    return g.rect_col >= g.fill_col && g.rect_row >= g.fill_row && g.rect_col + g.rect_w <= g.fill_col + g.fill_w &&
+           g.rect_row + g.rect_h <= g.fill_row + std::min(g.fill_h, noise_max_rows);
+}
+
 // Rows of noise from the texture: each row starts at a byte offset drawn
 // from the generator. "rgb" copies whole pixels, "b&w" spreads each byte
 // over the three colours. With `fade` 0..255 the rows are the whole frame
@@ -78,8 +87,8 @@ static void posteffects_noise_fill(uint32_t *scratch, const uint8_t *texture, co
     const int64_t span = 4 * (int64_t)x_res * (y_res - 1);
     const int64_t texture_bytes = 4 * (int64_t)x_res * y_res;
     const int64_t row_bytes = type == 0 ? 4 * (int64_t)g.fill_w : g.fill_w;
-    int32_t offsets[16384];
-    const int32_t rows = std::min(g.fill_h, 16384);
+    int32_t offsets[noise_max_rows];
+    const int32_t rows = std::min(g.fill_h, noise_max_rows);
     for (int32_t r = 0; r < rows; r++) {
         // A one-row frame has no span to move in: every row starts at 0.
         int64_t at = span > 0 ? crand() % span : 0;
@@ -144,9 +153,17 @@ void posteffects_stage_noise(source_ctx *ctx)
         } else {
             posteffects_noise_fill(scratch, texture, g, set->noise_type);
         }
-        if (g.rect_w > 0 && g.rect_h > 0 && (g.rect_w != x_res || g.rect_h != y_res))
-            posteffects_resize_lanczos(scratch + (size_t)g.rect_row * x_res + g.rect_col, g.rect_w, g.rect_h,
-                                       4 * x_res, static_cast<uint32_t *>(store), x_res, y_res, 4 * x_res);
+        if (g.rect_w > 0 && g.rect_h > 0 && (g.rect_w != x_res || g.rect_h != y_res)) {
+            const uint32_t *rect = scratch + (size_t)g.rect_row * x_res + g.rect_col;
+            // b&w noise that covers the whole rectangle is grey with a zero
+            // fourth byte: one plane gives the same bytes.
+            if (set->noise_type == 1 && posteffects_noise_rect_filled(g))
+                posteffects_resize_lanczos_grey(rect, g.rect_w, g.rect_h, 4 * x_res, static_cast<uint32_t *>(store),
+                                                x_res, y_res, 4 * x_res);
+            else
+                posteffects_resize_lanczos(rect, g.rect_w, g.rect_h, 4 * x_res, static_cast<uint32_t *>(store), x_res,
+                                           y_res, 4 * x_res);
+        }
     }
     set->noise_count = set->noise_count + 1 > set->noise_delay ? 0 : set->noise_count + 1;
     if (fade_here) {

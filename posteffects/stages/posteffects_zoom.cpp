@@ -26,14 +26,14 @@
 
 namespace {
 
-constexpr int32_t lanczos_lobes = 3;
-constexpr int32_t lanczos_taps = 2 * lanczos_lobes;
-constexpr int32_t lanczos_one = 1 << 14; // weights in 2.14 fixed point
-constexpr int32_t lanczos_max_side = 16384;
+constexpr int32_t lanczos_lobes = posteffects_lanczos_lobes;
+constexpr int32_t lanczos_taps = posteffects_lanczos_taps;
+constexpr int32_t lanczos_one = posteffects_lanczos_one; // weights in 2.14 fixed point
+constexpr int32_t lanczos_max_side = posteffects_lanczos_max_side;
 // The vertical pass keeps 6 fraction bits: values stay inside int16 for
 // the kernel's overshoot (at most about 1.27 x 255 x 64).
-constexpr int32_t lanczos_mid_shift = 8;
-constexpr int32_t lanczos_out_shift = 14 + 14 - lanczos_mid_shift;
+constexpr int32_t lanczos_mid_shift = posteffects_lanczos_mid_shift;
+constexpr int32_t lanczos_out_shift = posteffects_lanczos_out_shift;
 
 double lanczos_kernel(double t)
 {
@@ -46,10 +46,10 @@ double lanczos_kernel(double t)
     return std::sin(a) / a * std::sin(b) / b;
 }
 
-// The six taps of one axis position: the first source index (may lie up
-// to 3 before the start or reach 2 past the end) and weights summing to
-// exactly lanczos_one, so a flat picture stays flat.
-void lanczos_taps_at(int32_t i, int32_t src_n, int32_t dst_n, int32_t *first, int16_t *w)
+} // namespace
+
+// Weights summing to exactly lanczos_one keep a flat picture flat.
+void posteffects_lanczos_taps_at(int32_t i, int32_t src_n, int32_t dst_n, int32_t *first, int16_t *w)
 {
     const double centre = (i + 0.5) * src_n / dst_n - 0.5;
     const int32_t j0 = (int32_t)std::floor(centre) - (lanczos_lobes - 1);
@@ -66,6 +66,16 @@ void lanczos_taps_at(int32_t i, int32_t src_n, int32_t dst_n, int32_t *first, in
     w[big] = (int16_t)(w[big] + lanczos_one - total);
     *first = j0;
 }
+
+void posteffects_lanczos_rows(std::vector<int32_t> &first, std::vector<int16_t> &weights, int32_t src_h, int32_t dst_h)
+{
+    first.resize((size_t)dst_h);
+    weights.resize((size_t)dst_h * lanczos_taps);
+    for (int32_t y = 0; y < dst_h; y++)
+        posteffects_lanczos_taps_at(y, src_h, dst_h, &first[y], &weights[(size_t)y * lanczos_taps]);
+}
+
+namespace {
 
 // Tables and line buffers of one calling thread; rebuilt only when the
 // sizes change, grown only when a larger frame comes.
@@ -87,7 +97,7 @@ void lanczos_build_x(lanczos_cache &c, int32_t src_w, int32_t dst_w)
     for (int32_t x = 0; x < dst_w; x++) {
         int16_t w[lanczos_taps];
         int32_t j0;
-        lanczos_taps_at(x, src_w, dst_w, &j0, w);
+        posteffects_lanczos_taps_at(x, src_w, dst_w, &j0, w);
         c.x_first[x] = j0 + lanczos_lobes;
         int16_t *out = &c.x_weights[(size_t)x * 24];
         for (int p = 0; p < 3; p++)
@@ -99,10 +109,7 @@ void lanczos_build_x(lanczos_cache &c, int32_t src_w, int32_t dst_w)
 
 void lanczos_build_y(lanczos_cache &c, int32_t src_h, int32_t dst_h)
 {
-    c.y_first.resize((size_t)dst_h);
-    c.y_weights.resize((size_t)dst_h * lanczos_taps);
-    for (int32_t y = 0; y < dst_h; y++)
-        lanczos_taps_at(y, src_h, dst_h, &c.y_first[y], &c.y_weights[(size_t)y * lanczos_taps]);
+    posteffects_lanczos_rows(c.y_first, c.y_weights, src_h, dst_h);
     c.src_h = src_h, c.dst_h = dst_h;
 }
 
@@ -158,13 +165,13 @@ void lanczos_horizontal(const int16_t *line, const lanczos_cache &c, uint32_t *o
     }
 }
 
-bool lanczos_refused(const void *src, int32_t w, int32_t h, int32_t stride)
+} // namespace
+
+bool posteffects_lanczos_refused(const void *src, int32_t w, int32_t h, int32_t stride)
 {
     return !src || w <= 0 || h <= 0 || w > lanczos_max_side || h > lanczos_max_side || stride % 4 != 0 ||
            stride / 4 < w;
 }
-
-} // namespace
 
 void posteffects_resize_lanczos(const uint32_t *src, int32_t src_w, int32_t src_h, int32_t src_stride, uint32_t *dst,
                                 int32_t dst_w, int32_t dst_h, int32_t dst_stride)
@@ -175,7 +182,8 @@ void posteffects_resize_lanczos(const uint32_t *src, int32_t src_w, int32_t src_
 bool posteffects_resize_lanczos_checked(const uint32_t *src, int32_t src_w, int32_t src_h, int32_t src_stride,
                                         uint32_t *dst, int32_t dst_w, int32_t dst_h, int32_t dst_stride)
 {
-    if (lanczos_refused(src, src_w, src_h, src_stride) || lanczos_refused(dst, dst_w, dst_h, dst_stride))
+    if (posteffects_lanczos_refused(src, src_w, src_h, src_stride) ||
+        posteffects_lanczos_refused(dst, dst_w, dst_h, dst_stride))
         return false;
     lanczos_cache &c = lanczos_buffers;
     const int32_t team = std::max(1, rows_team_size());

@@ -7,6 +7,7 @@
 // so the frame is restored from a pristine copy outside the timing.
 #include "bench_stage.h"
 
+#include "gfxlib/gfx_isa.h"
 #include "gfxlib/gfx_picture.h"
 #include "posteffects/posteffects_resize.h"
 #include "posteffects/stages/posteffects_stages.h"
@@ -92,6 +93,18 @@ void bm_stage(benchmark::State &state)
     bench_stage_run(state, s, stage_cases[state.range(0)]);
 }
 
+// The per-pixel stages with AVX2 and AVX-512 clones (rows 1, 3, 4, 5 of
+// stage_cases) with the instruction set capped at range(1) (gfx_isa.h:
+// 0 portable, 1 AVX2, 2 AVX-512), so the narrower clones of an older
+// processor are timed beside bm_copy in one process on this one.
+void bm_stage_isa(benchmark::State &state)
+{
+    gfx_isa_cap = (int32_t)state.range(1);
+    bm_stage(state);
+    state.SetLabel(std::string(stage_cases[state.range(0)].name) + " isa " + std::to_string(gfx_isa()));
+    gfx_isa_cap = gfx_isa_avx512;
+}
+
 // The resize ZOOM OUT 100 makes: the whole frame to 1720 x 968.
 void bm_resize(benchmark::State &state)
 {
@@ -104,6 +117,10 @@ void bm_resize(benchmark::State &state)
 BENCHMARK(bm_copy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bm_stage)
     ->DenseRange(0, (int)(sizeof stage_cases / sizeof stage_cases[0]) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(bm_stage_isa)
+    ->ArgsProduct({{1, 3, 4, 5}, {gfx_isa_portable, gfx_isa_avx2, gfx_isa_avx512}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(bm_resize)->Unit(benchmark::kMillisecond)->UseRealTime();

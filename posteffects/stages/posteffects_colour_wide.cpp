@@ -1,5 +1,6 @@
 // The AVX-512 clones of the per-pixel colour loops, sixteen pixels a step
-// with a masked last step. The tables are looked up with two-register byte
+// with a masked last step, and the entry points that pick between them and
+// the AVX2 clones (posteffects_colour_avx2.cpp). The tables are looked up with two-register byte
 // permutes (gfxlib/gfx_isa.h); the scalings work in 16-bit lanes, where
 // every product of two bytes fits, so each byte comes out as the portable
 // loop's integer rule gives it.
@@ -8,6 +9,7 @@
 #include "posteffects/stages/posteffects_colour_wide.h"
 
 #include "gfxlib/gfx_isa.h"
+#include "posteffects/stages/posteffects_colour_avx2.h"
 
 #if defined(__x86_64__)
 namespace {
@@ -98,36 +100,44 @@ void wide_gray(uint32_t *, size_t) {}
 } // namespace
 #endif
 
-// Runs `clone` where AVX-512 is allowed; false (nothing done) elsewhere.
-template <class F> static bool wide_when_allowed(F clone)
+// Runs `wide` where AVX-512 is allowed, else `avx2` where AVX2 is; false
+// (nothing done) elsewhere.
+template <class W, class A> static bool wide_when_allowed(W wide, A avx2)
 {
 #if defined(__x86_64__)
-    if (gfx_isa() >= gfx_isa_avx512) {
-        clone();
+    const int32_t isa = gfx_isa();
+    if (isa >= gfx_isa_avx512) {
+        wide();
+        return true;
+    }
+    if (isa >= gfx_isa_avx2) {
+        avx2();
         return true;
     }
 #else
-    (void)clone;
+    (void)wide;
+    (void)avx2;
 #endif
     return false;
 }
 
 bool posteffects_wide_table_bytes(uint32_t *px, size_t n, const uint8_t *t)
 {
-    return wide_when_allowed([&] { wide_table_bytes(px, n, t); });
+    return wide_when_allowed([&] { wide_table_bytes(px, n, t); }, [&] { posteffects_avx2_table_bytes(px, n, t); });
 }
 
 bool posteffects_wide_levels(uint32_t *px, size_t n, uint32_t lr, uint32_t lg, uint32_t lb)
 {
-    return wide_when_allowed([&] { wide_levels(px, n, lr, lg, lb); });
+    return wide_when_allowed([&] { wide_levels(px, n, lr, lg, lb); },
+                             [&] { posteffects_avx2_levels(px, n, lr, lg, lb); });
 }
 
 bool posteffects_wide_saturation(uint32_t *px, size_t n, int32_t s)
 {
-    return wide_when_allowed([&] { wide_saturation(px, n, s); });
+    return wide_when_allowed([&] { wide_saturation(px, n, s); }, [&] { posteffects_avx2_saturation(px, n, s); });
 }
 
 bool posteffects_wide_gray(uint32_t *px, size_t n)
 {
-    return wide_when_allowed([&] { wide_gray(px, n); });
+    return wide_when_allowed([&] { wide_gray(px, n); }, [&] { posteffects_avx2_gray(px, n); });
 }

@@ -1,8 +1,8 @@
-// The AVX-512 clones of the per-pixel colour loops (GAMMA, POSTERIZE and
-// STROBO's byte tables, LEVELS, SATURATION, GRAY). Each takes a run of `n`
-// pixels in place and gives the portable loop's bytes; each returns false,
-// having done nothing, where the processor (or the cap in gfxlib/gfx_isa.h)
-// does not allow AVX-512, and the caller runs its portable loop.
+// The AVX-512 and AVX2 clones of the per-pixel colour loops (GAMMA,
+// POSTERIZE and STROBO's byte tables, LEVELS, SATURATION, GRAY). Each takes
+// a run of `n` pixels in place and gives the portable loop's bytes; each
+// returns false, having done nothing, where the processor (or the cap in
+// gfxlib/gfx_isa.h) allows neither, and the caller runs its portable loop.
 //
 // Threads: any; they touch only the pixels they are given.
 #pragma once

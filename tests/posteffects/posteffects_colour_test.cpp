@@ -349,7 +349,7 @@ TEST(posteffects_colour, histo_dist_rotates_rows_by_the_running_value)
 } // namespace
 
 // The per-pixel colour stages with wide clones give the portable loop's
-// bytes at every instruction set the processor has, over a frame whose
+// bytes at every instruction set the processor has, over frames whose
 // bytes take every value, on rows a whole number of vector steps long and
 // rows with a tail.
 TEST(posteffects_colour, per_pixel_clones_give_the_portable_bytes)
@@ -364,13 +364,16 @@ TEST(posteffects_colour, per_pixel_clones_give_the_portable_bytes)
         {"gamma 40", [](posteffect_set &s) { s.gamma_level = 40; }, posteffects_stage_gamma},
         {"gamma 230", [](posteffect_set &s) { s.gamma_level = 230; }, posteffects_stage_gamma},
         {"posterize 48", [](posteffect_set &s) { s.posterize_level = 48; }, posteffects_stage_posterize},
+        {"strobo inverted", [](posteffect_set &s) { s.strobo = 1, s.strobo_delay = 0; }, posteffects_stage_strobo},
         {"levels", [](posteffect_set &s) { s.red_level = 200, s.green_level = 7, s.blue_level = 128; },
          posteffects_stage_levels},
         {"saturation 0", [](posteffect_set &s) { s.saturation_level = 0; }, posteffects_stage_saturation},
         {"saturation 127", [](posteffect_set &s) { s.saturation_level = 127; }, posteffects_stage_saturation},
         {"saturation 30", [](posteffect_set &s) { s.saturation_level = 30; }, posteffects_stage_saturation},
     };
-    const int32_t sizes[][2] = {{48, 6}, {37, 3}};
+    // Widths a whole number of 16- and 8-pixel steps, and widths with
+    // every tail length's kind (odd, 1..7 and 9..15 over a step).
+    const int32_t sizes[][2] = {{48, 6}, {37, 3}, {67, 5}, {5, 3}, {263, 2}};
     isa_cap_guard guard;
     for (const auto &size : sizes) {
         stage_rig rig(size[0], size[1], 1);
@@ -380,6 +383,9 @@ TEST(posteffects_colour, per_pixel_clones_give_the_portable_bytes)
             seed = seed * 1103515245u + 12345u;
             p = seed ^ seed >> 16;
         }
+        // Where the frame holds 256 pixels, each byte takes every value.
+        for (uint32_t v = 0; v < 256 && v < in.size(); v++)
+            in[v] = v | (255 - v) << 8 | (v * 7 & 255) << 16 | (v * 13 & 255) << 24;
         for (const clone_case &cc : cases) {
             std::vector<uint32_t> want;
             for (int32_t isa : isa_cap_guard::levels()) {

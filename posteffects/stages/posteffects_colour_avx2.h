@@ -1,0 +1,21 @@
+// The AVX2 clones of the per-pixel colour loops, for processors without
+// AVX-512 (most laptops). Each takes a run of `n` pixels in place and gives
+// the portable loop's bytes; the caller (posteffects_colour_wide.cpp) asks
+// gfx_isa() first and calls these only at the AVX2 level.
+//
+// Threads: any; they touch only the pixels they are given.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Every colour byte through the 256-byte table `t`; the fourth byte stays.
+void posteffects_avx2_table_bytes(uint32_t *px, size_t n, const uint8_t *t);
+// Red, green and blue times lr, lg, lb (0..255) / 256, the fourth byte
+// times 255 / 256.
+void posteffects_avx2_levels(uint32_t *px, size_t n, uint32_t lr, uint32_t lg, uint32_t lb);
+// Every byte pulled toward (or pushed from) the pixel's luma by s / 64
+// (s 0..127), clamped to 0..255.
+void posteffects_avx2_saturation(uint32_t *px, size_t n, int32_t s);
+// Every byte the pixel's luma.
+void posteffects_avx2_gray(uint32_t *px, size_t n);

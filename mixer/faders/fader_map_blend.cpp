@@ -33,12 +33,11 @@ void map_blend_portable(uint32_t *left, const uint32_t *right, const uint8_t *ma
 // and the products keep their low 16 bits, as in the portable loop. The
 // byte to add sits in bits 8..15 of each product: shifted down for the
 // even byte, in place for the odd one; the sum is taken byte by byte, so
-// only each low byte is kept.
-template <class V, class B> [[gnu::always_inline]] inline V map_blend_lanes(V l, V r, V w)
-{
-    const V t_even = ((r & 0xFF) - (l & 0xFF)) * w, t_odd = ((r >> 8) - (l >> 8)) * w;
-    return (V)((B)l + (B)((t_even >> 8) | (t_odd & 0xFF00)));
-}
+// only each low byte is kept. A macro, not a function: clang checks the vector arguments of a call
+// against the callee's own instruction set before inlining, and the lanes
+// are as wide as the calling clone's registers.
+#define MAP_BLEND_LANES(V, B, l, r, w)                                                                              \
+    ((V)((B)(l) + (B)(((((r) & 0xFF) - ((l) & 0xFF)) * (w) >> 8) | ((((r) >> 8) - ((l) >> 8)) * (w) & 0xFF00))))
 
 typedef uint16_t map_u16x16 __attribute__((vector_size(32)));
 typedef uint16_t map_u16x32 __attribute__((vector_size(64)));
@@ -59,7 +58,7 @@ __attribute__((target("avx2"))) void map_blend_avx2(uint32_t *left, const uint32
         const __m256i w = _mm256_i32gather_epi32(pair, idx, 4);
         const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(left + p));
         const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(right + p));
-        const map_u16x16 out = map_blend_lanes<map_u16x16, map_u8x32>((map_u16x16)l, (map_u16x16)r, (map_u16x16)w);
+        const map_u16x16 out = MAP_BLEND_LANES(map_u16x16, map_u8x32, (map_u16x16)l, (map_u16x16)r, (map_u16x16)w);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(left + p), (__m256i)out);
     }
     map_blend_portable(left, right, map, weight, p, end);
@@ -87,7 +86,7 @@ GFX_AVX512 void map_blend_avx512(uint32_t *left, const uint32_t *right, const ui
             const __mmask16 m = gfx_pixels16((size_t)(n - g));
             const __m512i w = _mm512_maskz_permutexvar_epi8(halves, pick, w64);
             const __m512i l = _mm512_maskz_loadu_epi32(m, left + p + g), r = _mm512_maskz_loadu_epi32(m, right + p + g);
-            const map_u16x32 out = map_blend_lanes<map_u16x32, map_u8x64>((map_u16x32)l, (map_u16x32)r, (map_u16x32)w);
+            const map_u16x32 out = MAP_BLEND_LANES(map_u16x32, map_u8x64, (map_u16x32)l, (map_u16x32)r, (map_u16x32)w);
             _mm512_mask_storeu_epi32(left + p + g, m, (__m512i)out);
         }
     }

@@ -7,15 +7,11 @@
 
 #include "core/core_state.h"
 #include "core/engine_settings.h"
-#include "core/frame_pool.h"
-#include "core/rows.h"
 #include "core/source.h"
 #include "gui/gui_small_font.h"
 #include "mixer/mixer.h"
 #include "posteffects/posteffects_resources.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cstring>
 
 combo_fade combo_fades[4];
@@ -133,29 +129,6 @@ static int32_t posteffects_mask_index(int32_t index)
     return n > 0 ? ((index % n) + n) % n : 0;
 }
 
-// A frame that no stage has drawn into is still all zero: clearing it
-// would only write (and so back with memory) pages no stage may ever use.
-// Reading finds that out for less, and a frame that holds anything is
-// cleared as before.
-static void posteffects_frame_clear_unless_zero(void *frame)
-{
-    if (!frame)
-        return;
-    const auto *bytes = static_cast<const uint8_t *>(frame);
-    const size_t size = frame_bytes(), band = 256 * 1024;
-    std::atomic<bool> dirty{false};
-    rows_for_dynamic(0, (int64_t)((size + band - 1) / band), 1, [&](int64_t b) {
-        if (dirty.load(std::memory_order_relaxed))
-            return;
-        const uint8_t *p = bytes + (size_t)b * band;
-        size_t n = std::min(band, size - (size_t)b * band);
-        if (p[0] != 0 || memcmp(p, p + 1, n - 1) != 0)
-            dirty.store(true, std::memory_order_relaxed);
-    });
-    if (dirty.load())
-        frame_clear(frame);
-}
-
 void posteffects_reset(source_ctx *ctx)
 {
     posteffect_set &d = posteffect_default_set;
@@ -180,7 +153,7 @@ void posteffects_reset(source_ctx *ctx)
         posteffects_combo_fade_clear(slot);
         if (!posteffects_frames_fresh)
             for (int base : {pool_offset_map, pool_feedback, pool_merge, pool_noise})
-                posteffects_frame_clear_unless_zero(frame_pool[base + slot]);
+                frame_clear(frame_pool[base + slot]);
     }
     source_answer(ctx, &posteffect_default_set, posteffect_set_size);
 }

@@ -91,6 +91,9 @@ GFX_AVX512 void map_blend_avx512(uint32_t *left, const uint32_t *right, const ui
         }
     }
 }
+#else
+#define map_blend_avx2 map_blend_portable
+#define map_blend_avx512 map_blend_portable
 #endif
 
 } // namespace
@@ -98,16 +101,5 @@ GFX_AVX512 void map_blend_avx512(uint32_t *left, const uint32_t *right, const ui
 void fader_map_blend_span(uint32_t *left, const uint32_t *right, const uint8_t *map, const uint8_t *weight,
                           int64_t begin, int64_t end)
 {
-#if defined(__x86_64__)
-    const int32_t isa = gfx_isa();
-    if (isa >= gfx_isa_avx512) {
-        map_blend_avx512(left, right, map, weight, begin, end);
-        return;
-    }
-    if (isa >= gfx_isa_avx2) {
-        map_blend_avx2(left, right, map, weight, begin, end);
-        return;
-    }
-#endif
-    map_blend_portable(left, right, map, weight, begin, end);
+    gfx_isa_pick(map_blend_portable, map_blend_avx2, map_blend_avx512)(left, right, map, weight, begin, end);
 }

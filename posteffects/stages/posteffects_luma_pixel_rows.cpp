@@ -73,16 +73,14 @@ GFX_AVX512 void luma_places_avx512(const uint32_t *in, uint32_t *at, int32_t n, 
 }
 #endif
 
+#if !defined(__x86_64__)
+#define luma_places_avx2 luma_places_portable
+#define luma_places_avx512 luma_places_portable
+#endif
+
 luma_places_fn luma_places_pick()
 {
-#if defined(__x86_64__)
-    switch (gfx_isa()) {
-    case gfx_isa_avx512: return luma_places_avx512;
-    case gfx_isa_avx2: return luma_places_avx2;
-    default: break;
-    }
-#endif
-    return luma_places_portable;
+    return gfx_isa_pick<luma_places_fn>(luma_places_portable, luma_places_avx2, luma_places_avx512);
 }
 
 // The measure of colour byte `c` (0 blue, 1 green, 2 red; -1 the sum of

@@ -23,12 +23,6 @@ namespace {
         v[i] = (uint8_t)((uint16_t)(v[i] * wv + t[i] * wt) >> 8);
 }
 
-// The two loops, one pair per target.
-struct noise_loops {
-    void (*grey)(uint32_t *, const uint8_t *, size_t);
-    void (*fade)(uint8_t *, const uint8_t *, size_t, int32_t);
-};
-
 void noise_grey_portable(uint32_t *out, const uint8_t *in, size_t n)
 {
     noise_grey_run(out, in, n);
@@ -55,19 +49,12 @@ GFX_AVX512 void noise_fade_avx512(uint8_t *v, const uint8_t *t, size_t n, int32_
 {
     noise_fade_run(v, t, n, w);
 }
+#else
+#define noise_grey_avx2 noise_grey_portable
+#define noise_grey_avx512 noise_grey_portable
+#define noise_fade_avx2 noise_fade_portable
+#define noise_fade_avx512 noise_fade_portable
 #endif
-
-noise_loops noise_loops_pick()
-{
-#if defined(__x86_64__)
-    switch (gfx_isa()) {
-    case gfx_isa_avx512: return {noise_grey_avx512, noise_fade_avx512};
-    case gfx_isa_avx2: return {noise_grey_avx2, noise_fade_avx2};
-    default: break;
-    }
-#endif
-    return {noise_grey_portable, noise_fade_portable};
-}
 
 } // namespace
 
@@ -76,10 +63,10 @@ void posteffects_noise_row(uint32_t *out, const uint8_t *in, size_t n, uint8_t t
     if (type == 0)
         memcpy(out, in, n * 4);
     else
-        noise_loops_pick().grey(out, in, n);
+        gfx_isa_pick(noise_grey_portable, noise_grey_avx2, noise_grey_avx512)(out, in, n);
 }
 
 void posteffects_noise_fade_row(uint8_t *v, const uint8_t *t, size_t n, int32_t w)
 {
-    noise_loops_pick().fade(v, t, n, w);
+    gfx_isa_pick(noise_fade_portable, noise_fade_avx2, noise_fade_avx512)(v, t, n, w);
 }

@@ -229,11 +229,11 @@ TEST_F(posteffects_test, reset_writes_the_defaults_and_the_table_order)
     }
 }
 
-// A reset clears its slot's four work frames, wherever in a frame of
-// several bands a byte stands; frames already zero stay zero untouched.
+// A reset clears its slot's four work frames, wherever a byte stands in
+// them; frames already zero stay zero.
 TEST_F(posteffects_test, reset_clears_the_slots_work_frames_wherever_they_hold_a_byte)
 {
-    frame_size_guard big{400, 200};   // 320,000 bytes: two bands of the zero test
+    frame_size_guard big{400, 200};   // 320,000 bytes, past a 256 KB mark
     const size_t bytes = 400 * 200 * 4;
     const int bases[] = {pool_offset_map, pool_feedback, pool_merge, pool_noise};
     const size_t marks[] = {0, 1, bytes / 2, 256 * 1024, bytes - 1};

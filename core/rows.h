@@ -137,14 +137,32 @@ template <class Body> void call_each_simd(void *body, int64_t begin, int64_t end
 }
 }
 
-// body(i) for every i in [begin, end), in equal shares over the threads;
-// on the calling thread alone when `parallel` is false.
+namespace rows_detail {
+// Blocks per thread of a rows_for loop: enough that the threads that run
+// on a processor of their own take over the blocks of one that shares its
+// processor with another program (it runs at half speed or less, and in
+// equal shares the whole loop would wait for it), few enough that taking a
+// block costs nothing next to running it.
+inline constexpr int64_t blocks_per_thread = 6;
+
+inline int64_t block_of(int64_t begin, int64_t end)
+{
+    const int64_t blocks = (int64_t)omp_get_max_threads() * blocks_per_thread;
+    const int64_t n = end > begin ? end - begin : 0;
+    return n / blocks > 1 ? n / blocks : 1;
+}
+}
+
+// body(i) for every i in [begin, end), over the threads in blocks taken as
+// they come free (see rows_detail::blocks_per_thread); on the calling
+// thread alone when `parallel` is false.
 template <class Body> inline void rows_for(int64_t begin, int64_t end, Body &&body, bool parallel = true)
 {
     using B = std::remove_reference_t<Body>;
     if (rows_team_current)
         return rows_detail::in_part(begin, end, 0, rows_detail::call_each<B>, &body, parallel);
-#pragma omp parallel for schedule(static) if (parallel)
+    const int64_t block = rows_detail::block_of(begin, end);
+#pragma omp parallel for schedule(dynamic, block) if (parallel)
     for (int64_t i = begin; i < end; i++)
         body(i);
 }
@@ -155,7 +173,8 @@ template <class Body> inline void rows_for_simd(int64_t begin, int64_t end, Body
     using B = std::remove_reference_t<Body>;
     if (rows_team_current)
         return rows_detail::in_part(begin, end, 0, rows_detail::call_each_simd<B>, &body, parallel);
-#pragma omp parallel for simd schedule(static) if (parallel)
+    const int64_t block = rows_detail::block_of(begin, end);
+#pragma omp parallel for simd schedule(simd : dynamic, block) if (parallel)
     for (int64_t i = begin; i < end; i++)
         body(i);
 }

@@ -3,13 +3,17 @@
 // throughout, so one plane carries the picture. The sums, roundings and
 // saturations per byte are the four-byte resampler's (posteffects_zoom.cpp),
 // so the bytes are its bytes: the weights sum to exactly one, which keeps
-// the constant fourth byte as it is.
+// the constant fourth byte as it is. The passes have SSE2 forms and
+// AVX-512 clones (picked through gfx_isa_pick); the clones add the same
+// pairs of products in 32 bits, so every level gives the same bytes.
 //
 // Threads: any thread; rows run in parallel. Tables and line buffers are
 // the calling thread's own.
 #include "posteffects/posteffects_resize.h"
+#include "posteffects/stages/posteffects_noise_rows.h"
 
 #include "core/rows.h"
+#include "gfxlib/gfx_isa.h"
 
 #include <emmintrin.h>
 
@@ -24,8 +28,10 @@ constexpr int32_t lobes = posteffects_lanczos_lobes;
 constexpr int32_t taps = posteffects_lanczos_taps;
 constexpr int32_t mid_shift = posteffects_lanczos_mid_shift;
 constexpr int32_t out_shift = posteffects_lanczos_out_shift;
-// One eight-lane load per output pixel reads two lanes past its six taps.
-constexpr int32_t line_slack = 2;
+// The AVX-512 pass loads 32 lanes from the first tap of a block of 16
+// output pixels (the SSE2 pass, eight from each pixel's first tap).
+constexpr int32_t line_slack = 32;
+constexpr int32_t block = 16;
 
 struct grey_cache {
     int32_t src_w = -1, dst_w = -1, src_h = -1, dst_h = -1;
@@ -34,6 +40,14 @@ struct grey_cache {
     std::vector<int32_t> y_first;
     std::vector<int16_t> y_weights;
     std::vector<int16_t> lines; // one padded line per team thread
+    // Per block of 16 output pixels, for the AVX-512 pass: the line place
+    // of its first pixel's first tap; 32 lanes, at 2i and 2i + 1 the
+    // places of output pixel i's first two taps from there; three vectors
+    // of 16 weight pairs (taps 0-1, 2-3, 4-5). Zero past the row's end.
+    std::vector<int32_t> x_base;
+    std::vector<int16_t> x_lanes;
+    std::vector<int32_t> x_pairs;
+    bool blocks_fit = false; // every block's taps within the 32 lanes it loads
 };
 
 thread_local grey_cache grey_buffers;
@@ -47,6 +61,26 @@ void grey_build_x(grey_cache &c, int32_t src_w, int32_t dst_w)
         posteffects_lanczos_taps_at(x, src_w, dst_w, &j0, &c.x_weights[(size_t)x * 8]);
         c.x_first[x] = j0 + lobes;
     }
+    const int32_t blocks = (dst_w + block - 1) / block;
+    c.x_base.assign((size_t)blocks, 0);
+    c.x_lanes.assign((size_t)blocks * 2 * block, 0);
+    c.x_pairs.assign((size_t)blocks * 3 * block, 0);
+    c.blocks_fit = true;
+    for (int32_t b = 0; b < blocks; b++) {
+        const int32_t base = c.x_first[(size_t)b * block];
+        c.x_base[b] = base;
+        for (int32_t i = 0; i < block && b * block + i < dst_w; i++) {
+            const int32_t x = b * block + i, from = c.x_first[x] - base;
+            if (from + taps > 2 * block)
+                c.blocks_fit = false;
+            c.x_lanes[(size_t)b * 2 * block + 2 * i] = (int16_t)from;
+            c.x_lanes[(size_t)b * 2 * block + 2 * i + 1] = (int16_t)(from + 1);
+            const int16_t *w = &c.x_weights[(size_t)x * 8];
+            for (int p = 0; p < 3; p++)
+                c.x_pairs[(size_t)b * 3 * block + p * block + i] =
+                    (int32_t)((uint32_t)(uint16_t)w[2 * p] | (uint32_t)(uint16_t)w[2 * p + 1] << 16);
+        }
+    }
     c.src_w = src_w, c.dst_w = dst_w;
 }
 
@@ -54,6 +88,17 @@ void grey_build_y(grey_cache &c, int32_t src_h, int32_t dst_h)
 {
     posteffects_lanczos_rows(c.y_first, c.y_weights, src_h, dst_h);
     c.src_h = src_h, c.dst_h = dst_h;
+}
+
+// Pixels i..n-1 of the vertical pass, one at a time.
+void grey_vertical_tail(const uint8_t *const rows[taps], const int16_t *w, int16_t *out, int32_t i, int32_t n)
+{
+    for (; i < n; i++) {
+        int32_t s = 1 << (mid_shift - 1);
+        for (int k = 0; k < taps; k++)
+            s += w[k] * rows[k][(size_t)i * 4];
+        out[i] = (int16_t)(s >> mid_shift);
+    }
 }
 
 // The first byte of n pixels down the six rows, weighted, with six
@@ -80,17 +125,14 @@ void grey_vertical(const uint8_t *const rows[taps], const int16_t *w, int16_t *o
         acc0 = _mm_srai_epi32(acc0, mid_shift), acc1 = _mm_srai_epi32(acc1, mid_shift);
         _mm_storeu_si128((__m128i *)(out + i), _mm_packs_epi32(acc0, acc1));
     }
-    for (; i < n; i++) {
-        int32_t s = 1 << (mid_shift - 1);
-        for (int k = 0; k < taps; k++)
-            s += w[k] * rows[k][(size_t)i * 4];
-        out[i] = (int16_t)(s >> mid_shift);
-    }
+    grey_vertical_tail(rows, w, out, i, n);
 }
 
 // Four destination pixels at a time: one pmaddwd each over its eight
 // lanes (the last two weigh zero), the four sums gathered by transposing.
-void grey_horizontal(const int16_t *line, const grey_cache &c, uint32_t *out, int32_t dst_w, uint32_t fourth)
+// With a frame row, it is then cross-faded toward the new row at `fade`.
+void grey_horizontal(const int16_t *line, const grey_cache &c, uint32_t *out, int32_t dst_w, uint32_t fourth,
+                     uint32_t *frame, int32_t fade)
 {
     const __m128i round = _mm_set1_epi32(1 << (out_shift - 1)), zero = _mm_setzero_si128();
     const __m128i top = _mm_set1_epi32((int32_t)fourth);
@@ -118,12 +160,104 @@ void grey_horizontal(const int16_t *line, const grey_cache &c, uint32_t *out, in
         const __m128i s = _mm_add_epi32(m, _mm_srli_si128(m, 8));
         out[x] = (uint32_t)_mm_cvtsi128_si32(grey(_mm_add_epi32(s, _mm_srli_si128(s, 4))));
     }
+    if (frame)
+        posteffects_noise_fade_row(reinterpret_cast<uint8_t *>(frame), reinterpret_cast<const uint8_t *>(out),
+                                   (size_t)dst_w * 4, fade);
 }
+
+#if defined(__x86_64__)
+// All sixteen lanes: the zero-masked forms of the shifts, clamps and
+// narrowing below, because GCC 12's plain forms warn about the undefined
+// register they pass through.
+constexpr __mmask16 all16 = 0xFFFF;
+
+// The vertical pass sixteen pixels at a time; vpmovsdw saturates to int16
+// as packssdw does.
+GFX_AVX512 void grey_vertical_avx512(const uint8_t *const rows[taps], const int16_t *w, int16_t *out, int32_t n)
+{
+    const __m512i low = _mm512_set1_epi32(0x00FF00FF), half = _mm512_set1_epi32(1 << (mid_shift - 1));
+    __m512i wp[3];
+    for (int p = 0; p < 3; p++)
+        wp[p] = _mm512_set1_epi32((int32_t)(uint16_t)w[2 * p] | (int32_t)((uint32_t)(uint16_t)w[2 * p + 1] << 16));
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m512i acc = half;
+        for (int p = 0; p < 3; p++) {
+            const __m512i a = _mm512_loadu_si512(rows[2 * p] + (size_t)i * 4);
+            const __m512i b = _mm512_loadu_si512(rows[2 * p + 1] + (size_t)i * 4);
+            // a's first byte in the low half of each dword, b's in the high.
+            const __m512i pair = _mm512_and_si512(_mm512_mask_blend_epi16(0xAAAAAAAAu, a, _mm512_bslli_epi128(b, 2)), low);
+            acc = _mm512_add_epi32(acc, _mm512_madd_epi16(pair, wp[p]));
+        }
+        _mm256_storeu_si256((__m256i *)(out + i), _mm512_maskz_cvtsepi32_epi16(all16, _mm512_maskz_srai_epi32(all16, acc, mid_shift)));
+    }
+    grey_vertical_tail(rows, w, out, i, n);
+}
+
+// 64 bytes of v faded toward t as posteffects_noise_fade_row does:
+// (v * wv + t * wt) >> 8 in 16 bits, the halves unpacked and packed back
+// within each 128-bit lane.
+GFX_AVX512 inline __m512i grey_fade64(__m512i v, __m512i t, __m512i wv, __m512i wt)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i lo = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpacklo_epi8(v, zero), wv),
+                                        _mm512_mullo_epi16(_mm512_unpacklo_epi8(t, zero), wt));
+    const __m512i hi = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpackhi_epi8(v, zero), wv),
+                                        _mm512_mullo_epi16(_mm512_unpackhi_epi8(t, zero), wt));
+    return _mm512_packus_epi16(_mm512_maskz_srli_epi16(~0u, lo, 8), _mm512_maskz_srli_epi16(~0u, hi, 8));
+}
+
+// Sixteen output pixels a step: their taps lie within the 32 lanes loaded
+// at the block's base, so three word permutes put each pixel's tap pairs
+// in its dword for pmaddwd. Clamping to 0..255 is what packssdw and then
+// packuswb give; a byte permute spreads the grey over three bytes under
+// the fourth. A frame row is faded toward the new pixels in registers.
+GFX_AVX512 void grey_horizontal_avx512(const int16_t *line, const grey_cache &c, uint32_t *out, int32_t dst_w,
+                                       uint32_t fourth, uint32_t *frame, int32_t fade)
+{
+    const __m512i wt = _mm512_set1_epi16((int16_t)fade), wv = _mm512_set1_epi16((int16_t)(256 - fade));
+    const __m512i round = _mm512_set1_epi32(1 << (out_shift - 1)), zero = _mm512_setzero_si512();
+    const __m512i most = _mm512_set1_epi32(255), top = _mm512_set1_epi32((int32_t)fourth);
+    const __m512i two = _mm512_set1_epi16(2), four = _mm512_set1_epi16(4);
+    alignas(64) uint8_t spread_bytes[64];
+    for (int i = 0; i < 64; i++)
+        spread_bytes[i] = (uint8_t)(i & ~3);
+    const __m512i spread = _mm512_load_si512(spread_bytes);
+    for (int32_t b = 0, x = 0; x < dst_w; b++, x += block) {
+        const __m512i v = _mm512_loadu_si512(line + c.x_base[b]);
+        const __m512i at = _mm512_loadu_si512(&c.x_lanes[(size_t)b * 2 * block]);
+        const int32_t *wp = &c.x_pairs[(size_t)b * 3 * block];
+        __m512i s = _mm512_add_epi32(round, _mm512_madd_epi16(_mm512_permutexvar_epi16(at, v), _mm512_loadu_si512(wp)));
+        s = _mm512_add_epi32(s, _mm512_madd_epi16(_mm512_permutexvar_epi16(_mm512_add_epi16(at, two), v),
+                                                  _mm512_loadu_si512(wp + block)));
+        s = _mm512_add_epi32(s, _mm512_madd_epi16(_mm512_permutexvar_epi16(_mm512_add_epi16(at, four), v),
+                                                  _mm512_loadu_si512(wp + 2 * block)));
+        s = _mm512_maskz_srai_epi32(all16, s, out_shift);
+        const __m512i g = _mm512_maskz_min_epi32(all16, _mm512_maskz_max_epi32(all16, s, zero), most);
+        const __m512i px = _mm512_mask_permutexvar_epi8(top, 0x7777777777777777ull, spread, g);
+        const __mmask16 in_row = gfx_pixels16((size_t)(dst_w - x));
+        _mm512_mask_storeu_epi32(out + x, in_row, px);
+        if (frame) {
+            _mm_prefetch(reinterpret_cast<const char *>(frame + x) + 2048, _MM_HINT_T0);
+            _mm512_mask_storeu_epi32(frame + x, in_row,
+                                     grey_fade64(_mm512_maskz_loadu_epi32(in_row, frame + x), px, wv, wt));
+        }
+    }
+}
+#else
+#define grey_vertical_avx512 grey_vertical
+#endif
 
 } // namespace
 
 bool posteffects_resize_lanczos_grey(const uint32_t *src, int32_t src_w, int32_t src_h, int32_t src_stride,
                                      uint32_t *dst, int32_t dst_w, int32_t dst_h, int32_t dst_stride)
+{
+    return posteffects_noise_grey_scale(src, src_w, src_h, src_stride, dst, dst_w, dst_h, dst_stride);
+}
+
+bool posteffects_noise_grey_scale(const uint32_t *src, int32_t src_w, int32_t src_h, int32_t src_stride, uint32_t *dst,
+                                  int32_t dst_w, int32_t dst_h, int32_t dst_stride, uint32_t *frame, int32_t fade)
 {
     if (posteffects_lanczos_refused(src, src_w, src_h, src_stride) ||
         posteffects_lanczos_refused(dst, dst_w, dst_h, dst_stride))
@@ -142,20 +276,30 @@ bool posteffects_resize_lanczos_grey(const uint32_t *src, int32_t src_w, int32_t
         c.src_w = c.src_h = -1; // the tables may be half built
         return false;
     }
+    const auto vertical = gfx_isa_pick(grey_vertical, grey_vertical, grey_vertical_avx512);
+#if defined(__x86_64__)
+    const auto horizontal =
+        c.blocks_fit ? gfx_isa_pick(grey_horizontal, grey_horizontal, grey_horizontal_avx512) : grey_horizontal;
+#else
+    const auto horizontal = grey_horizontal;
+#endif
     const uint32_t fourth = src[0] & 0xff000000u;
     const uint8_t *base = reinterpret_cast<const uint8_t *>(src);
     uint8_t *dst_base = reinterpret_cast<uint8_t *>(dst);
+    uint8_t *frame_base = reinterpret_cast<uint8_t *>(frame);
+    const bool fading = frame && fade >= 0;
     rows_for(0, dst_h, [&](int64_t y) {
         int16_t *line = &c.lines[line_len * (size_t)rows_thread_num()];
         const uint8_t *rows[taps];
         for (int k = 0; k < taps; k++)
             rows[k] = base + (size_t)std::clamp(c.y_first[y] + k, 0, src_h - 1) * (size_t)src_stride;
         int16_t *body = line + lobes;
-        grey_vertical(rows, &c.y_weights[(size_t)y * taps], body, src_w);
+        vertical(rows, &c.y_weights[(size_t)y * taps], body, src_w);
         for (int k = 0; k < lobes; k++)
             line[k] = body[0], body[src_w + k] = body[src_w - 1];
-        grey_horizontal(line, c, reinterpret_cast<uint32_t *>(dst_base + (size_t)y * (size_t)dst_stride), dst_w,
-                        fourth);
+        // The new row is still in cache: the frame fades toward it now.
+        horizontal(line, c, reinterpret_cast<uint32_t *>(dst_base + (size_t)y * (size_t)dst_stride), dst_w, fourth,
+                   fading ? reinterpret_cast<uint32_t *>(frame_base + (size_t)y * (size_t)dst_stride) : nullptr, fade);
     });
     return true;
 }

@@ -23,6 +23,24 @@ namespace {
         v[i] = (uint8_t)((uint16_t)(v[i] * wv + t[i] * wt) >> 8);
 }
 
+// The copy and the cross-fade in one pass: each texture byte goes to the
+// store and into the frame's byte while it is in a register.
+[[gnu::always_inline]] inline void noise_copy_fade_run(uint8_t *__restrict out, uint8_t *__restrict v,
+                                                       const uint8_t *__restrict t, size_t n, int32_t w)
+{
+    const uint16_t wt = (uint16_t)w, wv = (uint16_t)(256 - w);
+    for (size_t i = 0; i < n; i++) {
+        const uint8_t b = t[i];
+        out[i] = b;
+        v[i] = (uint8_t)((uint16_t)(v[i] * wv + b * wt) >> 8);
+    }
+}
+
+void noise_copy_fade_portable(uint8_t *out, uint8_t *v, const uint8_t *t, size_t n, int32_t w)
+{
+    noise_copy_fade_run(out, v, t, n, w);
+}
+
 void noise_grey_portable(uint32_t *out, const uint8_t *in, size_t n)
 {
     noise_grey_run(out, in, n);
@@ -41,6 +59,15 @@ __attribute__((target("avx2"))) void noise_fade_avx2(uint8_t *v, const uint8_t *
 {
     noise_fade_run(v, t, n, w);
 }
+__attribute__((target("avx2"))) void noise_copy_fade_avx2(uint8_t *out, uint8_t *v, const uint8_t *t, size_t n,
+                                                          int32_t w)
+{
+    noise_copy_fade_run(out, v, t, n, w);
+}
+GFX_AVX512 void noise_copy_fade_avx512(uint8_t *out, uint8_t *v, const uint8_t *t, size_t n, int32_t w)
+{
+    noise_copy_fade_run(out, v, t, n, w);
+}
 GFX_AVX512 void noise_grey_avx512(uint32_t *out, const uint8_t *in, size_t n)
 {
     noise_grey_run(out, in, n);
@@ -54,6 +81,8 @@ GFX_AVX512 void noise_fade_avx512(uint8_t *v, const uint8_t *t, size_t n, int32_
 #define noise_grey_avx512 noise_grey_portable
 #define noise_fade_avx2 noise_fade_portable
 #define noise_fade_avx512 noise_fade_portable
+#define noise_copy_fade_avx2 noise_copy_fade_portable
+#define noise_copy_fade_avx512 noise_copy_fade_portable
 #endif
 
 } // namespace
@@ -69,4 +98,15 @@ void posteffects_noise_row(uint32_t *out, const uint8_t *in, size_t n, uint8_t t
 void posteffects_noise_fade_row(uint8_t *v, const uint8_t *t, size_t n, int32_t w)
 {
     gfx_isa_pick(noise_fade_portable, noise_fade_avx2, noise_fade_avx512)(v, t, n, w);
+}
+
+void posteffects_noise_row_fade(uint32_t *out, const uint8_t *in, uint8_t *frame, size_t n, uint8_t type, int32_t w)
+{
+    if (type != 0) {
+        posteffects_noise_row(out, in, n, type);
+        posteffects_noise_fade_row(frame, reinterpret_cast<const uint8_t *>(out), n * 4, w);
+        return;
+    }
+    gfx_isa_pick(noise_copy_fade_portable, noise_copy_fade_avx2, noise_copy_fade_avx512)(
+        reinterpret_cast<uint8_t *>(out), frame, in, n * 4, w);
 }

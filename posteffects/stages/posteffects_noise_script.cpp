@@ -97,10 +97,11 @@ static void posteffects_noise_fill(uint32_t *scratch, const uint8_t *texture, co
     }
     rows_for(0, rows, [&](int64_t r) {
         uint32_t *out = scratch + (size_t)(g.fill_row + r) * w + g.fill_col;
-        posteffects_noise_row(out, texture + offsets[r], (size_t)g.fill_w, type);
         if (fade >= 0)
-            posteffects_noise_fade_row(reinterpret_cast<uint8_t *>(frame + (size_t)r * w),
-                                       reinterpret_cast<const uint8_t *>(out), w * 4, fade);
+            posteffects_noise_row_fade(out, texture + offsets[r], reinterpret_cast<uint8_t *>(frame + (size_t)r * w),
+                                       w, type, fade);
+        else
+            posteffects_noise_row(out, texture + offsets[r], (size_t)g.fill_w, type);
     });
 }
 
@@ -135,6 +136,15 @@ void posteffects_stage_noise(source_ctx *ctx)
     // made. Every other blend goes through the stage fader blend.
     const bool fade_here = set->noise_fader == 0 && set->noise_level_dir == 0 && store;
     bool faded = false;
+    // The cross-fade's level, read once whichever path fades (a pad or the
+    // hand sensor stores into the level as it is read).
+    int32_t fade_level = 0;
+    bool level_read = false;
+    auto fade_level_now = [&] {
+        if (!level_read)
+            fade_level = posteffects_gen_level(set, set->noise_level, set->noise_level_gen, 0, 255, s), level_read = true;
+        return fade_level;
+    };
     if (set->noise_count == 0 && set->noise_delay != 255 && store && scratch && texture) {
         const int32_t grain = posteffects_gen_level(set, set->noise_grain, set->noise_grain_gen, 0, 640, s);
         const posteffects_noise_geometry g = posteffects_noise_geometry_of(x_res, y_res, grain);
@@ -143,9 +153,8 @@ void posteffects_stage_noise(source_ctx *ctx)
         // goes straight into the store.
         if (g.rect_w == x_res && g.rect_h == y_res && g.fill_w == x_res && g.fill_h == y_res) {
             if (fade_here && set->noise_type <= 1) {
-                const int32_t l = posteffects_gen_level(set, set->noise_level, set->noise_level_gen, 0, 255, s);
                 posteffects_noise_fill(static_cast<uint32_t *>(store), texture, g, set->noise_type, frame,
-                                       std::max(l, 0));
+                                       std::max(fade_level_now(), 0));
                 faded = true;
             } else {
                 posteffects_noise_fill(static_cast<uint32_t *>(store), texture, g, set->noise_type);
@@ -157,21 +166,22 @@ void posteffects_stage_noise(source_ctx *ctx)
             const uint32_t *rect = scratch + (size_t)g.rect_row * x_res + g.rect_col;
             // b&w noise that covers the whole rectangle is grey with a zero
             // fourth byte: one plane gives the same bytes.
-            if (set->noise_type == 1 && posteffects_noise_rect_filled(g))
-                posteffects_resize_lanczos_grey(rect, g.rect_w, g.rect_h, 4 * x_res, static_cast<uint32_t *>(store),
-                                                x_res, y_res, 4 * x_res);
-            else
+            // The cross-fade, when this stage runs it, takes each new row
+            // while it is in cache.
+            if (set->noise_type == 1 && posteffects_noise_rect_filled(g)) {
+                const int32_t l = fade_here ? std::max(fade_level_now(), 0) : -1;
+                faded = posteffects_noise_grey_scale(rect, g.rect_w, g.rect_h, 4 * x_res, static_cast<uint32_t *>(store),
+                                                     x_res, y_res, 4 * x_res, fade_here ? frame : nullptr, l) &&
+                        fade_here;
+            } else
                 posteffects_resize_lanczos(rect, g.rect_w, g.rect_h, 4 * x_res, static_cast<uint32_t *>(store), x_res,
                                            y_res, 4 * x_res);
         }
     }
     set->noise_count = set->noise_count + 1 > set->noise_delay ? 0 : set->noise_count + 1;
     if (fade_here) {
-        if (!faded) {
-            const int32_t l = posteffects_gen_level(set, set->noise_level, set->noise_level_gen, 0, 255, s);
-            if (l > 0)
-                posteffects_noise_fade(frame, static_cast<const uint32_t *>(store), l);
-        }
+        if (!faded && fade_level_now() > 0)
+            posteffects_noise_fade(frame, static_cast<const uint32_t *>(store), fade_level);
         return;
     }
     // Blending "down" writes into the stage frame and hands it to the

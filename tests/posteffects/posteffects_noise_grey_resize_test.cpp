@@ -1,6 +1,10 @@
-// The one-plane resize of b&w noise against the four-byte resize's bytes.
+// The one-plane resize of b&w noise against the four-byte resize's bytes,
+// at every instruction set the processor has.
+#include "posteffects/posteffects_blend.h"
 #include "posteffects/posteffects_look.h"
 #include "posteffects/posteffects_resize.h"
+#include "posteffects/stages/posteffects_noise_rows.h"
+#include "support/isa_levels.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -35,14 +39,19 @@ grey_picture grey_of(int32_t w, int32_t h, uint32_t fourth, uint32_t seed)
 void expect_same_bytes(const grey_picture &p, int32_t sw, int32_t sh, int32_t dw, int32_t dh, const char *what)
 {
     const int32_t dst_stride = dw + 3;
-    std::vector<uint32_t> want((size_t)dst_stride * dh, 0x12345678u), got = want;
+    std::vector<uint32_t> want((size_t)dst_stride * dh, 0x12345678u);
     ASSERT_TRUE(posteffects_resize_lanczos_checked(&p.buffer[p.origin], sw, sh, p.stride_px * 4, want.data(), dw, dh,
                                                    dst_stride * 4));
-    ASSERT_TRUE(posteffects_resize_lanczos_grey(&p.buffer[p.origin], sw, sh, p.stride_px * 4, got.data(), dw, dh,
-                                                dst_stride * 4));
-    for (size_t i = 0; i < want.size(); i++)
-        ASSERT_EQ(got[i], want[i]) << what << " " << sw << "x" << sh << " to " << dw << "x" << dh << " at pixel "
-                                   << i % dst_stride << "," << i / dst_stride;
+    isa_cap_guard guard;
+    for (int32_t isa : isa_cap_guard::levels()) {
+        guard.cap(isa);
+        std::vector<uint32_t> got((size_t)dst_stride * dh, 0x12345678u);
+        ASSERT_TRUE(posteffects_resize_lanczos_grey(&p.buffer[p.origin], sw, sh, p.stride_px * 4, got.data(), dw, dh,
+                                                    dst_stride * 4));
+        for (size_t i = 0; i < want.size(); i++)
+            ASSERT_EQ(got[i], want[i]) << what << " " << sw << "x" << sh << " to " << dw << "x" << dh << " isa "
+                                       << isa << " at pixel " << i % dst_stride << "," << i / dst_stride;
+    }
 }
 
 TEST(posteffects_noise_grey_resize, matches_the_four_byte_resize_over_sizes)
@@ -78,6 +87,44 @@ TEST(posteffects_noise_grey_resize, matches_the_four_byte_resize_for_noise_grain
             const int32_t dh = f.x >= 1920 ? 40 : f.y;
             expect_same_bytes(grey_of(g.rect_w, g.rect_h, 0, (uint32_t)grain), g.rect_w, g.rect_h, f.x, dh, "grain");
         }
+}
+
+// With a frame to fade, the store holds the resize's bytes and each frame
+// row is the cross-fade toward its new row, past a row's end untouched;
+// level 0 leaves the frame as it was.
+TEST(posteffects_noise_grey_resize, fades_the_frame_toward_each_new_row)
+{
+    struct fade_case {
+        int32_t sw, sh, dw, dh, level;
+    };
+    static const fade_case cases[] = {
+        {13, 9, 40, 31, 128}, {7, 5, 29, 17, 1}, {61, 33, 203, 114, 255}, {203, 114, 61, 33, 77}, {9, 7, 33, 5, 0},
+    };
+    isa_cap_guard guard;
+    uint32_t seed = 50;
+    for (const fade_case &c : cases) {
+        const grey_picture p = grey_of(c.sw, c.sh, 0, seed++);
+        const int32_t stride = c.dw + 3;
+        std::vector<uint32_t> frame((size_t)stride * c.dh);
+        for (size_t i = 0; i < frame.size(); i++)
+            frame[i] = (uint32_t)(i * 2654435761u);
+        std::vector<uint32_t> want_store(frame.size(), 0x12345678u);
+        ASSERT_TRUE(posteffects_resize_lanczos_grey(&p.buffer[p.origin], c.sw, c.sh, p.stride_px * 4, want_store.data(),
+                                                    c.dw, c.dh, stride * 4));
+        std::vector<uint32_t> want_frame = frame;
+        for (int32_t y = 0; y < c.dh; y++)
+            posteffects_lerp_bytes(reinterpret_cast<uint8_t *>(&want_frame[(size_t)y * stride]),
+                                   reinterpret_cast<const uint8_t *>(&want_store[(size_t)y * stride]),
+                                   (size_t)c.dw * 4, c.level);
+        for (int32_t isa : isa_cap_guard::levels()) {
+            guard.cap(isa);
+            std::vector<uint32_t> store(frame.size(), 0x12345678u), faded = frame;
+            ASSERT_TRUE(posteffects_noise_grey_scale(&p.buffer[p.origin], c.sw, c.sh, p.stride_px * 4, store.data(),
+                                                     c.dw, c.dh, stride * 4, faded.data(), c.level));
+            ASSERT_EQ(store, want_store) << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << " isa " << isa;
+            ASSERT_EQ(faded, want_frame) << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << " isa " << isa;
+        }
+    }
 }
 
 TEST(posteffects_noise_grey_resize, refuses_what_the_four_byte_resize_refuses)

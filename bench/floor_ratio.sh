@@ -14,6 +14,7 @@
 #
 # Usage: bench/floor_ratio.sh [build dir] [threads]   (default build-bench, 1)
 #        FLOOR_STAGES="colour:2 look:1" picks the rows.
+#        BENCH_ISA_CAP=1 runs every stage at AVX2 at most (0 portable).
 set -e
 cd "$(dirname "$0")/.."
 . bench/peer_ratio_lib.sh
@@ -43,7 +44,7 @@ floor_together() {
         "$(awk '$1 == "copy" { print $2 }' "$frames/pair.txt" | min_median)"
 }
 
-echo "1920x1080, $threads thread(s) for the stage and the copy; $(peer_sampling)"
+echo "1920x1080, $threads thread(s) for the stage and the copy; instruction set cap ${BENCH_ISA_CAP:-none}; $(peer_sampling)"
 echo "$stages" | tr ' ' '\n' | while IFS=: read -r program row; do
     [ -n "$program" ] || continue
     floor_together "$program" "$row" | awk -F'|' -v p="$program" -v r="$row" '{

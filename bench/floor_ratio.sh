@@ -22,7 +22,7 @@ peer_start colour_bench 5 "$@"
 cmake --build "$build" --target look_bench >/dev/null
 
 # program:row label, one a line.
-stages=${FLOOR_STAGES:-"colour:0 colour:1 colour:2 colour:3 colour:4 colour:5 colour:14 colour:15
+stages=${FLOOR_STAGES:-"colour:0 colour:1 colour:2 colour:3 colour:4 colour:5 colour:14 colour:15 colour:21 colour:22
 look:1 look:2 look:9 look:10 look:13 look:14"}
 
 # The stage bm_stage/$2 of $1_bench and its bm_copy, interleaved; prints

@@ -11,6 +11,7 @@
 #include "core/core_state.h"
 #include "core/frame_pool.h"
 #include "core/source.h"
+#include "gfxlib/gfx_isa.h"
 #include "gfxlib/gfx_tables.h"
 #include "posteffects/posteffects.h"
 
@@ -32,9 +33,13 @@ struct bench_stage_frames {
     posteffect_set set{};
     int threads;
 
-    // The team comes from `threads_variable` (default 1).
+    // The team comes from `threads_variable` (default 1). BENCH_ISA_CAP
+    // (0 portable, 1 AVX2, 2 AVX-512) caps the instruction set every stage
+    // runs at, so an older processor's clones are timed on this one.
     explicit bench_stage_frames(const char *threads_variable) : threads(bench_threads_from(threads_variable))
     {
+        if (const char *cap = getenv("BENCH_ISA_CAP"))
+            gfx_isa_cap = std::clamp(atoi(cap), (int)gfx_isa_portable, (int)gfx_isa_avx512);
         x_res = bench_stage_width;
         y_res = bench_stage_height;
         omp_set_num_threads(threads);

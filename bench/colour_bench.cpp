@@ -81,6 +81,10 @@ const bench_stage_case stage_cases[] = {
     {"zoom_out 100 grid", posteffects_stage_zoom_out,
      [](posteffect_set &s) { s.zoom_out_size = 100, s.zoom_out_tile = 1; }},
     {"median hor 40", posteffects_stage_median, [](posteffect_set &s) { s.median_level = 40; }},
+    {"posterize 48", posteffects_stage_posterize, [](posteffect_set &s) { s.posterize_level = 48; }},
+    {"strobo soft", posteffects_stage_strobo,
+     [](posteffect_set &s) { s.strobo = 1, s.strobo_xfd = 1, s.strobo_delay = 255, s.strobo_dir = 1; },
+     [](posteffect_set &s) { s.strobo_phase = 100; }},
 };
 
 void bm_stage(benchmark::State &state)
@@ -93,7 +97,7 @@ void bm_stage(benchmark::State &state)
     bench_stage_run(state, s, stage_cases[state.range(0)]);
 }
 
-// The per-pixel stages with AVX2 and AVX-512 clones (rows 1, 3, 4, 5 of
+// The per-pixel stages with AVX2 and AVX-512 clones (rows 1, 3, 4, 5, 21, 22 of
 // stage_cases) with the instruction set capped at range(1) (gfx_isa.h:
 // 0 portable, 1 AVX2, 2 AVX-512), so the narrower clones of an older
 // processor are timed beside bm_copy in one process on this one.
@@ -120,7 +124,7 @@ BENCHMARK(bm_stage)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(bm_stage_isa)
-    ->ArgsProduct({{1, 3, 4, 5}, {gfx_isa_portable, gfx_isa_avx2, gfx_isa_avx512}})
+    ->ArgsProduct({{1, 3, 4, 5, 21, 22}, {gfx_isa_portable, gfx_isa_avx2, gfx_isa_avx512}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(bm_resize)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -14,6 +14,7 @@
 #
 # Usage: bench/floor_ratio.sh [build dir] [threads]   (default build-bench, 1)
 #        FLOOR_STAGES="colour:2 look:1" picks the rows.
+#        BENCH_ISA_CAP=1 runs every stage at AVX2 at most (0 portable).
 set -e
 cd "$(dirname "$0")/.."
 . bench/peer_ratio_lib.sh
@@ -21,7 +22,7 @@ peer_start colour_bench 5 "$@"
 cmake --build "$build" --target look_bench >/dev/null
 
 # program:row label, one a line.
-stages=${FLOOR_STAGES:-"colour:0 colour:1 colour:2 colour:3 colour:4 colour:5 colour:14 colour:15
+stages=${FLOOR_STAGES:-"colour:0 colour:1 colour:2 colour:3 colour:4 colour:5 colour:14 colour:15 colour:21 colour:22
 look:1 look:2 look:9 look:10 look:13 look:14"}
 
 # The stage bm_stage/$2 of $1_bench and its bm_copy, interleaved; prints
@@ -43,7 +44,7 @@ floor_together() {
         "$(awk '$1 == "copy" { print $2 }' "$frames/pair.txt" | min_median)"
 }
 
-echo "1920x1080, $threads thread(s) for the stage and the copy; $(peer_sampling)"
+echo "1920x1080, $threads thread(s) for the stage and the copy; instruction set cap ${BENCH_ISA_CAP:-none}; $(peer_sampling)"
 echo "$stages" | tr ' ' '\n' | while IFS=: read -r program row; do
     [ -n "$program" ] || continue
     floor_together "$program" "$row" | awk -F'|' -v p="$program" -v r="$row" '{

@@ -47,11 +47,13 @@ void posteffects_fade_back_blend(source_ctx *ctx, uint8_t mode)
     posteffects_lerp_frame(posteffects_frame_of(ctx), copy, mode == 1 ? level : 255 - level);
 }
 
-// Every colour byte through a 256-byte table; the fourth byte stays.
-static void posteffects_table_bytes(uint32_t *frame, const uint8_t *t)
+// Every colour byte through a 256-byte table; the fourth byte stays. Each
+// row goes first to `wide` (the row's pixels and count; false where no
+// wider clone ran).
+template <class W> static void posteffects_table_bytes(uint32_t *frame, const uint8_t *t, W wide)
 {
-    posteffects_for_rows([frame, t](int32_t, size_t begin, size_t end) {
-        if (posteffects_wide_table_bytes(frame + begin, end - begin, t))
+    posteffects_for_rows([frame, t, wide](int32_t, size_t begin, size_t end) {
+        if (wide(frame + begin, end - begin))
             return;
         for (size_t i = begin; i < end; i++) {
             const uint32_t p = frame[i];
@@ -88,7 +90,9 @@ static void posteffects_invert_toward(uint32_t *frame, int32_t w)
     uint8_t t[256];
     for (int32_t v = 0; v < 256; v++)
         t[v] = (uint8_t)((v * (256 - w) + (255 - v) * w) >> 8);
-    posteffects_table_bytes(frame, t);
+    posteffects_table_bytes(frame, t, [w, &t](uint32_t *px, size_t n) {
+        return posteffects_wide_invert_toward(px, n, w, t);
+    });
 }
 
 void posteffects_stage_strobo(source_ctx *ctx)
@@ -169,7 +173,9 @@ void posteffects_stage_posterize(source_ctx *ctx)
     uint8_t t[256];
     for (int32_t v = 0; v < 256; v++)
         t[v] = (uint8_t)(v / level * level);
-    posteffects_table_bytes(posteffects_frame_of(ctx), t);
+    posteffects_table_bytes(posteffects_frame_of(ctx), t, [level, &t](uint32_t *px, size_t n) {
+        return posteffects_wide_posterize(px, n, level, t);
+    });
 }
 
 // Every output byte of the hue turn is a[x] + b[y] (wrapping) of two of
@@ -478,5 +484,6 @@ void posteffects_stage_gamma(source_ctx *ctx)
 {
     uint8_t t[256];
     posteffects_gamma_table(std::clamp(posteffects_set_of(ctx)->gamma_level, 0, 255), t);
-    posteffects_table_bytes(posteffects_frame_of(ctx), t);
+    posteffects_table_bytes(posteffects_frame_of(ctx), t,
+                            [&t](uint32_t *px, size_t n) { return posteffects_wide_table_bytes(px, n, t); });
 }

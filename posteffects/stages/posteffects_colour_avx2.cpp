@@ -46,47 +46,43 @@ template <class F> [[gnu::always_inline]] AVX2_TARGET inline void avx2_run(uint3
     return _mm256_add_epi32(_mm256_srli_epi32(bg, 8), _mm256_srli_epi32(r, 8));
 }
 
-// A 256-byte table as sixteen 16-byte pieces d[0..15], each in both
-// halves of a register, prepared for avx2_lookup_bytes. vpshufb looks a
-// byte x up in a piece by its low four bits and gives zero when its top
-// bit is set. Within one half of the table, a byte of top nibble h stepped
-// down by 16 per piece has its top bit clear for pieces 0..h of the half
-// only, so the pieces are kept as differences whose exclusive-or over
-// such a run is table piece h: d[h] = T[h] ^ T[h-1] (d[0], d[8] whole).
+// A 256-byte table as its sixteen 16-byte pieces, each in both halves of
+// a register, for avx2_lookup_bytes.
 struct avx2_table {
-    __m256i d[16];
+    __m256i piece[16];
 };
 
 AVX2_TARGET void avx2_table_load(avx2_table *out, const uint8_t *t)
 {
-    for (int h = 0; h < 16; h++) {
-        const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + 16 * h));
-        const __m128i d = h % 8 == 0 ? piece
-                                     : _mm_xor_si128(piece, _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + 16 * (h - 1))));
-        out->d[h] = _mm256_broadcastsi128_si256(d);
-    }
+    for (int h = 0; h < 16; h++)
+        out->piece[h] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t + 16 * h)));
 }
 
-// Half `first` (0 or 8) of the table looked up for bytes x of that half
-// (their top bit taken off); bytes of the other half give junk.
-[[gnu::always_inline]] AVX2_TARGET inline __m256i avx2_lookup_half(const avx2_table &t, int first, __m256i x)
-{
-    const __m256i sixteen = _mm256_set1_epi8(16);
-    __m256i r = _mm256_shuffle_epi8(t.d[first], x);
-    for (int h = 1; h < 8; h++) {
-        x = _mm256_sub_epi8(x, sixteen);
-        r = _mm256_xor_si256(r, _mm256_shuffle_epi8(t.d[first + h], x));
-    }
-    return r;
-}
-
-// t[v] for each of the 32 bytes v of idx: each half of the table looked
-// up, the top bit of v picking the half.
+// t[v] for each of the 32 bytes v of idx. vpshufb looks a byte up in one
+// piece by its low four bits and gives zero where the index's top bit is
+// set: with bit 4 of v as that top bit in one index and its opposite in
+// the other, pieces 2k and 2k + 1 are looked up into one register by an
+// or. Bits 5, 6 and 7 then pick among the eight pairs, a blend each
+// (vpblendvb reads the top bit of each mask byte; a 16-bit shift by j puts
+// bit 7 - j there). Fewer shuffle-port instructions than a chain of
+// differences over the pieces: 16 lookups and 7 blends for 32 bytes.
 [[gnu::always_inline]] AVX2_TARGET inline __m256i avx2_lookup_bytes(const avx2_table &t, __m256i idx)
 {
-    const __m256i lo = avx2_lookup_half(t, 0, idx);
-    const __m256i hi = avx2_lookup_half(t, 8, _mm256_xor_si256(idx, _mm256_set1_epi8((char)0x80)));
-    return _mm256_blendv_epi8(lo, hi, idx);
+    const __m256i top = _mm256_set1_epi8((char)0x80);
+    const __m256i even = _mm256_or_si256(_mm256_and_si256(idx, _mm256_set1_epi8(15)),
+                                         _mm256_and_si256(_mm256_slli_epi16(idx, 3), top));
+    const __m256i odd = _mm256_xor_si256(even, top);
+    __m256i pair[8];
+    for (int k = 0; k < 8; k++)
+        pair[k] = _mm256_or_si256(_mm256_shuffle_epi8(t.piece[2 * k], even),
+                                  _mm256_shuffle_epi8(t.piece[2 * k + 1], odd));
+    const __m256i bit5 = _mm256_slli_epi16(idx, 2), bit6 = _mm256_slli_epi16(idx, 1);
+    __m256i quad[4];
+    for (int k = 0; k < 4; k++)
+        quad[k] = _mm256_blendv_epi8(pair[2 * k], pair[2 * k + 1], bit5);
+    const __m256i low = _mm256_blendv_epi8(quad[0], quad[1], bit6);
+    const __m256i high = _mm256_blendv_epi8(quad[2], quad[3], bit6);
+    return _mm256_blendv_epi8(low, high, idx);
 }
 
 } // namespace
@@ -115,22 +111,66 @@ AVX2_TARGET void posteffects_avx2_levels(uint32_t *px, size_t n, uint32_t lr, ui
     });
 }
 
+AVX2_TARGET void posteffects_avx2_posterize(uint32_t *px, size_t n, int32_t level)
+{
+    // v / level as the high half of v * ceil(65536 / level): exact for
+    // every byte and level 2..255 (the rounding up adds less than 1 / 256).
+    if (level < 2)
+        return;
+    const __m256i inverse = _mm256_set1_epi16((short)((65536 + level - 1) / level));
+    const __m256i step = _mm256_set1_epi16((short)level);
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF), green = _mm256_set1_epi32(255);
+    const __m256i fourth = _mm256_set1_epi32((int)0xFF000000u);
+    avx2_run(px, n, [&](__m256i p) AVX2_TARGET {
+        auto round_down = [&](__m256i v)
+                              AVX2_TARGET { return _mm256_mullo_epi16(_mm256_mulhi_epu16(v, inverse), step); };
+        const __m256i br = round_down(_mm256_and_si256(p, low));
+        const __m256i g = round_down(_mm256_and_si256(_mm256_srli_epi32(p, 8), green));
+        return _mm256_or_si256(_mm256_or_si256(br, _mm256_slli_epi32(g, 8)), _mm256_and_si256(p, fourth));
+    });
+}
+
+AVX2_TARGET void posteffects_avx2_invert_toward(uint32_t *px, size_t n, int32_t w)
+{
+    // v (256 - w) + (255 - v) w = v (256 - 2w) + 255 w lies in 0..65280,
+    // so its 16-bit wrapped form is exact even where 256 - 2w is negative.
+    const __m256i scale = _mm256_set1_epi16((short)(256 - 2 * w)), offset = _mm256_set1_epi16((short)(255 * w));
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF), green = _mm256_set1_epi32(255);
+    const __m256i fourth = _mm256_set1_epi32((int)0xFF000000u), green_out = _mm256_set1_epi32(0xFF00);
+    avx2_run(px, n, [&](__m256i p) AVX2_TARGET {
+        auto blend = [&](__m256i v) AVX2_TARGET { return _mm256_add_epi16(_mm256_mullo_epi16(v, scale), offset); };
+        const __m256i br = _mm256_srli_epi16(blend(_mm256_and_si256(p, low)), 8);
+        const __m256i g = _mm256_and_si256(blend(_mm256_and_si256(_mm256_srli_epi32(p, 8), green)), green_out);
+        return _mm256_or_si256(_mm256_or_si256(br, g), _mm256_and_si256(p, fourth));
+    });
+}
+
 AVX2_TARGET void posteffects_avx2_saturation(uint32_t *px, size_t n, int32_t s)
 {
-    const __m256i scale = _mm256_set1_epi16((short)s), zero = _mm256_setzero_si256();
-    const __m256i top = _mm256_set1_epi16(255), low = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i scale = _mm256_set1_epi16((short)s), low = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i even_weights = _mm256_set1_epi32(76 << 16 | 28), odd_weights = _mm256_set1_epi32(151);
+    // Swaps the 16-bit halves of each lane; after the pack, puts each
+    // pixel's blue, green, red and fourth byte back in order.
+    const __m256i swap = _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13, 2, 3, 0, 1, 6, 7, 4,
+                                          5, 10, 11, 8, 9, 14, 15, 12, 13);
+    const __m256i order = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10,
+                                           3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
     avx2_run(px, n, [&](__m256i p) AVX2_TARGET {
-        // The luma in both 16-bit halves of the lane; (v - y) * s fits in
-        // 16 bits (255 * 127), and its arithmetic shift floors as the
-        // scalar rule's does.
-        const __m256i y = avx2_luma(p);
-        const __m256i yy = _mm256_or_si256(y, _mm256_slli_epi32(y, 16));
+        // Blue and red in the even 16-bit lanes, green and the fourth byte
+        // in the odd ones. The luma's two sums, 28 b + 151 g and 76 r, fit
+        // 16 bits unsigned; each shifted down and added to the other gives
+        // gfx_pixel_luma in both halves of the lane.
+        const __m256i even = _mm256_and_si256(p, low), odd = _mm256_srli_epi16(p, 8);
+        const __m256i sums = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(even, even_weights), _mm256_mullo_epi16(odd, odd_weights)), 8);
+        const __m256i y = _mm256_add_epi16(sums, _mm256_shuffle_epi8(sums, swap));
+        // (v - y) s fits 16 bits (255 * 127) and its arithmetic shift
+        // floors as the scalar rule's does; the saturating pack clamps to
+        // 0..255.
         auto pull = [&](__m256i v) AVX2_TARGET {
-            const __m256i d = _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(v, yy), scale), 6);
-            return _mm256_min_epi16(_mm256_max_epi16(_mm256_add_epi16(yy, d), zero), top);
+            return _mm256_add_epi16(y, _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(v, y), scale), 6));
         };
-        const __m256i even = pull(_mm256_and_si256(p, low)), odd = pull(_mm256_srli_epi16(p, 8));
-        return _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
+        return _mm256_shuffle_epi8(_mm256_packus_epi16(pull(even), pull(odd)), order);
     });
 }
 
@@ -145,6 +185,8 @@ AVX2_TARGET void posteffects_avx2_gray(uint32_t *px, size_t n)
 // No AVX2 here: never called, the caller asks gfx_isa() first.
 void posteffects_avx2_table_bytes(uint32_t *, size_t, const uint8_t *) {}
 void posteffects_avx2_levels(uint32_t *, size_t, uint32_t, uint32_t, uint32_t) {}
+void posteffects_avx2_posterize(uint32_t *, size_t, int32_t) {}
+void posteffects_avx2_invert_toward(uint32_t *, size_t, int32_t) {}
 void posteffects_avx2_saturation(uint32_t *, size_t, int32_t) {}
 void posteffects_avx2_gray(uint32_t *, size_t) {}
 #endif

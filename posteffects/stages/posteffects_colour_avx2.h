@@ -11,6 +11,12 @@
 
 // Every colour byte through the 256-byte table `t`; the fourth byte stays.
 void posteffects_avx2_table_bytes(uint32_t *px, size_t n, const uint8_t *t);
+// Every colour byte v to v / level * level (level 0..255; below 2 the
+// bytes stay); the fourth byte stays.
+void posteffects_avx2_posterize(uint32_t *px, size_t n, int32_t level);
+// Every colour byte v to (v (256 - w) + (255 - v) w) >> 8 (w 0..255); the
+// fourth byte stays.
+void posteffects_avx2_invert_toward(uint32_t *px, size_t n, int32_t w);
 // Red, green and blue times lr, lg, lb (0..255) / 256, the fourth byte
 // times 255 / 256.
 void posteffects_avx2_levels(uint32_t *px, size_t n, uint32_t lr, uint32_t lg, uint32_t lb);

@@ -66,20 +66,21 @@ GFX_AVX512 void wide_levels(uint32_t *px, size_t n, uint32_t lr, uint32_t lg, ui
 
 GFX_AVX512 void wide_saturation(uint32_t *px, size_t n, int32_t s)
 {
-    const __m512i scale = _mm512_set1_epi16((short)s), zero = _mm512_setzero_si512();
-    const __m512i top = _mm512_set1_epi16(255), low = _mm512_set1_epi32(0x00FF00FF);
+    // As posteffects_avx2_saturation, sixteen pixels a step (the swap,
+    // the pack and the reorder work within each 16 bytes).
+    const __m512i scale = _mm512_set1_epi16((short)s), low = _mm512_set1_epi32(0x00FF00FF);
+    const __m512i even_weights = _mm512_set1_epi32(76 << 16 | 28), odd_weights = _mm512_set1_epi32(151);
+    const __m512i swap = _mm512_set4_epi32(0x0D0C0F0E, 0x09080B0A, 0x05040706, 0x01000302);
+    const __m512i order = _mm512_set4_epi32(0x0F070E06, 0x0D050C04, 0x0B030A02, 0x09010800);
     wide_run(px, n, [&](__m512i p) GFX_AVX512 {
-        // The luma in both 16-bit halves of the lane; (v - y) * s fits in
-        // 16 bits (255 * 127), and its arithmetic shift floors as the
-        // scalar rule's does.
-        const __m512i y = wide_luma(p);
-        const __m512i yy = _mm512_or_si512(y, _mm512_maskz_slli_epi32(0xFFFF, y, 16));
+        const __m512i even = _mm512_and_si512(p, low), odd = _mm512_srli_epi16(p, 8);
+        const __m512i sums = _mm512_srli_epi16(
+            _mm512_add_epi16(_mm512_mullo_epi16(even, even_weights), _mm512_mullo_epi16(odd, odd_weights)), 8);
+        const __m512i y = _mm512_add_epi16(sums, _mm512_shuffle_epi8(sums, swap));
         auto pull = [&](__m512i v) GFX_AVX512 {
-            const __m512i d = _mm512_srai_epi16(_mm512_mullo_epi16(_mm512_sub_epi16(v, yy), scale), 6);
-            return _mm512_min_epi16(_mm512_max_epi16(_mm512_add_epi16(yy, d), zero), top);
+            return _mm512_add_epi16(y, _mm512_srai_epi16(_mm512_mullo_epi16(_mm512_sub_epi16(v, y), scale), 6));
         };
-        const __m512i even = pull(_mm512_and_si512(p, low)), odd = pull(_mm512_srli_epi16(p, 8));
-        return _mm512_or_si512(even, _mm512_slli_epi16(odd, 8));
+        return _mm512_shuffle_epi8(_mm512_packus_epi16(pull(even), pull(odd)), order);
     });
 }
 
@@ -124,6 +125,16 @@ template <class W, class A> static bool wide_when_allowed(W wide, A avx2)
 bool posteffects_wide_table_bytes(uint32_t *px, size_t n, const uint8_t *t)
 {
     return wide_when_allowed([&] { wide_table_bytes(px, n, t); }, [&] { posteffects_avx2_table_bytes(px, n, t); });
+}
+
+bool posteffects_wide_posterize(uint32_t *px, size_t n, int32_t level, const uint8_t *t)
+{
+    return wide_when_allowed([&] { wide_table_bytes(px, n, t); }, [&] { posteffects_avx2_posterize(px, n, level); });
+}
+
+bool posteffects_wide_invert_toward(uint32_t *px, size_t n, int32_t w, const uint8_t *t)
+{
+    return wide_when_allowed([&] { wide_table_bytes(px, n, t); }, [&] { posteffects_avx2_invert_toward(px, n, w); });
 }
 
 bool posteffects_wide_levels(uint32_t *px, size_t n, uint32_t lr, uint32_t lg, uint32_t lb)

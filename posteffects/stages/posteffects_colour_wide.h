@@ -12,6 +12,12 @@
 
 // Every colour byte through the 256-byte table `t`; the fourth byte stays.
 bool posteffects_wide_table_bytes(uint32_t *px, size_t n, const uint8_t *t);
+// POSTERIZE's and STROBO's tables: `t` is the table of v / level * level
+// (level 0..255), or of (v (256 - w) + (255 - v) w) >> 8 (w 0..255).
+// AVX-512 looks `t` up; AVX2 works the rule out in 16-bit lanes, where
+// its sixteen table lookups a byte cost more.
+bool posteffects_wide_posterize(uint32_t *px, size_t n, int32_t level, const uint8_t *t);
+bool posteffects_wide_invert_toward(uint32_t *px, size_t n, int32_t w, const uint8_t *t);
 // Red, green and blue times lr, lg, lb (0..255) / 256, the fourth byte
 // times 255 / 256.
 bool posteffects_wide_levels(uint32_t *px, size_t n, uint32_t lr, uint32_t lg, uint32_t lb);

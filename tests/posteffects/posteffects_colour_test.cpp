@@ -348,6 +348,13 @@ TEST(posteffects_colour, histo_dist_rotates_rows_by_the_running_value)
 
 } // namespace
 
+// STROBO's soft fade over a period of 512 frames, at `phase` going up;
+// the stage takes one step before it draws.
+static void strobo_soft(posteffect_set &s, int32_t phase)
+{
+    s.strobo = 1, s.strobo_xfd = 1, s.strobo_delay = 255, s.strobo_phase = phase, s.strobo_dir = 1;
+}
+
 // The per-pixel colour stages with wide clones give the portable loop's
 // bytes at every instruction set the processor has, over frames whose
 // bytes take every value, on rows a whole number of vector steps long and
@@ -363,8 +370,14 @@ TEST(posteffects_colour, per_pixel_clones_give_the_portable_bytes)
         {"gray", [](posteffect_set &s) { s.gray = 1; }, posteffects_stage_gray},
         {"gamma 40", [](posteffect_set &s) { s.gamma_level = 40; }, posteffects_stage_gamma},
         {"gamma 230", [](posteffect_set &s) { s.gamma_level = 230; }, posteffects_stage_gamma},
+        {"posterize 2", [](posteffect_set &s) { s.posterize_level = 2; }, posteffects_stage_posterize},
         {"posterize 48", [](posteffect_set &s) { s.posterize_level = 48; }, posteffects_stage_posterize},
+        {"posterize 171", [](posteffect_set &s) { s.posterize_level = 171; }, posteffects_stage_posterize},
         {"strobo inverted", [](posteffect_set &s) { s.strobo = 1, s.strobo_delay = 0; }, posteffects_stage_strobo},
+        // Soft strobes part way (a period of 512 frames): weights 50 and
+        // 203 of 255 (256 - 2w above and below zero).
+        {"strobo soft 50", [](posteffect_set &s) { strobo_soft(s, 100); }, posteffects_stage_strobo},
+        {"strobo soft 203", [](posteffect_set &s) { strobo_soft(s, 407); }, posteffects_stage_strobo},
         {"levels", [](posteffect_set &s) { s.red_level = 200, s.green_level = 7, s.blue_level = 128; },
          posteffects_stage_levels},
         {"saturation 0", [](posteffect_set &s) { s.saturation_level = 0; }, posteffects_stage_saturation},

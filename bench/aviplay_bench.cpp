@@ -9,6 +9,7 @@
 // AVIPLAY_BENCH_FILES (a temporary one without it) as dat/aviplay/clip.avi,
 // for bench/aviplay_ratio.sh to hand the same file to ffmpeg.
 #include "bench_loop.h"
+#include "bench_teams.h"
 
 #include "core/core_state.h"
 #include "core/engine/engine_frames.h"
@@ -139,6 +140,6 @@ void bm_aviplay_paint_xfd(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(bm_copy)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_aviplay_fetch_map)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_aviplay_paint_xfd)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_copy)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_aviplay_fetch_map)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_aviplay_paint_xfd)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);

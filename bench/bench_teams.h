@@ -1,6 +1,6 @@
 // One more team size for a benchmark registered at fixed sizes: every
 // processor, when no fixed size already is, for the all-thread rows of the
-// peer scripts (bench/layers_ratio.sh, bench/picblur_ratio.sh).
+// peer scripts (bench/*_ratio.sh run at 1 thread and at every processor).
 #pragma once
 
 #include <benchmark/benchmark.h>

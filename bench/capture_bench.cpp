@@ -5,6 +5,8 @@
 // names the raw frame in CAPTURE_BENCH_FRAME (1920 x 1080 YUYV); without it
 // the synthetic device's pattern is converted. The argument of each
 // benchmark is the OpenMP thread count, reported in its name.
+#include "bench_teams.h"
+
 #include "core/config.h"
 #include "core/core_state.h"
 #include "core/source.h"
@@ -114,7 +116,7 @@ void bm_copy_720(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(bm_capture_yuyv_1080)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(bm_copy_yuyv_1080)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(bm_capture_scale_720)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(bm_copy_720)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bm_capture_yuyv_1080)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bm_copy_yuyv_1080)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bm_capture_scale_720)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bm_copy_720)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond)->UseRealTime();

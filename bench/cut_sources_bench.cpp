@@ -10,6 +10,7 @@
 #include "bench_frames.h"
 #include "bench_loop.h"
 #include "bench_source.h"
+#include "bench_teams.h"
 
 #include "core/core_state.h"
 #include "core/engine_clock.h"
@@ -62,7 +63,7 @@ void bm_mkschm_type1_crop_scale(benchmark::State &state)
     fields[14] = 480, fields[15] = 270, fields[16] = 960, fields[17] = 540;
     bench_team_loop(state, 0, [&] { s.render(mkschm_handler); });
 }
-BENCHMARK(bm_mkschm_type1_crop_scale)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bm_mkschm_type1_crop_scale)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void bm_picslicer_defaults(benchmark::State &state)
 {
@@ -71,7 +72,7 @@ void bm_picslicer_defaults(benchmark::State &state)
     engine_time = 1234;
     bench_team_loop(state, 0, [&] { s.render(picslicer_handler); });
 }
-BENCHMARK(bm_picslicer_defaults)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bm_picslicer_defaults)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor: the same bytes copied once.
 void bm_plain_copy(benchmark::State &state)

@@ -3,7 +3,8 @@
 # at value 128 against ffmpeg's blend (addition, difference, multiply),
 # maskedmerge and lumakey followed by overlay, on the same 1920 x 1080
 # frames in one process (bench/fader_peer_bench.cpp links Debian's
-# libavfilter), with one thread and with four on both sides, and prints
+# libavfilter), with one thread and with every processor (THREADS
+# overrides the list) on both sides, and prints
 # the minimum and median of each (the two sides' samples run in a random
 # order) with the ratios engine / ffmpeg (below
 # 1: the engine is faster), each pass pinned to as many CPUs as it has
@@ -21,7 +22,7 @@ runs=${2:-41}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
 cmake --build "$build" --target fader_peer_bench >/dev/null
 . bench/peer_ratio_lib.sh
-for threads in 1 4; do
+for threads in ${THREADS:-1 $(getconf _NPROCESSORS_ONLN)}; do
     peer_pin "$threads"
     OMP_WAIT_POLICY=passive "$build/bench/fader_peer_bench" "$threads" "$runs"
     echo

@@ -1,6 +1,8 @@
 // Fader modes against ffmpeg's filters (libavfilter, in this process) on
 // the very same bytes at 1920 x 1080: both sides get their inputs from
-// memory, put back before every timed run outside the timing, and run
+// memory, every input written afresh before every timed run outside the
+// timing (ffmpeg's side copies them into new frames, the engine's rewrites
+// its left and right frames and the map in place, row by row), and run
 // with the same thread count (the engine's fader team, the filter graph's
 // nb_threads). Each pair is timed several times, the two sides' samples
 // interleaved in a random order; the minimum
@@ -96,12 +98,12 @@ int main(int argc, char **argv)
             inputs.push_back({AV_PIX_FMT_GBRAP, wd, ht, map4.data()});
         lavfi_peer_graph graph(p.filters, inputs, threads);
         const fader_mode *mode = fader_mode_find(p.mode);
-        std::vector<double> engine, peer;
+        std::vector<double> engine, peer, engine_cpu, peer_cpu;
         // Warm both up; the first times choose how many frames make one
         // sample on each side: a sample is the mean of enough frames to
         // last sample_ms, so one preempted frame moves it little and the
         // two sides' samples last about as long.
-        w.restore();
+        w.fresh_inputs();
         auto start = lavfi_peer_clock::now();
         fader_workload::run(mode, 128);
         const int engine_frames = frames_for(lavfi_peer_ms_since(start));
@@ -114,24 +116,38 @@ int main(int argc, char **argv)
         std::fill(order.begin(), order.begin() + repeats, true);
         std::shuffle(order.begin(), order.end(), shuffler);
         for (const bool engine_side : order) {
-            double sum = 0;
+            double sum = 0, cpu = 0;
             if (engine_side) {
                 for (int k = 0; k < engine_frames; k++) {
-                    w.restore();
+                    w.fresh_inputs();
+                    const double cpu_start = lavfi_peer_cpu_ms();
                     start = lavfi_peer_clock::now();
                     fader_workload::run(mode, 128);
                     sum += lavfi_peer_ms_since(start);
+                    cpu += lavfi_peer_cpu_ms() - cpu_start;
                 }
                 engine.push_back(sum / engine_frames);
+                engine_cpu.push_back(cpu / engine_frames);
             } else {
-                for (int k = 0; k < peer_frames; k++)
+                for (int k = 0; k < peer_frames; k++) {
                     sum += graph.run();
+                    cpu += graph.last_cpu_ms();
+                }
                 peer.push_back(sum / peer_frames);
+                peer_cpu.push_back(cpu / peer_frames);
             }
         }
         lavfi_peer_stats e = lavfi_peer_summary(engine), f = lavfi_peer_summary(peer);
         printf("%-10s %-44s %8.3f %8.3f %8.3f %8.3f %9.3g %9.3g\n", p.mode, p.label, e.min, e.median, f.min,
                f.median, e.min / f.min, e.median / f.median);
+        // On one thread the process's processor time is the work's own,
+        // whatever share of the processor the system gave it: on a busy
+        // machine a steadier figure than the clock on the wall.
+        if (threads == 1) {
+            lavfi_peer_stats ec = lavfi_peer_summary(engine_cpu), fc = lavfi_peer_summary(peer_cpu);
+            printf("%-10s %-44s %8.3f %8.3f %8.3f %8.3f %9.3g %9.3g\n", "", "(processor time, same samples)", ec.min,
+                   ec.median, fc.min, fc.median, ec.min / fc.min, ec.median / fc.median);
+        }
         if (!graph.conversions().empty())
             printf("           (ffmpeg converted formats on its own: %s)\n", graph.conversions().c_str());
     }

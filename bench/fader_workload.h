@@ -20,8 +20,8 @@
 struct fader_workload {
     static constexpr int32_t width = 1920, height = 1080;
     static constexpr size_t pixels = (size_t)width * height;
-    std::vector<uint32_t> left, right, pristine, scratch, mix, out;
-    std::vector<uint8_t> table, map;
+    std::vector<uint32_t> left, right, pristine, right_pristine, scratch, mix, out;
+    std::vector<uint8_t> table, map, map_pristine;
 
     static fader_workload *&current()
     {
@@ -51,6 +51,8 @@ struct fader_workload {
             map[i] = (uint8_t)std::min(255.0, std::sqrt(dx * dx + dy * dy) * 255.0 / 1101.0);
         }
         pristine = left;
+        right_pristine = right;
+        map_pristine = map;
         for (int k = 0; k < 256; k++)
             for (int v = 0; v < 256; v++)
                 table[k * 256 + v] = gfx_coltab_value(k, v);
@@ -99,6 +101,21 @@ struct fader_workload {
     {
         for (size_t row = 0; row < (size_t)height; row++)
             memcpy(left.data() + row * width, pristine.data() + row * width, (size_t)width * 4);
+    }
+
+    // Every input written afresh, row by row, as ffmpeg's side of a peer
+    // comparison gets a fresh copy of each of its inputs before every run:
+    // the left frame as it started, the right frame and the fader map. The
+    // two sides then start from the same caches; a side whose inputs were
+    // last touched a frame ago reads them from memory where the other finds
+    // them in cache.
+    void fresh_inputs()
+    {
+        restore();
+        for (size_t row = 0; row < (size_t)height; row++) {
+            memcpy(right.data() + row * width, right_pristine.data() + row * width, (size_t)width * 4);
+            memcpy(map.data() + row * width, map_pristine.data() + row * width, (size_t)width);
+        }
     }
 
     static void run(const fader_mode *mode, int32_t value, const char *param = "luma")

@@ -12,6 +12,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -149,16 +150,24 @@ bool lavfi_peer_graph::filter(AVFrame *const *frames, AVFrame *out)
     return true;
 }
 
+double lavfi_peer_cpu_ms()
+{
+    return (double)std::clock() * 1000.0 / CLOCKS_PER_SEC;
+}
+
 double lavfi_peer_graph::run()
 {
     double ms = 0;
+    cpu_ms_ = 0;
     for (;;) {
         push_inputs();
+        const double cpu = lavfi_peer_cpu_ms();
         auto start = lavfi_peer_clock::now();
         for (size_t i = 0; i < inputs_.size(); i++)
             lavfi_peer_check(av_buffersrc_add_frame_flags(sources_[i], fresh_[i], 0), "frame in");
         int err = av_buffersink_get_frame(sink_, out_);
         ms += lavfi_peer_ms_since(start);
+        cpu_ms_ += lavfi_peer_cpu_ms() - cpu;
         if (err == AVERROR(EAGAIN) && !inputs_.empty())
             continue;
         lavfi_peer_check(err, "frame out");

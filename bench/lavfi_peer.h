@@ -52,6 +52,10 @@ public:
     // the output taken out (filters that hold frames back get more inputs
     // inside that time).
     double run();
+    // The processor time of the process over the same span of the last
+    // run(), in milliseconds: with one thread on both sides, the time the
+    // work took without the time the system gave the processor to others.
+    double last_cpu_ms() const { return cpu_ms_; }
 
     // Hands `frames` in, one per input in the inputs' formats and sizes
     // (the graph takes new references; the caller keeps its own), and takes
@@ -77,7 +81,11 @@ private:
     std::vector<AVFrame *> fresh_;
     AVFrame *out_ = nullptr;
     int64_t pts_ = 0;
+    double cpu_ms_ = 0;
 };
+
+// The process's processor time in milliseconds, for last_cpu_ms's like.
+double lavfi_peer_cpu_ms();
 
 // The minimum and the median of a set of times.
 struct lavfi_peer_stats {

@@ -142,11 +142,11 @@ void bm_alfapic_layer(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK(bm_copy)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_cross)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_add)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_dif)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_lumakey)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_copy)->Arg(1)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_cross)->Arg(1)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_add)->Arg(1)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_dif)->Arg(1)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_lumakey)->Arg(1)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
 // rotozoom also on every processor, for its all-thread row against rotate.
 BENCHMARK(bm_rotozoom)->Arg(1)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_alfapic_layer)->Arg(1)->Unit(benchmark::kMillisecond);

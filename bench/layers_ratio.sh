@@ -1,9 +1,9 @@
 #!/bin/sh
 # Times the two-layer sources against ffmpeg on the same 1920 x 1080 bytes
-# in one run, with one thread and with four on both sides, and prints the
-# minimum and median of many short samples and the ratios engine / ffmpeg
-# (below 1: the engine is faster); both sides run pinned to the same four
-# CPUs:
+# in one run, with one thread and with every processor on both sides, and
+# prints the minimum and median of many short samples and the ratios
+# engine / ffmpeg (below 1: the engine is faster); both sides run pinned to
+# the same CPUs:
 #   layer_blend cross 128    blend=all_mode=normal:all_opacity=0.5
 #   layer_blend add 128      blend=all_mode=addition
 #   layer_blend dif 128      blend=all_mode=difference
@@ -35,7 +35,8 @@ repeats=${2:-5}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
 cmake --build "$build" --target layers_bench lavfi_peer_time >/dev/null
 . bench/peer_ratio_lib.sh
-peer_pin 4
+all=$(getconf _NPROCESSORS_ONLN)
+peer_pin "$all"
 
 frames=$(mktemp -d)
 trap 'rm -rf "$frames"' EXIT
@@ -65,7 +66,7 @@ report() {
 }
 
 echo "$(peer_sampling)"
-for threads in 1 4; do
+for threads in 1 "$all"; do
     echo "plain copy of one frame on $threads thread(s): min/median $(awk -v b="bm_copy/$threads" '$1 == b { print $2, $3 }' "$frames/engine.txt") ms"
     inputs="gbrap:first.raw gbrap:second.raw"
     filter='[0:v][1:v]blend=all_mode=normal:all_opacity=0.5'
@@ -77,8 +78,6 @@ for threads in 1 4; do
 done
 # rotozoom against rotate at one thread and on every processor (rotate
 # slices its rows over the graph's threads), pinned to as many CPUs.
-all=$(getconf _NPROCESSORS_ONLN)
-peer_pin "$all"
 inputs="bgra:picture.raw"
 filter="[0:v]rotate=a=$(awk 'BEGIN { printf "%.9f", 20 * 2 * 3.14159265358979 / 256 }'):bilinear=0"
 for threads in 1 "$all"; do

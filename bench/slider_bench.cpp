@@ -7,6 +7,7 @@
 // for bench/slider_ratio.sh: a.raw and b.raw (1920 x 1080 BGRA).
 #include "bench_frames.h"
 #include "bench_loop.h"
+#include "bench_teams.h"
 #include "core/core_state.h"
 #include "core/engine/engine_frames.h"
 #include "core/source.h"
@@ -100,6 +101,6 @@ void bm_slider_luma_wipe(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK(bm_copy)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_slider_crossfade)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_slider_luma_wipe)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_copy)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_slider_crossfade)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_slider_luma_wipe)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,8 @@
 // for bench/trails_ratio.sh: frame.raw (the BGRA frame the shifter and the
 // noise read), texture.raw (the noise picture's first 1080 rows) and
 // seq/0001.jpg .. seq/0100.jpg (the JPEG the decode benchmark reads).
+#include "bench_teams.h"
+
 #include "core/core_state.h"
 #include "core/engine/engine_frames.h"
 #include "core/source.h"
@@ -226,11 +228,11 @@ void bm_jpgplay_decode(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK(bm_copy)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_shifter_fade)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_shifter_shift)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_shifter_twirl)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_shifter_fire)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_shifter_all)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_noise_render)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_jpgplay_decode)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_copy)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_shifter_fade)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_shifter_shift)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_shifter_twirl)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_shifter_fire)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_shifter_all)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_noise_render)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_jpgplay_decode)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);

@@ -66,7 +66,8 @@ __attribute__((target("avx2"))) void map_blend_avx2(uint32_t *left, const uint32
 
 // 64 pixels a step: one lookup gives their 64 weights, and a byte permute
 // spreads each group of sixteen to bytes 0 and 2 of its pixels' dwords
-// (zero at 1 and 3). The last step masks off what lies past end.
+// (zero at 1 and 3). Whole steps load and store without masks; the last
+// step masks off what lies past end.
 GFX_AVX512 void map_blend_avx512(uint32_t *left, const uint32_t *right, const uint8_t *map, const uint8_t *weight,
                                  int64_t begin, int64_t end)
 {
@@ -77,12 +78,22 @@ GFX_AVX512 void map_blend_avx512(uint32_t *left, const uint32_t *right, const ui
         spread_bytes[j] = (uint8_t)(j / 4);
     const __m512i spread = _mm512_load_si512(spread_bytes), sixteen = _mm512_set1_epi8(16);
     const __mmask64 halves = 0x5555555555555555ull;
-    for (int64_t p = begin; p < end; p += 64) {
-        const int64_t n = end - p;
-        const __mmask64 bytes = n >= 64 ? ~0ull : (1ull << n) - 1;
-        const __m512i w64 = gfx_lookup_bytes(t, _mm512_maskz_loadu_epi8(bytes, map + p));
+    int64_t p = begin;
+    for (; p + 64 <= end; p += 64) {
+        const __m512i w64 = gfx_lookup_bytes(t, _mm512_loadu_si512(map + p));
         __m512i pick = spread;
-        for (int64_t g = 0; g < 64 && g < n; g += 16, pick = _mm512_add_epi8(pick, sixteen)) {
+        for (int g = 0; g < 64; g += 16, pick = _mm512_add_epi8(pick, sixteen)) {
+            const __m512i w = _mm512_maskz_permutexvar_epi8(halves, pick, w64);
+            const __m512i l = _mm512_loadu_si512(left + p + g), r = _mm512_loadu_si512(right + p + g);
+            const map_u16x32 out = MAP_BLEND_LANES(map_u16x32, map_u8x64, (map_u16x32)l, (map_u16x32)r, (map_u16x32)w);
+            _mm512_storeu_si512(left + p + g, (__m512i)out);
+        }
+    }
+    if (p < end) {
+        const int64_t n = end - p;
+        const __m512i w64 = gfx_lookup_bytes(t, _mm512_maskz_loadu_epi8((1ull << n) - 1, map + p));
+        __m512i pick = spread;
+        for (int64_t g = 0; g < n; g += 16, pick = _mm512_add_epi8(pick, sixteen)) {
             const __mmask16 m = gfx_pixels16((size_t)(n - g));
             const __m512i w = _mm512_maskz_permutexvar_epi8(halves, pick, w64);
             const __m512i l = _mm512_maskz_loadu_epi32(m, left + p + g), r = _mm512_maskz_loadu_epi32(m, right + p + g);

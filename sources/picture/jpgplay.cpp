@@ -30,7 +30,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <cmath>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -126,11 +128,21 @@ struct jpgplay_turbo {
     }
 };
 
-// A band of rows of a JPEG frame, decoded on its own: each band has a
-// decompressor of its own and skips to its first row, which costs only the
-// entropy decode of the rows above it, not their transform, upsampling and
-// colour conversion (most of a frame's time). The bytes come out the same
-// as the whole frame's.
+// Bands of rows of a JPEG frame, decoded at once. A band decoded on its own
+// has a decompressor of its own and skips to its first row, which costs
+// only the entropy decode of the rows above it, not their transform,
+// upsampling and colour conversion (most of a frame's time). The bytes come
+// out the same as the whole frame's.
+//
+// The calling thread's decode starts at the top and goes on down, band
+// after band, until it meets a band another thread has taken; the other
+// threads take bands from the bottom up. So a thread the system wakes late
+// (a busy machine) costs nothing: its bands are read by a decode already
+// under way, with nothing skipped twice, and with no other thread at all
+// the frame is read once from top to bottom as a whole-frame decode reads
+// it. Band edges are set so that every band, the rows it skips included,
+// takes about as long (the lower bands skip more and are shorter), from
+// the measured cost of a skipped row against a decoded one.
 //
 // libjpeg reports a fatal error through error_exit, which must not return:
 // it jumps back here. A warning (damaged data the library papers over)
@@ -155,10 +167,113 @@ static void jpgplay_band_message(j_common_ptr ci, int level)
 
 static void jpgplay_band_quiet(j_common_ptr) {}
 
-// Rows top..bottom-1 of a w x h frame into `data` (four bytes a pixel).
-// Only sequential Huffman-coded frames in YCbCr, RGB or grey: a progressive
-// frame would decode all its scans in every band.
-static bool jpgplay_decode_band(const uint8_t *bytes, size_t size, uint8_t *data, int w, int h, int top, int bottom)
+// A skipped row's time over a decoded row's, smoothed over the frames
+// decoded in bands so far (any channel's: frames of one show are alike).
+static std::atomic<float> jpgplay_skip_share{0.25f};
+
+// The bands of one frame: their edges, who has taken each, and how far
+// the calling thread's decode from the top has come.
+struct jpgplay_band_plan {
+    static constexpr int most = 64;
+    int count = 0;
+    int edge[most + 1] = {};
+    float skip_share = 0;
+    std::atomic<bool> taken[most] = {};
+    std::atomic<int> top_row{0};
+    std::atomic<int> failed{0};
+    // Milliseconds spent skipping and decoding, and the rows of each.
+    std::atomic<float> skip_ms{0}, decode_ms{0};
+    std::atomic<int> skip_rows{0}, decode_rows{0};
+
+    // The first band below `band` when no other thread has it, now taken;
+    // -1 when it is another's or there is none.
+    int take_next(int band)
+    {
+        return band + 1 < count && !taken[band + 1].exchange(true) ? band + 1 : -1;
+    }
+    // The lowest band nobody has taken, now taken; -1 when none is left or
+    // the decode from the top would reach the end of it first: a band that
+    // skips s rows and decodes n ends s q + n rows' time from now, the
+    // decode from the top at row r after s + n - r.
+    int take_lowest()
+    {
+        for (int b = count - 1; b > 0; b--) {
+            if (taken[b].load(std::memory_order_relaxed))
+                continue;
+            if (top_row.load(std::memory_order_relaxed) >= edge[b] * (1.0f - skip_share))
+                return -1;
+            if (!taken[b].exchange(true))
+                return b;
+        }
+        return -1;
+    }
+};
+
+// Edges of `count` bands over h rows that cost alike when skipping a row
+// costs q of decoding one: band b skips edge[b] rows and decodes
+// edge[b + 1] - edge[b], so edge[b + 1] = edge[b] (1 - q) + c with
+// c = h q / (1 - (1 - q)^count). No band is shorter than 16 rows (an MCU
+// row of the tallest sampling): a frame too short for that gets fewer.
+static void jpgplay_band_cut(int h, int count, float q, jpgplay_band_plan &plan)
+{
+    q = std::clamp(q, 0.01f, 0.95f);
+    for (; count >= 2; count--) {
+        const double keep = 1.0 - q, c = h * q / (1.0 - std::pow(keep, count));
+        // The last band is the shortest.
+        if (c * std::pow(keep, count - 1) >= 16)
+            break;
+    }
+    plan.count = count;
+    double x = 0;
+    for (int b = 0; b < count; b++) {
+        plan.edge[b] = (int)(x + 0.5);
+        x = x * (1.0 - q) + h * q / (1.0 - std::pow(1.0 - q, count));
+    }
+    plan.edge[count] = h;
+}
+
+// The rows of band `band` and of every band take(band) hands on after it,
+// from a started decompressor; a fatal error jumps out of here to
+// jpgplay_decode_band's setjmp, so what changes lives in this frame.
+template <class Take>
+static bool jpgplay_band_read(jpeg_decompress_struct &ci, const bool &warned, uint8_t *data, int w,
+                              jpgplay_band_plan &plan, int band, Take take)
+{
+    const int top = plan.edge[band];
+    const auto start = std::chrono::steady_clock::now();
+    if (top > 0)
+        jpeg_skip_scanlines(&ci, (JDIMENSION)top);
+    const auto skipped = std::chrono::steady_clock::now();
+    int bottom = plan.edge[band + 1];
+    for (;;) {
+        while ((int)ci.output_scanline < bottom && !warned) {
+            JSAMPROW row = data + (size_t)ci.output_scanline * w * 4;
+            if (jpeg_read_scanlines(&ci, &row, 1) != 1)
+                break;
+            if (top == 0 && (ci.output_scanline & 15) == 0)
+                plan.top_row.store((int)ci.output_scanline, std::memory_order_relaxed);
+        }
+        if ((int)ci.output_scanline < bottom || warned)
+            return false;
+        band = take(band);
+        if (band < 0)
+            break;
+        bottom = plan.edge[band + 1];
+    }
+    using ms = std::chrono::duration<float, std::milli>;
+    plan.skip_ms.fetch_add(ms(skipped - start).count(), std::memory_order_relaxed);
+    plan.skip_rows.fetch_add(top, std::memory_order_relaxed);
+    plan.decode_ms.fetch_add(ms(std::chrono::steady_clock::now() - skipped).count(), std::memory_order_relaxed);
+    plan.decode_rows.fetch_add(bottom - top, std::memory_order_relaxed);
+    return true;
+}
+
+// Decodes band `band` of the plan, and after it every band take(band) hands
+// on (the next one down, for the calling thread's decode): rows only of
+// bands this call has taken. Adds its times to the plan's.
+template <class Take>
+static bool jpgplay_decode_band(const uint8_t *bytes, size_t size, uint8_t *data, int w, int h,
+                                jpgplay_band_plan &plan, int band, Take take)
 {
     jpeg_decompress_struct ci;
     jpgplay_band_error err;
@@ -182,14 +297,7 @@ static bool jpgplay_decode_band(const uint8_t *bytes, size_t size, uint8_t *data
     ci.out_color_space = JCS_EXT_BGRA;
     ci.dct_method = JDCT_IFAST;
     jpeg_start_decompress(&ci);
-    if (top > 0)
-        jpeg_skip_scanlines(&ci, (JDIMENSION)top);
-    while ((int)ci.output_scanline < bottom && !err.warned) {
-        JSAMPROW row = data + (size_t)ci.output_scanline * w * 4;
-        if (jpeg_read_scanlines(&ci, &row, 1) != 1)
-            break;
-    }
-    const bool ok = (int)ci.output_scanline >= bottom && !err.warned;
+    const bool ok = jpgplay_band_read(ci, err.warned, data, w, plan, band, take);
     jpeg_abort_decompress(&ci);
     jpeg_destroy_decompress(&ci);
     return ok;
@@ -202,21 +310,40 @@ static bool jpgplay_decode_band(const uint8_t *bytes, size_t size, uint8_t *data
 static bool jpgplay_decode_bands(const uint8_t *bytes, size_t size, uint8_t *data, int w, int h)
 {
     // A loop started inside a running team, outside a render part, gets one
-    // thread: the bands would then run one after another, each skipping
-    // again.
+    // thread: the whole-frame decode then does as well.
     const int team = rows_team_size();
-    const int bands = std::min(team, h / jpgplay_band_rows);
+    const int bands = std::min({team, h / jpgplay_band_rows, jpgplay_band_plan::most});
     if (bands < 2)
         return false;
-    std::atomic<int> failed{0};
-    // The last bands skip the most rows: they start first.
-    rows_for_dynamic(0, bands, 1, [&](int64_t i) {
-        const int b = bands - 1 - (int)i;
-        if (!jpgplay_decode_band(bytes, size, data, w, h, (int)((int64_t)h * b / bands),
-                                 (int)((int64_t)h * (b + 1) / bands)))
-            failed.fetch_add(1, std::memory_order_relaxed);
+    jpgplay_band_plan plan;
+    plan.skip_share = std::clamp(jpgplay_skip_share.load(std::memory_order_relaxed), 0.01f, 0.95f);
+    jpgplay_band_cut(h, bands, plan.skip_share, plan);
+    if (plan.count < 2)
+        return false;
+    plan.taken[0] = true;
+    // Item 0, the first a team hands out, reads from the top; the others
+    // take what is left from the bottom, as many bands as pay.
+    rows_for_dynamic(0, plan.count, 1, [&](int64_t i) {
+        bool ok = true;
+        if (i == 0)
+            ok = jpgplay_decode_band(bytes, size, data, w, h, plan, 0, [&](int b) { return plan.take_next(b); });
+        else
+            for (int b = plan.take_lowest(); b >= 0 && ok; b = plan.take_lowest())
+                ok = jpgplay_decode_band(bytes, size, data, w, h, plan, b, [](int) { return -1; });
+        if (!ok)
+            plan.failed.fetch_add(1, std::memory_order_relaxed);
     });
-    return failed.load() == 0;
+    if (plan.failed.load() != 0)
+        return false;
+    // Renders of several channels may decode at once: a lost update of the
+    // smoothed share only drops one frame's measure.
+    const float decode_ms = plan.decode_ms.load(), skip_rows = (float)plan.skip_rows.load();
+    if (skip_rows > 0 && decode_ms > 0) {
+        const float share = plan.skip_ms.load() / skip_rows / (decode_ms / (float)plan.decode_rows.load());
+        jpgplay_skip_share.store(0.75f * plan.skip_share + 0.25f * std::clamp(share, 0.01f, 0.95f),
+                                 std::memory_order_relaxed);
+    }
+    return true;
 }
 
 // JPEG frames (the common case: exported video) go to libjpeg-turbo,

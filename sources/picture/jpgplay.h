@@ -50,6 +50,6 @@ int32_t jpgplay_frame_index(int64_t now, int64_t start_time, int32_t fps, int32_
 // alpha; alpha flag 2), whatever the file's channels. False, with the
 // picture empty, when the bytes do not decode. A JPEG frame of at least
 // twice jpgplay_band_rows rows decodes in bands of rows over the calling
-// thread's OpenMP team, a band at least that tall.
+// thread's OpenMP team, at most one band per jpgplay_band_rows rows.
 inline constexpr int jpgplay_band_rows = 64;
 bool jpgplay_decode(const uint8_t *bytes, size_t size, picture &out);

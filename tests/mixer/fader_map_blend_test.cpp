@@ -55,8 +55,8 @@ TEST(fader_map_blend, every_level_gives_the_rule_on_odd_spans_and_edge_bytes)
     for (int m = 0; m < 256; m++)
         weight[m] = edgy_byte(rng);
     // Spans that start off a vector's boundary and end short of, on and
-    // just past one (the AVX-512 loop takes 16 pixels a step, AVX2 8, the
-    // portable 4).
+    // just past one (the AVX-512 loop takes 64 pixels a step, unmasked, and
+    // masks the last, 16 at a time; AVX2 takes 8, the portable loop 4).
     const int64_t spans[][2] = {{0, 0},  {0, 1},   {0, 3},    {1, 8},   {3, 18},  {0, 16},
                                 {5, 21}, {7, 40},  {16, 79},  {0, 64},  {2, 67},  {0, 300}};
     isa_cap_guard guard;

@@ -409,9 +409,11 @@ template <typename F> void with_team_and_part(int team, F body)
 }
 }  // namespace
 
-// Large frames decode in bands of rows at once; each band skips to its
-// first row. Whatever the coding, team or render part and band edges (not
-// on MCU rows), the bytes must be the whole-frame decode's.
+// Large frames decode in bands of rows at once: the calling thread reads
+// from the top, the others take bands from the bottom, each skipping to its
+// first row. Whatever the coding, team or render part, band edges (not on
+// MCU rows) and whoever reads which band, the bytes must be the whole-frame
+// decode's.
 TEST(jpgplay_decode, frames_in_bands_match_the_whole_frame_decode)
 {
     const jpeg_coding codings[] = {
@@ -423,13 +425,14 @@ TEST(jpgplay_decode, frames_in_bands_match_the_whole_frame_decode)
         {"rgb", 72, 150, 3, 1, 1, true, false, 0},
         {"restart markers", 160, 203, 3, 2, 2, false, false, 1},
         {"progressive (decoded whole)", 160, 203, 3, 2, 2, false, true, 0},
+        {"tall, many bands", 48, 1080, 3, 2, 2, false, false, 0},
         {nullptr, 0, 0, 0, 0, 0, false, false, 0},
     };
     for (const jpeg_coding *c = codings; c->name; c++) {
         const std::vector<uint8_t> file = jpeg_coded(*c);
         std::vector<uint8_t> want;
         ASSERT_TRUE(jpeg_whole(file, c->width, c->height, want)) << c->name;
-        for (int team : {1, 2, 3, 4}) {
+        for (int team : {1, 2, 3, 4, 8}) {
             with_team_and_part(team, [&] {
                 picture p{};
                 ASSERT_TRUE(jpgplay_decode(file.data(), file.size(), p)) << c->name << " team " << team;

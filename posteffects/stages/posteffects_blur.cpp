@@ -17,6 +17,7 @@
 #include "posteffects/posteffects_blur.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_rows.h"
+#include "posteffects/stages/posteffects_blur_rows.h"
 #include "posteffects/stages/posteffects_columns_wide.h"
 
 #if defined(__SSE2__)
@@ -459,29 +460,15 @@ uint32_t posteffects_blur_divide(uint32_t s, int32_t n)
 
 namespace {
 
-// The widest of a row function's clones the processor runs (the vector
-// ones are null where they are not built).
-template <class Fn> Fn blur_best(Fn portable, Fn avx2, Fn avx512)
-{
-    const int32_t isa = gfx_isa();
-    if (avx512 && isa >= gfx_isa_avx512)
-        return avx512;
-    if (avx2 && isa >= gfx_isa_avx2)
-        return avx2;
-    return portable;
-}
-
-#if defined(__x86_64__)
-#define BLUR_CLONES(name) name, name##_avx2, name##_avx512
-#else
-#define BLUR_CLONES(name) name, nullptr, nullptr
-#endif
-
 using blur_across_fn = void (*)(const uint32_t *r, uint32_t *at, int32_t n, int32_t steps, float inv);
 
 blur_across_fn blur_across_best()
 {
-    return blur_best<blur_across_fn>(BLUR_CLONES(blur_row_across));
+#if defined(__x86_64__)
+    return gfx_isa_pick<blur_across_fn>(blur_row_across, blur_row_across_avx2, blur_row_across_avx512);
+#else
+    return blur_row_across;
+#endif
 }
 
 // Rows y0..y1-1 of the pass across with the window num[0], from `in`
@@ -536,72 +523,6 @@ void posteffects_luma_blur(void **frame, int32_t slot, int32_t level)
     luma_blur_run(frame, slot, level, 0);
 }
 
-namespace {
-
-// BLUR's taps as offsets in pixels from the pixel they blur; a kernel has
-// 2^shift taps (a tap may repeat, weighing twice), so every byte's sum
-// shifted down stays a byte.
-struct blur_taps {
-    int32_t offs[32];
-    int32_t count, shift;
-};
-
-// Pixels x0..x1-1 of one row of BLUR, from `r` into `o`, one at a time.
-void blur_row(const uint32_t *r, uint32_t *o, int32_t x0, int32_t x1, const blur_taps &t)
-{
-    for (int32_t x = x0; x < x1; x++) {
-        uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-        for (int i = 0; i < t.count; i++) {
-            const uint32_t p = r[x + t.offs[i]];
-            s0 += p & 255;
-            s1 += p >> 8 & 255;
-            s2 += p >> 16 & 255;
-            s3 += p >> 24;
-        }
-        o[x] = std::min(s3 >> t.shift, 255u) << 24 | std::min(s2 >> t.shift, 255u) << 16 |
-               std::min(s1 >> t.shift, 255u) << 8 | std::min(s0 >> t.shift, 255u);
-    }
-}
-
-#if defined(__x86_64__)
-// The same row eight pixels a step: each tap's 32 bytes widened to 16-bit
-// lanes and added (32 taps of 255 stay below 2^16), shifted down and
-// packed back; the pixels the steps leave over go one at a time.
-__attribute__((target("avx2"))) void blur_row_avx2(const uint32_t *r, uint32_t *o, int32_t x0, int32_t x1,
-                                                   const blur_taps &t)
-{
-    const __m256i zero = _mm256_setzero_si256();
-    const __m128i shift = _mm_cvtsi32_si128(t.shift);
-    int32_t x = x0;
-    for (; x + 8 <= x1; x += 8) {
-        __m256i lo = zero, hi = zero;
-        for (int i = 0; i < t.count; i++) {
-            const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(r + x + t.offs[i]));
-            lo = _mm256_add_epi16(lo, _mm256_unpacklo_epi8(p, zero));
-            hi = _mm256_add_epi16(hi, _mm256_unpackhi_epi8(p, zero));
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(o + x),
-                            _mm256_packus_epi16(_mm256_srl_epi16(lo, shift), _mm256_srl_epi16(hi, shift)));
-    }
-    blur_row(r, o, x, x1, t);
-}
-#endif
-
-using blur_row_fn = void (*)(const uint32_t *r, uint32_t *o, int32_t x0, int32_t x1, const blur_taps &t);
-
-// AVX2 already leaves BLUR at a third of ffmpeg's gblur of the same
-// spread (docs/benchmarks.md): no AVX-512 clone.
-blur_row_fn blur_row_best()
-{
-#if defined(__x86_64__)
-    return blur_best<blur_row_fn>(blur_row, blur_row_avx2, nullptr);
-#else
-    return blur_row;
-#endif
-}
-
-} // namespace
-
 void posteffects_stage_blur(source_ctx *ctx)
 {
     const posteffect_set *set = static_cast<const posteffect_set *>(ctx->params);
@@ -613,12 +534,13 @@ void posteffects_stage_blur(source_ctx *ctx)
     if (k.count == 0 || !work || w < std::max(3 * b, 2 * b + 1) || h < std::max(3 * b, 2 * b + 1))
         return;
     const auto *in = static_cast<const uint32_t *>(*ctx->frame);
-    blur_taps taps{};
+    posteffects_blur_taps taps{};
     for (int i = 0; i < k.count; i++)
         taps.offs[i] = k.dy[i] * w + k.dx[i];
     taps.count = k.count;
     taps.shift = k.shift;
-    const blur_row_fn row = blur_row_best();
+    posteffects_blur_pair(taps);
+    const posteffects_blur_row_fn row = posteffects_blur_row_best();
     rows_for(b, h - b, [&](int64_t y) {
         const size_t at = (size_t)y * w;
         row(in + at, work + at, b, w - b, taps);

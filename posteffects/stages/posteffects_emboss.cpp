@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -68,25 +69,23 @@ void emboss_build_light_map(uint8_t *map, int32_t level, int32_t ex, int32_t ey)
     }
 }
 
+// out[i] + in[i] (add) or out[i] - in[i], saturated, over `count` bytes.
+void bytes_add_saturated(uint8_t *out, const uint8_t *in, size_t count, bool add)
+{
+    if (add)
+        for (size_t i = 0; i < count; i++)
+            out[i] = (uint8_t)std::min(out[i] + in[i], 255);
+    else
+        for (size_t i = 0; i < count; i++)
+            out[i] = (uint8_t)std::max(out[i] - in[i], 0);
+}
+
 void frame_add_saturated(uint32_t *frame, const uint32_t *work, bool add)
 {
-    const size_t n = (size_t)x_res * y_res * 4;
+    const size_t row = (size_t)x_res * 4;
     uint8_t *f = reinterpret_cast<uint8_t *>(frame);
     const uint8_t *w = reinterpret_cast<const uint8_t *>(work);
-    rows_for(0, y_res, [&](int64_t y) {
-        const size_t from = (size_t)y * x_res * 4, to = std::min(n, from + (size_t)x_res * 4);
-        // The row in locals: a byte store may alias anything the loop
-        // reads through the captures, which would keep it scalar.
-        uint8_t *const out = f + from;
-        const uint8_t *const in = w + from;
-        const size_t count = to - from;
-        if (add)
-            for (size_t i = 0; i < count; i++)
-                out[i] = (uint8_t)std::min(out[i] + in[i], 255);
-        else
-            for (size_t i = 0; i < count; i++)
-                out[i] = (uint8_t)std::max(out[i] - in[i], 0);
-    });
+    rows_for(0, y_res, [&](int64_t y) { bytes_add_saturated(f + (size_t)y * row, w + (size_t)y * row, row, add); });
 }
 
 // The three ways the lines reach the frame: alone (swap), added, taken off.
@@ -119,28 +118,37 @@ void posteffects_stage_emboss(source_ctx *ctx)
     }
     // Only the horizontal difference lights: row 255 of the map, centred.
     const uint8_t *lit = map + 255 * light_map_side + 255;
+    const int32_t type = set->emboss_type, mix = lv * 255 / 127;
+    // A row's relief reads only that row, so each row is lit into its row
+    // of the work frame and mixed back while both are in the cache; the
+    // top and bottom rows mix with black (they are then copied over).
     rows_for(0, h, [&](int64_t y) {
-        uint8_t *out = reinterpret_cast<uint8_t *>(work + (size_t)y * w);
-        std::memset(out, 0, (size_t)w * 4);
-        if (y == 0 || y == h - 1)
-            return;
-        const uint8_t *in = reinterpret_cast<const uint8_t *>(frame + (size_t)y * w);
-        const int32_t end = (w - 1) * 4;
-        for (int32_t i = posteffects_emboss_row_wide(in, out, 4, end, lit); i < end; i++)
-            if ((i & 3) != 3)
-                out[i] = lit[in[i - 4] - in[i + 4]];
+        const size_t bytes = (size_t)w * 4;
+        uint8_t *relief = reinterpret_cast<uint8_t *>(work + (size_t)y * w);
+        uint8_t *row = reinterpret_cast<uint8_t *>(frame + (size_t)y * w);
+        std::memset(relief, 0, bytes);
+        if (y != 0 && y != h - 1) {
+            const int32_t end = (w - 1) * 4;
+            for (int32_t i = posteffects_emboss_row_wide(row, relief, 4, end, lit); i < end; i++)
+                if ((i & 3) != 3)
+                    relief[i] = lit[row[i - 4] - row[i + 4]];
+        }
+        if (type == 1 || type == 2)
+            bytes_add_saturated(row, relief, bytes, type == 1);
+        else
+            posteffects_lerp_bytes(row, relief, bytes, mix);
+        uint32_t *px = frame + (size_t)y * w;
+        px[0] = px[1];
+        px[w - 1] = px[w - 2];
     });
-    if (set->emboss_type == 1 || set->emboss_type == 2)
-        frame_add_saturated(frame, work, set->emboss_type == 1);
-    else
-        posteffects_lerp_frame(frame, work, lv * 255 / 127);
-    std::memcpy(frame + 1, frame + w + 1, (size_t)(w - 2) * 4);
-    std::memcpy(frame + (size_t)(h - 1) * w + 1, frame + (size_t)(h - 2) * w + 1, (size_t)(w - 2) * 4);
-    rows_for(0, h, [&](int64_t y) {
-        uint32_t *row = frame + (size_t)y * w;
+    // The top and bottom rows from the rows inside, ends from their
+    // neighbours as above.
+    for (const auto &[to, from] : {std::pair{0, 1}, std::pair{h - 1, h - 2}}) {
+        uint32_t *row = frame + (size_t)to * w;
+        std::memcpy(row + 1, frame + (size_t)from * w + 1, (size_t)(w - 2) * 4);
         row[0] = row[1];
         row[w - 1] = row[w - 2];
-    });
+    }
 }
 
 void posteffects_outline_rgb(void **frame_ref, int32_t slot, int32_t step, int32_t mode)

@@ -113,27 +113,38 @@ void median_line(const uint8_t *in, uint8_t *out, int32_t n, ptrdiff_t step, int
     }
 }
 
-// Short windows through the network, whole lines at a time: across, a
-// copy of the row with the columns outside the region cleared, read at
-// 4-byte steps; down, the window's rows (a cleared row outside the
-// region), every byte of a row at once.
+// Short windows through the network, whole lines at a time: across, the
+// row read at 4-byte steps, with the columns outside the region read as
+// cleared (the callers keep x_res > 4L + 2): the middle of the region reads
+// only columns inside it, straight from the frame; its first and last L
+// pixels read from a short copy with the outside columns cleared. Down,
+// the window's rows (a cleared row outside the region), every byte of a
+// row at once.
 void median_short(const uint8_t *frame, uint8_t *out, int32_t L, bool across)
 {
     const size_t row = (size_t)x_res * 4;
     if (across) {
         rows_for(0, y_res, [&](int64_t y) {
-            // The row copy is the running thread's own.
-            thread_local std::vector<uint8_t> line;
-            if (line.size() < row)
-                line.resize(row);
-            uint8_t *const copy = line.data();
+            const uint8_t *const in = frame + y * row;
+            uint8_t *const o = out + y * row;
             const uint8_t *lines[2 * posteffects_median_net_max_level + 1];
-            std::memcpy(copy, frame + y * row, row);
-            std::memset(copy, 0, (size_t)L * 4);
-            std::memset(copy + (size_t)(x_res - L - 1) * 4, 0, (size_t)(L + 1) * 4);
+            // Outputs 2L .. x_res - 2L - 2 read columns L .. x_res - L - 2.
             for (int32_t k = 0; k <= 2 * L; k++)
-                lines[k] = copy + k * 4;
-            posteffects_median_net(L, lines, out + y * row + (size_t)L * 4, (x_res - 2 * L - 1) * 4);
+                lines[k] = in + (size_t)(L + k) * 4;
+            posteffects_median_net(L, lines, o + (size_t)2 * L * 4, (x_res - 4 * L - 1) * 4);
+            // Outputs L .. 2L - 1 read columns 0 .. 3L - 1 (the first L
+            // outside), x_res - 2L - 1 .. x_res - L - 2 read x_res - 3L - 1
+            // .. x_res - 2 (the last L outside).
+            uint8_t ends[3 * posteffects_median_net_max_level * 4];
+            const size_t third = (size_t)L * 4;
+            for (int k = 0; k <= 2 * L; k++)
+                lines[k] = ends + k * 4;
+            std::memset(ends, 0, third);
+            std::memcpy(ends + third, in + third, 2 * third);
+            posteffects_median_net(L, lines, o + third, L * 4);
+            std::memcpy(ends, in + (size_t)(x_res - 3 * L - 1) * 4, 2 * third);
+            std::memset(ends + 2 * third, 0, third);
+            posteffects_median_net(L, lines, o + (size_t)(x_res - 2 * L - 1) * 4, L * 4);
         });
     } else {
         // The cleared row stands for the rows outside the region. It is the

@@ -15,6 +15,7 @@
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_resources.h"
 #include "posteffects/stages/posteffects_stages.h"
+#include "posteffects/stages/posteffects_zoom_rows.h"
 
 #include <emmintrin.h>
 
@@ -254,8 +255,7 @@ bool zoom_nearest(source_ctx *ctx, posteffect_set *set, int32_t a, uint32_t *wor
     const uint8_t *frame = static_cast<const uint8_t *>(*ctx->frame);
     rows_for(0, y_res, [&](int64_t y) {
         const size_t row = (size_t)y * (size_t)x_res;
-        for (int32_t x = 0; x < x_res; x++)
-            std::memcpy(&work[row + x], frame + map[row + x], 4);
+        posteffects_zoom_row(frame, map + row, map, work + row, x_res);
     });
     return true;
 }

@@ -127,7 +127,9 @@ TEST(posteffects_neighbour, median_matches_the_reference_across_and_down)
     } cases[] = {
         {24, 6, 1, 0}, {40, 7, 4, 0}, {520, 3, 127, 0}, {6, 24, 1, 1}, {5, 40, 4, 1}, {2, 520, 127, 1},
         {40, 40, 7, 0}, {40, 40, 7, 1}, {100, 4, 20, 0}, {4, 100, 20, 1}, {60, 3, 12, 0}, {3, 70, 15, 1}, {80, 2, 16, 0},
-        {150, 5, 2, 0}, {70, 30, 3, 1}, {90, 9, 5, 0}, {53, 33, 6, 1}, {0, 0, 0, 0},
+        {150, 5, 2, 0}, {70, 30, 3, 1}, {90, 9, 5, 0}, {53, 33, 6, 1},
+        // The narrowest rows a window fits (x_res = 4L + 3).
+        {11, 4, 2, 0}, {31, 3, 7, 0}, {7, 5, 1, 0}, {0, 0, 0, 0},
     };
     // The short windows' networks run in registers as wide as the
     // processor has: every level gives the reference's bytes.
@@ -267,6 +269,61 @@ TEST(posteffects_neighbour, emboss_without_a_usable_light_picture_carries_on)
     posteffect_set set = emboss_set(1, 100, 3, 3);
     missing.rig.show(stage_rig::filled(0x00102030));
     EXPECT_EQ(missing.rig.run(set, posteffects_stage_emboss)[20], 0x00102030u);
+}
+
+// EMBOSS by the book on random frames: the relief of every inner pixel's
+// colour bytes (the light map's centre row at left - right) into a black
+// work frame, then mixed into the whole frame (blend at level * 255 / 127,
+// added or taken off, saturated), then the outer rows and columns copied
+// from inside. The work frame keeps the relief (a later stage keeps its
+// fourth bytes).
+TEST(posteffects_neighbour, emboss_matches_the_reference_for_every_type)
+{
+    struct emboss_case {
+        uint8_t type;
+        int32_t level, width, height;
+    } cases[] = {{0, 100, 37, 9}, {0, 127, 16, 5}, {1, 90, 33, 7}, {2, 40, 20, 6}, {0, 3, 3, 3}};
+    isa_cap_guard guard;
+    for (const auto &c : cases)
+        for (int32_t isa : isa_cap_guard::levels()) {
+            guard.cap(isa);
+            emboss_rig e(c.width, c.height, 40, 60, 0);
+            const int32_t w = c.width, h = c.height;
+            const auto in = stage_rig::random((uint32_t)(w * 3 + c.type));
+            e.rig.show(in);
+            posteffect_set set = emboss_set(c.type, c.level, 2, -1);
+            const auto out = e.rig.run(set, posteffects_stage_emboss);
+            const auto *lit = static_cast<const uint8_t *>(frame_pool[pool_emboss_map]) + 255 * 512 + 255;
+            std::vector<uint32_t> relief((size_t)w * h, 0), want = in;
+            for (int32_t y = 1; y < h - 1; y++)
+                for (int32_t x = 1; x < w - 1; x++)
+                    for (int b = 0; b < 3; b++) {
+                        const int32_t d = byte_at(in, x - 1, y, b) - byte_at(in, x + 1, y, b);
+                        relief[(size_t)y * w + x] |= (uint32_t)lit[d] << (8 * b);
+                    }
+            const int32_t mix = c.level * 255 / 127;
+            for (size_t p = 0; p < want.size(); p++) {
+                uint32_t v = 0;
+                for (int b = 0; b < 4; b++) {
+                    const int32_t f = want[p] >> (8 * b) & 255, r = relief[p] >> (8 * b) & 255;
+                    const int32_t m = c.type == 1   ? std::min(f + r, 255)
+                                      : c.type == 2 ? std::max(f - r, 0)
+                                                    : (f * (256 - mix) + r * mix) >> 8 & 255;
+                    v |= (uint32_t)m << (8 * b);
+                }
+                want[p] = v;
+            }
+            for (int32_t x = 1; x < w - 1; x++) {
+                want[x] = want[(size_t)w + x];
+                want[(size_t)(h - 1) * w + x] = want[(size_t)(h - 2) * w + x];
+            }
+            for (int32_t y = 0; y < h; y++) {
+                want[(size_t)y * w] = want[(size_t)y * w + 1];
+                want[(size_t)y * w + w - 1] = want[(size_t)y * w + w - 2];
+            }
+            EXPECT_EQ(out, want) << "type " << (int)c.type << " width " << w << " isa " << isa;
+            EXPECT_EQ(stage_rig::read(frame_pool[pool_scratch]), relief) << "type " << (int)c.type << " isa " << isa;
+        }
 }
 
 // ---- COUNTOUR ----

@@ -3,6 +3,7 @@
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_resize.h"
 #include "posteffects/stage_rig.h"
+#include "support/isa_levels.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,39 @@ TEST(posteffects_zoom, zoom_out_tiles_and_backgrounds)
                                                   : in[(size_t)y * 64 + x];
                 ASSERT_EQ(out[(size_t)y * 64 + x], want) << c->name << " at " << x << "," << y;
             }
+    }
+}
+
+// ZOOM's nearest pixel at every instruction set against the portable
+// table walk: widths that are and are not whole vector steps, sizes from
+// one pixel to the whole half width (every column the same), the last
+// row's runs ending at the frame's last pixel.
+TEST(posteffects_zoom, nearest_rows_match_the_table_walk_at_every_width)
+{
+    struct nearest_case {
+        int32_t width, height;
+    };
+    static const nearest_case frames[] = {{7, 5}, {37, 11}, {131, 20}, {0, 0}};
+    isa_cap_guard guard;
+    for (const nearest_case *f = frames; f->width; f++) {
+        stage_rig rig(f->width, f->height, 1);
+        rig.give(&frame_pool[pool_zoom_map], (size_t)f->width * f->height * 4);
+        const int32_t sizes[] = {1, f->width / 4, f->width / 2 - 1, 640};
+        for (int32_t size : sizes) {
+            if (size <= 0)
+                continue;
+            std::vector<uint32_t> portable;
+            for (int32_t isa : isa_cap_guard::levels()) {
+                guard.cap(isa);
+                rig.show(stage_rig::random((uint32_t)(f->width * 13 + size)));
+                posteffect_set set = zoom_set(size, 0);
+                const auto out = rig.run(set, posteffects_stage_zoom);
+                if (isa == gfx_isa_portable)
+                    portable = out;
+                else
+                    ASSERT_EQ(out, portable) << "isa " << isa << " " << f->width << "x" << f->height << " size " << size;
+            }
+        }
     }
 }
 

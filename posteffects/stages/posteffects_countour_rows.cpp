@@ -340,7 +340,8 @@ GFX_AVX512 void rgb_run_avx512(const uint8_t *frame, uint8_t *work, size_t from,
             next = rgb_wide(in, at + 64, n);
             u = _mm512_maskz_loadu_epi8(k, in + at - row), d = _mm512_maskz_loadu_epi8(k, in + at + row);
         }
-        const __m512i l = _mm512_maskz_alignr_epi32(0xFFFF, cur, prev, 15), r = _mm512_maskz_alignr_epi32(0xFFFF, next, cur, 1);
+        const __m512i l = _mm512_maskz_alignr_epi32(0xFFFF, cur, prev, 15);
+        const __m512i r = _mm512_maskz_alignr_epi32(0xFFFF, next, cur, 1);
         const __m512i lines = _mm512_maskz_mov_epi8(rgb_kept64(k, top, l, r, u, d), cur);
         if (k == ~0ull)
             _mm512_storeu_si512(out + at, lines);

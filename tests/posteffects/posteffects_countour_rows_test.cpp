@@ -97,10 +97,12 @@ TEST(posteffects_countour_rows, every_build_gives_the_same_lines_wherever_the_fr
                 guard.cap(level);
                 std::fill(work_store.begin(), work_store.end(), 0xDEADBEEFu);
                 posteffects_countour_luma(frame, work, w, h, 16);
-                EXPECT_TRUE(std::equal(luma.begin(), luma.end(), work)) << w << " luma shift " << shift << " level " << level;
+                EXPECT_TRUE(std::equal(luma.begin(), luma.end(), work))
+                    << w << " luma shift " << shift << " level " << level;
                 std::fill(work_store.begin(), work_store.end(), 0xDEADBEEFu);
                 posteffects_countour_rgb(frame, work, w, h, 16);
-                EXPECT_TRUE(std::equal(rgb.begin(), rgb.end(), work)) << w << " rgb shift " << shift << " level " << level;
+                EXPECT_TRUE(std::equal(rgb.begin(), rgb.end(), work))
+                    << w << " rgb shift " << shift << " level " << level;
             }
         }
     }

@@ -2,9 +2,13 @@
 // value is given its band: the number of thresholds below it,
 // floor((max(v, 1) - 1) / step). Neighbours lie on both sides of some
 // threshold exactly when their bands differ. The division is a multiply
-// and a shift, exact over the values' range (noted at each), so the loops
-// are plain selects the compiler turns into whole vectors; they are
-// compiled once per instruction set.
+// and a shift, exact over the values' range (noted at each), so the
+// portable loops are plain selects the compiler turns into whole vectors
+// (compiled for SSE2 and AVX2). The AVX-512 build is written by hand: it
+// keeps to unmasked loads and stores on whole cache lines except at the
+// ends of a run, since a load masked through a general register stalled
+// the loads around it on the processors we measured (Zen 4), and a frame
+// from calloc starts 16 bytes into a line.
 //
 // The loops say `GCC ivdep`, not `omp simd`: OpenMP fixes a simd loop's
 // widest step where the loop is written, before it is inlined into a wider
@@ -34,14 +38,26 @@ namespace {
 // frame, so the frame is read row after row in long runs the processor
 // fetches ahead (narrow strips walked down the frame missed the cache on
 // every row).
-constexpr int32_t luma_strip = 2048, luma_block_rows = 16;
+constexpr int32_t luma_strip = 2048;
+
+// A block starts by working out the bands of the row above it and its own
+// first row again: long blocks waste less, short ones share the rows out
+// more evenly over a team. Four blocks a thread, 16 to 64 rows.
+int32_t luma_block_rows(int32_t h)
+{
+    return std::clamp(h / (4 * rows_team_size()), 16, 64);
+}
 
 // floor(g / step) for g = max(sum, 1) - 1 <= 764: (g * magic) >> 24 with
 // magic = 2^24 / step + 1 is exact there (it errs by less than
 // 764 / 2^24, below 1 / step), and g * magic stays under 2^32 for every
 // step from 3 on.
 struct luma_plain {
-    [[gnu::always_inline]] static void bands(const uint32_t *px, size_t count, uint32_t magic, uint32_t *band)
+    using band_t = uint32_t;
+
+    static constexpr size_t ring_shift(size_t) { return 0; }
+
+    [[gnu::always_inline]] static void bands(const uint32_t *px, size_t count, uint32_t magic, uint32_t *band, size_t)
     {
 #pragma GCC ivdep
         for (size_t i = 0; i < count; i++) {
@@ -54,7 +70,7 @@ struct luma_plain {
     // A pixel is on a line unless its right, upper and lower neighbours
     // share a band.
     [[gnu::always_inline]] static void marks(const uint32_t *in, uint32_t *out, const uint32_t *up,
-                                             const uint32_t *mid, const uint32_t *down, size_t count)
+                                             const uint32_t *mid, const uint32_t *down, size_t count, size_t)
     {
 #pragma GCC ivdep
         for (size_t i = 0; i < count; i++) {
@@ -65,70 +81,142 @@ struct luma_plain {
 };
 
 #if defined(__x86_64__)
-// The same with AVX-512's masks: the sum from two multiply-adds, the last
-// step of a run masked instead of a scalar tail.
+// The same with AVX-512, the bands as bytes (no band passes 254): a
+// quarter of the ring's loads, and one compare marks 64 pixels. The sum
+// comes from two multiply-adds; a run's head (up to the frame's first
+// whole line) and last step are masked, the steps between are not.
 struct luma_wide {
-    GFX_AVX512 static void bands(const uint32_t *px, size_t count, uint32_t magic,
-                                                        uint32_t *band)
+    using band_t = uint8_t;
+
+    // The bands of 16 pixels in the low bytes of their lanes.
+    [[gnu::always_inline]] GFX_AVX512 static __m512i bands16(__m512i p, __m512i m)
     {
         const __m512i colours = _mm512_set1_epi32(0x00010101), pairs = _mm512_set1_epi16(1);
-        const __m512i one = _mm512_set1_epi32(1), m = _mm512_set1_epi32((int)magic);
-        for (size_t i = 0; i < count; i += 16) {
-            const __mmask16 k = gfx_pixels16(count - i);
-            const __m512i p = _mm512_maskz_loadu_epi32(k, px + i);
-            const __m512i sum = _mm512_madd_epi16(_mm512_maddubs_epi16(p, colours), pairs);
-            const __m512i g = _mm512_mask_sub_epi32(sum, _mm512_test_epi32_mask(sum, sum), sum, one);
-            // (The zero-masked shift: GCC 12 warns of the plain one's
-            // undefined merge source once it is inlined.)
-            _mm512_mask_storeu_epi32(band + i, k, _mm512_maskz_srli_epi32(k, _mm512_mullo_epi32(g, m), 24));
+        const __m512i sum = _mm512_madd_epi16(_mm512_maddubs_epi16(p, colours), pairs);
+        const __m512i g = _mm512_mask_sub_epi32(sum, _mm512_test_epi32_mask(sum, sum), sum, _mm512_set1_epi32(1));
+        return _mm512_maskz_srli_epi32(0xFFFF, _mm512_mullo_epi32(g, m), 24);
+    }
+
+    // The bands of 64 pixels in order.
+    [[gnu::always_inline]] GFX_AVX512 static __m512i bands64(__m512i p0, __m512i p1, __m512i p2, __m512i p3,
+                                                             __m512i m)
+    {
+        // Byte 4 j of the two registers, in order.
+        const __m512i low_bytes = _mm512_set_epi64(0, 0, 0, 0, 0x7C7874706C686460ll, 0x5C5854504C484440ll,
+                                                   0x3C3834302C282420ll, 0x1C1814100C080400ll);
+        const __m512i lo = _mm512_permutex2var_epi8(bands16(p0, m), low_bytes, bands16(p1, m));
+        const __m512i hi = _mm512_permutex2var_epi8(bands16(p2, m), low_bytes, bands16(p3, m));
+        return _mm512_maskz_shuffle_i64x2(0xFF, lo, hi, _MM_SHUFFLE(1, 0, 1, 0));
+    }
+
+    // The bands of the `left` (at most 64) pixels from i, masked.
+    GFX_AVX512 static void bands_part(const uint32_t *px, size_t i, size_t left, __m512i m, uint8_t *band)
+    {
+        __m512i p[4];
+        for (size_t q = 0; q < 4; q++)
+            p[q] = _mm512_maskz_loadu_epi32(left > 16 * q ? gfx_pixels16(left - 16 * q) : 0, px + i + 16 * q);
+        _mm512_mask_storeu_epi8(band + i, left >= 64 ? ~0ull : (1ull << left) - 1, bands64(p[0], p[1], p[2], p[3], m));
+    }
+
+    // The first `head` pixels take a step of their own, so that the whole
+    // steps after them read whole cache lines.
+    GFX_AVX512 static void bands(const uint32_t *px, size_t count, uint32_t magic, uint8_t *band, size_t head)
+    {
+        const __m512i m = _mm512_set1_epi32((int)magic);
+        size_t i = std::min(head, count);
+        if (i)
+            bands_part(px, 0, i, m, band);
+        for (; i + 64 <= count; i += 64)
+            _mm512_storeu_si512(band + i, bands64(_mm512_loadu_si512(px + i), _mm512_loadu_si512(px + i + 16),
+                                                  _mm512_loadu_si512(px + i + 32), _mm512_loadu_si512(px + i + 48), m));
+        if (i < count)
+            bands_part(px, i, count - i, m, band);
+    }
+
+    // The marks of the `left` (at most 64) pixels from i, masked.
+    GFX_AVX512 static void marks_part(const uint32_t *in, uint32_t *out, const uint8_t *up, const uint8_t *mid,
+                                      const uint8_t *down, size_t i, size_t left)
+    {
+        const __mmask64 k = left >= 64 ? ~0ull : (1ull << left) - 1;
+        const __m512i a = _mm512_maskz_loadu_epi8(k, mid + i + 1);
+        const __mmask64 line = _mm512_cmpneq_epi8_mask(a, _mm512_maskz_loadu_epi8(k, up + i)) |
+                               _mm512_cmpneq_epi8_mask(a, _mm512_maskz_loadu_epi8(k, down + i));
+        for (size_t q = 0; q * 16 < left; q++) {
+            const __mmask16 kq = gfx_pixels16(left - q * 16);
+            _mm512_mask_storeu_epi32(out + i + 16 * q, kq,
+                                     _mm512_maskz_loadu_epi32((__mmask16)(kq & (line >> (16 * q))), in + i + 16 * q));
         }
     }
 
-    GFX_AVX512 static void marks(const uint32_t *in, uint32_t *out, const uint32_t *up,
-                                                        const uint32_t *mid, const uint32_t *down, size_t count)
+    // 64 pixels a step (after the head): a pixel whose neighbours share a
+    // band is black.
+    GFX_AVX512 static void marks(const uint32_t *in, uint32_t *out, const uint8_t *up, const uint8_t *mid,
+                                 const uint8_t *down, size_t count, size_t head)
     {
-        for (size_t i = 0; i < count; i += 16) {
-            const __mmask16 k = gfx_pixels16(count - i);
-            const __m512i a = _mm512_maskz_loadu_epi32(k, mid + i + 1);
-            const __mmask16 same_up = _mm512_mask_cmpeq_epi32_mask(k, a, _mm512_maskz_loadu_epi32(k, up + i));
-            const __mmask16 same = _mm512_mask_cmpeq_epi32_mask(same_up, a, _mm512_maskz_loadu_epi32(k, down + i));
-            _mm512_mask_storeu_epi32(out + i, k, _mm512_maskz_loadu_epi32((__mmask16)(k & ~same), in + i));
+        const __m512i ones = _mm512_set1_epi32(-1);
+        size_t i = std::min(head, count);
+        if (i)
+            marks_part(in, out, up, mid, down, 0, i);
+        for (; i + 64 <= count; i += 64) {
+            const __m512i a = _mm512_loadu_si512(mid + i + 1);
+            // Each pixel's mark widened to a whole-pixel mask to AND the
+            // pixel with: a mask used on a load, once taken apart through
+            // general registers, stalls the loads around it.
+            const __mmask64 line = _mm512_cmpneq_epi8_mask(a, _mm512_loadu_si512(up + i)) |
+                                   _mm512_cmpneq_epi8_mask(a, _mm512_loadu_si512(down + i));
+            for (int q = 0; q < 4; q++) {
+                const __m512i keep = _mm512_maskz_mov_epi32((__mmask16)(line >> (16 * q)), ones);
+                _mm512_storeu_si512(out + i + 16 * q, _mm512_and_si512(_mm512_loadu_si512(in + i + 16 * q), keep));
+            }
         }
+        if (i < count)
+            marks_part(in, out, up, mid, down, i, count - i);
     }
+
+    // Ring rows start so that the steps after the head read whole lines.
+    static size_t ring_shift(size_t head) { return (64 - head) % 64; }
 };
 #endif
 
-// Rows ya..yb-1 (inner rows) of the frame w pixels wide and h high.
+// Rows ya..yb-1 (inner rows) of the frame w pixels wide and h high; the
+// first `head` pixels of each strip take a step of their own (see
+// luma_wide).
 template <class K>
 [[gnu::always_inline]] inline void luma_block(const uint32_t *frame, uint32_t *work, int32_t w, int32_t h,
-                                              int32_t ya, int32_t yb, uint32_t magic)
+                                              int32_t ya, int32_t yb, uint32_t magic, size_t head)
 {
-    uint32_t bands[3][luma_strip + 1];
+    alignas(64) typename K::band_t store[3][luma_strip + 128];
+    typename K::band_t *bands[3];
+    for (int k = 0; k < 3; k++)
+        bands[k] = store[k] + K::ring_shift(head);
     for (int32_t x0 = 0; x0 < w; x0 += luma_strip) {
         const size_t count = (size_t)std::min(luma_strip, w - x0);
         // A row's bands reach one pixel past the strip (the right
         // neighbour, the next row's first at the row's end), except on the
         // last row, which is never the middle one.
         for (int32_t y = ya - 1; y <= ya; y++)
-            K::bands(frame + (size_t)y * w + x0, count + 1, magic, bands[y % 3]);
+            K::bands(frame + (size_t)y * w + x0, count + 1, magic, bands[y % 3], head);
         for (int32_t y = ya; y < yb; y++) {
-            K::bands(frame + (size_t)(y + 1) * w + x0, count + (y + 1 < h - 1 ? 1 : 0), magic, bands[(y + 1) % 3]);
+            K::bands(frame + (size_t)(y + 1) * w + x0, count + (y + 1 < h - 1 ? 1 : 0), magic, bands[(y + 1) % 3],
+                     head);
             K::marks(frame + (size_t)y * w + x0, work + (size_t)y * w + x0, bands[(y - 1) % 3], bands[y % 3],
-                     bands[(y + 1) % 3], count);
+                     bands[(y + 1) % 3], count, head);
         }
     }
 }
 
 // ---- per colour ----
 
-// A byte's band two ways: `band`, the table, for the builds that look
-// bytes up in registers; `m` for the others, floor(x / q) for x =
+// A byte's band two ways: by `top`, the largest value of each value's
+// band, for the builds that look bytes up in registers (two values share a
+// band exactly when the larger is not above the smaller's top); by `m` for
+// the others, floor(x / q) for x =
 // max(v, 1) - 1 <= 254 as the high half of x * m, m = 65536 / q + 1, exact
 // there for every q from 2 on (it errs by less than 254 / 65536, below
 // 1 / q); m is 0 for q = 1, where the band is x itself.
 struct rgb_rule {
     uint16_t m;
-    uint8_t band[256];
+    uint8_t top[256];
 };
 
 template <bool by_one>
@@ -165,9 +253,9 @@ template <bool by_one>
 // ---- the builds ----
 
 void luma_block_portable(const uint32_t *frame, uint32_t *work, int32_t w, int32_t h, int32_t ya, int32_t yb,
-                         uint32_t magic)
+                         uint32_t magic, size_t head)
 {
-    luma_block<luma_plain>(frame, work, w, h, ya, yb, magic);
+    luma_block<luma_plain>(frame, work, w, h, ya, yb, magic, head);
 }
 
 void rgb_run_portable(const uint8_t *frame, uint8_t *work, size_t from, size_t count, ptrdiff_t row,
@@ -181,9 +269,9 @@ void rgb_run_portable(const uint8_t *frame, uint8_t *work, size_t from, size_t c
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void luma_block_avx2(const uint32_t *frame, uint32_t *work, int32_t w, int32_t h,
-                                                     int32_t ya, int32_t yb, uint32_t magic)
+                                                     int32_t ya, int32_t yb, uint32_t magic, size_t head)
 {
-    luma_block<luma_plain>(frame, work, w, h, ya, yb, magic);
+    luma_block<luma_plain>(frame, work, w, h, ya, yb, magic, head);
 }
 
 __attribute__((target("avx2"))) void rgb_run_avx2(const uint8_t *frame, uint8_t *work, size_t from, size_t count,
@@ -196,29 +284,70 @@ __attribute__((target("avx2"))) void rgb_run_avx2(const uint8_t *frame, uint8_t 
 }
 
 GFX_AVX512 void luma_block_avx512(const uint32_t *frame, uint32_t *work, int32_t w, int32_t h, int32_t ya,
-                                  int32_t yb, uint32_t magic)
+                                  int32_t yb, uint32_t magic, size_t head)
 {
-    luma_block<luma_wide>(frame, work, w, h, ya, yb, magic);
+    luma_block<luma_wide>(frame, work, w, h, ya, yb, magic, head);
 }
 
-// Sixty-four bytes a step, the bands looked up in registers; the fourth
-// bytes are left out by the mask.
+// Sixty-four bytes a step: a byte is kept when the largest of its
+// neighbours lies above the top of the smallest one's band (`top`, looked
+// up in registers). Whole steps load and store without masks (masked loads
+// stall on some processors); the last one is masked, and the fourth bytes
+// are left out by the mask.
+GFX_AVX512 inline __mmask64 rgb_kept64(__mmask64 k, const __m512i top[4], __m512i l, __m512i r, __m512i u,
+                                       __m512i d)
+{
+    const __m512i lo = _mm512_min_epu8(_mm512_min_epu8(l, r), _mm512_min_epu8(u, d));
+    const __m512i hi = _mm512_max_epu8(_mm512_max_epu8(l, r), _mm512_max_epu8(u, d));
+    return _mm512_mask_cmpgt_epu8_mask(k & 0x7777777777777777ull, hi, gfx_lookup_bytes(top, lo));
+}
+
+// The bytes lo..hi-1 of a step of 64 (clipped to the step).
+GFX_AVX512 inline __mmask64 rgb_span(ptrdiff_t lo, ptrdiff_t hi)
+{
+    lo = std::max<ptrdiff_t>(lo, 0), hi = std::min<ptrdiff_t>(hi, 64);
+    return lo >= hi ? 0 : (hi - lo == 64 ? ~0ull : ((1ull << (hi - lo)) - 1) << lo);
+}
+
+// The step at `at` of a run of n bytes and the pixel on each side: the
+// previous row's last, the next row's first.
+GFX_AVX512 inline __m512i rgb_wide(const uint8_t *in, ptrdiff_t at, ptrdiff_t n)
+{
+    return _mm512_maskz_loadu_epi8(rgb_span(-4 - at, n + 4 - at), in + at);
+}
+
+// The steps fall on whole cache lines (a frame need not start on one):
+// the left and right neighbours come from the row's own steps, shifted by
+// a pixel, rather than from loads across two lines.
 GFX_AVX512 void rgb_run_avx512(const uint8_t *frame, uint8_t *work, size_t from, size_t count, ptrdiff_t row,
                                const rgb_rule &rule)
 {
-    __m512i table[4];
-    gfx_table_load(table, rule.band);
+    __m512i top[4];
+    gfx_table_load(top, rule.top);
     const uint8_t *in = frame + from;
     uint8_t *out = work + from;
-    for (size_t j = 0; j < count; j += 64) {
-        const __mmask64 k = count - j >= 64 ? ~0ull : (1ull << (count - j)) - 1;
-        const __m512i l = _mm512_maskz_loadu_epi8(k, in + j - 4), r = _mm512_maskz_loadu_epi8(k, in + j + 4);
-        const __m512i u = _mm512_maskz_loadu_epi8(k, in + j - row), d = _mm512_maskz_loadu_epi8(k, in + j + row);
-        const __m512i lo = _mm512_min_epu8(_mm512_min_epu8(l, r), _mm512_min_epu8(u, d));
-        const __m512i hi = _mm512_max_epu8(_mm512_max_epu8(l, r), _mm512_max_epu8(u, d));
-        const __mmask64 kept = _mm512_mask_cmpneq_epu8_mask(k & 0x7777777777777777ull, gfx_lookup_bytes(table, lo),
-                                                            gfx_lookup_bytes(table, hi));
-        _mm512_mask_storeu_epi8(out + j, k, _mm512_maskz_loadu_epi8(kept, in + j));
+    const ptrdiff_t n = (ptrdiff_t)count, first = -(ptrdiff_t)(reinterpret_cast<uintptr_t>(in) & 63);
+    // The row's pixels and the one on each side: the previous row's last,
+    // the next row's first.
+    __m512i prev = rgb_wide(in, first - 64, n), cur = rgb_wide(in, first, n);
+    for (ptrdiff_t at = first; at < n; at += 64) {
+        const __mmask64 k = rgb_span(-at, n - at);
+        __m512i next, u, d;
+        if (k == ~0ull && at + 128 <= n + 4) {
+            next = _mm512_loadu_si512(in + at + 64);
+            u = _mm512_loadu_si512(in + at - row), d = _mm512_loadu_si512(in + at + row);
+        } else {
+            next = rgb_wide(in, at + 64, n);
+            u = _mm512_maskz_loadu_epi8(k, in + at - row), d = _mm512_maskz_loadu_epi8(k, in + at + row);
+        }
+        const __m512i l = _mm512_maskz_alignr_epi32(0xFFFF, cur, prev, 15);
+        const __m512i r = _mm512_maskz_alignr_epi32(0xFFFF, next, cur, 1);
+        const __m512i lines = _mm512_maskz_mov_epi8(rgb_kept64(k, top, l, r, u, d), cur);
+        if (k == ~0ull)
+            _mm512_storeu_si512(out + at, lines);
+        else
+            _mm512_mask_storeu_epi8(out + at, k, lines);
+        prev = cur, cur = next;
     }
 }
 #endif
@@ -248,12 +377,16 @@ void posteffects_countour_luma(const uint32_t *frame, uint32_t *work, int32_t w,
 {
     const uint32_t step = 3 * (uint32_t)std::clamp(q, 1, 255), magic = (1u << 24) / step + 1;
     const auto block = gfx_isa_pick(luma_block_portable, luma_block_avx2, luma_block_avx512);
-    const int64_t blocks = (h + luma_block_rows - 1) / luma_block_rows;
+    const int32_t rows = luma_block_rows(h);
+    // The pixels before the first whole cache line of the frame: where
+    // the width is a multiple of 16, every row's.
+    const size_t head = (64 - (reinterpret_cast<uintptr_t>(frame) & 63)) % 64 / 4;
+    const int64_t blocks = (h + rows - 1) / rows;
     rows_for_dynamic(0, blocks, 1, [&](int64_t b) {
-        const int32_t y0 = (int32_t)b * luma_block_rows, y1 = std::min(y0 + luma_block_rows, h);
+        const int32_t y0 = (int32_t)b * rows, y1 = std::min(y0 + rows, h);
         const int32_t ya = std::max(y0, 1), yb = std::min(y1, h - 1);
         if (ya < yb)
-            block(frame, work, w, h, ya, yb, magic);
+            block(frame, work, w, h, ya, yb, magic, head);
         for (int32_t y = y0; y < y1; y++)
             countour_clear_outside(work, w, h, y);
     });
@@ -264,8 +397,9 @@ void posteffects_countour_rgb(const uint32_t *frame, uint32_t *work, int32_t w, 
     const int32_t step = std::clamp(q, 1, 255);
     rgb_rule rule;
     rule.m = step == 1 ? 0 : (uint16_t)(65536 / step + 1);
+    // The top of each value's band: the largest value in it.
     for (int32_t v = 0; v < 256; v++)
-        rule.band[v] = (uint8_t)((std::max(v, 1) - 1) / step);
+        rule.top[v] = (uint8_t)std::min(255, ((std::max(v, 1) - 1) / step + 1) * step);
     const auto run = gfx_isa_pick(rgb_run_portable, rgb_run_avx2, rgb_run_avx512);
     const uint8_t *in = reinterpret_cast<const uint8_t *>(frame);
     uint8_t *out = reinterpret_cast<uint8_t *>(work);

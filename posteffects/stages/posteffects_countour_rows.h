@@ -1,7 +1,7 @@
 // COUNTOUR's whole-frame loops: the contour lines of `frame` written into
 // every pixel of `work` (the lines' pixels, black elsewhere and on the
-// border), rows in parallel through core/rows.h. Each is written once as
-// plain loops and compiled for each instruction set (gfxlib/gfx_isa.h);
+// border), rows in parallel through core/rows.h. Each has portable loops
+// compiled for SSE2 and AVX2 and an AVX-512 build (gfxlib/gfx_isa.h);
 // every build gives the same bytes.
 //
 // The run of pixels examined is the memory-order run from (1, 1) to

@@ -76,6 +76,38 @@ TEST(posteffects_countour_rows, every_build_writes_the_reference_lines_into_ever
     }
 }
 
+TEST(posteffects_countour_rows, every_build_gives_the_same_lines_wherever_the_frames_start)
+{
+    // The wide loops step from the frame's first whole cache line: a frame
+    // starting at each of a line's sixteen pixels, and a work frame
+    // starting elsewhere in its line. Widths a multiple of a line and not,
+    // past a step of 64 pixels.
+    isa_cap_guard guard;
+    one_thread alone;
+    for (const int32_t w : {16, 37, 144, 150}) {
+        const int32_t h = 5;
+        frame_size_guard size(w, h);
+        const auto in = edge_frame(w, h, (uint32_t)w);
+        const auto luma = countour_reference(in, 16, 0), rgb = countour_reference(in, 16, 3);
+        std::vector<uint32_t> frame_store(in.size() + 16), work_store(in.size() + 16);
+        for (size_t shift = 0; shift < 16; shift++) {
+            uint32_t *frame = frame_store.data() + shift, *work = work_store.data() + (shift * 7 + 3) % 16;
+            std::copy(in.begin(), in.end(), frame);
+            for (int32_t level : isa_cap_guard::levels()) {
+                guard.cap(level);
+                std::fill(work_store.begin(), work_store.end(), 0xDEADBEEFu);
+                posteffects_countour_luma(frame, work, w, h, 16);
+                EXPECT_TRUE(std::equal(luma.begin(), luma.end(), work))
+                    << w << " luma shift " << shift << " level " << level;
+                std::fill(work_store.begin(), work_store.end(), 0xDEADBEEFu);
+                posteffects_countour_rgb(frame, work, w, h, 16);
+                EXPECT_TRUE(std::equal(rgb.begin(), rgb.end(), work))
+                    << w << " rgb shift " << shift << " level " << level;
+            }
+        }
+    }
+}
+
 // Whether values lo <= hi lie on both sides of a threshold step k
 // (k >= 1) not above `last`: the least such threshold at or above lo is
 // below hi.

@@ -184,7 +184,11 @@ void rows_team_loop(rows_team *team, int64_t begin, int64_t end, int64_t chunk,
     team->help.fetch_or(rows_help_open, std::memory_order_release);
     team->generation.fetch_add(1, std::memory_order_release);
     team->generation.notify_all();
-    if (team->opened) {
+    // Helpers are woken for block loops only: a static loop's shares are
+    // the members' own, taken by the time a sleeping helper would wake
+    // (a thread of another part still takes a share that is free when it
+    // looks), and each wake costs the leader a call into the kernel.
+    if (team->opened && chunk > 0) {
         team->opened->fetch_add(1, std::memory_order_release);
         team->opened->notify_all();
     }

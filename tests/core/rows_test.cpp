@@ -312,3 +312,23 @@ TEST(rows, shares_are_taken_once_whoever_takes_them)
         EXPECT_EQ(wrong.load(), 0) << c.threads << " threads, " << parts << " parts";
     }
 }
+
+// Shares that end at once, or after a single loop, beside parts that run
+// many: every part lets its threads go whether or not they came to its
+// loops (no run hangs), and each loop still visits every index once.
+TEST(rows, parts_that_end_at_once_let_every_thread_go)
+{
+    for (int threads : {2, 8}) {
+        std::atomic<int> wrong{0};
+        for (int run = 0; run < 20; run++) {
+            rows_parts(4, [&](int share) {
+                const int loops = share == 0 ? 0 : share == 1 ? 1 : run % 5;
+                for (int loop = 0; loop < loops; loop++) {
+                    wrong += !each_once(visits_of(loop_kind::plain, 0, 64), 0, 64);
+                    wrong += !each_once(visits_of(loop_kind::dynamic, 0, 64), 0, 64);
+                }
+            }, threads);
+        }
+        EXPECT_EQ(wrong.load(), 0) << threads << " threads";
+    }
+}

@@ -76,24 +76,83 @@ bool rows_take_blocks(rows_team *team)
     }
 }
 
-// Runs member `member`'s share of the team's current loop.
-void rows_share(rows_team *team, int member)
+// Shares of a static loop.
+int rows_shares(const rows_team *team)
+{
+    return team->size < rows_shares_most ? team->size : rows_shares_most;
+}
+
+// Runs share `k` of the team's static loop if it is still free; true if
+// it did. Inside, the calling thread is number k of the part.
+bool rows_take_share(rows_team *team, int k)
+{
+    const uint64_t bit = uint64_t{1} << k;
+    if (team->taken.fetch_or(bit, std::memory_order_relaxed) & bit)
+        return false;
+    const int shares = rows_shares(team);
+    const int64_t span = team->end - team->begin;
+    const int64_t first = team->begin + span * k / shares;
+    const int64_t last = team->begin + span * (k + 1) / shares;
+    rows_member = k;
+    if (first < last)
+        team->call(team->body, first, last);
+    return true;
+}
+
+// Runs shares of the team's static loop while any is free: `own` first (a
+// member's; -1 for a thread of another part), then the lowest free one (a
+// member: the shares after its own are its neighbours') or the highest (a
+// helper: the ones the members reach last). True if it ran any.
+bool rows_take_shares(rows_team *team, int own)
+{
+    const int shares = rows_shares(team);
+    const uint64_t all = shares == 64 ? ~uint64_t{0} : (uint64_t{1} << shares) - 1;
+    bool took = own >= 0 && own < shares && rows_take_share(team, own);
+    for (;;) {
+        const uint64_t free = ~team->taken.load(std::memory_order_relaxed) & all;
+        if (free == 0)
+            return took;
+        took |= rows_take_share(team, own >= 0 ? __builtin_ctzll(free) : 63 - __builtin_clzll(free));
+    }
+}
+
+// Takes what is left of the team's open loop: member `member`'s (-1: a
+// thread of another part). True if it ran any of it.
+bool rows_take(rows_team *team, int member)
 {
     rows_team *saved_team = rows_team_current;
     int saved_member = rows_member;
     rows_team_current = nullptr;
-    rows_member = member;
+    bool took;
     if (team->chunk > 0) {
-        rows_take_blocks(team);
+        rows_member = member;
+        took = rows_take_blocks(team);
     } else {
-        const int64_t span = team->end - team->begin;
-        const int64_t first = team->begin + span * member / team->size;
-        const int64_t last = team->begin + span * (member + 1) / team->size;
-        if (first < last)
-            team->call(team->body, first, last);
+        took = rows_take_shares(team, member);
     }
     rows_team_current = saved_team;
     rows_member = saved_member;
+    return took;
+}
+
+// Enters the team's loop if it is open and takes what is left of it as
+// `member` (-1: a thread of another part); true if it ran any. Counted in
+// `help` while inside, so the leader does not set up another loop under it.
+// With nothing left to take, notes the loop's generation in `drained`.
+bool rows_join(rows_team *team, int member, uint32_t *drained)
+{
+    const uint32_t before = team->help.fetch_add(1, std::memory_order_acq_rel);
+    bool took = false;
+    if (before & rows_help_open) {
+        took = rows_take(team, member);
+        // Still inside: the leader cannot have started another loop yet,
+        // so this is the generation of the one drained.
+        if (!took && drained)
+            *drained = team->generation.load(std::memory_order_acquire);
+    }
+    if (team->help.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        team->help.notify_all();
+    return took;
 }
 
 } // namespace
@@ -114,65 +173,52 @@ void rows_team_loop(rows_team *team, int64_t begin, int64_t end, int64_t chunk,
 {
     if (begin >= end)
         return;
+    // Nobody is inside: the last loop was closed and emptied.
     team->call = call;
     team->body = body;
     team->begin = begin;
     team->end = end;
     team->chunk = chunk;
     team->next.store(begin, std::memory_order_relaxed);
-    team->pending.store(team->size - 1, std::memory_order_relaxed);
+    team->taken.store(0, std::memory_order_relaxed);
+    team->help.fetch_or(rows_help_open, std::memory_order_release);
     team->generation.fetch_add(1, std::memory_order_release);
     team->generation.notify_all();
-    if (chunk > 0) {
-        team->help.fetch_or(rows_help_open, std::memory_order_release);
-        if (team->opened) {
-            team->opened->fetch_add(1, std::memory_order_release);
-            team->opened->notify_all();
-        }
+    // Helpers are woken for block loops only: a static loop's shares are
+    // the members' own, taken by the time a sleeping helper would wake
+    // (a thread of another part still takes a share that is free when it
+    // looks), and each wake costs the leader a call into the kernel.
+    if (team->opened && chunk > 0) {
+        team->opened->fetch_add(1, std::memory_order_release);
+        team->opened->notify_all();
     }
-    rows_share(team, 0);
-    for (int left = team->pending.load(std::memory_order_acquire); left != 0;)
-        left = rows_wait_change(team->pending, left);
-    if (chunk > 0) {
-        // Every block is taken; wait for the helpers still running one.
-        uint32_t h = team->help.fetch_and(~rows_help_open, std::memory_order_acq_rel) & ~rows_help_open;
-        while (h != 0)
-            h = rows_wait_change(team->help, h);
-    }
+    rows_take(team, 0);
+    // Everything is taken; wait for the threads still running a piece.
+    uint32_t h = team->help.fetch_and(~rows_help_open, std::memory_order_acq_rel) & ~rows_help_open;
+    while (h != 0)
+        h = rows_wait_change(team->help, h);
 }
 
-// A loop of `team` a helper may join: open to helpers and not one it
-// already found without blocks (`drained`: that loop's generation).
+// A loop of `team` a helper may join: open and not one it already found
+// with nothing left (`drained`: that loop's generation).
 static bool rows_team_joinable(const rows_team *team, uint32_t drained)
 {
     return (team->help.load(std::memory_order_acquire) & rows_help_open) &&
            team->generation.load(std::memory_order_acquire) != drained;
 }
 
-// Takes blocks of `team`'s loop if it is joinable; true if it ran any. A
-// loop whose blocks are all taken stays open until its last block is done:
-// the helper notes it in `drained` and does not come back to it, or it
-// would spin on it, taking processor time from the threads still at work.
+// Takes shares or blocks of `team`'s loop if it is joinable; true if it
+// ran any. A loop with nothing left to take stays open until its last
+// piece is done: the helper notes it in `drained` and does not come back
+// to it, or it would spin on it, taking processor time from the threads
+// still at work.
 static bool rows_team_help(rows_team *team, uint32_t &drained)
 {
-    if (!rows_team_joinable(team, drained))
-        return false;
-    uint32_t before = team->help.fetch_add(1, std::memory_order_acq_rel);
-    bool took = false;
-    if (before & rows_help_open) {
-        rows_member = -1;
-        took = rows_take_blocks(team);
-        // Still inside the help count: the leader cannot have started
-        // another loop yet, so this is the generation of the one drained.
-        if (!took)
-            drained = team->generation.load(std::memory_order_acquire);
-    }
-    if (team->help.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        team->help.notify_all();
-    return took;
+    return rows_team_joinable(team, drained) && rows_join(team, -1, &drained);
 }
 
-// A thread whose part is done: takes blocks of the other parts' loops
+// A thread whose part is done: takes shares and blocks of the other parts'
+// loops
 // until `running` (the parts still at work) reaches 0. Between loops it
 // spins as a waiting thread does and then sleeps until a loop opens or a
 // part ends: a part done early would otherwise leave its processors idle
@@ -207,24 +253,24 @@ static void rows_team_float(rows_team *parts, int count, const std::atomic<int> 
     }
 }
 
-// A member's side: runs the leader's loops until it lets the part go.
+// A member's side: takes its part of the leader's loops until the leader
+// lets the part go. A member woken after its loop was closed has nothing to
+// do there and waits for the next.
 static void rows_team_serve(rows_team *team, int member)
 {
     uint32_t seen = 0;
     for (;;) {
         seen = rows_wait_change(team->generation, seen);
-        if (team->done)
+        if (team->done.load(std::memory_order_acquire))
             return;
-        rows_share(team, member);
-        if (team->pending.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            team->pending.notify_one();
+        rows_join(team, member, nullptr);
     }
 }
 
 // The leader's side: lets the members go.
 static void rows_team_release(rows_team *team)
 {
-    team->done = true;
+    team->done.store(true, std::memory_order_relaxed);
     team->generation.fetch_add(1, std::memory_order_release);
     team->generation.notify_all();
 }

@@ -26,25 +26,32 @@
 struct rows_team {
     int size = 1;  // threads, the leader (member 0) included
     // A loop: [begin, end), in static shares or in blocks of `chunk` taken
-    // from `next` as threads come free (chunk > 0).
+    // from `next` as threads come free (chunk > 0). A static loop is cut
+    // into `size` shares (at most rows_shares_most), as over the part's
+    // threads, and each share is taken once from `taken`: member m takes
+    // share m first, then any share still free, so a member the system
+    // wakes late does not hold the loop up; it finds its share done.
     void (*call)(void *body, int64_t begin, int64_t end) = nullptr;
     void *body = nullptr;
     int64_t begin = 0, end = 0, chunk = 0;
     std::atomic<int64_t> next{0};
-    // Raised by the leader for each loop and once more to let the members
-    // go; members answer through `pending`.
+    std::atomic<uint64_t> taken{0};
+    // Raised by the leader for each loop and once more, with `done`, to
+    // let the members go.
     std::atomic<uint32_t> generation{0};
-    std::atomic<int> pending{0};
-    bool done = false;
-    // Threads of other parts, done with their own shares, may take blocks
-    // of a loop that hands out blocks while `rows_help_open` is set here;
-    // the low bits count those inside.
+    std::atomic<bool> done{false};
+    // While `rows_help_open` is set here the loop is open: the part's
+    // members, and threads of other parts done with their own shares, take
+    // its shares or blocks; the low bits count the threads inside. The
+    // leader closes it once nothing is left to take and waits for those
+    // inside, never for members that did not come.
     std::atomic<uint32_t> help{0};
-    // Counts the loops opened to helpers and the parts done, across the
-    // parts of one stretch (null outside one): the threads of a part that
-    // is done sleep on it between the others' loops.
+    // Counts the loops opened and the parts done, across the parts of one
+    // stretch (null outside one): the threads of a part that is done sleep
+    // on it between the others' loops.
     std::atomic<uint32_t> *opened = nullptr;
 };
+inline constexpr int rows_shares_most = 64;
 inline constexpr uint32_t rows_help_open = 1u << 31;
 
 // The part the calling thread leads, while it leads one and is not inside a
@@ -65,7 +72,7 @@ void rows_team_loop(rows_team *team, int64_t begin, int64_t end, int64_t chunk,
 // are shares, or threads, as even as the count allows; part p's first
 // thread runs shares p, p + parts, ... with the part as its row-loop team,
 // the part's other threads run its loops, and the threads of a part that
-// is done take blocks of the others' rows_for_dynamic loops. The calling
+// is done take shares and blocks of the others' loops. The calling
 // thread leads part 0. Loops that are not a part's own run on the calling
 // thread alone. Returns when every share is done.
 //
@@ -97,8 +104,9 @@ inline int rows_team_size()
 
 // The calling thread's number within its loop's threads (use inside the
 // body of a rows_for or rows_for_simd loop, for per-thread scratch sized by
-// rows_team_size(); a rows_for_dynamic loop may also run on threads of
-// other parts).
+// rows_team_size(): in a part it is the number of the share running, which
+// one thread at a time runs, maybe one of another part; a rows_for_dynamic
+// loop may also run on threads of other parts).
 inline int rows_thread_num()
 {
     return rows_member >= 0 ? rows_member : omp_get_thread_num();
@@ -111,7 +119,7 @@ void alone(void (*call)(void *, int64_t, int64_t), void *body, int64_t begin, in
 
 // A loop started inside a part: over the part, or on the leader alone. A
 // part of one thread still opens its block loops to the threads of parts
-// that are done.
+// that are done (its static loop is one share, which the leader takes).
 inline void in_part(int64_t begin, int64_t end, int64_t chunk, void (*call)(void *, int64_t, int64_t), void *body,
                     bool parallel)
 {

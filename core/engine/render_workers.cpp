@@ -126,6 +126,14 @@ void render_workers_run(uint8_t wanted, void (*engine_share)())
             engine_share();
         return;
     }
+    // With no more threads than shares every part would be one thread,
+    // each share's loops on one processor: the whole team renders the
+    // shares one after another, as without workers.
+    if (omp_get_max_threads() <= shares) {
+        for (int s = 0; s < shares; s++)
+            render_share_run(s);
+        return;
+    }
     // The engine thread's own team, the one of the mix and the output:
     // no thread starts or ends. The engine thread leads the first part,
     // whose share is its own.

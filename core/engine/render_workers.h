@@ -7,7 +7,10 @@
 // and channel 2 when it is needed) and one for channels 1 then 3. The team
 // the engine thread uses for its own loops (the mix, the output) is split
 // into as many parts as there are shares, or as many as it has threads;
-// each part's loops run over that part alone (core/rows.h). The team stays
+// each part's loops run over that part alone (core/rows.h). A team with no
+// more threads than shares, where each part would be one thread, renders
+// the shares one after another over the whole team instead, as mode 0 does:
+// on two processors parts of one thread lost to mode 0. The team stays
 // the engine thread's, the same size all along, so OpenMP starts no thread
 // after the first turn and no more threads wait than there are processors.
 //

@@ -236,3 +236,99 @@ TEST(rows, a_part_done_early_joins_the_later_loops_of_a_part_of_one)
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_TRUE(helped.load());
 }
+
+// A part whose members never come (a team set up by hand, nobody serving
+// it): the leader takes every share and block itself instead of waiting,
+// each share once, numbered as over the part's threads, at any size.
+TEST(rows, a_member_that_does_not_come_holds_nothing_up)
+{
+    for (int size : {1, 2, 3, 8, 64, 70}) {
+        rows_team team;
+        team.size = size;
+        const int shares = std::min(size, rows_shares_most);
+        for (int64_t end : {int64_t{1}, int64_t{5}, int64_t{1000}}) {
+            std::vector<int> seen((size_t)end, 0), numbers((size_t)shares, 0);
+            int bad_number = 0;
+            auto visit = [&](int64_t i) {
+                seen[(size_t)i]++;
+                const int k = rows_thread_num();
+                if (k < 0 || k >= shares)
+                    bad_number++;
+                else
+                    numbers[(size_t)k]++;
+            };
+            using V = decltype(visit);
+            rows_team_loop(&team, 0, end, 0, rows_detail::call_each<V>, &visit);
+            EXPECT_TRUE(each_once(seen, 0, end)) << size << " threads, static, " << end;
+            EXPECT_EQ(bad_number, 0) << size << " threads, " << end;
+            // Share k holds the indices k * end / shares up to the next.
+            for (int k = 0; k < shares; k++)
+                EXPECT_EQ(numbers[(size_t)k], (int)(end * (k + 1) / shares - end * k / shares))
+                    << size << " threads, share " << k << " of " << end;
+            std::fill(seen.begin(), seen.end(), 0);
+            rows_team_loop(&team, 0, end, 7, rows_detail::call_each<V>, &visit);
+            EXPECT_TRUE(each_once(seen, 0, end)) << size << " threads, blocks, " << end;
+        }
+    }
+}
+
+// Parts of many sizes, with helpers from parts that end early: every index
+// of every loop once, and a static loop's share number never runs on two
+// threads at once (the loops' per-thread scratch is indexed by it).
+TEST(rows, shares_are_taken_once_whoever_takes_them)
+{
+    if (omp_get_max_threads() < 2)
+        GTEST_SKIP() << "one processor";
+    struct parts_case {
+        int threads;
+        std::vector<double> weights;
+    };
+    const parts_case cases[] = {{2, {1, 1}}, {3, {0, 1}}, {4, {0, 0, 1}}, {5, {1, 3}}, {6, {1, 1, 1, 1}}};
+    for (const parts_case &c : cases) {
+        const int parts = (int)c.weights.size();
+        std::atomic<int> wrong{0};
+        rows_parts(parts, [&](int part) {
+            if (part != parts - 1)
+                return;  // the last part renders on alone
+            const int size = rows_team_size();
+            std::vector<std::atomic<int>> busy((size_t)size);
+            for (int loop = 0; loop < 200; loop++) {
+                std::vector<std::atomic<int>> seen(600);
+                rows_for(0, 600, [&](int64_t i) {
+                    const int k = rows_thread_num();
+                    if (k < 0 || k >= size) {
+                        wrong++;
+                        return;
+                    }
+                    wrong += busy[(size_t)k].fetch_add(1) != 0;
+                    seen[(size_t)i]++;
+                    busy[(size_t)k].fetch_sub(1);
+                });
+                for (auto &v : seen)
+                    wrong += v.load() != 1;
+                wrong += !each_once(visits_of(loop_kind::dynamic, 0, 300 + loop), 0, 300 + loop);
+            }
+        }, c.threads, c.weights.data());
+        EXPECT_EQ(wrong.load(), 0) << c.threads << " threads, " << parts << " parts";
+    }
+}
+
+// Shares that end at once, or after a single loop, beside parts that run
+// many: every part lets its threads go whether or not they came to its
+// loops (no run hangs), and each loop still visits every index once.
+TEST(rows, parts_that_end_at_once_let_every_thread_go)
+{
+    for (int threads : {2, 8}) {
+        std::atomic<int> wrong{0};
+        for (int run = 0; run < 20; run++) {
+            rows_parts(4, [&](int share) {
+                const int loops = share == 0 ? 0 : share == 1 ? 1 : run % 5;
+                for (int loop = 0; loop < loops; loop++) {
+                    wrong += !each_once(visits_of(loop_kind::plain, 0, 64), 0, 64);
+                    wrong += !each_once(visits_of(loop_kind::dynamic, 0, 64), 0, 64);
+                }
+            }, threads);
+        }
+        EXPECT_EQ(wrong.load(), 0) << threads << " threads";
+    }
+}

@@ -81,30 +81,34 @@ protected:
 
 // Without workers the mix renders every channel on the engine thread. With
 // them the engine thread renders its share (channel 0; channel 2 in mode 2)
-// and the other shares render beside it on other threads of its team, one
-// thread each while the team has a thread for every share. A team of two
-// in mode 4 takes the shares two by two: 0 and 2 on the engine thread, 1
-// and 3 on the other.
+// and the other shares render beside it on other threads of its team, while
+// the team has more threads than shares. A team with no more threads than
+// shares (each part would be one thread) renders every share on the engine
+// thread, one after another, over the whole team.
 TEST_P(render_worker_test, every_channel_renders_once_per_turn_on_its_own_thread)
 {
     const int mode = GetParam();
     const std::thread::id engine_thread = std::this_thread::get_id();
     const int saved_team = omp_get_max_threads();
-    for (int team : {4, 2}) {
+    // A team of eight: fewer turns, its gatherings are slow on a busy machine.
+    const int teams[] = {8, 4, 2}, turns[] = {100, 500, 500};
+    for (int t = 0; t < 3; t++) {
+        const int team = teams[t];
         omp_set_num_threads(team);
         render_workers_start((uint8_t)mode);
         int wrong_count = 0, wrong_thread = 0;
-        for (int turn = 0; turn < 500; turn++) {
+        for (int turn = 0; turn < turns[t]; turn++) {
             for (auto &n : renders)
                 n = 0;
             engine_loop_turn();
             for (int ch = 0; ch < 4; ch++)
                 wrong_count += renders[ch] != 1;
-            const bool pairs = mode == 2 || team == 2;
+            const bool one_team = mode == 0 || team <= (mode == 4 ? 4 : 2);
+            const bool pairs = mode == 2;
             for (int a = 0; a < 4; a++) {
-                const bool engine_share = a == 0 || (pairs && a == 2) || mode == 0;
+                const bool engine_share = one_team || a == 0 || (pairs && a == 2);
                 wrong_thread += engine_share != (render_thread[a] == engine_thread);
-                for (int b = a + 1; b < 4 && mode != 0; b++) {
+                for (int b = a + 1; b < 4 && !one_team; b++) {
                     const bool together = pairs && b == a + 2;
                     wrong_thread += together != (render_thread[a] == render_thread[b]);
                 }
@@ -116,7 +120,7 @@ TEST_P(render_worker_test, every_channel_renders_once_per_turn_on_its_own_thread
         EXPECT_EQ(render_workers_count(), 0);
     }
     omp_set_num_threads(saved_team);
-    EXPECT_EQ(turn_count, 1000);
+    EXPECT_EQ(turn_count, 1100);
 }
 
 // Every renderer runs its row loops over its part of the engine thread's

@@ -143,9 +143,7 @@ template <class Body> void call_each_simd(void *body, int64_t begin, int64_t end
     for (int64_t i = begin; i < end; i++)
         f(i);
 }
-}
 
-namespace rows_detail {
 // Blocks per thread of a rows_for loop: enough that the threads that run
 // on a processor of their own take over the blocks of one that shares its
 // processor with another program (it runs at half speed or less, and in

@@ -69,6 +69,9 @@ bool decoding_or_waiting(const ahead_store &s, const ahead_row &row)
 void decode_loop(size_t slot)
 {
     gfx_load_ahead_quiet = true;
+    // One thread a picture: a decoder's row loop must not raise a team of
+    // its own beside the engine's.
+    omp_set_num_threads(1);
     ahead_store &s = store();
     std::unique_lock<std::mutex> hold(s.lock);
     // A quit stops the decoding between pictures; what is still queued is

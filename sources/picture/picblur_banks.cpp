@@ -389,15 +389,14 @@ static void picblur_list_line(const std::string &line, const std::string &prefix
     picblur_load_bank(name + "\\", number, flag == "noload" ? 1 : 0);
 }
 
-// The pictures a list's plain file lines will load (banks, folders,
-// wildcards, GIFs and header-only lists aside), for the ahead decoding: a
+// The pictures a list's plain file lines will load or read the header of
+// (banks, folders, wildcards and GIFs aside), for the ahead decoding: a
 // name missed here is only decoded at its load, one too many is dropped.
-static std::vector<std::string> picblur_list_pictures(const char *data, int32_t size, const std::string &prefix,
-                                                      uint8_t noload)
+// A header read of a pack member decodes the whole picture, so a
+// header-only list gains as much from it as any.
+static std::vector<std::string> picblur_list_pictures(const char *data, int32_t size, const std::string &prefix)
 {
     std::vector<std::string> names;
-    if (noload)
-        return names;
     std::string line;
     auto take = [&] {
         std::string t = text_lower(text_trim_blanks(line));
@@ -426,15 +425,16 @@ static std::vector<std::string> picblur_list_pictures(const char *data, int32_t 
 // The pictures of a bank list and of the banks it names, in the order
 // their loads come, for naming them before the loading starts. Read
 // silently: the load reports what is missing.
-static void picblur_bank_pictures(const std::string &prefix, uint8_t bank, uint8_t noload,
-                                  std::vector<std::string> &names, std::vector<std::string> &open)
+static void picblur_bank_pictures(const std::string &prefix, uint8_t bank, std::vector<std::string> &names,
+                                  std::vector<std::string> &open)
 {
     const std::string list = picblur_list_name(prefix, bank);
     std::string text;
     if (std::find(open.begin(), open.end(), list) != open.end() || !gfx_load_ahead_read_list(list, text))
         return;
+    std::erase(text, '\r');
     open.push_back(list);
-    const std::vector<std::string> own = picblur_list_pictures(text.data(), (int32_t)text.size(), prefix, noload);
+    const std::vector<std::string> own = picblur_list_pictures(text.data(), (int32_t)text.size(), prefix);
     names.insert(names.end(), own.begin(), own.end());
     size_t at = 0;
     while (at < text.size() && text[at] != 15) {
@@ -444,10 +444,9 @@ static void picblur_bank_pictures(const std::string &prefix, uint8_t bank, uint8
         if (text_lower(text_trim_blanks(text_field(line, 0, ','))) != "bank")
             continue;
         const std::string name = text_lower(text_trim_blanks(text_field(line, 2, ',')));
-        const bool skip = text_lower(text_trim_blanks(text_field(line, 3, ','))) == "noload";
         if (!name.empty())
-            picblur_bank_pictures(name + "\\", (uint8_t)text_atoi(text_trim_blanks(text_field(line, 1, ','))),
-                                  skip ? 1 : 0, names, open);
+            picblur_bank_pictures(name + "\\", (uint8_t)text_atoi(text_trim_blanks(text_field(line, 1, ','))), names,
+                                  open);
     }
     open.pop_back();
 }
@@ -457,7 +456,7 @@ void picblur_ahead_names(std::vector<std::string> &names)
     std::vector<std::string> open;
     if (picblur_dir() == "<none>")
         return;
-    picblur_bank_pictures("", 255, 0, names, open);
+    picblur_bank_pictures("", 255, names, open);
 }
 
 void picblur_load_bank(const std::string &prefix, uint8_t bank, uint8_t noload)
@@ -478,7 +477,7 @@ void picblur_load_bank(const std::string &prefix, uint8_t bank, uint8_t noload)
     }
     picblur_open_lists.push_back(list);
     // Decoded side by side now; the lines below take them in their order.
-    std::vector<std::string> ahead = picblur_list_pictures(data, size, prefix, noload);
+    std::vector<std::string> ahead = picblur_list_pictures(data, size, prefix);
     gfx_load_ahead_start(ahead);
     std::string line;
     bool stop = false;

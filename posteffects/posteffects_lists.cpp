@@ -177,17 +177,23 @@ static void posteffects_list_maps(const confman_table &list, std::span<char *con
 
 void posteffects_ahead_names(std::vector<std::string> &names)
 {
-    char file1[260], file2[260];
     names.push_back(posteffects_emboss_light_name);
-    confman_posteffects_offset.columns[0].dest = file1;
-    confman_posteffects_offset.columns[1].dest = file2;
+    char file1[260], file2[260];
+    // The tables' columns are the loaders' own: they point back where they
+    // did once the names are read.
+    auto read = [&](confman_table &list, std::span<char *const> files) {
+        void *kept[2] = {list.columns[0].dest, files.size() > 1 ? list.columns[1].dest : nullptr};
+        for (size_t i = 0; i < files.size(); i++)
+            list.columns[i].dest = files[i];
+        posteffects_list_maps(list, files, names);
+        for (size_t i = 0; i < files.size(); i++)
+            list.columns[i].dest = kept[i];
+    };
     char *const pair[] = {file1, file2};
-    posteffects_list_maps(confman_posteffects_offset, pair, names);
-    if (!config_has("posteffects_masks_on"))
-        return;
-    confman_posteffects_mask.columns[0].dest = file1;
+    read(confman_posteffects_offset, pair);
     char *const one[] = {file1};
-    posteffects_list_maps(confman_posteffects_mask, one, names);
+    if (config_has("posteffects_masks_on"))
+        read(confman_posteffects_mask, one);
 }
 
 // Loads a map scaled to the frame as grey; false (and nothing kept) when

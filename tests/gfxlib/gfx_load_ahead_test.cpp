@@ -135,9 +135,9 @@ TEST(gfx_load_ahead, header_reads_match_reads_without_it)
 {
     const int w = 7, h = 5;
     const std::vector<pack_member> members = {
-        {"hdr\photo.jpg", turbo_jpeg_file(w, h, 3)},
-        {"hdr\grey.tga", tga_file(3, 8, w, h, pattern_pixels(w, h, 1, 13))},
-        {"hdr\cut.png", cut(png_file(w, h, 4, pattern_pixels(w, h, 4, 67)), 40)},
+        {"hdr\\photo.jpg", turbo_jpeg_file(w, h, 3)},
+        {"hdr\\grey.tga", tga_file(3, 8, w, h, pattern_pixels(w, h, 1, 13))},
+        {"hdr\\cut.png", cut(png_file(w, h, 4, pattern_pixels(w, h, 4, 67)), 40)},
     };
     pack_fixture pack(members);
     std::vector<std::string> names;
@@ -170,7 +170,7 @@ TEST(gfx_load_ahead, a_quit_ends_the_decoding_and_the_stop_joins_it)
     std::vector<pack_member> members;
     std::vector<std::string> names;
     for (int i = 0; i < 40; i++) {
-        members.push_back({"quit\" + std::to_string(i) + ".png", png_file(w, h, 3, pattern_pixels(w, h, 3, i))});
+        members.push_back({"quit\\" + std::to_string(i) + ".png", png_file(w, h, 3, pattern_pixels(w, h, 3, i))});
         names.push_back(members.back().name);
     }
     pack_fixture pack(members);

@@ -226,7 +226,7 @@ int gfx_picture_read_header(const char *name, picture *p)
     else if (d && !s.member)
         ok = !s.path.empty() && gfx_picture_header_file(s.path.c_str(), p) == 0;
     else
-        ok = decode(s, d, p);
+        ok = (s.member && gfx_load_ahead_take(s.lower, p)) || decode(s, d, p);
     if (!ok)
         return report_failure("FILEREAD PIC HEADER ERROR: %s", name, p);
     drop_uncounted(p);

@@ -1,34 +1,63 @@
-// Pictures decoded side by side ahead of their loads. A loader that knows
-// the names it is about to load one by one (the pictures of a list) hands
-// them here first; they are decoded at once on the OpenMP team, and each
-// later gfx_picture_load of the same name takes its decoded picture
-// instead of decoding it again. The loads themselves stay in their order,
-// with their scaling, logging and counting, so what they produce is what
-// a load without the ahead step produces.
+// Pictures decoded on threads of their own ahead of their loads. A loader
+// that knows the names it will load one by one (the pictures of a list,
+// or every list the start-up will read) hands them here first; decode
+// threads take them in the order given, and each later gfx_picture_load
+// of the same name takes its decoded picture when it is ready, waits for
+// it while a thread is decoding it, or decodes it itself when no thread
+// has begun it yet. The loads themselves stay in their order, with their
+// scaling, logging and counting, so what they produce is what a load
+// without the ahead step produces.
 //
 // Only pack members with a known decoder are decoded ahead, silently: a
 // name that is missing or fails to decode is left to its own load, which
-// reports it as usual. A quit stops the decoding between pictures.
+// reports it as usual. At most gfx_load_ahead_threads() threads decode;
+// each ends when nothing is left to decode, at a quit (between pictures)
+// or at gfx_load_ahead_stop.
 //
-// Threads: the engine thread starts and drops; any thread's load may take
-// a picture (one lock guards the held pictures).
+// Threads: any thread may queue, take or drop (one lock guards the
+// queue and the held pictures); the decode threads are this file's own.
 #pragma once
 
 #include "gfxlib/gfx_picture.h"
 
 #include <span>
 #include <string>
+#include <vector>
 
-// Decodes the named pictures (backslash data names, any letter case) and
-// holds them until taken or dropped.
+// Queues the named pictures (backslash data names, any letter case) for
+// decoding and returns at once; a name already queued, decoding or held
+// is not queued again.
+void gfx_load_ahead_start(std::span<const std::string> names);
+// The same, and waits until every one of them is decoded or has failed.
 void gfx_load_ahead(std::span<const std::string> names);
-// Frees the pictures of these names that no load took.
+// Frees the pictures of these names that no load took, and forgets those
+// not yet begun.
 void gfx_load_ahead_drop(std::span<const std::string> names);
-// The picture held for a lower-case name, moved into *p (uncounted, as a
-// decoder leaves it); false when none is held.
+// The picture decoded for a lower-case name, moved into *p (uncounted, as
+// a decoder leaves it), after waiting for a decode under way; false when
+// none is held or it failed (the name is then forgotten: the caller
+// decodes it).
 bool gfx_load_ahead_take(const std::string &lower, picture *p);
-// Pictures held now (tests).
+// Forgets what is queued, waits for the pictures being decoded, ends the
+// decode threads and frees every picture no load took (the end of the
+// start-up, a quit, the shutdown).
+void gfx_load_ahead_stop();
+// Pictures held now, decoded and not yet taken (tests).
 size_t gfx_load_ahead_held();
+// The most decode threads: one fewer than the processors this process
+// may use, at least one.
+int gfx_load_ahead_threads();
+
+// A pack member's bytes read for naming pictures ahead: silent and
+// uncounted, so the naming leaves the log and the memory count as they
+// were; false when there is no such member.
+bool gfx_load_ahead_read_list(const std::string &name, std::string &text);
+
+// The pictures a plain list names, one a line up to a byte 15 (blanks
+// trimmed, "#" and ";" lines skipped), each after folder, added to names;
+// nothing when the list is missing.
+void gfx_load_ahead_list_names(const std::string &list, const std::string &folder,
+                               std::vector<std::string> &names);
 
 // Set on a thread while it decodes ahead: the decoders keep their refusal
 // lines for the load that will report the failure.

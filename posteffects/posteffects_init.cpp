@@ -21,6 +21,7 @@
 
 int32_t posteffects_gens_all;
 picture posteffects_emboss_light;
+const char posteffects_emboss_light_name[] = "morphotrack\\posteffects\\emboss_light.tga";
 
 // Lets the loading screen's thread draw between the longer steps.
 // False when the program is quitting: the loading stops there, and the
@@ -75,7 +76,7 @@ static void posteffects_fill_row_offsets()
 static void posteffects_load_emboss_light()
 {
     gfx_picture_release(&posteffects_emboss_light);
-    gfx_picture_load_unscaled("morphotrack\\posteffects\\emboss_light.tga", &posteffects_emboss_light);
+    gfx_picture_load_unscaled(posteffects_emboss_light_name, &posteffects_emboss_light);
     frame_pool[pool_emboss_light] = &posteffects_emboss_light;
 }
 

@@ -130,13 +130,11 @@ void posteffects_load_fonts()
 
 // ---- pictures shared by offsets and masks ----
 
-// The maps an open list will load, decoded side by side before its rows
-// are read again one by one (which take them in order): every file column
-// of every row the list's loader would read.
-static std::vector<std::string> posteffects_maps_ahead(confman_table &table, std::span<char *const> files,
-                                                      const char *folder)
+// Every file column of every row the list's loader would read from an
+// open table, after folder.
+static void posteffects_table_maps(confman_table &table, std::span<char *const> files, const char *folder,
+                                   std::vector<std::string> &names)
 {
-    std::vector<std::string> names;
     for (int32_t count = 0;; count++) {
         for (char *file : files)
             file[0] = 0;
@@ -145,9 +143,57 @@ static std::vector<std::string> posteffects_maps_ahead(confman_table &table, std
         for (char *file : files)
             names.push_back(std::string(folder) + file);
     }
+}
+
+// The maps an open list will load, queued for decoding before its rows
+// are read again one by one (which take them in order).
+static std::vector<std::string> posteffects_maps_ahead(confman_table &table, std::span<char *const> files,
+                                                      const char *folder)
+{
+    std::vector<std::string> names;
+    posteffects_table_maps(table, files, folder, names);
     confman_rewind(table);
-    gfx_load_ahead(names);
+    gfx_load_ahead_start(names);
     return names;
+}
+
+// The same names before the list is opened (the start-up names every
+// picture it will load first): read from a copy of the table over the
+// member's bytes, silently and uncounted, as the open would find it.
+static void posteffects_list_maps(const confman_table &list, std::span<char *const> files,
+                                  std::vector<std::string> &names)
+{
+    std::string text;
+    const bool configured = list.key && config_has(list.key) && *config_value(list.key);
+    if (!(configured && gfx_load_ahead_read_list(std::string(list.folder) + config_value(list.key), text)) &&
+        !gfx_load_ahead_read_list(std::string(list.folder) + list.default_file, text))
+        return;
+    confman_table table = list;
+    table.data = text.data();
+    table.size = (int32_t)text.size();
+    table.position = table.rows_read = 0;
+    posteffects_table_maps(table, files, list.folder, names);
+}
+
+void posteffects_ahead_names(std::vector<std::string> &names)
+{
+    names.push_back(posteffects_emboss_light_name);
+    char file1[260], file2[260];
+    // The tables' columns are the loaders' own: they point back where they
+    // did once the names are read.
+    auto read = [&](confman_table &list, std::span<char *const> files) {
+        void *kept[2] = {list.columns[0].dest, files.size() > 1 ? list.columns[1].dest : nullptr};
+        for (size_t i = 0; i < files.size(); i++)
+            list.columns[i].dest = files[i];
+        posteffects_list_maps(list, files, names);
+        for (size_t i = 0; i < files.size(); i++)
+            list.columns[i].dest = kept[i];
+    };
+    char *const pair[] = {file1, file2};
+    read(confman_posteffects_offset, pair);
+    char *const one[] = {file1};
+    if (config_has("posteffects_masks_on"))
+        read(confman_posteffects_mask, one);
 }
 
 // Loads a map scaled to the frame as grey; false (and nothing kept) when

@@ -59,6 +59,10 @@ extern int32_t posteffects_overlay_list[posteffects_overlay_max];
 // "morphotrack\posteffects\emboss_light.tga", unscaled; frame_pool slot
 // pool_emboss_light points at this record.
 extern picture posteffects_emboss_light;
+extern const char posteffects_emboss_light_name[];
+// Every picture the unit's start-up will load, in its order, added to
+// names (for decoding them ahead).
+void posteffects_ahead_names(std::vector<std::string> &names);
 
 // The source byte offset of every pixel for offset maps hm (across) and
 // vm (down) at level 0..255 (255 the maps' full displacement, 0 the

@@ -1,4 +1,5 @@
 #include "core/engine/engine_thread.h"
+#include "core/engine/startup_ahead.h"
 
 #include "core/config.h"
 #include "core/core_state.h"
@@ -188,6 +189,9 @@ static void engine_startup()
     // before the timeline opens it.
     if (config_has("timeline_music"))
         audio_sound_decode_ahead(config_value("timeline_music"));
+    // The pictures the loads below will read start decoding now, beside
+    // everything up to the last of them.
+    startup_ahead_begin();
     // SDL starts here, whole and with its hints, before the loading box's
     // thread exists; that thread then has video to itself until it has
     // closed its window, so everything else that touches video waits for
@@ -210,6 +214,7 @@ static void engine_startup()
         load_step_run("sources", source_load_all);
     if (engine_state != engine_quitting)
         posteffects_startup();
+    startup_ahead_end();
     // A quit during loading ends the start here: nothing more opens, and
     // the shutdown frees what was loaded.
     if (engine_state == engine_quitting) {

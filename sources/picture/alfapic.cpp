@@ -16,6 +16,7 @@
 #include "core/text.h"
 #include "gfxlib/gfx_cache.h"
 #include "gfxlib/gfx_load.h"
+#include "gfxlib/gfx_load_ahead.h"
 #include "sources/picture/picture_source.h"
 #include "sources/picture/rotozoom_typer_panels.h"
 #include "sources/picture/picture_sources.h"
@@ -55,6 +56,13 @@ static void alfapic_list_picture(const std::string &line, const char *path_forma
     table.pictures.push_back(&kept);
     if (gfx_cache_count < gfx_cache_max)
         gfx_cache_add(&kept, path, owner ? owner : "");
+}
+
+static const char alfapic_list[] = "alfapic\\list.txt";
+
+void alfapic_ahead_names(std::vector<std::string> &names)
+{
+    gfx_load_ahead_list_names(alfapic_list, "alfapic\\", names);
 }
 
 void alfapic_read_list(const char *file, const char *path_format, const char *error_format,
@@ -271,7 +279,7 @@ void alfapic_handler(uint8_t code, source_ctx *ctx)
 {
     switch (code) {
     case msg_load:
-        alfapic_read_list("alfapic\\list.txt", "alfapic\\%s", "error loading alfapic picture %s", alfapic_pictures,
+        alfapic_read_list(alfapic_list, "alfapic\\%s", "error loading alfapic picture %s", alfapic_pictures,
                           alfapic_loaded, ctx->name);
         break;
     case msg_reset: alfapic_defaults(); break;

@@ -11,6 +11,8 @@
 #include "sources/picture/picture_source_pictures.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct source_ctx;
 
@@ -33,6 +35,9 @@ struct alfapic_owned {
 // pictures join `table` in list order and the cache under `owner` while it
 // has room. Stops at a byte 15 ending an empty line, at an empty last line,
 // or when the table is full.
+// The pictures alfapic's load will read, in its order, added to names
+// (for decoding them ahead).
+void alfapic_ahead_names(std::vector<std::string> &names);
 void alfapic_read_list(const char *file, const char *path_format, const char *error_format,
                        collected_pictures &table, alfapic_owned &owned, const char *owner);
 // The collection filter of both sources: sides below 32,768 (logged when not).

@@ -144,11 +144,33 @@ template <class Take> static void noise_list_words(const char *data, int32_t siz
         take_line();
 }
 
+static std::string noise_list_name()
+{
+    std::string configured = text_lower(config_value("noise_list"));
+    return "noise\\" + (configured.empty() ? std::string("list.txt") : configured);
+}
+
+// The list's pictures, as many as the table takes.
+static void noise_list_names(const char *data, int32_t size, std::vector<std::string> &names)
+{
+    const size_t first = names.size();
+    noise_list_words(data, size, [&](const std::string &word) {
+        names.push_back("noise\\" + word);
+        return names.size() - first < noise_pictures.limit;
+    });
+}
+
+void noise_ahead_names(std::vector<std::string> &names)
+{
+    std::string text;
+    if (gfx_load_ahead_read_list(noise_list_name(), text))
+        noise_list_names(text.data(), (int32_t)text.size(), names);
+}
+
 static void noise_load()
 {
     noise_release_loaded();
-    std::string configured = text_lower(config_value("noise_list"));
-    std::string list = "noise\\" + (configured.empty() ? std::string("list.txt") : configured);
+    std::string list = noise_list_name();
     char *data = nullptr;
     int32_t size = pack_read_file(list.c_str(), &data);
     if (size < 0) {
@@ -158,11 +180,8 @@ static void noise_load()
     // The pictures are decoded side by side first; the loads below take
     // them in the list's order.
     std::vector<std::string> names;
-    noise_list_words(data, size, [&](const std::string &word) {
-        names.push_back("noise\\" + word);
-        return names.size() < noise_pictures.limit;
-    });
-    gfx_load_ahead(names);
+    noise_list_names(data, size, names);
+    gfx_load_ahead_start(names);
     noise_list_words(data, size, [](const std::string &word) {
         noise_load_picture(word);
         return noise_pictures.pictures.size() < noise_pictures.limit;

@@ -8,6 +8,8 @@
 #include "sources/picture/picture_source_pictures.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct noise_params {
     picture_choice pic;         // index into noise_pictures, -1..-4 a channel's frame
@@ -37,3 +39,7 @@ struct noise_params {
 extern collected_pictures noise_pictures;
 // The block the panels edit; msg_reset refills it.
 extern noise_params noise_default_block;
+
+// The pictures the source's load will read from the pack, in its order,
+// added to names (for decoding them ahead).
+void noise_ahead_names(std::vector<std::string> &names);

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct source_ctx;
 
@@ -111,6 +112,9 @@ extern const uint8_t picblur_cut_table[8];
 // ---- banks (picblur_banks.cpp) ----
 // msg_load: the lists under "pictures\", then the work pictures.
 void picblur_load();
+// The pictures picblur_load will load from the pack, in its order, added
+// to names (for decoding them ahead).
+void picblur_ahead_names(std::vector<std::string> &names);
 // One list file; prefix "" or "<bank>\", bank 255 for the top list.
 void picblur_load_bank(const std::string &prefix, uint8_t bank, uint8_t noload);
 // A load line's entry: key letter, file name, display name.

@@ -389,24 +389,24 @@ static void picblur_list_line(const std::string &line, const std::string &prefix
     picblur_load_bank(name + "\\", number, flag == "noload" ? 1 : 0);
 }
 
-// The pictures a list's plain file lines will load (banks, folders,
-// wildcards, GIFs and header-only lists aside), for the ahead decoding: a
+// The pictures a list's plain file lines will load or read the header of
+// (banks, folders, wildcards and GIFs aside), for the ahead decoding: a
 // name missed here is only decoded at its load, one too many is dropped.
-static std::vector<std::string> picblur_list_pictures(const char *data, int32_t size, const std::string &prefix,
-                                                      uint8_t noload)
+// A header read of a pack member decodes the whole picture, so a
+// header-only list gains as much from it as any.
+static std::vector<std::string> picblur_list_pictures(const char *data, int32_t size, const std::string &prefix)
 {
     std::vector<std::string> names;
-    if (noload)
-        return names;
     std::string line;
     auto take = [&] {
         std::string t = text_lower(text_trim_blanks(line));
         line.clear();
         if (t.empty() || t[0] == '#' || t[0] == ';' || text_lower(text_trim_blanks(text_field(t, 0, ','))) == "bank")
             return;
+        // No safety check here: these names only ever look up pack
+        // members, and the load's own check logs a refusal once.
         std::string word(text_field(t, 1, ' '));
-        if (word.empty() || word == "<browse>" || word.find('*') != std::string::npos ||
-            !pack_name_is_safe(word.c_str()))
+        if (word.empty() || word == "<browse>" || word.find('*') != std::string::npos)
             return;
         std::string path = picblur_base() + prefix + word;
         if (!picblur_is_gif(path))
@@ -420,6 +420,43 @@ static std::vector<std::string> picblur_list_pictures(const char *data, int32_t 
     }
     take();
     return names;
+}
+
+// The pictures of a bank list and of the banks it names, in the order
+// their loads come, for naming them before the loading starts. Read
+// silently: the load reports what is missing.
+static void picblur_bank_pictures(const std::string &prefix, uint8_t bank, std::vector<std::string> &names,
+                                  std::vector<std::string> &open)
+{
+    const std::string list = picblur_list_name(prefix, bank);
+    std::string text;
+    if (std::find(open.begin(), open.end(), list) != open.end() || !gfx_load_ahead_read_list(list, text))
+        return;
+    std::erase(text, '\r');
+    open.push_back(list);
+    const std::vector<std::string> own = picblur_list_pictures(text.data(), (int32_t)text.size(), prefix);
+    names.insert(names.end(), own.begin(), own.end());
+    size_t at = 0;
+    while (at < text.size() && text[at] != 15) {
+        const size_t end = std::min(text.find_first_of("\n\x0f", at), text.size());
+        const std::string line = text_lower(text_trim_blanks(text.substr(at, end - at)));
+        at = end < text.size() && text[end] == '\n' ? end + 1 : end;
+        if (text_lower(text_trim_blanks(text_field(line, 0, ','))) != "bank")
+            continue;
+        const std::string name = text_lower(text_trim_blanks(text_field(line, 2, ',')));
+        if (!name.empty())
+            picblur_bank_pictures(name + "\\", (uint8_t)text_atoi(text_trim_blanks(text_field(line, 1, ','))), names,
+                                  open);
+    }
+    open.pop_back();
+}
+
+void picblur_ahead_names(std::vector<std::string> &names)
+{
+    std::vector<std::string> open;
+    if (picblur_dir() == "<none>")
+        return;
+    picblur_bank_pictures("", 255, names, open);
 }
 
 void picblur_load_bank(const std::string &prefix, uint8_t bank, uint8_t noload)
@@ -440,8 +477,8 @@ void picblur_load_bank(const std::string &prefix, uint8_t bank, uint8_t noload)
     }
     picblur_open_lists.push_back(list);
     // Decoded side by side now; the lines below take them in their order.
-    std::vector<std::string> ahead = picblur_list_pictures(data, size, prefix, noload);
-    gfx_load_ahead(ahead);
+    std::vector<std::string> ahead = picblur_list_pictures(data, size, prefix);
+    gfx_load_ahead_start(ahead);
     std::string line;
     bool stop = false;
     // ender: '\n', 15 or 0 (the end of the data or a full line).

@@ -19,6 +19,7 @@
 #include "core/source.h"
 #include "gfxlib/gfx_cache.h"
 #include "gfxlib/gfx_load.h"
+#include "gfxlib/gfx_load_ahead.h"
 #include "gfxlib/gfx_tables.h"
 #include "mixer/mixer.h"
 #include "sources/picture/picture_source.h"
@@ -82,12 +83,16 @@ void picliner_load_picture(const std::string &line)
         gfx_cache_add(kept, path.c_str(), "picliner");
 }
 
+std::string picliner_list_name()
+{
+    return std::string("picliner\\") + (config_has("picliner_list") ? config_value("picliner_list") : "list.txt");
+}
+
 void picliner_load()
 {
     picliner_pictures.pictures.clear();
     picliner_listed.clear();
-    const std::string list = std::string("picliner\\") +
-                             (config_has("picliner_list") ? config_value("picliner_list") : "list.txt");
+    const std::string list = picliner_list_name();
     char *data = nullptr;
     const int32_t size = pack_read_file(list.c_str(), &data);
     if (size < 0 || !data) {
@@ -309,4 +314,9 @@ void picliner_handler(uint8_t code, source_ctx *ctx)
     default: break;
     }
     source_answer(ctx, &picliner_default_block, sizeof picliner_default_block);
+}
+
+void picliner_ahead_names(std::vector<std::string> &names)
+{
+    gfx_load_ahead_list_names(picliner_list_name(), "picliner\\", names);
 }

@@ -7,6 +7,8 @@
 #include "sources/picture/picture_source_pictures.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct picliner_params {
     int32_t photo;
@@ -27,3 +29,7 @@ extern collected_pictures picliner_pictures;
 // gathers min(255, itself + ((a x level) >> 8)).
 void picliner_paint_line(uint32_t *frame, int64_t x, int64_t y, int64_t w, int64_t h, const picture &pic,
                          int64_t sx, int64_t sy, int32_t level);
+
+// The pictures the source's load will read, in its order, added to names
+// (for decoding them ahead).
+void picliner_ahead_names(std::vector<std::string> &names);

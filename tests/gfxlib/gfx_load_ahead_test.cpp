@@ -1,11 +1,16 @@
 #include "gfxlib/gfx_load_ahead.h"
 
+#include "core/core_state.h"
 #include "core/log.h"
 #include "gfxlib/gfx_load.h"
 #include "support/picture_fixture.h"
 #include "support/test_fixtures.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <tuple>
 
 #include <cstring>
 #include <string>
@@ -102,19 +107,109 @@ TEST(gfx_load_ahead, loads_match_loads_without_it)
     struct size_case {
         int32_t width, height;
     };
-    for (size_case size : {size_case{0, -1}, size_case{w, h}, size_case{31, 17}}) {
-        SCOPED_TRACE(size.width);
-        std::vector<load_outcome> alone;
-        for (const std::string &name : names)
-            alone.push_back(load_one(name, size.width, size.height));
-        gfx_load_ahead(names);
-        for (size_t i = 0; i < names.size(); i++) {
-            SCOPED_TRACE(names[i]);
-            expect_same(alone[i], load_one(names[i], size.width, size.height));
+    // Decoded before the loads, or queued and loaded at once: each load
+    // then takes a picture that is ready, waits for one being decoded or
+    // decodes one no thread has begun, and must not tell which it did.
+    for (bool wait_first : {true, false})
+        for (size_case size : {size_case{0, -1}, size_case{w, h}, size_case{31, 17}}) {
+            SCOPED_TRACE(testing::Message() << "waited " << wait_first << " width " << size.width);
+            std::vector<load_outcome> alone;
+            for (const std::string &name : names)
+                alone.push_back(load_one(name, size.width, size.height));
+            if (wait_first)
+                gfx_load_ahead(names);
+            else
+                gfx_load_ahead_start(names);
+            for (size_t i = 0; i < names.size(); i++) {
+                SCOPED_TRACE(names[i]);
+                expect_same(alone[i], load_one(names[i], size.width, size.height));
+            }
+            gfx_load_ahead_drop(names);
+            EXPECT_EQ(gfx_load_ahead_held(), 0u);
         }
-        gfx_load_ahead_drop(names);
-        EXPECT_EQ(gfx_load_ahead_held(), 0u);
+}
+
+// A header read of a pack member decodes the whole picture: it takes one
+// decoded ahead, and reads and reports exactly as it does without it.
+TEST(gfx_load_ahead, header_reads_match_reads_without_it)
+{
+    const int w = 7, h = 5;
+    const std::vector<pack_member> members = {
+        {"hdr\\photo.jpg", turbo_jpeg_file(w, h, 3)},
+        {"hdr\\grey.tga", tga_file(3, 8, w, h, pattern_pixels(w, h, 1, 13))},
+        {"hdr\\cut.png", cut(png_file(w, h, 4, pattern_pixels(w, h, 4, 67)), 40)},
+    };
+    pack_fixture pack(members);
+    std::vector<std::string> names;
+    for (const pack_member &m : members)
+        names.push_back(m.name);
+    auto header = [](const std::string &name) {
+        log_capture log;
+        picture p{};
+        const int result = gfx_picture_read_header(name.c_str(), &p);
+        EXPECT_EQ(p.pixels, nullptr);
+        return std::make_tuple(result, p.kind, p.width, p.height, p.alpha, log.lines());
+    };
+    std::vector<decltype(header(""))> alone;
+    for (const std::string &name : names)
+        alone.push_back(header(name));
+    gfx_load_ahead(names);
+    for (size_t i = 0; i < names.size(); i++) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(header(names[i]), alone[i]);
     }
+    EXPECT_EQ(gfx_load_ahead_held(), 0u);
+}
+
+// A quit stops the decoding between pictures: a wait for the queue ends
+// without every picture decoded, the stop joins the threads and frees
+// what was held, and nothing more is queued until the next start.
+TEST(gfx_load_ahead, a_quit_ends_the_decoding_and_the_stop_joins_it)
+{
+    const int w = 64, h = 48;
+    std::vector<pack_member> members;
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; i++) {
+        members.push_back({"quit\\" + std::to_string(i) + ".png", png_file(w, h, 3, pattern_pixels(w, h, 3, i))});
+        names.push_back(members.back().name);
+    }
+    pack_fixture pack(members);
+    gfx_load_ahead_start(names);
+    engine_state_request(engine_quitting);
+    gfx_load_ahead(names);  // returns: no thread goes on to the next picture
+    gfx_load_ahead_start(names);
+    gfx_load_ahead_stop();
+    EXPECT_EQ(gfx_load_ahead_held(), 0u);
+    picture p{};
+    for (const std::string &name : names)
+        EXPECT_FALSE(gfx_load_ahead_take(name, &p));
+    engine_state_restart();
+    gfx_load_ahead(names);
+    EXPECT_EQ(gfx_load_ahead_held(), names.size());
+    gfx_load_ahead_stop();
+    EXPECT_EQ(gfx_load_ahead_held(), 0u);
+}
+
+// The decode threads: one fewer than the processors, at least one.
+TEST(gfx_load_ahead, threads_leave_a_processor_to_the_loads)
+{
+    EXPECT_EQ(gfx_load_ahead_threads(), std::max(1, omp_get_num_procs() - 1));
+}
+
+// Every non-empty line of a plain list up to a byte 15, blanks and line
+// ends trimmed, notes skipped; a missing list names nothing and says
+// nothing, and reading a list counts no memory.
+TEST(gfx_load_ahead, plain_lists_name_their_pictures_silently)
+{
+    pack_fixture pack({text_member("l\\list.txt", "  a.png \r\n# note\n;x\n\nb.tga\x0f" "c.tga\n")});
+    log_capture log;
+    const int64_t before = alloc_mem_total;
+    std::vector<std::string> names;
+    gfx_load_ahead_list_names("l\\list.txt", "l\\", names);
+    gfx_load_ahead_list_names("l\\missing.txt", "l\\", names);
+    EXPECT_EQ(names, (std::vector<std::string>{"l\\a.png", "l\\b.tga"}));
+    EXPECT_EQ(alloc_mem_total, before);
+    EXPECT_TRUE(log.lines().empty());
 }
 
 // Pictures no load asks for are held until dropped, and only the dropped

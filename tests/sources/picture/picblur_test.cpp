@@ -5,11 +5,13 @@
 #include "core/engine_clock.h"
 #include "core/input_event.h"
 #include "gfxlib/gfx_gif_write.h"
+#include "gfxlib/gfx_load_ahead.h"
 #include "gfxlib/gfx_tga.h"
 #include "gfxlib/gfx_thumb.h"
 #include "show/midi.h"
 #include "support/picture_fixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -106,6 +108,78 @@ TEST_F(picblur_banks, list_fixtures)
             EXPECT_TRUE(log.contains_text(r.want_log)) << r.want_log;
         }
     }
+}
+
+// The start-up names every picture the banks will load, header-only
+// banks and banks of banks included, and has them decoded ahead: the
+// load then gives the same entries and bytes, the same picture cache in
+// the same order, the same log lines and the same memory count as a load
+// without it, a missing and a corrupt picture reported as ever.
+TEST_F(picblur_banks, a_load_with_its_pictures_named_ahead_is_the_load_without)
+{
+    std::vector<uint8_t> corrupt = tga32(5, 4);
+    corrupt.resize(30);
+    const std::vector<pack_member> members = {
+        text_member("pictures\\demo\\list.txt",
+                    "a one.tga\r\nb lost.tga\nc bad.tga\nd ../up.tga\nbank,1,sea,noload\nbank,2,deep\ne two.tga\n"),
+        text_member("pictures\\demo\\sea\\list.txt", "s wave.tga\n"),
+        text_member("pictures\\demo\\deep\\list.txt", "f three.tga\nbank,3,sea\n"),
+        {"pictures\\demo\\one.tga", tga32(4, 3, 1)},
+        {"pictures\\demo\\two.tga", tga32(3, 5, 2)},
+        {"pictures\\demo\\bad.tga", corrupt},
+        {"pictures\\demo\\sea\\wave.tga", tga32(6, 2, 3)},
+        {"pictures\\demo\\deep\\three.tga", tga32(2, 7, 4)},
+    };
+    struct outcome {
+        std::vector<std::string> entries, cache, log;
+        std::vector<std::vector<uint8_t>> pixels;
+        int64_t counted = 0;
+        bool operator==(const outcome &) const = default;
+    };
+    auto run_load = [&](bool ahead) {
+        picblur_clear();
+        gfx_cache_clear();
+        config_clear();
+        config_add_line("picblur_dir=demo");
+        pack.reset();
+        pack = std::make_unique<pack_fixture>(members);
+        if (ahead) {
+            std::vector<std::string> named;
+            picblur_ahead_names(named);
+            EXPECT_EQ(named, (std::vector<std::string>{"pictures\\demo\\one.tga", "pictures\\demo\\lost.tga",
+                                                       "pictures\\demo\\bad.tga", "pictures\\demo\\../up.tga",
+                                                       "pictures\\demo\\two.tga", "pictures\\demo\\sea\\wave.tga",
+                                                       "pictures\\demo\\deep\\three.tga",
+                                                       "pictures\\demo\\sea\\wave.tga"}));
+            gfx_load_ahead_start(named);
+        }
+        outcome o;
+        log_capture lines;
+        const int64_t before = alloc_mem_total;
+        source_ctx ctx;
+        picblur_handler(msg_load, &ctx);
+        o.counted = alloc_mem_total - before;
+        o.log = lines.lines();
+        for (int32_t i = 0; i < picblur_entry_count; i++) {
+            const picture &pic = picblur_entries[i].pic;
+            o.entries.push_back(std::string(picblur_entries[i].path) + " " + std::to_string(pic.width) + "x" +
+                                std::to_string(pic.height));
+            o.pixels.emplace_back(pic.pixels, pic.pixels ? pic.pixels + gfx_picture_bytes(pic) : pic.pixels);
+        }
+        for (int32_t i = 0; i < gfx_cache_count; i++)
+            o.cache.push_back(gfx_cache[i]->name);
+        gfx_load_ahead_stop();
+        return o;
+    };
+    const outcome serial = run_load(false);
+    EXPECT_EQ(serial.entries.size(), 5u);
+    EXPECT_TRUE(std::find(serial.log.begin(), serial.log.end(), "FILEREAD ERROR: pictures\\demo\\bad.tga") !=
+                serial.log.end());
+    const outcome ahead = run_load(true);
+    EXPECT_TRUE(ahead == serial);
+    EXPECT_EQ(ahead.log, serial.log);
+    EXPECT_EQ(ahead.cache, serial.cache);
+    EXPECT_EQ(gfx_load_ahead_held(), 0u);
 }
 
 TEST_F(picblur_banks, entries_carry_their_key_bank_path_and_load_mode)

@@ -28,6 +28,9 @@ struct plat_swf_player {
     int32_t zoom = 100;         // percent
     double pan_x = 0, pan_y = 0;
     plat_swf_scene scene;
+    // The background the scene was last drawn on; -1: the last draw was
+    // black (no movie, or none drawn since the movie changed).
+    int64_t drawn_background = -1;
 };
 
 namespace {
@@ -118,6 +121,7 @@ void plat_swf_unload(plat_swf_player *player)
     player->playing = false;
     player->start_frame = 0;
     player->scene = {};
+    player->drawn_background = -1;
 }
 
 bool plat_swf_loaded(const plat_swf_player *player)
@@ -271,10 +275,22 @@ void plat_swf_draw(plat_swf_player *player, int32_t frame, uint32_t *pixels)
     if (!player || !pixels)
         return;
     if (!player->loaded) {
-        std::fill(pixels, pixels + (size_t)player->width * (size_t)player->height, 0u);
+        player->drawn_background = -1;
+        plat_swf_draw_again(player, pixels);
         return;
     }
     plat_swf_build_scene(player->movie, frame, view_of(*player), player->scene);
     const uint32_t bg = player->background >= 0 ? (uint32_t)player->background : player->movie.background;
+    player->drawn_background = bg;
     plat_swf_draw_scene(player->scene, bg, pixels, player->width, player->height);
+}
+
+void plat_swf_draw_again(plat_swf_player *player, uint32_t *pixels)
+{
+    if (!player || !pixels)
+        return;
+    if (player->drawn_background < 0)
+        std::fill(pixels, pixels + (size_t)player->width * (size_t)player->height, 0u);
+    else
+        plat_swf_draw_scene(player->scene, (uint32_t)player->drawn_background, pixels, player->width, player->height);
 }

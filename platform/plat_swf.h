@@ -146,3 +146,9 @@ void plat_swf_mouse_move(plat_swf_player *player, int32_t buttons, int32_t x, in
 // row is sampled on four sub-rows, each span covering pixels by its exact
 // horizontal extent.
 void plat_swf_draw(plat_swf_player *player, int32_t frame, uint32_t *pixels);
+// Draws the picture of the last plat_swf_draw again, byte for byte, from
+// the scene it kept (no rebuild): black before any draw, after a draw
+// without a movie and after the movie changed. A caller that shows the
+// same frame turn after turn draws into its own frame this way instead of
+// keeping a copy of the whole picture.
+void plat_swf_draw_again(plat_swf_player *player, uint32_t *pixels);

@@ -262,7 +262,10 @@ void plat_swf_draw_scene(const plat_swf_scene &scene, uint32_t background, uint3
                          int32_t height)
 {
     const uint32_t bg = background & 0xFFFFFFu;
-    rows_for(0, height, [&](int64_t y) {
+    // Rows cost what the paths crossing them cost: blocks taken as threads
+    // come free, so neither a busy band nor a thread woken late holds the
+    // others up.
+    rows_for_dynamic(0, height, 4, [&](int64_t y) {
         // Each thread keeps its scratch: grown once, cleared as it is used.
         thread_local std::vector<float> cov;
         thread_local std::vector<hit> hits;

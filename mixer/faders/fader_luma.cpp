@@ -88,20 +88,26 @@ static void fader_key_rgb_part(uint32_t *left, const uint32_t *right, int64_t be
 
 #if defined(__x86_64__)
 // lumakey's luma blend with AVX-512, sixteen pixels a step: the sums of the
-// colour bytes by two multiply-adds, the weights by one dword gather from
-// the ramp (masked to the byte read), and fader_lanes_blend's rule on the
+// colour bytes by two multiply-adds, the weights by a byte lookup in
+// `by_third` (the ramp at every third entry: the fine ramp holds each
+// weight three times, so the weight of sum s is by_third[s / 3], s / 3
+// taken as s * 21846 >> 16, exact up to 765) instead of a gather, which
+// costs this loop four times over, and fader_lanes_blend's rule on the
 // even and the odd bytes of 16-bit lanes where they lie, each pixel's
 // weight in both halves of its two lanes: no widening shuffles.
 GFX_AVX512 static void fader_lumakey_part_avx512(uint32_t *left, const uint32_t *right, int64_t begin, int64_t end,
-                                                 const uint8_t *ramp)
+                                                 const uint8_t *by_third)
 {
     const __m512i colour = _mm512_set1_epi32(0x00FFFFFF), ones8 = _mm512_set1_epi8(1);
     const __m512i ones16 = _mm512_set1_epi16(1), low = _mm512_set1_epi16(0x00FF), byte = _mm512_set1_epi32(255);
+    const __m512i third = _mm512_set1_epi32(21846);
+    __m512i table[4];
+    gfx_table_load(table, by_third);
     for (int64_t p = begin; p < end; p += 16) {
         const __mmask16 m = gfx_pixels16((size_t)(end - p));
         const __m512i r = _mm512_maskz_loadu_epi32(m, right + p), l = _mm512_maskz_loadu_epi32(m, left + p);
         const __m512i sums = _mm512_madd_epi16(_mm512_maddubs_epi16(_mm512_and_si512(r, colour), ones8), ones16);
-        __m512i w = _mm512_and_si512(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), m, sums, ramp, 1), byte);
+        __m512i w = _mm512_and_si512(gfx_lookup_bytes(table, _mm512_mulhi_epu16(sums, third)), byte);
         w = _mm512_or_si512(w, _mm512_maskz_slli_epi32(0xFFFF, w, 16));
         const __m512i l_even = _mm512_and_si512(l, low), l_odd = _mm512_srli_epi16(l, 8);
         const __m512i r_even = _mm512_and_si512(r, low), r_odd = _mm512_srli_epi16(r, 8);
@@ -132,11 +138,14 @@ static void fader_key_pass(const fader_ctx *ctx)
     if constexpr (rule == fader_key_lumakey && !rgb) {
         const uint8_t *ramp = rp.fine_blend + 6 * v;
 #if defined(__x86_64__)
-        // The gather reads a dword at each sum (0..765): four bytes inside
-        // the ramp for every fader value.
+        // Every third entry from 6v on, up to sum 765: inside the ramp for
+        // every fader value.
         if (gfx_isa() >= gfx_isa_avx512 && v >= 0 && 6 * v + 768 <= fader_ramp_fine_size) {
-            fader_four_parts((int64_t)x_res * y_res, [=](int64_t begin, int64_t end) {
-                fader_lumakey_part_avx512(left, right, begin, end, ramp);
+            uint8_t by_third[256];
+            for (int32_t q = 0; q < 256; q++)
+                by_third[q] = ramp[3 * q];
+            fader_four_parts((int64_t)x_res * y_res, [&](int64_t begin, int64_t end) {
+                fader_lumakey_part_avx512(left, right, begin, end, by_third);
             });
             return;
         }

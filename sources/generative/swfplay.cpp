@@ -1,10 +1,13 @@
 // swfplay: the handler, the movie list, the players and their keys, the
-// per-tick zoom and pan, and the render that draws a movie frame only when
-// the frame changed or a redraw was asked. See swfplay.h.
+// per-tick zoom and pan, and the render that builds a movie frame's scene
+// only when the frame changed or a redraw was asked. Either way the
+// picture is drawn straight into the channel's frame: drawing the kept
+// scene again costs less than copying a kept frame-size picture over it.
+// See swfplay.h.
 //
 // Threads: see swfplay.h. `instances[c]` is channel c's: its lock guards
-// the player, the bitmap and the frame last drawn; the redraw flag is
-// atomic because the tick sets it on the engine thread.
+// the player and the frame last drawn; the redraw flag is atomic because
+// the tick sets it on the engine thread.
 #include "sources/generative/swfplay.h"
 #include "sources/generative/generative_sources.h"
 
@@ -35,7 +38,7 @@ namespace {
 struct instance {
     std::mutex lock;
     plat_swf_player *player = nullptr;
-    std::vector<uint32_t> bitmap;       // the frame last drawn, x_res x y_res
+    size_t pixels = 0;                  // the player's picture, x_res x y_res at its start
     int32_t last_drawn = -1;            // -1 forces a draw
     std::atomic<uint8_t> redraw{0};
 };
@@ -60,7 +63,7 @@ bool init_players()
             in.player = plat_swf_create(x_res, y_res);
         if (!in.player)
             return false;
-        in.bitmap.assign((size_t)x_res * (size_t)y_res, 0u);
+        in.pixels = (size_t)x_res * (size_t)y_res;
         in.last_drawn = -1;
         in.redraw = 0;
     }
@@ -73,7 +76,7 @@ void shutdown_players()
         std::lock_guard guard(in.lock);
         plat_swf_destroy(in.player);
         in.player = nullptr;
-        in.bitmap = {};
+        in.pixels = 0;
         in.last_drawn = -1;
     }
 }
@@ -211,15 +214,16 @@ void render(source_ctx *ctx)
     } else {
         instance &in = instances[slot];
         std::lock_guard guard(in.lock);
-        if (!in.player || in.bitmap.size() != frame_bytes() / 4) {
+        if (!in.player || in.pixels != frame_bytes() / 4) {
             picture_source_clear(frame);
         } else {
             const int32_t current = plat_swf_current_frame(in.player, engine_time);
             if (in.redraw.exchange(0) || current != in.last_drawn) {
                 in.last_drawn = current;
-                plat_swf_draw(in.player, current, in.bitmap.data());
+                plat_swf_draw(in.player, current, frame);
+            } else {
+                plat_swf_draw_again(in.player, frame);
             }
-            frame_copy(frame, in.bitmap.data());
         }
     }
     // The preview samples this channel's own frame, whichever thread

@@ -246,57 +246,77 @@ static void picblur_fire(uint8_t *t)
     }
 }
 
-// Step 13, 32-bit: t + ((s - t) * k >> 8) on 16-bit words, byte by byte.
-static void picblur_blend32(uint8_t *t, const uint8_t *src, int64_t row_bytes, int32_t blur)
+// Step 13, 32-bit, one row: t + ((s - t) * k >> 8) on 16-bit words, byte
+// by byte.
+static void picblur_blend32_row(uint8_t *o, const uint8_t *s, int32_t blur)
 {
-    const int32_t k = 254 - 2 * blur;
-    rows_for(0, y_res, [&](int64_t y) {
-        uint8_t *o = t + y * x_res * 4;
-        gfx_blend_bytes(o, o, src + y * row_bytes, (size_t)x_res * 4, (uint16_t)k);
-    }, (int64_t)x_res * y_res >= picblur_parallel_pixels);
+    gfx_blend_bytes(o, o, s, (size_t)x_res * 4, (uint16_t)(254 - 2 * blur));
 }
 
-// Step 13, 8-bit: colour through coltab rows A (the trail) and B (the grey).
-static void picblur_blend8(uint8_t *t, const uint8_t *src, int64_t row_bytes, int32_t blur, uint8_t flash)
+// Step 13, 8-bit, one row: colour through coltab rows A (the trail) and B
+// (the grey).
+static void picblur_blend8_row(uint8_t *o, const uint8_t *s, int32_t blur, uint8_t flash)
 {
     const uint8_t *a = coltab + blur * 256;
     const uint8_t *b = coltab + (flash + 127 - blur) * 256;
-    rows_for(0, y_res, [&](int64_t y) {
-        uint8_t *o = t + y * x_res * 4;
-        const uint8_t *s = src + y * row_bytes;
-        for (int64_t x = 0; x < x_res; x++, o += 4) {
-            const uint8_t g = s[x], bg = b[g];
-            o[0] = (uint8_t)(a[o[0]] + bg);
-            o[1] = (uint8_t)(a[o[1]] + bg);
-            o[2] = (uint8_t)(a[o[2]] + bg);
-            o[3] = g;
-        }
-    }, (int64_t)x_res * y_res >= picblur_parallel_pixels);
+    for (int64_t x = 0; x < x_res; x++, o += 4) {
+        const uint8_t g = s[x], bg = b[g];
+        o[0] = (uint8_t)(a[o[0]] + bg);
+        o[1] = (uint8_t)(a[o[1]] + bg);
+        o[2] = (uint8_t)(a[o[2]] + bg);
+        o[3] = g;
+    }
 }
 
-// Steps 14 and 15: flash, then the cut from the trail into the frame.
-static void picblur_cut(const picblur_params &p, uint32_t *t, uint32_t *frame)
+// Steps 14 and 15 as one paint does them: the flash, and the cut's level
+// (drawn once a paint when random) with the masks it gives.
+struct picblur_cut_plan {
+    bool flash;
+    int32_t type;
+    uint32_t or_v, mask, limit;
+};
+
+static picblur_cut_plan picblur_cut_plan_of(const picblur_params &p)
 {
-    const int64_t n = (int64_t)x_res * y_res;
-    if (p.flash) {
-        rows_for_simd(0, n, [&](int64_t i) { t[i] ^= 0x00FFFFFFu; }, n >= picblur_parallel_pixels);
-    }
+    picblur_cut_plan c{p.flash != 0, p.color_cut_type, 0, 0, 0};
     const int32_t level = p.color_cut_rand ? crand() % 4 : (uint8_t)p.color_cut & 7;
     const uint32_t v = picblur_cut_table[level];
-    if (p.color_cut_type == 0) {
-        const uint32_t or_v = v * 0x010101u;
-        const uint32_t mask = 0xFF000000u | (p.red ? 0xFF0000u : 0) | (p.green ? 0xFF00u : 0) | (p.blue ? 0xFFu : 0);
-        rows_for_simd(0, n, [&](int64_t i) { frame[i] = (t[i] | or_v) & mask; }, n >= picblur_parallel_pixels);
-    } else if (p.color_cut_type == 1) {
-        const uint32_t c = v ^ 0xFFu;
-        const uint32_t mask = (p.red ? c << 16 : 0) + (p.green ? c << 8 : 0) + (p.blue ? c : 0);
-        rows_for_simd(0, n, [&](int64_t i) { frame[i] = t[i] & mask; }, n >= picblur_parallel_pixels);
-    } else if (p.color_cut_type == 2) {
-        const uint32_t limit = (uint32_t)level * 96 + 1;
-        rows_for_simd(0, n, [&](int64_t i) {
-            const uint32_t c = t[i];
-            frame[i] = (c & 255) + ((c >> 8) & 255) + ((c >> 16) & 255) > limit ? 0xFFFFFFFFu : 0;
-        }, n >= picblur_parallel_pixels);
+    if (c.type == 0) {
+        c.or_v = v * 0x010101u;
+        c.mask = 0xFF000000u | (p.red ? 0xFF0000u : 0) | (p.green ? 0xFF00u : 0) | (p.blue ? 0xFFu : 0);
+    } else if (c.type == 1) {
+        const uint32_t k = v ^ 0xFFu;
+        c.mask = (p.red ? k << 16 : 0) + (p.green ? k << 8 : 0) + (p.blue ? k : 0);
+    } else if (c.type == 2) {
+        c.limit = (uint32_t)level * 96 + 1;
+    }
+    return c;
+}
+
+// Steps 14 and 15 over one row: flash, then the cut from the trail into
+// the frame (another cut type leaves the frame as it was).
+static void picblur_cut_row(const picblur_cut_plan &c, uint32_t *t, uint32_t *frame)
+{
+    const int64_t n = x_res;
+    if (c.flash) {
+#pragma omp simd
+        for (int64_t i = 0; i < n; i++)
+            t[i] ^= 0x00FFFFFFu;
+    }
+    if (c.type == 0) {
+#pragma omp simd
+        for (int64_t i = 0; i < n; i++)
+            frame[i] = (t[i] | c.or_v) & c.mask;
+    } else if (c.type == 1) {
+#pragma omp simd
+        for (int64_t i = 0; i < n; i++)
+            frame[i] = t[i] & c.mask;
+    } else if (c.type == 2) {
+#pragma omp simd
+        for (int64_t i = 0; i < n; i++) {
+            const uint32_t v = t[i];
+            frame[i] = (v & 255) + ((v >> 8) & 255) + ((v >> 16) & 255) > c.limit ? 0xFFFFFFFFu : 0;
+        }
     }
 }
 
@@ -375,10 +395,21 @@ void picblur_paint(source_ctx *ctx)
     if (p.fire && y_res > 3)
         picblur_fire(t);
     const int32_t blur = std::clamp(p.blur, 0, 127);
-    if (source.kind == gfx_kind_32bit)
-        picblur_blend32(t, source.pixels + (oy * source.width + ox) * 4, (int64_t)source.width * 4, blur);
-    else
-        picblur_blend8(t, source.pixels + oy * source.width + ox, source.width, blur, p.blur_flash ? 1 : 0);
-    picblur_cut(p, reinterpret_cast<uint32_t *>(t), frame);
+    const bool wide = source.kind == gfx_kind_32bit;
+    const uint8_t *src = wide ? source.pixels + (oy * source.width + ox) * 4 : source.pixels + oy * source.width + ox;
+    const int64_t src_row = wide ? (int64_t)source.width * 4 : source.width;
+    const uint8_t blur_flash = p.blur_flash ? 1 : 0;
+    // The blend and the cut row by row in one pass: the trail row is still
+    // in the cache when the cut reads it back, and a late thread takes
+    // fewer rows.
+    const picblur_cut_plan cut = picblur_cut_plan_of(p);
+    rows_for_dynamic(0, y_res, 4, [&](int64_t y) {
+        uint8_t *o = t + y * x_res * 4;
+        if (wide)
+            picblur_blend32_row(o, src + y * src_row, blur);
+        else
+            picblur_blend8_row(o, src + y * src_row, blur, blur_flash);
+        picblur_cut_row(cut, reinterpret_cast<uint32_t *>(o), frame + y * x_res);
+    }, (int64_t)x_res * y_res >= picblur_parallel_pixels);
     p.changed = 0;
 }

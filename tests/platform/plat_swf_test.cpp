@@ -87,6 +87,39 @@ TEST(plat_swf, a_square_is_drawn_pixel_exact_with_the_show_all_letterbox)
     EXPECT_EQ(draw(p.get(), 0)[0], back);
 }
 
+std::vector<uint32_t> draw_again(plat_swf_player *p)
+{
+    std::vector<uint32_t> pixels((size_t)W * H, 0xDEADBEEF);
+    plat_swf_draw_again(p, pixels.data());
+    return pixels;
+}
+
+// A caller draws a frame once and then again from the kept scene, turn
+// after turn: the second picture must be the first, byte for byte, even
+// when the background or the view changed since (a full draw would take
+// those up; the kept picture did not).
+TEST(plat_swf, drawing_again_repeats_the_last_draw_byte_for_byte)
+{
+    player_ptr p = make_player();
+    const std::vector<uint32_t> black((size_t)W * H, 0u);
+    EXPECT_EQ(draw_again(p.get()), black);            // nothing drawn yet
+    ASSERT_TRUE(load(p.get(), square_movie().file(false)));
+    EXPECT_EQ(draw_again(p.get()), black);            // loaded, not drawn
+    const std::vector<uint32_t> first = draw(p.get(), 1);
+    EXPECT_EQ(draw_again(p.get()), first);
+    plat_swf_set_background(p.get(), 0x102030);
+    plat_swf_zoom(p.get(), 200);
+    EXPECT_EQ(draw_again(p.get()), first);
+    const std::vector<uint32_t> zoomed = draw(p.get(), 1);
+    EXPECT_NE(zoomed, first);
+    EXPECT_EQ(draw_again(p.get()), zoomed);
+    plat_swf_unload(p.get());
+    EXPECT_EQ(draw(p.get(), 1), black);
+    EXPECT_EQ(draw_again(p.get()), black);
+    ASSERT_TRUE(load(p.get(), square_movie().file(false)));
+    EXPECT_EQ(draw_again(p.get()), black);            // a new movie is not drawn yet
+}
+
 TEST(plat_swf, one_movie_as_fws_and_cws_gives_the_same_frames)
 {
     const swf_movie_writer m = square_movie(5);

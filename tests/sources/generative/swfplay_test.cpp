@@ -145,6 +145,24 @@ TEST_F(swfplay_test, zoom_keys_stay_in_range_and_zoom_0_reads_as_100_on_the_next
     EXPECT_EQ(rendered(), 0xFF0000u);
 }
 
+// The movie is drawn straight into the channel's frame, which the
+// posteffects then change in place: a turn that shows the same movie
+// frame must bring the movie's picture back whole, as it was drawn.
+TEST_F(swfplay_test, a_render_of_the_same_movie_frame_brings_the_picture_back_over_the_channel_frame)
+{
+    load("1 a red.swf\n");
+    press('A');
+    send(swfplay_handler, msg_tick);
+    EXPECT_EQ(rendered(), 0xFF0000u);
+    const std::vector<uint32_t> drawn(static_cast<uint32_t *>(mix_frame),
+                                      static_cast<uint32_t *>(mix_frame) + (size_t)x_res * y_res);
+    fill(mix_frame, 0x123456);                      // a posteffect's work over the frame
+    EXPECT_EQ(rendered(), 0xFF0000u);               // no tick: the kept scene again
+    EXPECT_EQ(std::vector<uint32_t>(static_cast<uint32_t *>(mix_frame),
+                                    static_cast<uint32_t *>(mix_frame) + (size_t)x_res * y_res),
+              drawn);
+}
+
 TEST_F(swfplay_test, a_render_samples_the_channels_own_frame_into_its_preview)
 {
     load("1 a red.swf\n");

@@ -243,6 +243,12 @@ TEST_F(jscode_test, hostile_scripts_leave_the_channel_drawing)
         "function f(n) { return f(n + 1); } f(0);",
         "var a = (1 + ;",
     };
+    // The recursion must stop on the depth limit, not on the turn budget
+    // (a deep recursion under the sanitizers on a busy machine can take
+    // longer than a turn's budget, and a budget stop waits for a new text).
+    for (int b = 0; b < jscode_instance_count; b++)
+        if (CScriptInterpreter *interp = jscode_interpreter(b))
+            interp->budget_ms = 0;
     for (const char *s : scripts) {
         log_capture log;
         run(0, std::string("pixel(1,1);") + s + " pixel(2,2);", 2);

@@ -37,10 +37,8 @@ void scale_rows(uint8_t *dest, int32_t pitch, int32_t width, int32_t rows, const
         return;
     int32_t xstep = std::max(0, (int32_t)(((int64_t)(src.width - 2) << 16) / width));
     int32_t ystep = std::max(0, (int32_t)(((int64_t)(src.rows - 2) << 16) / rows));
-    // Rows in parallel, in blocks taken as threads come free (a thread
-    // woken late does not hold the present up): each row is its own source
-    // row and weights.
-    rows_for_dynamic(0, rows, 8, [&](int64_t row_index) {
+    // Rows in parallel: each is its own source row and weights.
+    rows_for(0, rows, [&](int64_t row_index) {
         const int32_t j = (int32_t)row_index;
         const int32_t fy = (int32_t)((int64_t)j * ystep);
         int32_t sy = fy >> 16;
@@ -107,5 +105,5 @@ void output_copy_rows(uint32_t *dest, int32_t pitch, int32_t width, int32_t heig
         return;
     uint8_t *d = (uint8_t *)dest;
     const uint32_t *frame = (const uint32_t *)out_frame;
-    rows_for_dynamic(0, rows, 8, [&](int64_t y) { memcpy(d + y * pitch, frame + y * x_res, (size_t)cols * 4); });
+    rows_for(0, rows, [&](int64_t y) { memcpy(d + y * pitch, frame + y * x_res, (size_t)cols * 4); });
 }

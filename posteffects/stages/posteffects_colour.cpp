@@ -11,11 +11,13 @@
 #include "core/source.h"
 #include "gfxlib/gfx_blit.h"
 #include "gfxlib/gfx_isa.h"
+#include "gfxlib/gfx_tables.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_blend.h"
 #include "posteffects/posteffects_colour.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_rows.h"
+#include "posteffects/stages/posteffects_colour_avx2.h"
 #include "posteffects/stages/posteffects_colour_wide.h"
 
 #include <algorithm>
@@ -186,7 +188,9 @@ void posteffects_stage_posterize(source_ctx *ctx)
 // work); one per thread, since render workers turn hues at the same time.
 // Three bytes past the end let a gather read a dword at the last entry.
 //
-// With AVX2 the three loads of eight pixels are three gathers. With
+// With AVX2, where the two rows follow the file's rule, the bytes are
+// worked out with no table (posteffects_avx2_hue_rule); a table of other
+// rows costs three gathers for eight pixels. With
 // AVX-512's byte permutes the table is not needed at all: a[] and b[] are
 // 256-byte tables looked up for sixty-four bytes at once (two two-register
 // permutes and a blend on the top bit), and the sums are byte adds.
@@ -303,9 +307,13 @@ template <int third> GFX_AVX512 void hue_row_avx512(uint32_t *px, size_t n, cons
 }
 #endif
 
-template <int third> void hue_rows_pair(uint32_t *px, size_t n, const uint8_t *pair, int32_t isa)
+template <int third> void hue_rows_pair(uint32_t *px, size_t n, const uint8_t *pair, int32_t isa, int64_t rule)
 {
 #if defined(__x86_64__)
+    if (isa >= gfx_isa_avx2 && rule >= 0) {
+        posteffects_avx2_hue_rule(px, n, (int32_t)rule, third);
+        return;
+    }
     if (isa >= gfx_isa_avx2) {
         hue_row_avx2<third>(px, n, pair);
         return;
@@ -315,8 +323,9 @@ template <int third> void hue_rows_pair(uint32_t *px, size_t n, const uint8_t *p
 }
 
 // Rows y0..y1-1 turned in place: num[0] the third, num[1] the instruction
-// set; ptr[0] and ptr[1] the tables a[] and b[], ptr[2] the pair table
-// (below AVX-512).
+// set, num[2] k where rows k and 127 - k follow the rule (else -1); ptr[0]
+// and ptr[1] the tables a[] and b[], ptr[2] the pair table (where a loop
+// below AVX-512 reads it).
 void hue_rows(const posteffect_row_job &job, const uint32_t *, uint32_t *frame, int32_t y0, int32_t y1)
 {
     uint32_t *px = frame + (size_t)y0 * (size_t)x_res;
@@ -336,11 +345,21 @@ void hue_rows(const posteffect_row_job &job, const uint32_t *, uint32_t *frame, 
 #endif
     const auto *pair = static_cast<const uint8_t *>(job.ptr[2]);
     if (third == 0)
-        hue_rows_pair<0>(px, n, pair, isa);
+        hue_rows_pair<0>(px, n, pair, isa, job.num[2]);
     else if (third == 1)
-        hue_rows_pair<1>(px, n, pair, isa);
+        hue_rows_pair<1>(px, n, pair, isa, job.num[2]);
     else
-        hue_rows_pair<2>(px, n, pair, isa);
+        hue_rows_pair<2>(px, n, pair, isa, job.num[2]);
+}
+
+// Whether a[] and b[] are rows 127 - k and k of the data file's rule (a
+// file of other rows is turned through the rows themselves).
+bool hue_rows_follow_rule(const uint8_t *a, const uint8_t *b, int32_t k)
+{
+    for (int32_t v = 0; v < 256; v++)
+        if (a[v] != gfx_coltab_value(127 - k, v) || b[v] != gfx_coltab_value(k, v))
+            return false;
+    return true;
 }
 
 // The turn by `level` as a row job; false without coltab or for a level
@@ -359,7 +378,8 @@ bool hue_job(int32_t level, posteffect_row_job *job)
     job->num[1] = isa;
     job->ptr[0] = a;
     job->ptr[1] = b;
-    if (isa < gfx_isa_avx512) {
+    job->num[2] = hue_rows_follow_rule(a, b, k) ? k : -1;
+    if (isa < gfx_isa_avx2 || (isa < gfx_isa_avx512 && job->num[2] < 0)) {
         uint8_t *pair = hue_pair_table;
         for (int32_t x = 0; x < 256; x++)
             for (int32_t y = 0; y < 256; y++)

@@ -181,6 +181,64 @@ AVX2_TARGET void posteffects_avx2_gray(uint32_t *px, size_t n)
                                             4, 8, 8, 8, 8, 12, 12, 12, 12);
     avx2_run(px, n, [&](__m256i p) AVX2_TARGET { return _mm256_shuffle_epi8(avx2_luma(p), spread); });
 }
+
+namespace {
+
+// The shuffle that puts, in every pixel, byte which[c] at byte c (the
+// fourth byte stays).
+AVX2_TARGET __m256i avx2_hue_pick(int32_t b, int32_t g, int32_t r)
+{
+    alignas(32) int8_t s[32];
+    for (int i = 0; i < 32; i += 4) {
+        s[i] = (int8_t)((i & 15) + b);
+        s[i + 1] = (int8_t)((i & 15) + g);
+        s[i + 2] = (int8_t)((i & 15) + r);
+        s[i + 3] = (int8_t)((i & 15) + 3);
+    }
+    return _mm256_load_si256(reinterpret_cast<const __m256i *>(s));
+}
+
+// With T[k][v] = (v k + 63) / 127, T[127 - k][v] = v - T[k][v]: the two
+// numerators sum to 127 v + 126 and their remainders to 126. So one
+// product a byte gives both rows: out = (x - T[k][x]) + T[k][y], x and y
+// the bytes the third pairs (as hue_a_byte and hue_b_byte in
+// posteffects_colour.cpp). t / 127 for t <= 255 * 127 + 63 is the high
+// half of t * 33027 shifted down by 6 (the rounding up adds under 1 / 127
+// below t = 33562).
+template <int third> AVX2_TARGET void avx2_hue_rule(uint32_t *px, size_t n, int32_t k)
+{
+    const __m256i kk = _mm256_set1_epi16((short)k), half = _mm256_set1_epi16(63);
+    const __m256i inverse = _mm256_set1_epi16((short)33027), zero = _mm256_setzero_si256();
+    const __m256i fourth = _mm256_set1_epi32((int)0xFF000000u);
+    const __m256i pick_x = third == 1 ? avx2_hue_pick(2, 0, 1) : avx2_hue_pick(1, 2, 0);
+    const __m256i pick_y = third == 0 ? avx2_hue_pick(2, 0, 1) : avx2_hue_pick(1, 2, 0);
+    avx2_run(px, n, [&](__m256i p) AVX2_TARGET {
+        auto row_k = [&](__m256i v) AVX2_TARGET {
+            const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(v, kk), half);
+            return _mm256_srli_epi16(_mm256_mulhi_epu16(t, inverse), 6);
+        };
+        const __m256i y = _mm256_packus_epi16(row_k(_mm256_unpacklo_epi8(p, zero)),
+                                              row_k(_mm256_unpackhi_epi8(p, zero)));
+        __m256i a = _mm256_sub_epi8(p, y), b = y;
+        if (third != 0)
+            a = _mm256_shuffle_epi8(a, pick_x);
+        if (third != 2)
+            b = _mm256_shuffle_epi8(b, pick_y);
+        return _mm256_blendv_epi8(_mm256_add_epi8(a, b), p, fourth);
+    });
+}
+
+} // namespace
+
+void posteffects_avx2_hue_rule(uint32_t *px, size_t n, int32_t k, int32_t third)
+{
+    if (third == 0)
+        avx2_hue_rule<0>(px, n, k);
+    else if (third == 1)
+        avx2_hue_rule<1>(px, n, k);
+    else
+        avx2_hue_rule<2>(px, n, k);
+}
 #else
 // No AVX2 here: never called, the caller asks gfx_isa() first.
 void posteffects_avx2_table_bytes(uint32_t *, size_t, const uint8_t *) {}
@@ -189,4 +247,5 @@ void posteffects_avx2_posterize(uint32_t *, size_t, int32_t) {}
 void posteffects_avx2_invert_toward(uint32_t *, size_t, int32_t) {}
 void posteffects_avx2_saturation(uint32_t *, size_t, int32_t) {}
 void posteffects_avx2_gray(uint32_t *, size_t) {}
+void posteffects_avx2_hue_rule(uint32_t *, size_t, int32_t, int32_t) {}
 #endif

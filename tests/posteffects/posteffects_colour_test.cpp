@@ -135,11 +135,43 @@ TEST(posteffects_colour, gamma_table_matches_the_power_law)
     }
 }
 
+namespace {
+
+// The hue turn's byte rule: out = a[x] + b[y] of two colour bytes (a the
+// table row 127 - k, b row k, wrapping), the fourth byte kept.
+::testing::AssertionResult hue_follows_rows(const std::vector<uint32_t> &in, const std::vector<uint32_t> &out,
+                                            int32_t level, const uint8_t *t)
+{
+    const int32_t third = level / 128, k = level % 128;
+    const uint8_t *a = t + (size_t)(127 - k) * 256, *b = t + (size_t)k * 256;
+    for (size_t i = 0; i < in.size(); i++) {
+        const uint32_t B = byte_of(in[i], 0), G = byte_of(in[i], 1), R = byte_of(in[i], 2);
+        const int32_t pairs[3][3] = {{a[R] + b[G], a[G] + b[B], a[B] + b[R]},
+                                      {a[G] + b[B], a[B] + b[R], a[R] + b[G]},
+                                      {b[R] + a[B], a[R] + b[G], b[B] + a[G]}};
+        const int32_t *want = pairs[third];
+        if (out[i] != px(want[0] & 255, want[1] & 255, want[2] & 255, byte_of(in[i], 3)))
+            return ::testing::AssertionFailure() << "level " << level << " pixel " << i;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<uint32_t> hue_turned(stage_rig &rig, const std::vector<uint32_t> &in, int32_t level)
+{
+    rig.show(in);
+    posteffect_set set = colour_defaults();
+    set.hue_level = level;
+    source_ctx c = rig.ctx(set);
+    posteffects_stage_hue(&c);
+    return rig.shown();
+}
+
+}
+
 // The hue turn against its byte rule at levels in all three thirds, over a
-// frame whose bytes take every value: out = a[x] + b[y] of two colour bytes
-// (a the table row 127 - k, b row k, wrapping), the fourth byte kept. Every
-// clone the processor has, on rows a whole number of vector steps long and
-// rows with a tail (13 pixels, 1 pixel, 37 pixels).
+// frame of random bytes. Every clone the processor has, on rows a whole
+// number of vector steps long and rows with a tail (13 pixels, 1 pixel,
+// 37 pixels).
 TEST(posteffects_colour, hue_turn_follows_the_table_rule_in_every_third)
 {
     isa_cap_guard guard;
@@ -154,26 +186,32 @@ TEST(posteffects_colour, hue_turn_follows_the_table_rule_in_every_third)
                 seed = seed * 1103515245u + 12345u;
                 p = seed;
             }
-            const uint8_t *t = coltab;
-            for (int32_t level : {1, 64, 127, 128, 129, 200, 255, 256, 300, 383}) {
-                rig.show(in);
-                posteffect_set set = colour_defaults();
-                set.hue_level = level;
-                source_ctx c = rig.ctx(set);
-                posteffects_stage_hue(&c);
-                const std::vector<uint32_t> out = rig.shown();
-                const int32_t third = level / 128, k = level % 128;
-                const uint8_t *a = t + (size_t)(127 - k) * 256, *b = t + (size_t)k * 256;
-                for (size_t i = 0; i < in.size(); i++) {
-                    const uint32_t B = byte_of(in[i], 0), G = byte_of(in[i], 1), R = byte_of(in[i], 2);
-                    const int32_t pairs[3][3] = {{a[R] + b[G], a[G] + b[B], a[B] + b[R]},
-                                                  {a[G] + b[B], a[B] + b[R], a[R] + b[G]},
-                                                  {b[R] + a[B], a[R] + b[G], b[B] + a[G]}};
-                    const int32_t *want = pairs[third];
-                    ASSERT_EQ(out[i], px(want[0] & 255, want[1] & 255, want[2] & 255, byte_of(in[i], 3)))
-                        << "isa " << isa << " width " << size[0] << " level " << level << " pixel " << i;
-                }
-            }
+            for (int32_t level : {1, 64, 127, 128, 129, 200, 255, 256, 300, 383})
+                ASSERT_TRUE(hue_follows_rows(in, hue_turned(rig, in, level), level, coltab))
+                    << "isa " << isa << " width " << size[0];
+        }
+}
+
+// Every level, each colour byte taking every value: where the rows follow
+// the data file's rule the wide loops work the bytes out without the table,
+// so every row pair and byte is held to it; then the same with rows that
+// depart from the rule (a file of other rows), which go through the table.
+TEST(posteffects_colour, hue_turn_at_every_level_with_rule_rows_and_other_rows)
+{
+    isa_cap_guard guard;
+    std::vector<uint32_t> in(256);
+    for (uint32_t i = 0; i < 256; i++)
+        in[i] = px((i * 13 + 5) & 255, (i * 7 + 3) & 255, i, i ^ 0x5A);
+    for (bool rule : {true, false})
+        for (int32_t isa : isa_cap_guard::levels()) {
+            guard.cap(isa);
+            stage_rig rig(16, 16, 1);
+            if (!rule)
+                for (int32_t k = 0; k < 128; k++)
+                    coltab[k * 256 + (k * 5 & 255)] ^= 0x21;
+            for (int32_t level = 1; level < 384; level++)
+                ASSERT_TRUE(hue_follows_rows(in, hue_turned(rig, in, level), level, coltab))
+                    << "isa " << isa << (rule ? " rule rows" : " other rows");
         }
 }
 

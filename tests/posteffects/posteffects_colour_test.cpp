@@ -196,8 +196,12 @@ TEST(posteffects_colour, hue_turn_follows_the_table_rule_in_every_third)
 // the data file's rule the wide loops work the bytes out without the table,
 // so every row pair and byte is held to it; then the same with rows that
 // depart from the rule (a file of other rows), which go through the table.
+// One thread: a 16 x 16 frame is one row block, and waking a team for
+// each of the many small turns is the whole cost.
 TEST(posteffects_colour, hue_turn_at_every_level_with_rule_rows_and_other_rows)
 {
+    const int team = omp_get_max_threads();
+    omp_set_num_threads(1);
     isa_cap_guard guard;
     std::vector<uint32_t> in(256);
     for (uint32_t i = 0; i < 256; i++)
@@ -213,6 +217,7 @@ TEST(posteffects_colour, hue_turn_at_every_level_with_rule_rows_and_other_rows)
                 ASSERT_TRUE(hue_follows_rows(in, hue_turned(rig, in, level), level, coltab))
                     << "isa " << isa << (rule ? " rule rows" : " other rows");
         }
+    omp_set_num_threads(team);
 }
 
 TEST(posteffects_colour, levels_and_saturation_at_rest_leave_the_frame)

@@ -11,6 +11,7 @@
 
 #ifdef BENCH_SWSCALE
 extern "C" {
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 #endif
@@ -140,13 +141,23 @@ BENCHMARK(bm_scale_stb)->Args({1280, 720})->Args({3840, 2160})->Unit(benchmark::
 
 #ifdef BENCH_SWSCALE
 // The same scaling by swscale's fast bilinear filter, the closest to ours
-// (one thread, four bytes a pixel both ways; the context is made once).
+// (four bytes a pixel both ways; the context is made once), on as many
+// slice threads as OpenMP gives ours (OMP_NUM_THREADS).
 void bm_scale_swscale(benchmark::State &state)
 {
     bench_setup &s = setup();
     const int w = (int)state.range(0), h = (int)state.range(1);
-    SwsContext *sws = sws_getContext(FW, FH, AV_PIX_FMT_BGRA, w, h, AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr,
-                                     nullptr, nullptr);
+    SwsContext *sws = sws_alloc_context();
+    const char *threads = getenv("OMP_NUM_THREADS");
+    if (sws && (av_opt_set_int(sws, "srcw", FW, 0) < 0 || av_opt_set_int(sws, "srch", FH, 0) < 0 ||
+                av_opt_set_int(sws, "src_format", AV_PIX_FMT_BGRA, 0) < 0 || av_opt_set_int(sws, "dstw", w, 0) < 0 ||
+                av_opt_set_int(sws, "dsth", h, 0) < 0 || av_opt_set_int(sws, "dst_format", AV_PIX_FMT_BGRA, 0) < 0 ||
+                av_opt_set_int(sws, "sws_flags", SWS_FAST_BILINEAR, 0) < 0 ||
+                av_opt_set_int(sws, "threads", threads ? atoi(threads) : 1, 0) < 0 ||
+                sws_init_context(sws, nullptr, nullptr) < 0)) {
+        sws_freeContext(sws);
+        sws = nullptr;
+    }
     if (!sws) {
         state.SkipWithError("no swscale context");
         return;

@@ -3,14 +3,16 @@
 # bilinear filter (the same kind of filter: two taps each way) and
 # stb_image_resize's triangle filter on the same 1920 x 1080 input in
 # memory, in one run, and prints the ratios for each output size (above 1:
-# the engine is slower). All three scale on one thread (ours is not split
-# over rows; swscale's context and stb run single-threaded) and run pinned
-# to the same CPU. Each side allocates its output inside the timing;
+# the engine is slower). Ours and swscale get the same thread count
+# (argument 2, default 1: the engine's OpenMP team over output rows,
+# swscale's slice threads); stb has no threads and always runs on one (its
+# ratio at more threads is ours on the team against stb on one). All run
+# pinned to as many CPUs. Each side allocates its output inside the timing;
 # swscale's context is made once outside it. REPEATS (default 15)
 # repetitions of 0.2 s each, interleaved at random among the three sides
 # in one process so a load that comes and goes meets all of them; minimum
 # and median printed, and the ratios of both.
-# Usage: bench/scale_ratio.sh [build dir]   (default build-bench)
+# Usage: bench/scale_ratio.sh [build dir] [threads]   (default build-bench, 1)
 set -e
 cd "$(dirname "$0")/.."
 tools/install-deps.sh bench
@@ -18,10 +20,11 @@ build=${1:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENCH=ON >/dev/null
 cmake --build "$build" --target gfx_bench >/dev/null
 . bench/peer_ratio_lib.sh
-peer_pin 1
+threads=${2:-1}
+peer_pin "$threads"
 repeats=${REPEATS:-15}
-echo "threads: engine 1, swscale 1, stb_image_resize 1; $repeats repetitions interleaved"
-OMP_NUM_THREADS=1 "$build/bench/gfx_bench" --benchmark_filter='bm_scale_' --benchmark_repetitions="$repeats" \
+echo "threads: engine $threads, swscale $threads, stb_image_resize 1; $repeats repetitions interleaved"
+OMP_NUM_THREADS=$threads "$build/bench/gfx_bench" --benchmark_filter='bm_scale_' --benchmark_repetitions="$repeats" \
     --benchmark_enable_random_interleaving=true --benchmark_min_time=0.2 --benchmark_format=csv 2>/dev/null |
 awk -F, '
     # Times are in milliseconds (the benchmarks set that unit).

@@ -10,6 +10,7 @@
 #include "core/core_state.h"
 #include "core/frame_pool.h"
 #include "core/rows.h"
+#include "gfxlib/gfx_bytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -75,12 +76,16 @@ static void bytes_run(uint8_t *a, const uint8_t *b, int64_t begin, int64_t end, 
         a[i] = f(a[i], b[i]);
 }
 
+template <typename Run> static void for_each_block(int64_t bytes, Run run)
+{
+    constexpr int64_t block = 16384;
+    rows_for(0, (bytes + block - 1) / block, [&](int64_t k) { run(k * block, std::min(bytes, k * block + block)); });
+}
+
 template <typename F>
 static void for_each_byte(uint8_t *a, const uint8_t *b, int64_t bytes, F f)
 {
-    constexpr int64_t block = 16384;
-    rows_for(0, (bytes + block - 1) / block,
-             [&](int64_t k) { bytes_run(a, b, k * block, std::min(bytes, k * block + block), f); });
+    for_each_block(bytes, [&](int64_t begin, int64_t end) { bytes_run(a, b, begin, end, f); });
 }
 
 static void mix_cross(uint8_t *a, const uint8_t *b, int64_t bytes, int l)
@@ -120,11 +125,16 @@ static void mix_colorize(uint8_t *a, const uint8_t *b, int64_t bytes, int l)
     });
 }
 
+// add and dif scale one side by l / 128 below 127 and the other by
+// (255 - l) / 128 from 127 on; a sum above white folds back (511 - t), a
+// difference below zero shows -t - 1. Whole vectors of bytes a step
+// (gfx_bytes.h): in 32-bit lanes the loop was two to three times ffmpeg's
+// blend.
 static void mix_add(uint8_t *a, const uint8_t *b, int64_t bytes, int l)
 {
-    for_each_byte(a, b, bytes, [l](int x, int y) {
-        int t = l < 127 ? x + ((y * l) >> 7) : y + ((x * (255 - l)) >> 7);
-        return (uint8_t)(t <= 255 ? t : 511 - t);
+    const uint16_t ka = (uint16_t)(l < 127 ? 128 : 255 - l), kb = (uint16_t)(l < 127 ? l : 128);
+    for_each_block(bytes, [&](int64_t begin, int64_t end) {
+        gfx_add_fold_bytes(a + begin, a + begin, b + begin, (size_t)(end - begin), ka, kb);
     });
 }
 
@@ -138,9 +148,9 @@ static void mix_addsatur(uint8_t *a, const uint8_t *b, int64_t bytes, int l)
 
 static void mix_dif(uint8_t *a, const uint8_t *b, int64_t bytes, int l)
 {
-    for_each_byte(a, b, bytes, [l](int x, int y) {
-        int t = l < 127 ? x - ((y * l) >> 7) : ((x * (255 - l)) >> 7) - y;
-        return (uint8_t)(t >= 0 ? t : -t - 1);
+    const uint16_t ka = (uint16_t)(l < 127 ? 128 : 255 - l), kb = (uint16_t)(l < 127 ? l : 128);
+    for_each_block(bytes, [&](int64_t begin, int64_t end) {
+        gfx_dif_bytes(a + begin, a + begin, b + begin, (size_t)(end - begin), ka, kb);
     });
 }
 

@@ -36,23 +36,33 @@ GFX_AVX512 void blend_bytes_avx512(uint8_t *out, const uint8_t *a, const uint8_t
 }
 #endif
 
-// The scaled sum in vectors of V bytes: b * k fits 15 bits, so the bytes
-// are worked in place as the even and odd halves of 16-bit lanes, with no
-// widening shuffles; the saturated add is a + min(t, 255 - a).
+// y * k >> 7 for each byte of a vector, k 0..128: y * k fits 15 bits, so
+// the bytes are worked in place as the even and odd halves of 16-bit
+// lanes, with no widening shuffles (the odd product shifted up by one
+// keeps its byte in bits 8..15).
+template <size_t V>
+[[gnu::always_inline]] inline auto scaled_bytes(uint8_t __attribute__((vector_size(V))) y, uint16_t k)
+{
+    typedef uint8_t u8v __attribute__((vector_size(V)));
+    typedef uint16_t u16v __attribute__((vector_size(V)));
+    const u16v pairs = (u16v)y;
+    return (u8v)((((pairs & 0xFF) * k) >> 7) | ((((pairs >> 8) * k) << 1) & 0xFF00));
+}
+
+// The scaled sum in vectors of V bytes; the saturated add is
+// a + min(t, 255 - a).
 template <size_t V>
 [[gnu::always_inline]] inline void add_scaled_bytes(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n,
                                                     uint16_t k)
 {
     typedef uint8_t u8v __attribute__((vector_size(V)));
-    typedef uint16_t u16v __attribute__((vector_size(V)));
     size_t i = 0;
     for (; i + V <= n; i += V) {
         u8v x{}, y;
         if (a)
             memcpy(&x, a + i, V);
         memcpy(&y, b + i, V);
-        const u16v pairs = (u16v)y;
-        const u8v t = (u8v)((((pairs & 0xFF) * k) >> 7) | ((((pairs >> 8) * k) << 1) & 0xFF00));
+        const u8v t = scaled_bytes<V>(y, k);
         const u8v room = ~x;
         const u8v sum = x + (t < room ? t : room);
         memcpy(out + i, &sum, V);
@@ -79,7 +89,74 @@ GFX_AVX512 void add_scaled_avx512(uint8_t *out, const uint8_t *a, const uint8_t 
 }
 #endif
 
+// The folded sum and the difference of two scaled sides, V bytes a step.
+// A byte sum that carried (s + t > 255) shows 511 - (s + t), which is the
+// complement of the wrapped byte; a byte difference that borrowed shows
+// -(s - t) - 1, again the complement of the wrapped byte. So each is the
+// wrapped byte XOR the carry or borrow as a mask.
+template <size_t V, bool Dif>
+[[gnu::always_inline]] inline void pair_bytes(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n,
+                                              uint16_t ka, uint16_t kb)
+{
+    typedef uint8_t u8v __attribute__((vector_size(V)));
+    size_t i = 0;
+    for (; i + V <= n; i += V) {
+        u8v x, y;
+        memcpy(&x, a + i, V);
+        memcpy(&y, b + i, V);
+        const u8v s = scaled_bytes<V>(x, ka), t = scaled_bytes<V>(y, kb);
+        const u8v r = Dif ? (u8v)((s - t) ^ (u8v)(s < t)) : (u8v)((s + t) ^ (u8v)((u8v)(s + t) < s));
+        memcpy(out + i, &r, V);
+    }
+    for (; i < n; i++) {
+        const int32_t s = (a[i] * ka) >> 7, t = (b[i] * kb) >> 7;
+        const int32_t r = Dif ? s - t : s + t;
+        out[i] = (uint8_t)(Dif ? (r >= 0 ? r : -r - 1) : (r <= 255 ? r : 511 - r));
+    }
+}
+
+template <bool Dif> void pair_portable(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n, uint16_t ka, uint16_t kb)
+{
+    pair_bytes<16, Dif>(out, a, b, n, ka, kb);
+}
+
+#if defined(__x86_64__)
+template <bool Dif>
+__attribute__((target("avx2"))) void pair_avx2(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n,
+                                               uint16_t ka, uint16_t kb)
+{
+    pair_bytes<32, Dif>(out, a, b, n, ka, kb);
+}
+
+template <bool Dif>
+GFX_AVX512 void pair_avx512(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n, uint16_t ka, uint16_t kb)
+{
+    pair_bytes<64, Dif>(out, a, b, n, ka, kb);
+}
+#else
+template <bool Dif>
+void pair_avx2(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n, uint16_t ka, uint16_t kb)
+{
+    pair_portable<Dif>(out, a, b, n, ka, kb);
+}
+template <bool Dif>
+void pair_avx512(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n, uint16_t ka, uint16_t kb)
+{
+    pair_portable<Dif>(out, a, b, n, ka, kb);
+}
+#endif
+
 } // namespace
+
+void gfx_add_fold_bytes(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n, uint16_t ka, uint16_t kb)
+{
+    gfx_isa_pick(pair_portable<false>, pair_avx2<false>, pair_avx512<false>)(out, a, b, n, ka, kb);
+}
+
+void gfx_dif_bytes(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n, uint16_t ka, uint16_t kb)
+{
+    gfx_isa_pick(pair_portable<true>, pair_avx2<true>, pair_avx512<true>)(out, a, b, n, ka, kb);
+}
 
 void gfx_add_scaled_bytes(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n, uint16_t k)
 {

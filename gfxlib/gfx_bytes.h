@@ -19,6 +19,14 @@ void gfx_blend_bytes(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n,
 // b * k >> 7 is a byte); a null a counts as all zeros. out may be a or b.
 void gfx_add_scaled_bytes(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n, uint16_t k);
 
+// The two scaled sides of the shader pass's sum and difference: s = (a[i]
+// * ka >> 7) and t = (b[i] * kb >> 7), ka and kb 0..128 (128 leaves a side
+// as it is). The sum shows s + t folded back below white (511 - (s + t)
+// above 255); the difference shows s - t, or -(s - t) - 1 below zero.
+// out may be a or b.
+void gfx_add_fold_bytes(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n, uint16_t ka, uint16_t kb);
+void gfx_dif_bytes(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n, uint16_t ka, uint16_t kb);
+
 // The mean of two pixels byte by byte, each half rounded down before the
 // sum, so no byte carries into the next (0xFF and 0xFF give 0xFE).
 inline uint32_t gfx_pixel_half_sum(uint32_t a, uint32_t b)

@@ -29,6 +29,12 @@ namespace {
 
 constexpr uint8_t overlay_mode_alfa = 10;
 
+// Below this many pixels (1 MB) the picture's rows are copied on the
+// calling thread: waking a team of eight cost 28-35 us on a busy machine,
+// about what one thread takes to copy 1 MB, and a 100 x 50 picture copies
+// in 2 us.
+constexpr int64_t overlay_parallel_pixels = 262144;
+
 // The step 0..n of the run: a generator's output wrapped into the run, or
 // the pad's or the hand sensor's position scaled onto it. The sensor wins
 // when it is on; otherwise the pad only while it steers this slot.
@@ -93,18 +99,22 @@ void overlay_copy(uint32_t *work, const picture &p, int32_t x, int32_t y)
         return;
     const size_t w = (size_t)x_res;
     const picture *pic = &p;
-    rows_for(r0, r1, [&](int64_t r) {
-        uint32_t *to = work + (size_t)(y + r) * w + (size_t)(x + c0);
-        const size_t from = (size_t)r * (size_t)pic->width + (size_t)c0;
-        const size_t n = (size_t)(c1 - c0);
-        if (pic->kind == gfx_kind_32bit) {
-            memcpy(to, pic->pixels + from * 4, n * 4);
-        } else {
-            const uint8_t *grey = pic->pixels + from;
-            for (size_t i = 0; i < n; i++)
-                to[i] = grey[i] * 0x010101u;
-        }
-    });
+    const bool parallel = (int64_t)(c1 - c0) * (r1 - r0) >= overlay_parallel_pixels;
+    rows_for(
+        r0, r1,
+        [&](int64_t r) {
+            uint32_t *to = work + (size_t)(y + r) * w + (size_t)(x + c0);
+            const size_t from = (size_t)r * (size_t)pic->width + (size_t)c0;
+            const size_t n = (size_t)(c1 - c0);
+            if (pic->kind == gfx_kind_32bit) {
+                memcpy(to, pic->pixels + from * 4, n * 4);
+            } else {
+                const uint8_t *grey = pic->pixels + from;
+                for (size_t i = 0; i < n; i++)
+                    to[i] = grey[i] * 0x010101u;
+            }
+        },
+        parallel);
 }
 
 } // namespace

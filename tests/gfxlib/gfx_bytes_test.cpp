@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -69,6 +70,41 @@ TEST(gfx_bytes, scaled_sum_follows_the_byte_rule_at_every_length)
                     ASSERT_EQ(fresh[i], i < n ? (uint8_t)t : 0xEE) << "fresh";
                 }
             }
+}
+
+// The shader pass's folded sum and difference, either side scaled, in
+// place over either input as the pass runs them.
+TEST(gfx_bytes, folded_sum_and_difference_follow_the_byte_rules_at_every_length)
+{
+    isa_cap_guard guard;
+    std::vector<uint8_t> a, b;
+    random_runs(a, b, 23);
+    // Both extremes of each side, so the sum reaches 510 and the
+    // difference -255.
+    a[5] = b[6] = 255;
+    a[6] = b[5] = 0;
+    for (bool dif : {false, true})
+        for (int32_t isa : isa_cap_guard::levels())
+            for (size_t n : {0, 1, 15, 16, 17, 63, 64, 65, 301})
+                for (auto [ka, kb] : {std::pair<uint16_t, uint16_t>{128, 0}, {128, 1}, {128, 126}, {128, 128},
+                                      {127, 128}, {64, 128}, {0, 128}, {37, 91}}) {
+                    guard.cap(isa);
+                    const auto run = dif ? gfx_dif_bytes : gfx_add_fold_bytes;
+                    std::vector<uint8_t> out(a.size(), 0xEE), over_a = a, over_b = b;
+                    run(out.data(), a.data(), b.data(), n, ka, kb);
+                    run(over_a.data(), over_a.data(), b.data(), n, ka, kb);
+                    run(over_b.data(), a.data(), over_b.data(), n, ka, kb);
+                    for (size_t i = 0; i < a.size(); i++) {
+                        const int32_t s = (a[i] * ka) >> 7, t = (b[i] * kb) >> 7;
+                        const int32_t r = dif ? s - t : s + t;
+                        const uint8_t want = (uint8_t)(dif ? (r >= 0 ? r : -r - 1) : (r <= 255 ? r : 511 - r));
+                        ASSERT_EQ(out[i], i < n ? want : 0xEE)
+                            << (dif ? "dif" : "add") << " isa " << isa << " n " << n << " ka " << ka << " kb " << kb
+                            << " byte " << i;
+                        ASSERT_EQ(over_a[i], i < n ? want : a[i]) << "over a";
+                        ASSERT_EQ(over_b[i], i < n ? want : b[i]) << "over b";
+                    }
+                }
 }
 
 } // namespace

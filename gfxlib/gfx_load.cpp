@@ -168,14 +168,17 @@ int load(const char *name, picture *p, bool scale, int32_t width, int32_t height
 {
     if (!name)
         return report_failure("FILEREAD ERROR: %s", "", p);
-    // A picture decoded ahead is the decoder's own output for this name.
-    if (!gfx_load_ahead_take(text_lower(name), p)) {
+    // A picture decoded ahead is the decoder's own output for this name,
+    // and when it was scaled there, the scaling's output for this size.
+    const bool scaling = scale && height != -1;
+    const gfx_ahead_got got = gfx_load_ahead_take(text_lower(name), p, scaling ? width : 0, scaling ? height : -1);
+    if (got == gfx_ahead_got::none) {
         picture_source s = resolve(name);
         if (!decode(s, decoder_for(s.lower), p))
             return report_failure("FILEREAD ERROR: %s", name, p);
     }
     alloc_mem_total += gfx_picture_bytes(*p);
-    if (!scale || height == -1 || (p->width == width && p->height == height))
+    if (got == gfx_ahead_got::scaled || !scaling || (p->width == width && p->height == height))
         return 0;
     if (!gfx_picture_scale(p, width, height)) {
         // The picture stays, unscaled and counted, with a failed result.
@@ -226,7 +229,7 @@ int gfx_picture_read_header(const char *name, picture *p)
     else if (d && !s.member)
         ok = !s.path.empty() && gfx_picture_header_file(s.path.c_str(), p) == 0;
     else
-        ok = (s.member && gfx_load_ahead_take(s.lower, p)) || decode(s, d, p);
+        ok = (s.member && gfx_load_ahead_take(s.lower, p) != gfx_ahead_got::none) || decode(s, d, p);
     if (!ok)
         return report_failure("FILEREAD PIC HEADER ERROR: %s", name, p);
     drop_uncounted(p);
@@ -259,6 +262,17 @@ bool gfx_picture_scale(picture *p, int32_t width, int32_t height)
         engine_log("> gfxlib < can't scale a picture to %dx%d", width, height);
         return false;
     }
+    const int64_t before = gfx_picture_bytes(*p);
+    if (!gfx_picture_scale_uncounted(p, width, height, gfx_bilinear))
+        return false;
+    alloc_mem_total += gfx_picture_bytes(*p) - before;
+    return true;
+}
+
+bool gfx_picture_scale_uncounted(picture *p, int32_t width, int32_t height, const gfx_weight_table &weights)
+{
+    if (!p->pixels || width <= 0 || height <= 0)
+        return false;
     const int bpp = p->kind == gfx_kind_32bit ? 4 : 1;
     const int64_t size = (int64_t)width * height * bpp;
     uint8_t *out = gfx_pixels_new(size, true);
@@ -274,14 +288,12 @@ bool gfx_picture_scale(picture *p, int32_t width, int32_t height)
     job.dst_height = height;
     job.dx = (((int64_t)p->width << 16) - 131072) / width;
     job.dy = (((int64_t)p->height << 16) - 131072) / height;
-    job.weights = &gfx_bilinear;
+    job.weights = &weights;
     job.fourth = 0;
     gfx_resample_bilinear(job);
-    alloc_mem_total -= gfx_picture_bytes(*p);
     free(p->pixels);
     p->pixels = out;
     p->width = width;
     p->height = height;
-    alloc_mem_total += size;
     return true;
 }

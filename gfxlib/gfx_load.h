@@ -15,6 +15,7 @@
 #pragma once
 
 #include "gfxlib/gfx_picture.h"
+#include "gfxlib/gfx_tables.h"
 
 #include <cstdint>
 #include <string>
@@ -38,6 +39,9 @@ int gfx_picture_header_file(const char *path, picture *p);
 // pixels are released and the new ones counted. False (picture unchanged)
 // when the buffer cannot be allocated or the size is not positive.
 bool gfx_picture_scale(picture *p, int32_t width, int32_t height);
+// The same scaling with the given weights and nothing counted (the ahead
+// decoding scales off the engine thread; the load counts what it takes).
+bool gfx_picture_scale_uncounted(picture *p, int32_t width, int32_t height, const gfx_weight_table &weights);
 
 // For the ahead decoding (gfx_load_ahead.h): whether a lower-case name is
 // a pack member some decoder reads, and that member decoded as a load would

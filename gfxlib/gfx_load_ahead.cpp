@@ -4,6 +4,7 @@
 #include "core/pack.h"
 #include "core/text.h"
 #include "gfxlib/gfx_load.h"
+#include "gfxlib/gfx_tables.h"
 
 #include <omp.h>
 
@@ -26,7 +27,13 @@ enum class ahead_state { queued, decoding, ready, failed };
 struct ahead_row {
     ahead_state state = ahead_state::queued;
     picture pic{};
+    int32_t width = 0, height = -1;  // the size its load will scale it to (-1: none)
+    bool scaled = false;
 };
+
+// The loads' weights as they stand before any start-up: the engine thread
+// writes the same values into gfx_bilinear again while decoders scale.
+const gfx_weight_table ahead_weights = gfx_bilinear;
 
 struct decode_thread {
     std::thread thread;
@@ -84,11 +91,17 @@ void decode_loop(size_t slot)
             continue;
         ahead_row &row = it->second;  // map nodes stay put while others come and go
         row.state = ahead_state::decoding;
+        const int32_t width = row.width, height = row.height;
         hold.unlock();
         picture p{};
         const bool ok = gfx_picture_decode_member(name, &p);
+        // Scaled where the load would scale it; a scaling that cannot be
+        // had leaves the picture for the load to scale (and report).
+        const bool scaled = ok && width > 0 && height > 0 && (p.width != width || p.height != height) &&
+                            gfx_picture_scale_uncounted(&p, width, height, ahead_weights);
         hold.lock();
         row.pic = p;
+        row.scaled = scaled;
         row.state = ok ? ahead_state::ready : ahead_state::failed;
         s.changed.notify_all();
     }
@@ -122,7 +135,7 @@ void threads_fill(ahead_store &s)
     }
 }
 
-void queue_names(ahead_store &s, std::span<const std::string> names)
+void queue_names(ahead_store &s, std::span<const std::string> names, int32_t width, int32_t height)
 {
     if (s.stopping || engine_state == engine_quitting)
         return;
@@ -130,7 +143,10 @@ void queue_names(ahead_store &s, std::span<const std::string> names)
         std::string lower = text_lower(name);
         if (s.rows.count(lower) || !gfx_picture_decodable(lower))
             continue;
-        s.rows.emplace(lower, ahead_row{});
+        ahead_row row;
+        row.width = width;
+        row.height = height;
+        s.rows.emplace(lower, row);
         s.queue.push_back(std::move(lower));
     }
     threads_fill(s);
@@ -175,18 +191,18 @@ int gfx_load_ahead_threads()
     return threads;
 }
 
-void gfx_load_ahead_start(std::span<const std::string> names)
+void gfx_load_ahead_start(std::span<const std::string> names, int32_t width, int32_t height)
 {
     ahead_store &s = store();
     std::lock_guard<std::mutex> hold(s.lock);
-    queue_names(s, names);
+    queue_names(s, names, width, height);
 }
 
-void gfx_load_ahead(std::span<const std::string> names)
+void gfx_load_ahead(std::span<const std::string> names, int32_t width, int32_t height)
 {
     ahead_store &s = store();
     std::unique_lock<std::mutex> hold(s.lock);
-    queue_names(s, names);
+    queue_names(s, names, width, height);
     for (const std::string &name : names) {
         const std::string lower = text_lower(name);
         s.changed.wait(hold, [&] {
@@ -214,7 +230,7 @@ void gfx_load_ahead_drop(std::span<const std::string> names)
     }
 }
 
-bool gfx_load_ahead_take(const std::string &lower, picture *p)
+gfx_ahead_got gfx_load_ahead_take(const std::string &lower, picture *p, int32_t width, int32_t height)
 {
     ahead_store &s = store();
     std::unique_lock<std::mutex> hold(s.lock);
@@ -224,13 +240,21 @@ bool gfx_load_ahead_take(const std::string &lower, picture *p)
         it = s.rows.find(lower);
     }
     if (it == s.rows.end())
-        return false;
-    // Not begun: the load decodes it now rather than wait its turn.
-    const bool ready = it->second.state == ahead_state::ready;
-    if (ready)
-        *p = it->second.pic;
+        return gfx_ahead_got::none;
+    // Not begun: the load decodes it now rather than wait its turn. Scaled
+    // to another size: the load decodes it again from the file.
+    ahead_row &row = it->second;
+    gfx_ahead_got got = gfx_ahead_got::none;
+    if (row.state == ahead_state::ready && !row.scaled)
+        got = gfx_ahead_got::decoded;
+    else if (row.state == ahead_state::ready && height != -1 && row.pic.width == width && row.pic.height == height)
+        got = gfx_ahead_got::scaled;
+    if (got != gfx_ahead_got::none)
+        *p = row.pic;
+    else
+        picture_free(row.pic);
     s.rows.erase(it);
-    return ready;
+    return got;
 }
 
 void gfx_load_ahead_stop()

@@ -8,6 +8,11 @@
 // scaling, logging and counting, so what they produce is what a load
 // without the ahead step produces.
 //
+// A loader that will scale its pictures to one size names that size too:
+// the decode threads then scale them as the load would, and a load of the
+// same size takes the scaled picture. A load of another size (or none)
+// decodes for itself.
+//
 // Only pack members with a known decoder are decoded ahead, silently: a
 // name that is missing or fails to decode is left to its own load, which
 // reports it as usual. At most gfx_load_ahead_threads() threads decode;
@@ -25,19 +30,24 @@
 #include <vector>
 
 // Queues the named pictures (backslash data names, any letter case) for
-// decoding and returns at once; a name already queued, decoding or held
-// is not queued again.
-void gfx_load_ahead_start(std::span<const std::string> names);
+// decoding and, when height is not -1, scaling to width x height as
+// gfx_picture_load scales; returns at once. A name already queued,
+// decoding or held is not queued again.
+void gfx_load_ahead_start(std::span<const std::string> names, int32_t width = 0, int32_t height = -1);
 // The same, and waits until every one of them is decoded or has failed.
-void gfx_load_ahead(std::span<const std::string> names);
+void gfx_load_ahead(std::span<const std::string> names, int32_t width = 0, int32_t height = -1);
 // Frees the pictures of these names that no load took, and forgets those
 // not yet begun.
 void gfx_load_ahead_drop(std::span<const std::string> names);
+// What a take gave: nothing (the caller decodes), the decoder's picture,
+// or that picture already scaled to the size asked for.
+enum class gfx_ahead_got { none, decoded, scaled };
 // The picture decoded for a lower-case name, moved into *p (uncounted, as
-// a decoder leaves it), after waiting for a decode under way; false when
-// none is held or it failed (the name is then forgotten: the caller
-// decodes it).
-bool gfx_load_ahead_take(const std::string &lower, picture *p);
+// a decoder or the scaling leaves it), after waiting for a decode under
+// way; none when nothing is held, it failed or it was scaled to another
+// size than width x height (height -1: unscaled). The name is forgotten
+// either way.
+gfx_ahead_got gfx_load_ahead_take(const std::string &lower, picture *p, int32_t width = 0, int32_t height = -1);
 // Forgets what is queued, waits for the pictures being decoded, ends the
 // decode threads and frees every picture no load took (the end of the
 // start-up, a quit, the shutdown).

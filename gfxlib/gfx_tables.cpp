@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 // Threads: see gfx_tables.h; everything here is written on the engine
 // thread at start-up only.
@@ -159,27 +160,38 @@ uint32_t dot_colour(int n)
     return v * 0x010101u;
 }
 
-void dot_sprite_build(picture *s, int size, uint32_t colour)
+// The alpha of every pixel of the sprite of one size, the same for every
+// colour: its side is 3 x size + 8.
+std::vector<uint8_t> dot_sprite_alpha(int size)
 {
     const int d = 3 * size + 8;
-    gfx_picture_alloc32(s, d, d);
-    if (!s->pixels)
-        return;
+    std::vector<uint8_t> alpha((size_t)d * d);
     const int A = 128, h = d >> 1, l = (d >> 2) + 8, q = h - l;
     const int c = d - 1 - h;    // even sides put the centre half a pixel up and left
-    uint32_t *px = reinterpret_cast<uint32_t *>(s->pixels);
     for (int y = 0; y < d; y++)
         for (int x = 0; x < d; x++) {
             int dx = x - c, dy = y - c;
             // The parity term dithers the rim.
             int r = (int)sqrtf((float)(dx * dx + dy * dy)) + ((x + y) & 1);
-            int alpha = 0;
+            int a = 0;
             if (r < q)
-                alpha = A;
+                a = A;
             else if (r <= h)
-                alpha = std::max(0, A - A * (r - q) / l);
-            px[y * d + x] = (uint32_t)alpha << 24 | colour;
+                a = std::max(0, A - A * (r - q) / l);
+            alpha[(size_t)(y * d + x)] = (uint8_t)a;
         }
+    return alpha;
+}
+
+void dot_sprite_build(picture *s, int size, const std::vector<uint8_t> &alpha, uint32_t colour)
+{
+    const int d = 3 * size + 8;
+    gfx_picture_alloc32(s, d, d);
+    if (!s->pixels)
+        return;
+    uint32_t *px = reinterpret_cast<uint32_t *>(s->pixels);
+    for (size_t i = 0; i < alpha.size(); i++)
+        px[i] = (uint32_t)alpha[i] << 24 | colour;
 }
 
 }  // namespace
@@ -211,10 +223,14 @@ void gfx_init_factorials()
 
 void gfx_init_dot_sprites()
 {
+    // The rims once a size (a square root a pixel), the colours over them.
+    std::vector<uint8_t> alpha[gfx_dot_sizes];
+    for (int j = 0; j < gfx_dot_sizes; j++)
+        alpha[j] = dot_sprite_alpha(j);
     for (int n = 0; n < gfx_dot_colours; n++) {
         uint32_t colour = dot_colour(n);
         for (int j = 0; j < gfx_dot_sizes; j++)
-            dot_sprite_build(&gfx_dot_sprites[n][j], j, colour);
+            dot_sprite_build(&gfx_dot_sprites[n][j], j, alpha[j], colour);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "core/pack.h"
 #include "core/text.h"
 #include "gfxlib/gfx_load.h"
+#include "gfxlib/gfx_load_ahead.h"
 #include "gfxlib/gfx_thumb.h"
 #include "gui/gui_item.h"
 #include "mixer/mixer.h"
@@ -112,30 +113,50 @@ static void fader_map_add(const char *line)
 }
 
 // Lines end at LF (CR ignored) and the input at a byte 15; a line longer
-// than 127 characters is cut and the rest read as the next line.
-static void fader_maps_read_list(std::string_view text)
+// than 127 characters is cut and the rest read as the next line. Each
+// line that names a map goes to `map` while `more` says there is room.
+template <class More, class Map> static void fader_maps_each_line(std::string_view text, More more, Map map)
 {
-    text_each_line(text, 127, [](std::string_view line) {
+    text_each_line(text, 127, [&](std::string_view line) {
         std::string_view t = text_trim_blanks(line);
-        if (!t.empty() && t[0] != '#' && t[0] != ';' && mixer_fader_map_count < fader_map_max)
-            fader_map_add(std::string(t).c_str());
+        if (!t.empty() && t[0] != '#' && t[0] != ';' && more())
+            map(std::string(t).c_str());
     });
+}
+
+static std::string fader_maps_list_name()
+{
+    return std::string(fader_map_folder) + (config_has("fader_list") ? config_value("fader_list") : "list.txt");
+}
+
+void fader_maps_ahead_names(std::vector<std::string> &names)
+{
+    std::string text;
+    if (!gfx_load_ahead_read_list(fader_maps_list_name(), text))
+        return;
+    size_t listed = 0;
+    fader_maps_each_line(
+        text, [&] { return listed < fader_map_max; },
+        [&](const char *line) {
+            char file_field[128];
+            str_field(line, file_field, 1, ' ', true);
+            names.push_back(std::string(fader_map_folder) + file_field);
+            listed++;
+        });
 }
 
 void fader_maps_load()
 {
     fader_maps_free();
-    char name[300];
-    if (config_has("fader_list"))
-        snprintf(name, sizeof name, "%s%s", fader_map_folder, config_value("fader_list"));
-    else
-        snprintf(name, sizeof name, "%slist.txt", fader_map_folder);
+    const std::string name = fader_maps_list_name();
     char *list = nullptr;
-    int32_t length = pack_read_file(name, &list);
+    int32_t length = pack_read_file(name.c_str(), &list);
     if (length < 0 || !list) {
         engine_log("faders: load error");
     } else {
-        fader_maps_read_list(std::string_view(list, (size_t)length));
+        fader_maps_each_line(
+            std::string_view(list, (size_t)length), [] { return mixer_fader_map_count < fader_map_max; },
+            fader_map_add);
         pack_buffer_free(list);
     }
     // A list from which nothing loads would leave every map index pointing

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 inline constexpr int32_t fader_map_max = 256;
 
@@ -46,6 +47,9 @@ int32_t fader_map_find(const char *file);
 // Reads the list and loads the maps (what mixer_faders_init does first);
 // the maps loaded before are released.
 void fader_maps_load();
+// The pictures fader_maps_load will load (each scaled to the frame), added
+// to names, for decoding them ahead; nothing when the list is missing.
+void fader_maps_ahead_names(std::vector<std::string> &names);
 // Releases every map; the count goes back to 0.
 void fader_maps_free();
 

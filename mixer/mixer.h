@@ -139,6 +139,7 @@ extern uint8_t colorize_tables[3][256];
 // missing).
 struct picture;
 extern picture mixer_motion_mask;
+inline constexpr const char mixer_motion_mask_name[] = "morphotrack\\motionblur\\mask.tga";
 
 // The parameter table, ended by a row whose name is null: every mixer
 // setting that "mixer" lines, MIDI, keys and the GUI change, with its range.

@@ -51,7 +51,7 @@ void mixer_init()
 {
     engine_log("> mixer < init");
     gfx_picture_release(&mixer_motion_mask);
-    gfx_picture_load("morphotrack\\motionblur\\mask.tga", &mixer_motion_mask, x_res, y_res);
+    gfx_picture_load(mixer_motion_mask_name, &mixer_motion_mask, x_res, y_res);
     size_t pixels = (size_t)x_res * (size_t)y_res;
     // The master blur exchanges its accumulation with mix_frame and the
     // scratch frame, so it is at least as large as they are (a row taller

@@ -11,12 +11,14 @@
 #include "core/crand.h"
 #include "core/frame_pool.h"
 #include "core/load_steps.h"
+#include "core/rows.h"
 #include "gfxlib/gfx_load.h"
 #include "gfxlib/gfx_tables.h"
 #include "platform/plat_system.h"
 #include "posteffects/posteffects_resources.h"
 #include "posteffects/posteffects_tables.h"
 
+#include <algorithm>
 #include <cstring>
 
 int32_t posteffects_gens_all;
@@ -55,9 +57,18 @@ static void posteffects_fill_noise()
     uint8_t *noise = static_cast<uint8_t *>(posteffects_take(&frame_pool[pool_noise_work], frame_bytes()));
     if (!noise)
         return;
-    // Sequential on purpose: the bytes are the thread's generator in order.
-    for (size_t i = 0, n = frame_bytes(); i < n; i++)
-        noise[i] = (uint8_t)(crand() % 255);
+    // The bytes are this thread's generator in order: each band starts at
+    // the state its first byte's draw follows, and the thread's generator
+    // ends where the last draw leaves it.
+    const size_t n = frame_bytes();
+    const int64_t band = 65536;
+    const uint32_t start = crand_state_now();
+    rows_for(0, (int64_t)((n + band - 1) / band), [&](int64_t b) {
+        uint32_t state = crand_state_after(start, (uint64_t)(b * band));
+        for (size_t i = (size_t)(b * band), end = std::min(n, (size_t)((b + 1) * band)); i < end; i++)
+            noise[i] = (uint8_t)(crand_next(state) % 255);
+    });
+    csrand(crand_state_after(start, n));
 }
 
 static void posteffects_fill_grey_palette()

@@ -153,7 +153,7 @@ static std::vector<std::string> posteffects_maps_ahead(confman_table &table, std
     std::vector<std::string> names;
     posteffects_table_maps(table, files, folder, names);
     confman_rewind(table);
-    gfx_load_ahead_start(names);
+    gfx_load_ahead_start(names, x_res, y_res);
     return names;
 }
 
@@ -177,7 +177,6 @@ static void posteffects_list_maps(const confman_table &list, std::span<char *con
 
 void posteffects_ahead_names(std::vector<std::string> &names)
 {
-    names.push_back(posteffects_emboss_light_name);
     char file1[260], file2[260];
     // The tables' columns are the loaders' own: they point back where they
     // did once the names are read.

@@ -60,8 +60,8 @@ extern int32_t posteffects_overlay_list[posteffects_overlay_max];
 // pool_emboss_light points at this record.
 extern picture posteffects_emboss_light;
 extern const char posteffects_emboss_light_name[];
-// Every picture the unit's start-up will load, in its order, added to
-// names (for decoding them ahead).
+// The offset maps and masks the unit's start-up will load, in its order,
+// each scaled to the frame, added to names (for decoding them ahead).
 void posteffects_ahead_names(std::vector<std::string> &names);
 
 // The source byte offset of every pixel for offset maps hm (across) and

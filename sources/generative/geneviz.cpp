@@ -74,7 +74,7 @@ void geneviz_load(source_ctx *ctx)
         complete &= (row = static_cast<geneviz_node *>(geneviz_alloc(row_bytes, true))) != nullptr;
     complete &= geneviz_alloc_grid(geneviz_grid, geneviz_grid_w, geneviz_grid_h, 0.055, 0.062, 0.99, 0.51);
     complete &= (geneviz_shade_map = static_cast<uint8_t *>(geneviz_alloc(shade_bytes, true))) != nullptr;
-    gfx_picture_load_unscaled("tesk\\colore.png", &geneviz_palette);
+    gfx_picture_load_unscaled(geneviz_palette_name, &geneviz_palette);
     palette_warned = false;
     if (!complete) {
         ctx->load_error = 1;

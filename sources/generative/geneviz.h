@@ -111,6 +111,7 @@ void geneviz_handler(uint8_t code, source_ctx *ctx);
 // The palette pixel at (column, row) as red, green, blue; black when the
 // palette is missing, smaller than 1,024 x 1,024 or not 32-bit (logged once).
 void geneviz_palette_rgb(int32_t column, int32_t row, uint8_t rgb[3]);
+inline constexpr const char geneviz_palette_name[] = "tesk\\colore.png";
 // Test seam: when > 0, the allocation with this number (counted from 1 at
 // each msg_load) fails as if the heap were out.
 extern int32_t geneviz_fail_alloc_at;

@@ -101,6 +101,8 @@ extern int32_t vecwrl_city_count;
 // W columns and at least W / 2 rows, else not drawn).
 extern picture vecwrl_map;
 extern picture vecwrl_relief;
+inline constexpr const char vecwrl_map_name[] = "vectorworld\\heightmap_.tga";
+inline constexpr const char vecwrl_relief_name[] = "vectorworld\\deepness_.tga";
 extern bool vecwrl_relief_fits;
 
 // The line cutting the four readers share: CR skipped, LF and 0x0F end a

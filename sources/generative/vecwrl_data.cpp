@@ -218,7 +218,7 @@ void vecwrl_load_pictures()
 {
     gfx_picture_release(&vecwrl_map);
     gfx_picture_release(&vecwrl_relief);
-    if (gfx_picture_load_unscaled("vectorworld\\heightmap_.tga", &vecwrl_map) == 0 &&
+    if (gfx_picture_load_unscaled(vecwrl_map_name, &vecwrl_map) == 0 &&
         vecwrl_map.kind == gfx_kind_8bit) {
         picture wide{};
         gfx_picture_alloc32(&wide, vecwrl_map.width, vecwrl_map.height);
@@ -236,7 +236,7 @@ void vecwrl_load_pictures()
         vecwrl_map = wide;
     }
     vecwrl_relief_fits = false;
-    if (gfx_picture_load_unscaled("vectorworld\\deepness_.tga", &vecwrl_relief) == 0) {
+    if (gfx_picture_load_unscaled(vecwrl_relief_name, &vecwrl_relief) == 0) {
         const picture &r = vecwrl_relief;
         vecwrl_relief_fits = r.kind == gfx_kind_8bit && r.pixels && r.width >= 2 && r.height >= r.width / 2;
         if (!vecwrl_relief_fits)

@@ -93,9 +93,9 @@ void shifter_build_twirl_table()
 
 static void shifter_load()
 {
-    shifter_load_map("shifter\\twirl_x.tga", shifter_twirl_x);
-    shifter_load_map("shifter\\twirl_y.tga", shifter_twirl_y);
-    shifter_load_map("shifter\\shift.tga", shifter_shift_map);
+    shifter_load_map(shifter_map_names[0], shifter_twirl_x);
+    shifter_load_map(shifter_map_names[1], shifter_twirl_y);
+    shifter_load_map(shifter_map_names[2], shifter_shift_map);
     shifter_build_twirl_table();
     // Said once here, so a render never reads a missing map.
     if (shifter_twirl_table.empty())

@@ -32,6 +32,8 @@ struct shifter_params {
 
 // 8-bit maps of the frame's size ("shifter\twirl_x.tga", "twirl_y.tga",
 // "shift.tga"); a map that is missing or of another kind holds no pixels.
+inline constexpr const char *shifter_map_names[3] = {"shifter\\twirl_x.tga", "shifter\\twirl_y.tga",
+                                                     "shifter\\shift.tga"};
 extern picture shifter_twirl_x;
 extern picture shifter_twirl_y;
 extern picture shifter_shift_map;

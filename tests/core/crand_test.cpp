@@ -33,3 +33,21 @@ TEST(Crand, ClassicSequenceAndSeeding)
     for (int32_t d : crand_draws(1000))
         ASSERT_TRUE(d >= 0 && d <= crand_max);
 }
+
+// Draws shared among threads: a share that starts at the state its first
+// draw follows gives the draws one thread makes in order, and the state
+// after all of them is the one the drawing thread reaches.
+TEST(Crand, StateAfterStepsMatchesDrawing)
+{
+    const uint32_t start = 12345u;
+    csrand(start);
+    std::vector<int32_t> drawn = crand_draws(70000);
+    const uint32_t end = crand_state_now();
+    for (uint64_t steps : {0u, 1u, 2u, 3u, 1000u, 65536u, 69999u}) {
+        uint32_t state = crand_state_after(start, steps);
+        EXPECT_EQ(crand_next(state), drawn[(size_t)steps]) << steps;
+    }
+    EXPECT_EQ(crand_state_after(start, drawn.size()), end);
+    // A wrap of the 32-bit state: 2^32 steps come back to the start.
+    EXPECT_EQ(crand_state_after(start, uint64_t(1) << 32), start);
+}

@@ -110,23 +110,43 @@ TEST(gfx_load_ahead, loads_match_loads_without_it)
     // Decoded before the loads, or queued and loaded at once: each load
     // then takes a picture that is ready, waits for one being decoded or
     // decodes one no thread has begun, and must not tell which it did.
+    // Queued unscaled, scaled to the load's own size, or scaled to a size
+    // the load does not ask for (which the load must not take).
+    const size_case sizes[] = {{0, -1}, {w, h}, {31, 17}, {5, 22}};
     for (bool wait_first : {true, false})
-        for (size_case size : {size_case{0, -1}, size_case{w, h}, size_case{31, 17}}) {
-            SCOPED_TRACE(testing::Message() << "waited " << wait_first << " width " << size.width);
-            std::vector<load_outcome> alone;
-            for (const std::string &name : names)
-                alone.push_back(load_one(name, size.width, size.height));
-            if (wait_first)
-                gfx_load_ahead(names);
-            else
-                gfx_load_ahead_start(names);
-            for (size_t i = 0; i < names.size(); i++) {
-                SCOPED_TRACE(names[i]);
-                expect_same(alone[i], load_one(names[i], size.width, size.height));
+        for (size_case size : sizes)
+            for (size_case ahead : sizes) {
+                SCOPED_TRACE(testing::Message() << "waited " << wait_first << " width " << size.width << " ahead "
+                                                << ahead.width);
+                std::vector<load_outcome> alone;
+                for (const std::string &name : names)
+                    alone.push_back(load_one(name, size.width, size.height));
+                if (wait_first)
+                    gfx_load_ahead(names, ahead.width, ahead.height);
+                else
+                    gfx_load_ahead_start(names, ahead.width, ahead.height);
+                for (size_t i = 0; i < names.size(); i++) {
+                    SCOPED_TRACE(names[i]);
+                    expect_same(alone[i], load_one(names[i], size.width, size.height));
+                }
+                gfx_load_ahead_drop(names);
+                EXPECT_EQ(gfx_load_ahead_held(), 0u);
             }
-            gfx_load_ahead_drop(names);
-            EXPECT_EQ(gfx_load_ahead_held(), 0u);
-        }
+}
+
+// A header read asks for the picture as decoded: one scaled ahead is not
+// taken for it (its size is not the file's).
+TEST(gfx_load_ahead, header_reads_pass_over_scaled_pictures)
+{
+    const int w = 7, h = 5;
+    pack_fixture pack({{"hdr\grey.png", png_file(w, h, 1, pattern_pixels(w, h, 1, 13))}});
+    const std::vector<std::string> names = {"hdr\grey.png"};
+    gfx_load_ahead(names, 20, 30);
+    picture p{};
+    EXPECT_EQ(gfx_picture_read_header(names[0].c_str(), &p), 0);
+    EXPECT_EQ(p.width, w);
+    EXPECT_EQ(p.height, h);
+    EXPECT_EQ(gfx_load_ahead_held(), 0u);
 }
 
 // A header read of a pack member decodes the whole picture: it takes one
@@ -182,7 +202,7 @@ TEST(gfx_load_ahead, a_quit_ends_the_decoding_and_the_stop_joins_it)
     EXPECT_EQ(gfx_load_ahead_held(), 0u);
     picture p{};
     for (const std::string &name : names)
-        EXPECT_FALSE(gfx_load_ahead_take(name, &p));
+        EXPECT_EQ(gfx_load_ahead_take(name, &p), gfx_ahead_got::none);
     engine_state_restart();
     gfx_load_ahead(names);
     EXPECT_EQ(gfx_load_ahead_held(), names.size());
@@ -227,8 +247,8 @@ TEST(gfx_load_ahead, drop_frees_only_what_it_names)
     gfx_load_ahead_drop(a);
     EXPECT_EQ(gfx_load_ahead_held(), 1u);
     picture p{};
-    EXPECT_FALSE(gfx_load_ahead_take("a.tga", &p));
-    ASSERT_TRUE(gfx_load_ahead_take("b.tga", &p));
+    EXPECT_EQ(gfx_load_ahead_take("a.tga", &p), gfx_ahead_got::none);
+    ASSERT_EQ(gfx_load_ahead_take("b.tga", &p), gfx_ahead_got::decoded);
     EXPECT_EQ(p.width, w);
     free(p.pixels);
     EXPECT_EQ(gfx_load_ahead_held(), 0u);

@@ -3,7 +3,11 @@
 #include "fader_map_pack.h"
 #include "mixer_fixture.h"
 
+#include "core/log.h"
+#include "gfxlib/gfx_load_ahead.h"
 #include "mixer/effects/mixer_effects.h"
+
+#include <tuple>
 
 class fader_maps_test : public mixer_fixture {};
 
@@ -86,6 +90,45 @@ TEST_F(fader_maps_test, long_lines_are_cut_and_colour_maps_turn_grey)
     EXPECT_EQ(fader_maps[0].key, 'D');
     EXPECT_EQ(fader_maps[1].map.kind, gfx_kind_8bit);
     EXPECT_EQ(fader_maps[1].map.pixels[0], (28 * 255) >> 8);
+}
+
+// The maps the list names, decoded and scaled to the frame ahead (the
+// start-up does), load to the same maps, log lines and memory count as
+// loads without it; the names follow the list's own reading.
+TEST_F(fader_maps_test, maps_decoded_ahead_load_as_without_them)
+{
+    std::vector<pack_member> members =
+        fader_map_pack_members("a wipe.tga\r\n# note\n;x\nb big.tga extra\n  c blue.tga\nd gone.tga\n", {{"wipe.tga", 10}});
+    members.push_back({"morphotrack\\fadermaps\\big.tga", tga_file(3, 8, 20, 10, pattern_pixels(20, 10, 1, 7))});
+    members.push_back({"morphotrack\\fadermaps\\blue.tga", tga_file(2, 24, 13, 7, pattern_pixels(13, 7, 3, 29))});
+    pack_fixture pack(members);
+    std::vector<std::string> names;
+    fader_maps_ahead_names(names);
+    const std::string folder = "morphotrack\\fadermaps\\";
+    EXPECT_EQ(names, (std::vector<std::string>{folder + "wipe.tga", folder + "big.tga", folder + "blue.tga",
+                                               folder + "gone.tga"}));
+    logs.reset();
+    auto load = [] {
+        fader_maps_free();
+        log_capture log;
+        const int64_t before = alloc_mem_total;
+        fader_maps_load();
+        std::vector<std::tuple<uint8_t, std::string, std::vector<uint8_t>, std::vector<uint8_t>, std::vector<uint8_t>>>
+            maps;
+        auto bytes = [](const picture &p) {
+            return std::vector<uint8_t>(p.pixels, p.pixels + gfx_picture_bytes(p));
+        };
+        for (int32_t i = 0; i < mixer_fader_map_count; i++) {
+            const fader_map &m = fader_maps[i];
+            maps.emplace_back(m.key, m.path, bytes(m.map), bytes(m.thumbnail), bytes(m.preview));
+        }
+        return std::make_tuple(maps, log.lines(), alloc_mem_total - before);
+    };
+    const auto alone = load();
+    EXPECT_EQ(std::get<0>(alone).size(), 3u);
+    gfx_load_ahead(names, x_res, y_res);
+    EXPECT_EQ(load(), alone);
+    gfx_load_ahead_stop();
 }
 
 TEST_F(fader_maps_test, invert_turns_map_and_thumbnail_over)

@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "core/engine/engine_frames.h"
 #include "core/core_state.h"
+#include "core/crand.h"
 #include "core/frame_pool.h"
 #include "core/source.h"
 #include "gfxlib/gfx_cache.h"
@@ -90,6 +91,21 @@ TEST_F(posteffects_startup_test, start_up_lines_and_the_dummy_mask)
     for (int row : {0, 1, 255, 256, 257, 299})
         EXPECT_EQ(m.pixels[row * 8 + 3], row & 255) << row;
     EXPECT_EQ(posteffects_masks[0].thumbnail.width, 32);
+}
+
+// The noise store is the engine thread's generator drawn in order, over a
+// frame of several bands of the fill, whichever threads fill them.
+TEST_F(posteffects_startup_test, noise_is_the_thread_generator_in_order)
+{
+    size.set(256, 192);
+    csrand(777);
+    start({}, false);
+    const uint8_t *noise = static_cast<const uint8_t *>(frame_pool[pool_noise_work]);
+    ASSERT_NE(noise, nullptr);
+    ASSERT_GT(frame_bytes(), 65536u * 2);
+    csrand(777);
+    for (size_t i = 0; i < frame_bytes(); i++)
+        ASSERT_EQ(noise[i], (uint8_t)(crand() % 255)) << i;
 }
 
 TEST_F(posteffects_startup_test, buffers_tables_and_records)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -23,47 +24,54 @@ bool on_line(const void *block)
 // the C library maps on their own.
 const size_t block_sizes[] = {1, 3, 17, 64, 100, 4 * 37, 4096, 100000, (size_t)4 * 1920 * 37, (size_t)1 << 22};
 
-TEST(mem_blocks, every_block_starts_on_a_cache_line)
+// Each kind of block with its own release; `cleared` kinds promise zeros.
+struct block_kind {
+    const char *name;
+    void *(*make)(size_t);
+    void (*release)(void *, size_t);
+    bool cleared;
+};
+const block_kind block_kinds[] = {
+    {"counted", mem_alloc, mem_free, true},
+    {"zeroed", mem_zeroed_new, [](void *b, size_t) { mem_release(b); }, true},
+    {"pixels cleared", [](size_t n) { return mem_block_new(n, true); }, [](void *b, size_t) { mem_block_free(b); },
+     true},
+    {"pixels", [](size_t n) { return mem_block_new(n, false); }, [](void *b, size_t) { mem_block_free(b); }, false},
+};
+
+TEST(mem_blocks, every_block_starts_on_a_cache_line_and_counts_what_it_should)
 {
-    for (size_t size : block_sizes) {
-        SCOPED_TRACE(size);
-        for (bool clear : {false, true}) {
-            void *block = mem_block_new(size, clear);
+    for (const block_kind &kind : block_kinds)
+        for (size_t size : block_sizes) {
+            SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(size));
+            const int64_t total = alloc_mem_total;
+            auto *block = static_cast<uint8_t *>(kind.make(size));
             ASSERT_NE(block, nullptr);
             EXPECT_TRUE(on_line(block));
-            mem_block_free(block);
+            EXPECT_EQ(alloc_mem_total - total, kind.make == mem_alloc ? (int64_t)size : 0);
+            block[0] = block[size - 1] = 1;     // both ends are the block's
+            kind.release(block, size);
+            EXPECT_EQ(alloc_mem_total, total);
         }
-        const int64_t total = alloc_mem_total;
-        void *counted = mem_alloc(size);
-        ASSERT_NE(counted, nullptr);
-        EXPECT_TRUE(on_line(counted));
-        EXPECT_EQ(alloc_mem_total - total, (int64_t)size);
-        mem_free(counted, size);
-        EXPECT_EQ(alloc_mem_total, total);
-    }
 }
 
-// A block handed back and asked for again is usually the same memory: a
-// counted block (and a cleared one) must not show what the last holder
-// wrote.
+// A block handed back and asked for again is often the same memory: a
+// cleared block must not show what the last holder wrote.
 TEST(mem_blocks, cleared_blocks_are_zero_after_reuse)
 {
-    for (size_t size : block_sizes) {
-        SCOPED_TRACE(size);
-        auto *dirty = static_cast<uint8_t *>(mem_block_new(size, false));
-        ASSERT_NE(dirty, nullptr);
-        memset(dirty, 0xAB, size);
-        mem_block_free(dirty);
-        for (bool counted : {false, true}) {
-            auto *block = static_cast<uint8_t *>(counted ? mem_alloc(size) : mem_block_new(size, true));
-            ASSERT_NE(block, nullptr);
-            std::vector<uint8_t> zero(size, 0);
-            EXPECT_EQ(memcmp(block, zero.data(), size), 0);
-            memset(block, 0xCD, size);
-            if (counted)
-                mem_free(block, size);
-            else
-                mem_block_free(block);
+    for (const block_kind &kind : block_kinds) {
+        if (!kind.cleared)
+            continue;
+        for (size_t size : block_sizes) {
+            SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(size));
+            for (int round = 0; round < 2; round++) {
+                auto *block = static_cast<uint8_t *>(kind.make(size));
+                ASSERT_NE(block, nullptr);
+                const std::vector<uint8_t> zero(size, 0);
+                EXPECT_EQ(memcmp(block, zero.data(), size), 0) << "round " << round;
+                memset(block, 0xAB, size);
+                kind.release(block, size);
+            }
         }
     }
 }

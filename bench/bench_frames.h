@@ -21,7 +21,7 @@ inline void bench_fill(uint8_t *p, size_t n, uint32_t seed)
     }
 }
 
-inline void bench_write_raw(const std::string &path, const std::vector<uint32_t> &frame)
+template <class A> inline void bench_write_raw(const std::string &path, const std::vector<uint32_t, A> &frame)
 {
     if (FILE *f = fopen(path.c_str(), "wb")) {
         fwrite(frame.data(), 4, frame.size(), f);

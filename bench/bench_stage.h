@@ -10,6 +10,7 @@
 
 #include "core/core_state.h"
 #include "core/frame_pool.h"
+#include "core/mem.h"
 #include "core/source.h"
 #include "gfxlib/gfx_isa.h"
 #include "gfxlib/gfx_tables.h"
@@ -18,16 +19,47 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <vector>
 
 constexpr int bench_stage_width = 1920, bench_stage_height = 1080;
 constexpr size_t bench_stage_pixels = (size_t)bench_stage_width * bench_stage_height;
 
+// The frames start where the engine's do, on a 64-byte line, or
+// BENCH_FRAME_SHIFT bytes (a multiple of 4, below 64) past one: 16 puts
+// them where calloc's large blocks started before the engine aligned its
+// frames, so one build times both.
+template <class T> struct bench_line_allocator {
+    using value_type = T;
+    bench_line_allocator() = default;
+    template <class U> bench_line_allocator(const bench_line_allocator<U> &) {}
+    static size_t shift()
+    {
+        static const size_t bytes = [] {
+            const char *v = getenv("BENCH_FRAME_SHIFT");
+            return v ? (size_t)std::clamp(atoi(v), 0, 60) & ~(size_t)3 : 0;
+        }();
+        return bytes;
+    }
+    T *allocate(size_t n)
+    {
+        auto *block = static_cast<uint8_t *>(mem_block_new(n * sizeof(T) + mem_line_bytes, false));
+        if (!block)
+            throw std::bad_alloc();
+        return reinterpret_cast<T *>(block + shift());
+    }
+    void deallocate(T *p, size_t) { mem_block_free(reinterpret_cast<uint8_t *>(p) - shift()); }
+    template <class U> bool operator==(const bench_line_allocator<U> &) const { return true; }
+};
+using bench_line_frame = std::vector<uint32_t, bench_line_allocator<uint32_t>>;
+
 struct bench_stage_frames {
-    std::vector<uint32_t> pristine = std::vector<uint32_t>(bench_stage_pixels);
-    std::vector<uint32_t> frame = std::vector<uint32_t>(bench_stage_pixels);
-    std::vector<uint32_t> work = std::vector<uint32_t>(bench_stage_pixels);
+    bench_line_frame pristine = bench_line_frame(bench_stage_pixels);
+    bench_line_frame frame = bench_line_frame(bench_stage_pixels);
+    bench_line_frame work = bench_line_frame(bench_stage_pixels);
     std::vector<uint8_t> coltab_rows = std::vector<uint8_t>(coltab_bytes);
     void *frame_ptr = frame.data();
     posteffect_set set{};
@@ -43,7 +75,7 @@ struct bench_stage_frames {
         x_res = bench_stage_width;
         y_res = bench_stage_height;
         omp_set_num_threads(threads);
-        bench_video_frame(pristine, bench_stage_width, bench_stage_height);
+        bench_video_frame(pristine.data(), bench_stage_width, bench_stage_height, 777);
         bench_coltab(coltab_rows);
         frame_pool[pool_coltab] = coltab_rows.data();
         frame_pool[pool_scratch] = work.data();

@@ -168,28 +168,3 @@ void engine_log(const char *format, ...)
     if (log_sink && format)
         log_sink(text);
 }
-
-void *mem_alloc(size_t size)
-{
-    void *block = calloc(1, size ? size : 1);
-    if (!block) {
-        alloc_mem_error = 1;
-        engine_log("ALLOC_MEM ERROR [size:%d]", (int)(size > INT32_MAX ? INT32_MAX : size));
-        return nullptr;
-    }
-    alloc_mem_total += (int64_t)size;
-    return block;
-}
-
-void mem_free(void *block, size_t size)
-{
-    if (!block)
-        return;
-    free(block);
-    alloc_mem_total -= (int64_t)size;
-}
-
-void mem_release(void *block)
-{
-    free(block);
-}

@@ -1,6 +1,7 @@
 #include "core/pack.h"
 
 #include "core/log.h"
+#include "core/mem.h"
 #include "core/pack_format.h"
 #include "core/text.h"
 #include "platform/plat_system.h"
@@ -153,7 +154,8 @@ uint8_t *read_member(const std::string &path, int64_t distance, uint32_t stored_
     if (L < 0 || L > inflate_bound((int64_t)payload_size))
         return nullptr;
 
-    uint8_t *payload = static_cast<uint8_t *>(counted ? mem_alloc(payload_size) : calloc(1, payload_size + 1));
+    // Counted or not, both blocks are ours: mem_release gives back either.
+    uint8_t *payload = static_cast<uint8_t *>(counted ? mem_alloc(payload_size) : mem_zeroed_new(payload_size + 1));
     if (!payload) {
         if (alloc_failed)
             *alloc_failed = true;
@@ -167,7 +169,7 @@ uint8_t *read_member(const std::string &path, int64_t distance, uint32_t stored_
     pack_scramble(payload, payload_size);
 
     size_t out_size = (size_t)L + extra;
-    uint8_t *out = static_cast<uint8_t *>(counted ? mem_alloc(out_size) : calloc(1, out_size ? out_size : 1));
+    uint8_t *out = static_cast<uint8_t *>(counted ? mem_alloc(out_size) : mem_zeroed_new(out_size ? out_size : 1));
     if (!out) {
         mem_release(payload);
         if (alloc_failed)
@@ -291,7 +293,7 @@ int32_t pack_read_file(const char *name, char **buffer)
 
 void pack_buffer_free(void *buffer)
 {
-    free(buffer);
+    mem_release(buffer);
 }
 
 uint8_t *pack_read_entry(const char *path, int64_t distance, uint32_t stored_size, int32_t *length)
@@ -334,7 +336,7 @@ int pack_open_file(const char *name)
             return -1;
         }
         int fd = plat_fd_from_bytes(e->name.c_str(), data, (size_t)length);
-        free(data);
+        mem_release(data);
         return fd;
     }
     if (!pack_name_is_safe(name))

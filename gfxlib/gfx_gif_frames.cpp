@@ -6,6 +6,7 @@
 #include "gfxlib/gfx_gif.h"
 
 #include "core/log.h"
+#include "core/mem.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -110,7 +111,7 @@ picture **gfx_gif_to_frames(int32_t *count, const gfx_gif_file *model)
         // The first frame starts black and transparent, so what its image
         // leaves uncovered is defined.
         size_t size = (size_t)std::max<int64_t>(bytes, 1);
-        frame->pixels = static_cast<uint8_t *>(made ? malloc(size) : calloc(size, 1));
+        frame->pixels = static_cast<uint8_t *>(mem_block_new(size, made == 0));
         if (!frame->pixels) {
             engine_log("gif alloc error %d %d", w, h);
             free(frame);
@@ -142,7 +143,7 @@ void gfx_gif_frames_free(picture **frames, int32_t count)
         if (!frames[i])
             continue;
         alloc_mem_total -= gfx_picture_bytes(*frames[i]);
-        free(frames[i]->pixels);
+        gfx_pixels_free(frames[i]->pixels);
         free(frames[i]);
     }
     free(frames);

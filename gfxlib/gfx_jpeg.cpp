@@ -1,5 +1,7 @@
 #include "gfxlib/gfx_jpeg.h"
 
+#include "core/mem.h"
+
 #include <turbojpeg.h>
 
 #include <climits>
@@ -49,14 +51,15 @@ bool gfx_jpeg_decode(const uint8_t *bytes, size_t size, picture *p)
     const bool grey = colourspace == TJCS_GRAY;
     const bool ink_file = colourspace == TJCS_CMYK || colourspace == TJCS_YCCK;
     const int bpp = grey ? 1 : 4;
-    auto *data = static_cast<uint8_t *>(malloc((size_t)w * h * bpp));
+    // Our own block (on a cache line, released as every picture's pixels).
+    auto *data = static_cast<uint8_t *>(mem_block_new((size_t)w * h * bpp, false));
     if (!data)
         return false;
     const int format = grey ? TJPF_GRAY : ink_file ? TJPF_CMYK : TJPF_BGRA;
     // A warning (data cut short, a damaged stretch of entropy data) fails
     // the call too: the picture would be partly grey.
     if (tjDecompress2(tj.handle, bytes, (unsigned long)size, data, w, 0, h, format, 0) != 0) {
-        free(data);
+        mem_block_free(data);
         return false;
     }
     if (ink_file) {

@@ -114,19 +114,16 @@ bool stb_decode(const std::vector<uint8_t> &bytes, picture *p)
         stbi_image_free(data);
         return false;
     }
+    // Into a block of ours (blue, green, red, alpha for four channels), so
+    // the picture starts on a cache line and goes back like any other.
+    p->pixels = gfx_pixels_copy(data, (int64_t)dw * dh * request, request == 4);
+    stbi_image_free(data);
+    if (!p->pixels)
+        return false;
     p->width = dw;
     p->height = dh;
-    p->pixels = data;
-    if (request == 1) {
-        p->kind = gfx_kind_8bit;
-        p->alpha = 0;
-        return true;
-    }
-    p->kind = gfx_kind_32bit;
-    p->alpha = 2;
-    int64_t n = (int64_t)dw * dh;
-    for (int64_t i = 0; i < n; i++)
-        std::swap(data[i * 4], data[i * 4 + 2]);
+    p->kind = request == 1 ? gfx_kind_8bit : gfx_kind_32bit;
+    p->alpha = request == 1 ? 0 : 2;
     return true;
 }
 
@@ -148,7 +145,7 @@ bool decode(const picture_source &s, const decoder_row *d, picture *p)
 // Frees a decoded picture that was never counted.
 void drop_uncounted(picture *p)
 {
-    free(p->pixels);
+    gfx_pixels_free(p->pixels);
     free(p->palette_planes);
     free(p->palette_rgb);
     p->pixels = p->palette_planes = p->palette_rgb = nullptr;
@@ -291,7 +288,7 @@ bool gfx_picture_scale_uncounted(picture *p, int32_t width, int32_t height, cons
     job.weights = &weights;
     job.fourth = 0;
     gfx_resample_bilinear(job);
-    free(p->pixels);
+    gfx_pixels_free(p->pixels);
     p->pixels = out;
     p->width = width;
     p->height = height;

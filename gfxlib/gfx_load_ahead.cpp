@@ -62,7 +62,7 @@ ahead_store &store()
 
 void picture_free(picture &p)
 {
-    free(p.pixels);
+    gfx_pixels_free(p.pixels);
     free(p.palette_planes);
     free(p.palette_rgb);
     p = picture{};

@@ -1,8 +1,10 @@
 #include "gfxlib/gfx_picture.h"
 
 #include "core/log.h"
+#include "core/mem.h"
 
 #include <cstdlib>
+#include <cstring>
 
 int64_t gfx_picture_bytes(const picture &p)
 {
@@ -24,10 +26,8 @@ bool gfx_picture_size_ok(int64_t width, int64_t height)
 uint8_t *gfx_pixels_new(int64_t size, bool clear)
 {
     void *block = nullptr;
-    if (size >= 0 && (uint64_t)size <= SIZE_MAX / 2) {
-        size_t n = size ? (size_t)size : 1;
-        block = clear ? calloc(1, n) : malloc(n);
-    }
+    if (size >= 0 && (uint64_t)size <= SIZE_MAX / 2)
+        block = mem_block_new((size_t)size, clear);
     if (!block) {
         alloc_mem_error = 1;
         engine_log("ALLOC_MEM ERROR [size:%d]", (int)(uint32_t)size);
@@ -35,11 +35,34 @@ uint8_t *gfx_pixels_new(int64_t size, bool clear)
     return static_cast<uint8_t *>(block);
 }
 
+void gfx_pixels_free(uint8_t *pixels)
+{
+    mem_block_free(pixels);
+}
+
+uint8_t *gfx_pixels_copy(const uint8_t *from, int64_t size, bool swap_red_blue)
+{
+    uint8_t *to = gfx_pixels_new(size, false);
+    if (!to)
+        return nullptr;
+    if (!swap_red_blue) {
+        memcpy(to, from, (size_t)size);
+        return to;
+    }
+    for (int64_t i = 0; i + 3 < size; i += 4) {
+        to[i] = from[i + 2];
+        to[i + 1] = from[i + 1];
+        to[i + 2] = from[i];
+        to[i + 3] = from[i + 3];
+    }
+    return to;
+}
+
 static void picture_alloc(picture *p, int32_t width, int32_t height, uint8_t kind, int64_t bpp)
 {
     if (p->pixels) {
         alloc_mem_total -= gfx_picture_bytes(*p);
-        free(p->pixels);
+        gfx_pixels_free(p->pixels);
         p->pixels = nullptr;
     }
     int64_t size;
@@ -75,7 +98,7 @@ void gfx_picture_release(picture *p)
         return;
     if (p->pixels) {
         alloc_mem_total -= gfx_picture_bytes(*p);
-        free(p->pixels);
+        gfx_pixels_free(p->pixels);
     }
     free(p->palette_planes);
     free(p->palette_rgb);

@@ -67,7 +67,14 @@ void gfx_picture_to_grey(picture *p);
 void gfx_picture_release(picture *p);
 
 // A pixel buffer for the readers, not counted (the loader counts the final
-// picture once): cleared when asked. On failure (or a negative size) logs
-// "ALLOC_MEM ERROR [size:%d]", sets alloc_mem_error and returns null.
-// Released with free(), like every pixel buffer.
+// picture once): cleared when asked, on a 64-byte line like every frame.
+// On failure (or a negative size) logs "ALLOC_MEM ERROR [size:%d]", sets
+// alloc_mem_error and returns null. Released with gfx_pixels_free, like
+// every picture's pixels.
 uint8_t *gfx_pixels_new(int64_t size, bool clear);
+void gfx_pixels_free(uint8_t *pixels);
+// A gfx_pixels_new copy of `size` bytes a decoding library allocated (the
+// caller frees those its own way), the first and third byte of every four
+// exchanged when `swap_red_blue`: the library's blocks start wherever its
+// malloc put them. Null on failure, as gfx_pixels_new.
+uint8_t *gfx_pixels_copy(const uint8_t *from, int64_t size, bool swap_red_blue);

@@ -87,7 +87,7 @@ int gfx_tga_decode(std::span<const uint8_t> bytes, picture *p, bool keep_alpha)
         if (!planes || !rgb) {
             free(planes);
             free(rgb);
-            free(out);
+            gfx_pixels_free(out);
             alloc_mem_error = 1;
             tga_fail(p);
             return -1;

@@ -75,7 +75,13 @@ void add_control(gfx_gif_file *model, uint8_t flags, uint8_t index)
 struct frames_holder {
     picture **frames = nullptr;
     int32_t count = 0;
-    explicit frames_holder(const gfx_gif_file *model) { frames = gfx_gif_to_frames(&count, model); }
+    explicit frames_holder(const gfx_gif_file *model)
+    {
+        frames = gfx_gif_to_frames(&count, model);
+        // The stages read these as frames: each starts on a 64-byte line.
+        for (int32_t k = 0; k < count; k++)
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(frames[k]->pixels) % 64, 0u) << "frame " << k;
+    }
     ~frames_holder() { gfx_gif_frames_free(frames, count); }
     std::vector<uint32_t> pixels(int k) const
     {

@@ -250,6 +250,6 @@ TEST(gfx_load_ahead, drop_frees_only_what_it_names)
     EXPECT_EQ(gfx_load_ahead_take("a.tga", &p), gfx_ahead_got::none);
     ASSERT_EQ(gfx_load_ahead_take("b.tga", &p), gfx_ahead_got::decoded);
     EXPECT_EQ(p.width, w);
-    free(p.pixels);
+    gfx_pixels_free(p.pixels);
     EXPECT_EQ(gfx_load_ahead_held(), 0u);
 }

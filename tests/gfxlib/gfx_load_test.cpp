@@ -135,6 +135,51 @@ TEST(gfx_picture_load, gif_first_frame_and_hdr)
     gfx_picture_release(&h);
 }
 
+// Every reader hands the stages pixels on a 64-byte line, whichever
+// library decoded them, and so does a scaled picture and a bare allocation.
+TEST(gfx_picture_load, every_reader_gives_pixels_on_a_cache_line)
+{
+    const int w = 13, h = 7;
+    const std::vector<uint8_t> gif = {
+        'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0,
+        0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B};
+    std::vector<pack_member> members = {
+        {"t1.tga", tga_file(1, 8, w, h, pattern_pixels(w, h, 1))},
+        {"t2.tga", tga_file(2, 24, w, h, pattern_pixels(w, h, 3))},
+        {"t3.tga", tga_file(2, 32, w, h, pattern_pixels(w, h, 4))},
+        {"t4.tga", tga_file(3, 8, w, h, pattern_pixels(w, h, 1))},
+        {"j1.jpg", jpeg_file(w, h, 1, pattern_pixels(w, h, 1))},
+        {"j3.jpg", jpeg_file(w, h, 3, pattern_pixels(w, h, 3))},
+        {"cmyk.jpg", turbo_jpeg_file(w, h, 4)},
+        {"b.bmp", bmp_file(w, h, 3, pattern_pixels(w, h, 3))},
+        {"dot.gif", gif},
+    };
+    for (int c = 1; c <= 4; c++)
+        members.push_back({"p" + std::to_string(c) + ".png", png_file(w, h, c, pattern_pixels(w, h, c))});
+    pack_fixture pack(members);
+    const int64_t start = alloc_mem_total;
+    for (const pack_member &m : members) {
+        SCOPED_TRACE(m.name);
+        picture p{}, scaled{};
+        ASSERT_EQ(gfx_picture_load_unscaled(m.name.c_str(), &p), 0);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p.pixels) % 64, 0u);
+        ASSERT_EQ(gfx_picture_load(m.name.c_str(), &scaled, 11, 5), 0);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(scaled.pixels) % 64, 0u);
+        gfx_picture_release(&p);
+        gfx_picture_release(&scaled);
+    }
+    for (int32_t side : {1, 3, 5, 37}) {
+        picture a{}, b{};
+        gfx_picture_alloc8(&a, side, 3);
+        gfx_picture_alloc32(&b, side, 3);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(a.pixels) % 64, 0u) << side;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(b.pixels) % 64, 0u) << side;
+        gfx_picture_release(&a);
+        gfx_picture_release(&b);
+    }
+    EXPECT_EQ(alloc_mem_total, start);
+}
+
 TEST(gfx_picture_load, failures_report_fileread_error_and_leave_nothing)
 {
     run_dir_fixture dir;

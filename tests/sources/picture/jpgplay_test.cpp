@@ -323,6 +323,29 @@ TEST(jpgplay_decode, jpeg_frames_come_out_as_blue_green_red_alpha_and_bad_bytes_
     }
 }
 
+// Frames reach the stages on a 64-byte line whichever decoder made them;
+// a PNG frame's bytes come out blue, green, red, alpha.
+TEST(jpgplay_decode, every_decoder_gives_frames_on_a_cache_line)
+{
+    const int w = 13, h = 5;
+    const std::vector<uint8_t> files[] = {jpeg_file(w, h, 3, pattern_pixels(w, h, 3)),
+                                          jpeg_file(w, h, 1, pattern_pixels(w, h, 1)), turbo_jpeg_file(w, h, 4),
+                                          png_of(w, h), png_of(w, h, 1)};
+    for (size_t k = 0; k < std::size(files); k++) {
+        picture p{};
+        ASSERT_TRUE(jpgplay_decode(files[k].data(), files[k].size(), p)) << k;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p.pixels) % 64, 0u) << k;
+        if (k == 3) {
+            const uint8_t *px = p.pixels + (2 * w + 9) * 4;
+            EXPECT_EQ(px[0], 7);
+            EXPECT_EQ(px[1], 2);
+            EXPECT_EQ(px[2], 9);
+            EXPECT_EQ(px[3], 255);
+        }
+        gfx_picture_release(&p);
+    }
+}
+
 namespace {
 // How a test frame is written: its size, sampling and coding.
 struct jpeg_coding {

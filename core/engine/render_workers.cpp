@@ -1,6 +1,8 @@
 #include "core/engine/render_workers.h"
 
 #include "core/engine/engine_loop.h"
+#include "core/engine/render_workers_way.h"
+#include "core/log.h"
 #include "core/rows.h"
 #include "mixer/mixer.h"
 
@@ -42,6 +44,12 @@ static double render_share_weight[4];
 constexpr double render_cost_keep = 0.75;  // of the old cost, per turn
 constexpr double render_recut_gain = 0.9;  // the new cut's longest part at most this of the old's
 
+// The way the stretch runs its shares, chosen by time (render_workers_way.h)
+// or held by render_workers_hold; and the way the last stretch took.
+static render_way_chooser render_chooser;
+static int render_way_held = -1;
+static render_way render_way_last = render_way::one_team;
+
 static void render_share_channels(const render_share &share)
 {
     if (share.engine) {
@@ -58,12 +66,30 @@ static void render_share_channels(const render_share &share)
     }
 }
 
+using render_clock = std::chrono::steady_clock;
+
+static double render_seconds(render_clock::time_point from, render_clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// A share in its part (the part's leader).
 static void render_share_run(int s)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = render_clock::now();
     render_share_channels(render_shares[s]);
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double took = render_seconds(start, render_clock::now());
     render_share_cost[s] = render_share_cost[s] * render_cost_keep + took * rows_team_size() * (1 - render_cost_keep);
+}
+
+// Every share one after another on the engine thread, each with the whole
+// team for its loops. Not counted in the shares' costs: those cut the
+// parts, and a share's time over the whole team says little of its time
+// over a part.
+static void render_shares_in_turn()
+{
+    for (int s = 0; s < render_share_count; s++)
+        render_share_channels(render_shares[s]);
 }
 
 // The longest part's time by the costs, were the parts cut by `weights`.
@@ -97,6 +123,7 @@ void render_workers_start(uint8_t mode)
         return;
     }
     render_share_count = workers + 1;
+    render_chooser = render_way_chooser{};
     // Even parts until the shares' costs are known.
     std::fill_n(render_share_cost, 4, 0.0);
     std::fill_n(render_share_weight, 4, 0.0);
@@ -116,12 +143,27 @@ void render_workers_start(uint8_t mode)
     }
 }
 
+// Runs the shares `way`.
+static void render_shares_run(render_way way)
+{
+    render_way_last = way;
+    if (way == render_way::one_team) {
+        render_shares_in_turn();
+        return;
+    }
+    // The engine thread's own team, the one of the mix and the output:
+    // no thread starts or ends. The engine thread leads the first part,
+    // whose share is its own.
+    rows_parts(render_share_count, [](int s) { render_share_run(s); }, 0, render_share_weight);
+    render_recut();
+}
+
 void render_workers_run(uint8_t wanted, void (*engine_share)())
 {
     render_channels_wanted = wanted;
     render_engine_share = engine_share;
-    const int shares = render_share_count;
-    if (shares == 0) {
+    if (render_share_count == 0) {
+        render_way_last = render_way::one_team;
         if (engine_share)
             engine_share();
         return;
@@ -129,16 +171,36 @@ void render_workers_run(uint8_t wanted, void (*engine_share)())
     // With no more threads than shares every part would be one thread,
     // each share's loops on one processor: the whole team renders the
     // shares one after another, as without workers.
-    if (omp_get_max_threads() <= shares) {
-        for (int s = 0; s < shares; s++)
-            render_share_run(s);
+    if (omp_get_max_threads() <= render_share_count) {
+        render_shares_run(render_way::one_team);
         return;
     }
-    // The engine thread's own team, the one of the mix and the output:
-    // no thread starts or ends. The engine thread leads the first part,
-    // whose share is its own.
-    rows_parts(shares, [](int s) { render_share_run(s); }, 0, render_share_weight);
-    render_recut();
+    if (render_way_held >= 0) {
+        render_shares_run((render_way)render_way_held);
+        return;
+    }
+    const render_way way = render_way_next(render_chooser);
+    const auto start = render_clock::now();
+    render_shares_run(way);
+    const auto end = render_clock::now();
+    render_way_took(render_chooser, way, render_seconds(start, end),
+                    render_seconds(render_clock::time_point{}, end));
+    if (render_chooser.changed) {
+        const render_way other = render_way_other(render_chooser.kept);
+        engine_log("> core < render stretch %s: %.2f ms a turn, %.2f ms %s",
+                   render_way_name(render_chooser.kept), render_chooser.medians[(int)render_chooser.kept] * 1e3,
+                   render_chooser.medians[(int)other] * 1e3, render_way_name(other));
+    }
+}
+
+void render_workers_hold(int way)
+{
+    render_way_held = way;
+}
+
+render_way render_workers_way()
+{
+    return render_way_last;
 }
 
 void render_workers_stop()

@@ -10,13 +10,15 @@
 // each part's loops run over that part alone (core/rows.h). A team with no
 // more threads than shares, where each part would be one thread, renders
 // the shares one after another over the whole team instead, as mode 0 does:
-// on two processors parts of one thread lost to mode 0. The team stays
+// on two processors parts of one thread lost to mode 0. A larger team
+// times the stretch both ways and keeps the faster (render_workers_way.h). The team stays
 // the engine thread's, the same size all along, so OpenMP starts no thread
 // after the first turn and no more threads wait than there are processors.
 //
 // Threads: started, run and stopped by the engine thread only.
 #pragma once
 
+#include "core/engine/render_workers_way.h"
 #include "core/frame_pool.h"
 
 #include <cstdint>
@@ -31,3 +33,8 @@ void render_workers_start(uint8_t mode);
 void render_workers_run(uint8_t wanted = 0x0F, void (*engine_share)() = nullptr);
 // Back to no workers.
 void render_workers_stop();
+// Holds the stretch to one way (a render_way; -1: the faster by time), for
+// tests and benches that want one way alone. Kept across starts.
+void render_workers_hold(int way);
+// The way the last stretch took (one team without workers).
+render_way render_workers_way();

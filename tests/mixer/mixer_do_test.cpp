@@ -13,6 +13,9 @@
 #include "support/page_screen.h"
 #include "support/rows_part.h"
 
+#include <omp.h>
+
+#include <cstring>
 #include <string>
 
 namespace {
@@ -419,6 +422,52 @@ protected:
         auto *out = static_cast<uint32_t *>(out_frame);
         return std::vector<uint32_t>(out, out + 8 * 4);
     }
+
+    static int registry_row(const char *name)
+    {
+        for (int r = 0; source_registry[r].handler; r++)
+            if (strcmp(source_registry[r].name, name) == 0)
+                return r;
+        return -1;
+    }
+
+    void send_line(int ch, const char *line)
+    {
+        source_ctx ctx;
+        ctx.params = mixer_channels[ch].params;
+        ctx.line = line;
+        source_send(mixer_channels[ch].source, msg_load_line, ctx);
+    }
+
+    // The output of each of `turns` turns in `mode` from cleared frames,
+    // channel 0's red stepping each turn; the stretch held to way_of(turn)
+    // (a render_way).
+    template <class Way> std::vector<std::vector<uint32_t>> outputs_by_turn(int mode, int turns, Way way_of)
+    {
+        for (int slot : {pool_prev_channel0, pool_prev_channel1, pool_prev_channel2, pool_prev_channel3,
+                         pool_channel0, pool_channel1, pool_channel2, pool_channel3})
+            frame_clear(frame_pool[slot]);
+        frame_clear(mix_frame);
+        frame_clear(out_frame);
+        engine_settings.render_threads = (uint8_t)mode;
+        engine_clock_clear();
+        engine_loop_reset();
+        render_workers_start((uint8_t)mode);
+        std::vector<std::vector<uint32_t>> outputs;
+        for (int turn = 0; turn < turns; turn++) {
+            const std::string red = "red," + std::to_string(20 + 25 * turn);
+            send_line(0, red.c_str());
+            const int way = way_of(turn);
+            render_workers_hold(way);
+            engine_loop_turn();
+            EXPECT_EQ((int)render_workers_way(), way) << "turn " << turn;
+            auto *out = static_cast<uint32_t *>(out_frame);
+            outputs.emplace_back(out, out + 8 * 4);
+        }
+        render_workers_hold(-1);
+        render_workers_stop();
+        return outputs;
+    }
 };
 
 TEST_F(mixer_workers_test, four_workers_give_the_same_output_as_none)
@@ -436,6 +485,41 @@ TEST_F(mixer_workers_test, four_workers_give_the_same_output_as_none)
     EXPECT_NE(alone[0], 0u);
     EXPECT_EQ(output_in_mode(4), alone);
     EXPECT_EQ(output_in_mode(2), alone);
+}
+
+// The render stretch's two ways (parts of the team, one team) give the same
+// bytes turn by turn, and so does a run that changes way in the middle,
+// as the stretch does when it keeps the faster. Channel 0 changes colour
+// every turn, channel 1 shows channel 0's frame of the turn before and
+// channel 3 channel 1's: a way that left a channel's frame out of the
+// exchange between turns would show a turn late or stale.
+TEST_F(mixer_workers_test, both_ways_of_the_stretch_give_the_same_bytes_turn_by_turn)
+{
+    engine_settings.fps_nolimit = 1;
+    engine_settings.fps_video = 25;
+    black_channels({{"red,10"}, {}, {"green,70", "blue,5"}, {}});
+    const int source_row = registry_row("source");
+    ASSERT_GE(source_row, 0);
+    const char *shows[4] = {nullptr, "source,0", nullptr, "source,1"};
+    for (int ch : {1, 3}) {
+        take(ch, source_row);
+        mixer_channel_reset_params(ch);
+        send_line(ch, shows[ch]);
+    }
+    mixer_state.cross_fade[0] = 100;
+    mixer_state.cross_fade[1] = 150;
+    mixer_state.cross_fade[2] = 60;
+    const int saved_team = omp_get_max_threads();
+    omp_set_num_threads(5);  // more threads than shares: both ways open
+    const int turns = 4;
+    auto held = [](int way) { return [way](int) { return way; }; };
+    for (int mode : {4, 2}) {
+        const std::vector<std::vector<uint32_t>> in_parts = outputs_by_turn(mode, turns, held((int)render_way::parts));
+        ASSERT_NE(in_parts[turns - 1][0], in_parts[turns - 2][0]) << "the output moves every turn";
+        EXPECT_EQ(outputs_by_turn(mode, turns, held((int)render_way::one_team)), in_parts) << mode;
+        EXPECT_EQ(outputs_by_turn(mode, turns, [](int t) { return (t + 1) % 2; }), in_parts) << mode << ", changing";
+    }
+    omp_set_num_threads(saved_team);
 }
 
 // Every fader at its end stops shows exactly the channel it selects, with

@@ -92,6 +92,9 @@ TEST_P(render_worker_test, every_channel_renders_once_per_turn_on_its_own_thread
     const int saved_team = omp_get_max_threads();
     // A team of eight: fewer turns, its gatherings are slow on a busy machine.
     const int teams[] = {8, 4, 2}, turns[] = {100, 500, 500};
+    // Held in parts: the stretch would otherwise keep whichever way is
+    // faster here (render_workers_way.h), and this is the parts' test.
+    render_workers_hold((int)render_way::parts);
     for (int t = 0; t < 3; t++) {
         const int team = teams[t];
         omp_set_num_threads(team);
@@ -119,6 +122,7 @@ TEST_P(render_worker_test, every_channel_renders_once_per_turn_on_its_own_thread
         EXPECT_EQ(wrong_thread, 0) << "team " << team;
         EXPECT_EQ(render_workers_count(), 0);
     }
+    render_workers_hold(-1);
     omp_set_num_threads(saved_team);
     EXPECT_EQ(turn_count, 1100);
 }

@@ -52,7 +52,7 @@ struct rows_pool_state {
     std::atomic<bool> in_use{false};
     std::atomic<bool> hush{false};
     std::vector<std::thread> workers;
-    std::atomic<int> running{0};
+    std::atomic<int> running{0}, asleep{0};
 
     rows_pool_state() { team.pooled = true; }
     ~rows_pool_state();
@@ -179,12 +179,17 @@ uint32_t rows_pool_await(const std::atomic<uint32_t> &value, uint32_t old, bool 
     }
     if (adaptive && gap)
         rows_pool_look(w, true, rows_clock::now());
+    std::atomic<int> &asleep = rows_pool().asleep;
+    if (worker)
+        asleep.fetch_add(1, std::memory_order_relaxed);
     for (;;) {
         now = value.load(std::memory_order_acquire);
         if (now != old)
             break;
         value.wait(old, std::memory_order_acquire);
     }
+    if (worker)
+        asleep.fetch_sub(1, std::memory_order_relaxed);
     if (worker)
         rows_pool_note(w, rows_clock::now() - start <= spin);
     return now;
@@ -273,6 +278,11 @@ rows_pool_state::~rows_pool_state()
     }
     in_use.store(false, std::memory_order_release);
     rows_pool_stop();
+}
+
+int rows_pool_asleep()
+{
+    return rows_pool().asleep.load(std::memory_order_relaxed);
 }
 
 void rows_pool_stop()

@@ -30,6 +30,9 @@ void rows_pool_start(int team);
 // Workers running (started and not yet joined).
 int rows_pool_workers();
 
+// Workers asleep, waiting for the next loop.
+int rows_pool_asleep();
+
 // Lets the workers go and joins them (at exit too); a later loop starts
 // them again.
 void rows_pool_stop();

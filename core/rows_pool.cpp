@@ -8,24 +8,29 @@
 #include <thread>
 #include <vector>
 
-// How a worker waits for the next loop (under the program's own policy;
-// a policy the user set spins its fixed time instead, platform/plat_waits.h):
+// When the pool serves, and how its workers wait for the next loop:
 //
-// - It spins up to rows_pool_spin_most, then sleeps until the leader's
-//   next loop wakes it. On a quiet machine the next loop of a turn comes
-//   within the spin and a spinning worker joins it at once; a sleeping one
-//   costs a wake through the kernel and comes late.
+// - The pool serves the loops while spinning between them pays. Under a
+//   policy the user set (platform/plat_waits.h), and while the system is
+//   taking the pool's processors (below), the loops run over OpenMP's
+//   team, whose waits are passive: on a loaded machine (load 20 to 35 on
+//   eight processors) the pool with its workers sleeping at once was up to
+//   twice as slow as that team, whose threads sleep at once and join each
+//   loop in step, while the pool's woken late and chased the loops.
+// - A worker spins up to rows_pool_spin_most after a loop, then sleeps
+//   until the leader's next loop wakes it. On a quiet machine the next
+//   loop of a turn comes within the spin and a spinning worker joins it
+//   at once; a sleeping one costs a wake through the kernel and comes late.
 // - It spins only while spinning pays: if fewer than a quarter of its
 //   recent waits ended within the spin time (measured whether it spun or
 //   slept), it sleeps at once.
-// - It gives the processor back as soon as another program wants it: when
-//   the system took its processor from it since its last wait (a count of
-//   involuntary switches that moved, or a gap in its clock reads while it
-//   spun), it sleeps at once, and no thread of the pool spins for a while
-//   (5 ms, doubled while one is taken again within a second, at most
-//   160 ms), then they try again. It still joins every loop it wakes for: on a loaded machine the
-//   pool waits as passive OpenMP threads do and takes its fair share of
-//   the processors, no more.
+// - The pool gives the processors back as soon as another program wants
+//   them: when the system took a thread's processor from it since its last
+//   look (a count of involuntary switches that moved, or a gap in its
+//   clock reads while it spun; the leader looks at every loop), nobody
+//   spins and the loops go to OpenMP's passive team for a while (5 ms,
+//   doubled while a thread is taken again within a second, at most
+//   160 ms); then the pool tries again.
 //
 // The leader's wait for the blocks still running follows the same rule
 // (without the hit rate: that wait is as long as a block).
@@ -64,13 +69,10 @@ rows_pool_state &rows_pool()
     return pool;
 }
 
-// The spin every wait starts with: 0 when the user chose passive waits.
-rows_clock::duration rows_pool_spin_time()
+// The spin every wait starts with.
+constexpr rows_clock::duration rows_pool_spin_time()
 {
-    static const rows_clock::duration time = plat_waits_adaptive()
-                                                  ? std::chrono::duration_cast<rows_clock::duration>(rows_pool_spin_most)
-                                                  : std::chrono::duration_cast<rows_clock::duration>(plat_waits_spin_time());
-    return time;
+    return std::chrono::duration_cast<rows_clock::duration>(rows_pool_spin_most);
 }
 
 inline void rows_pool_pause()
@@ -122,6 +124,7 @@ constinit thread_local rows_waiter rows_pool_waiter;
 // taken is enough for all to stop, the leader above all, which the
 // spinning workers would otherwise keep from its own processor.
 std::atomic<int64_t> rows_pool_taken{0}, rows_pool_rest{0}, rows_pool_spin_again{0};
+std::atomic<bool> rows_pool_always_serves{false};
 
 // Notes whether the system took the thread's processor since its last look
 // (a count that moved, or `gap`): then nobody spins for a while.
@@ -159,15 +162,11 @@ void rows_pool_note(rows_waiter &w, bool hit)
 uint32_t rows_pool_await(const std::atomic<uint32_t> &value, uint32_t old, bool worker)
 {
     rows_waiter &w = rows_pool_waiter;
-    const bool adaptive = plat_waits_adaptive();
     const rows_clock::duration spin = rows_pool_spin_time();
     const rows_clock::time_point start = rows_clock::now();
-    bool spins = spin.count() > 0;
-    if (adaptive && spins) {
-        rows_pool_look(w, false, start);
-        spins = start.time_since_epoch().count() >= rows_pool_spin_again.load(std::memory_order_relaxed) &&
-                (!worker || w.waits < 8 || w.hits * 4 >= w.waits);
-    }
+    rows_pool_look(w, false, start);
+    bool spins = start.time_since_epoch().count() >= rows_pool_spin_again.load(std::memory_order_relaxed) &&
+                 (!worker || w.waits < 8 || w.hits * 4 >= w.waits);
     if (worker && rows_pool().hush.load(std::memory_order_relaxed))
         spins = false;
     uint32_t now = old;
@@ -177,7 +176,7 @@ uint32_t rows_pool_await(const std::atomic<uint32_t> &value, uint32_t old, bool 
             rows_pool_note(w, true);
         return now;
     }
-    if (adaptive && gap)
+    if (gap)
         rows_pool_look(w, true, rows_clock::now());
     std::atomic<int> &asleep = rows_pool().asleep;
     if (worker)
@@ -228,6 +227,14 @@ int rows_pool_grow(int team)
     return std::min(team, (int)pool.workers.size() + 1);
 }
 
+// The pool serves under the program's own policy only: a policy the user
+// set is OpenMP's to follow.
+bool rows_pool_serves()
+{
+    static const bool serves = plat_waits_adaptive();
+    return serves;
+}
+
 bool rows_pool_hold()
 {
     return !rows_pool().in_use.exchange(true, std::memory_order_acquire);
@@ -243,6 +250,13 @@ void rows_pool_free()
 bool rows_pool_loop(int team, int64_t begin, int64_t end, int64_t chunk, void (*call)(void *, int64_t, int64_t),
                     void *body)
 {
+    if (!rows_pool_serves())
+        return false;
+    const rows_clock::time_point now = rows_clock::now();
+    rows_pool_look(rows_pool_waiter, false, now);
+    if (now.time_since_epoch().count() < rows_pool_spin_again.load(std::memory_order_relaxed) &&
+        !rows_pool_always_serves.load(std::memory_order_relaxed))
+        return false;
     if (!rows_pool_hold())
         return false;
     auto &pool = rows_pool();
@@ -255,7 +269,7 @@ bool rows_pool_loop(int team, int64_t begin, int64_t end, int64_t chunk, void (*
 
 void rows_pool_start(int team)
 {
-    if (!rows_pool_hold())
+    if (!rows_pool_serves() || !rows_pool_hold())
         return;
     rows_pool_grow(team);
     rows_pool_free();
@@ -303,6 +317,11 @@ void rows_pool_stop()
     pool.running.store(0, std::memory_order_relaxed);
     pool.team.done.store(false, std::memory_order_release);
     rows_pool_free();
+}
+
+void rows_pool_always(bool on)
+{
+    rows_pool_always_serves.store(on, std::memory_order_relaxed);
 }
 
 void rows_pool_hush()

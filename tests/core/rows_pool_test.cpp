@@ -10,6 +10,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -59,6 +60,13 @@ struct tally {
 
 enum class loop_kind { plain, simd, dynamic };
 
+// The pool serves the tests' loops however loaded the machine.
+class rows_pool_test : public ::testing::Test {
+protected:
+    void SetUp() override { rows_pool_always(true); }
+    void TearDown() override { rows_pool_always(false); }
+};
+
 void run(loop_kind kind, int64_t begin, int64_t end, int64_t chunk, tally &t)
 {
     auto visit = [&](int64_t i) { t.visit(i); };
@@ -77,7 +85,7 @@ void run(loop_kind kind, int64_t begin, int64_t end, int64_t chunk, tally &t)
 
 } // namespace
 
-TEST(rows_pool, every_index_once_for_any_team_and_block)
+TEST_F(rows_pool_test, every_index_once_for_any_team_and_block)
 {
     struct range {
         int64_t begin, end;
@@ -101,7 +109,7 @@ TEST(rows_pool, every_index_once_for_any_team_and_block)
 
 // Many small loops back to back: workers that come late, spin or sleep
 // between loops, and join a loop as it closes still run each index once.
-TEST(rows_pool, many_short_loops_stay_exact)
+TEST_F(rows_pool_test, many_short_loops_stay_exact)
 {
     team_of team(8);
     int wrong = 0;
@@ -116,7 +124,7 @@ TEST(rows_pool, many_short_loops_stay_exact)
 
 // A loop inside a loop's body runs on the thread that runs that body, as
 // thread 0 of one.
-TEST(rows_pool, a_loop_inside_a_body_runs_on_its_thread)
+TEST_F(rows_pool_test, a_loop_inside_a_body_runs_on_its_thread)
 {
     team_of team(4);
     std::atomic<int> wrong{0}, visits{0};
@@ -140,7 +148,7 @@ TEST(rows_pool, a_loop_inside_a_body_runs_on_its_thread)
 // Threads other than the pool's leader loop at the same time (loaders,
 // tests): one leads the pool, the others run over OpenMP's team, and each
 // loop still visits every index once.
-TEST(rows_pool, loops_from_several_threads_at_once)
+TEST_F(rows_pool_test, loops_from_several_threads_at_once)
 {
     team_of team(4);
     std::atomic<int> wrong{0};
@@ -162,7 +170,7 @@ TEST(rows_pool, loops_from_several_threads_at_once)
 }
 
 // A team of one runs on the calling thread alone and starts no worker.
-TEST(rows_pool, a_team_of_one_runs_alone)
+TEST_F(rows_pool_test, a_team_of_one_runs_alone)
 {
     rows_pool_stop();
     team_of team(1);
@@ -175,12 +183,11 @@ TEST(rows_pool, a_team_of_one_runs_alone)
 
 // Workers asleep between loops are let go and joined (as at exit), and
 // the next loop starts them again.
-TEST(rows_pool, sleeping_workers_are_joined_and_started_again)
+TEST_F(rows_pool_test, sleeping_workers_are_joined_and_started_again)
 {
     rows_pool_stop();
     team_of team(3);
-    tally first(100, rows_team_size());
-    run(loop_kind::plain, 0, 100, 1, first);
+    rows_pool_start(3);
     EXPECT_EQ(rows_pool_workers(), 2);
     rows_pool_hush();
     while (rows_pool_asleep() < rows_pool_workers())
@@ -191,4 +198,22 @@ TEST(rows_pool, sleeping_workers_are_joined_and_started_again)
     run(loop_kind::plain, 0, 100, 1, again);
     EXPECT_TRUE(again.each_once(0, 100));
     EXPECT_EQ(rows_pool_workers(), 2);
+}
+
+// The workers are woken for a loop and take blocks of it: the leader's
+// first block waits until a worker has run one.
+TEST_F(rows_pool_test, workers_take_part_in_a_loop)
+{
+    team_of team(4);
+    std::atomic<int> others{0};
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    rows_for_dynamic(0, 64, 1, [&](int64_t) {
+        if (rows_thread_num() != 0) {
+            others++;
+            return;
+        }
+        while (others.load() == 0 && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::yield();
+    });
+    EXPECT_GT(others.load(), 0);
 }

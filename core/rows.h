@@ -2,8 +2,10 @@
 // parallel.
 //
 // Outside the render stretch a loop runs on the row loops' own pool
-// (core/rows_pool.h), whose waits give way to other programs; a thread that
-// finds the pool led by another runs it as an OpenMP loop over its own team. In the threaded render modes the stretch runs
+// (core/rows_pool.h), whose workers spin between loops while the machine
+// is quiet; while other programs take the processors, or when another
+// thread leads the pool, it is an OpenMP loop over the calling thread's
+// team (passive waits, platform/plat_waits.h). In the threaded render modes the stretch runs
 // inside one OpenMP parallel region of the engine thread's team, split into
 // parts (`rows_team`): each part's first thread renders its channels and the
 // others wait for its loops, so a loop there runs over that part of the

@@ -195,11 +195,11 @@ uint32_t rows_pool_await(const std::atomic<uint32_t> &value, uint32_t old, bool 
 }
 
 // A worker: joins the leader's loops as member `member` until the pool is
-// let go.
-void rows_pool_serve(int member)
+// let go, from the first loop opened after `seen` (the generation when it
+// was started: a loop opened before the thread runs is still its to join).
+void rows_pool_serve(int member, uint32_t seen)
 {
     auto &pool = rows_pool();
-    uint32_t seen = pool.team.generation.load(std::memory_order_acquire);
     for (;;) {
         if (pool.team.done.load(std::memory_order_acquire))
             return;
@@ -218,7 +218,8 @@ int rows_pool_grow(int team)
     team = std::min(team, rows_pool_most);
     while ((int)pool.workers.size() < team - 1) {
         try {
-            pool.workers.emplace_back(rows_pool_serve, (int)pool.workers.size() + 1);
+            pool.workers.emplace_back(rows_pool_serve, (int)pool.workers.size() + 1,
+                                      pool.team.generation.load(std::memory_order_acquire));
         } catch (const std::system_error &) {
             break;
         }

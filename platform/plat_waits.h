@@ -12,20 +12,20 @@
 // 75-85% of the spinning speed on a quiet machine. No fixed spin does
 // both, so the row loops run on a pool of the engine's own whose spin
 // adapts (core/rows_pool.cpp): it spins while spinning pays and the
-// processors are free, and sleeps when another program wants them.
+// processors are free, and while another program takes them it hands the
+// loops to OpenMP's team.
 //
-// OpenMP's team still runs the render parts (the threaded render modes).
-// libgomp reads OMP_WAIT_POLICY and GOMP_SPINCOUNT once, while it loads
+// OpenMP's team therefore still runs those loops, and the render parts
+// (the threaded render modes), and must wait passively. libgomp reads OMP_WAIT_POLICY and GOMP_SPINCOUNT once, while it loads
 // (before main and before any constructor of the program), and has no
 // call to change them afterwards: plat_waits_choose therefore sets
 // OMP_WAIT_POLICY=passive and starts the program again in place (execv of
 // /proc/self/exe with the same words; a few milliseconds), so that team
 // never spins on processors the pool or other programs need.
 //
-// A user's own OMP_WAIT_POLICY or GOMP_SPINCOUNT wins, for both: then
-// nothing is set and nothing started again, OpenMP waits as told and the
-// pool spins as long (passive: not at all; GOMP_SPINCOUNT: that many
-// pauses in time; active: 500 us) without adapting.
+// A user's own OMP_WAIT_POLICY or GOMP_SPINCOUNT wins: then nothing is set
+// and nothing started again, the pool stays idle and every loop runs on
+// OpenMP's team, which waits as told.
 #pragma once
 
 #include <chrono>
@@ -42,8 +42,7 @@ void plat_waits_choose(char **argv);
 std::chrono::nanoseconds plat_waits_spin_time();
 
 // True when the user set neither OMP_WAIT_POLICY nor GOMP_SPINCOUNT (a
-// policy plat_waits_choose set is ours): the pool's spin then adapts.
-// Otherwise the pool spins plat_waits_spin_time() and no more.
+// policy plat_waits_choose set is ours): the row loops' pool serves.
 bool plat_waits_adaptive();
 
 // How many times the system has taken the calling thread's processor from

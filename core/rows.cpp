@@ -1,4 +1,5 @@
 #include "core/rows.h"
+#include "core/rows_pool.h"
 #include "platform/plat_waits.h"
 
 #include <algorithm>
@@ -143,7 +144,8 @@ bool rows_join(rows_team *team, int member, uint32_t *drained)
 {
     const uint32_t before = team->help.fetch_add(1, std::memory_order_acq_rel);
     bool took = false;
-    if (before & rows_help_open) {
+    // The pool's loops may be over fewer threads than it has.
+    if ((before & rows_help_open) && member < team->size) {
         took = rows_take(team, member);
         // Still inside: the leader cannot have started another loop yet,
         // so this is the generation of the one drained.
@@ -166,6 +168,19 @@ void rows_detail::alone(void (*call)(void *, int64_t, int64_t), void *body, int6
     call(body, begin, end);
     rows_team_current = saved_team;
     rows_member = saved_member;
+}
+
+bool rows_detail::pooled(int64_t begin, int64_t end, int64_t chunk, void (*call)(void *, int64_t, int64_t),
+                         void *body)
+{
+    if (begin >= end)
+        return true;
+    const int team = rows_team_size();
+    if (team <= 1 || end - begin <= chunk) {
+        alone(call, body, begin, end);
+        return true;
+    }
+    return rows_pool_loop(team, begin, end, chunk, call, body);
 }
 
 void rows_team_loop(rows_team *team, int64_t begin, int64_t end, int64_t chunk,
@@ -196,7 +211,12 @@ void rows_team_loop(rows_team *team, int64_t begin, int64_t end, int64_t chunk,
     // Everything is taken; wait for the threads still running a piece.
     uint32_t h = team->help.fetch_and(~rows_help_open, std::memory_order_acq_rel) & ~rows_help_open;
     while (h != 0)
-        h = rows_wait_change(team->help, h);
+        h = team->pooled ? rows_pool_wait_change(team->help, h) : rows_wait_change(team->help, h);
+}
+
+bool rows_team_join(rows_team *team, int member)
+{
+    return rows_join(team, member, nullptr);
 }
 
 // A loop of `team` a helper may join: open and not one it already found
@@ -321,6 +341,7 @@ void rows_parts_run(int shares, void (*share)(void *ctx, int s), void *ctx, int 
     std::atomic<int> running{0};
     std::atomic<uint32_t> opened{0};
     int count = 1;
+    rows_pool_hush();
     const int levels = omp_get_max_active_levels();
     omp_set_max_active_levels(1);
 #pragma omp parallel num_threads(threads > 0 ? threads : omp_get_max_threads())

@@ -1,8 +1,11 @@
 // Loops over the rows (or pixels, or parts) of a whole frame, run in
 // parallel.
 //
-// Outside the render stretch a loop is an OpenMP loop over the calling
-// thread's team, as usual. In the threaded render modes the stretch runs
+// Outside the render stretch a loop runs on the row loops' own pool
+// (core/rows_pool.h), whose workers spin between loops while the machine
+// is quiet; while other programs take the processors, or when another
+// thread leads the pool, it is an OpenMP loop over the calling thread's
+// team (passive waits, platform/plat_waits.h). In the threaded render modes the stretch runs
 // inside one OpenMP parallel region of the engine thread's team, split into
 // parts (`rows_team`): each part's first thread renders its channels and the
 // others wait for its loops, so a loop there runs over that part of the
@@ -50,6 +53,9 @@ struct rows_team {
     // stretch (null outside one): the threads of a part that is done sleep
     // on it between the others' loops.
     std::atomic<uint32_t> *opened = nullptr;
+    // The row loops' pool (core/rows_pool.h): its leader waits as the
+    // pool's workers do.
+    bool pooled = false;
 };
 inline constexpr int rows_shares_most = 64;
 inline constexpr uint32_t rows_help_open = 1u << 31;
@@ -65,6 +71,10 @@ extern constinit thread_local int rows_member;
 // done with it.
 void rows_team_loop(rows_team *team, int64_t begin, int64_t end, int64_t chunk,
                     void (*call)(void *, int64_t, int64_t), void *body);
+
+// A member's side: takes what is left of the team's loop if it is open and
+// `member` is one of its threads; true if it ran any.
+bool rows_team_join(rows_team *team, int member);
 
 // Runs share(ctx, s) for every s in [0, shares) side by side, on parts of
 // the calling thread's OpenMP team (`threads` threads; 0: the team as it
@@ -99,7 +109,8 @@ inline int rows_team_size()
 {
     if (rows_team_current)
         return rows_team_current->size;
-    return omp_in_parallel() ? 1 : omp_get_max_threads();
+    // Inside a loop's body (rows_member >= 0) a loop runs alone.
+    return rows_member >= 0 || omp_in_parallel() ? 1 : omp_get_max_threads();
 }
 
 // The calling thread's number within its loop's threads (use inside the
@@ -157,6 +168,11 @@ inline int64_t block_of(int64_t begin, int64_t end)
     const int64_t n = end > begin ? end - begin : 0;
     return n / blocks > 1 ? n / blocks : 1;
 }
+
+// A loop outside the parts, in blocks of `chunk`: on the pool, or alone
+// where a loop runs alone. False if the pool is led by another thread
+// (the caller runs it over OpenMP's team then).
+bool pooled(int64_t begin, int64_t end, int64_t chunk, void (*call)(void *, int64_t, int64_t), void *body);
 }
 
 // body(i) for every i in [begin, end), over the threads in blocks taken as
@@ -168,6 +184,8 @@ template <class Body> inline void rows_for(int64_t begin, int64_t end, Body &&bo
     if (rows_team_current)
         return rows_detail::in_part(begin, end, 0, rows_detail::call_each<B>, &body, parallel);
     const int64_t block = rows_detail::block_of(begin, end);
+    if (parallel && rows_detail::pooled(begin, end, block, rows_detail::call_each<B>, &body))
+        return;
 #pragma omp parallel for schedule(dynamic, block) if (parallel)
     for (int64_t i = begin; i < end; i++)
         body(i);
@@ -180,6 +198,8 @@ template <class Body> inline void rows_for_simd(int64_t begin, int64_t end, Body
     if (rows_team_current)
         return rows_detail::in_part(begin, end, 0, rows_detail::call_each_simd<B>, &body, parallel);
     const int64_t block = rows_detail::block_of(begin, end);
+    if (parallel && rows_detail::pooled(begin, end, block, rows_detail::call_each_simd<B>, &body))
+        return;
 #pragma omp parallel for simd schedule(simd : dynamic, block) if (parallel)
     for (int64_t i = begin; i < end; i++)
         body(i);
@@ -196,6 +216,8 @@ inline void rows_for_dynamic(int64_t begin, int64_t end, int64_t chunk, Body &&b
         chunk = 1;
     if (rows_team_current)
         return rows_detail::in_part(begin, end, chunk, rows_detail::call_each<B>, &body, parallel);
+    if (parallel && rows_detail::pooled(begin, end, chunk, rows_detail::call_each<B>, &body))
+        return;
 #pragma omp parallel for schedule(dynamic, chunk) if (parallel)
     for (int64_t i = begin; i < end; i++)
         body(i);

@@ -1,6 +1,7 @@
 #include "platform/plat_waits.h"
 
 #include <strings.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,26 +37,54 @@ double plat_pause_ns()
     return std::max(best, 0.25);
 }
 
+// Set beside our OMP_WAIT_POLICY for the program started again, so that it
+// tells our policy from the user's. It takes both off at once (libgomp has
+// read them by then): the programs it starts find the user's environment
+// and choose for themselves.
+constexpr const char *plat_waits_mark = "MORPHOTRACK_WAITS_CHOSEN";
+
+bool plat_waits_ours = false;
+
 } // namespace
 
 void plat_waits_choose(char **argv)
 {
+    if (getenv(plat_waits_mark)) {
+        unsetenv(plat_waits_mark);
+        unsetenv("OMP_WAIT_POLICY");
+        plat_waits_ours = true;
+        return;
+    }
     if (getenv("OMP_WAIT_POLICY") || getenv("GOMP_SPINCOUNT"))
         return;
-    if (setenv("OMP_WAIT_POLICY", "passive", 1) != 0)
+    if (setenv("OMP_WAIT_POLICY", "passive", 1) != 0 || setenv(plat_waits_mark, "1", 1) != 0)
         return;
     execv("/proc/self/exe", argv);
     // Not started again: the library's default waits, and ours as long as
     // this process lives say the same.
     std::fprintf(stderr, "morphotrack: could not restart with passive OpenMP waits; spinning as the library does\n");
     unsetenv("OMP_WAIT_POLICY");
+    unsetenv(plat_waits_mark);
+}
+
+bool plat_waits_adaptive()
+{
+    return plat_waits_ours || !(getenv("OMP_WAIT_POLICY") || getenv("GOMP_SPINCOUNT"));
+}
+
+int64_t plat_waits_preemptions()
+{
+    struct rusage use {};
+    if (getrusage(RUSAGE_THREAD, &use) != 0)
+        return 0;
+    return (int64_t)use.ru_nivcsw;
 }
 
 std::chrono::nanoseconds plat_waits_spin_time()
 {
     static const std::chrono::nanoseconds time = [] {
         const char *policy = getenv("OMP_WAIT_POLICY");
-        if (policy && strcasecmp(policy, "passive") == 0)
+        if (plat_waits_ours || (policy && strcasecmp(policy, "passive") == 0))
             return std::chrono::nanoseconds(0);
         const char *count = getenv("GOMP_SPINCOUNT");
         if (count && *count) {

@@ -1,34 +1,51 @@
-// How long the engine's waiting threads spin before they sleep: OpenMP's
-// teams between parallel loops, and the render parts' own hand-over
-// (core/rows.cpp).
+// How the engine's waiting threads wait: the row loops' own pool
+// (core/rows_pool.h), OpenMP's team that the render parts run on, and the
+// parts' own hand-over (core/rows.cpp).
 //
 // libgomp's own default spins for 300000 pauses (several milliseconds)
 // before a thread sleeps; beside another busy program that spinning takes
 // the processors the program needs, and the team's thread that shares a
-// processor with it is then run late for every loop. The program
-// therefore waits passively: a waiting thread sleeps at once and the
-// kernel wakes it for the next loop. Measured on two processors of a
-// loaded machine (the heavy scene, turns a second): libgomp's spin 2-5,
-// a 50 us spin 18-30 alone and 12-17 beside one busy process, passive
-// 32-33 alone and 24-27 beside it.
+// processor with it is then run late for every loop (on eight processors
+// beside one busy process the heavy scene fell from about 180 turns a
+// second to 10-14). Passive waits (sleep at once, the kernel wakes the
+// thread for the next loop) give way, but cost a wake per thread and loop:
+// 75-85% of the spinning speed on a quiet machine. No fixed spin does
+// both, so the row loops run on a pool of the engine's own whose spin
+// adapts (core/rows_pool.cpp): it spins while spinning pays and the
+// processors are free, and while another program takes them it hands the
+// loops to OpenMP's team.
 //
-// libgomp reads OMP_WAIT_POLICY and GOMP_SPINCOUNT once, while it loads
+// OpenMP's team therefore still runs those loops, and the render parts
+// (the threaded render modes), and must wait passively. libgomp reads OMP_WAIT_POLICY and GOMP_SPINCOUNT once, while it loads
 // (before main and before any constructor of the program), and has no
-// call to change them afterwards: setting them in the process's own
-// environment is too late for that process. plat_waits_choose therefore
-// sets OMP_WAIT_POLICY=passive and starts the program again in place
-// (execv of /proc/self/exe with the same words; a few milliseconds). A user's own OMP_WAIT_POLICY or
-// GOMP_SPINCOUNT wins: then nothing is set and nothing started again.
+// call to change them afterwards: plat_waits_choose therefore sets
+// OMP_WAIT_POLICY=passive and starts the program again in place (execv of
+// /proc/self/exe with the same words; a few milliseconds), so that team
+// never spins on processors the pool or other programs need.
+//
+// A user's own OMP_WAIT_POLICY or GOMP_SPINCOUNT wins: then nothing is set
+// and nothing started again, the pool stays idle and every loop runs on
+// OpenMP's team, which waits as told.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 // Called first thing in main, on the main thread, before any OpenMP call:
 // returns only when the wait policy is in place (the user's, ours, or the
 // library's default when starting again failed).
 void plat_waits_choose(char **argv);
 
-// The spin in time that the waits run with: 0 under a passive policy,
+// The spin in time that OpenMP's waits run with: 0 under a passive policy,
 // GOMP_SPINCOUNT's pauses in time where it is set, 500 us under an active
 // policy or the library's default.
 std::chrono::nanoseconds plat_waits_spin_time();
+
+// True when the user set neither OMP_WAIT_POLICY nor GOMP_SPINCOUNT (a
+// policy plat_waits_choose set is ours): the row loops' pool serves.
+bool plat_waits_adaptive();
+
+// How many times the system has taken the calling thread's processor from
+// it while it could run (involuntary context switches): a count that moves
+// says another program wants the processors.
+int64_t plat_waits_preemptions();

@@ -6,6 +6,7 @@
 #include "core/engine/gui_window.h"
 #include "core/log.h"
 #include "core/pack.h"
+#include "core/rows_pool.h"
 #include "core/engine/setup_screen.h"
 #include "core/text.h"
 #include "platform/plat_system.h"
@@ -128,7 +129,7 @@ int morphotrack_main(int argc, char **argv)
 {
     plat_quit_signals_install();
     plat_set_ftz_daz();
-    omp_get_max_threads();      // start the OpenMP runtime now, not in the first frame
+    rows_pool_start(omp_get_max_threads()); // start the row loops' threads now, not in the first frame
 
     setup_mode = 1;
     engine_state_restart();

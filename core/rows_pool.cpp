@@ -1,0 +1,336 @@
+#include "core/rows_pool.h"
+#include "core/rows.h"
+#include "platform/plat_waits.h"
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+// When the pool serves, and how its workers wait for the next loop:
+//
+// - The pool serves the loops while spinning between them pays. Under a
+//   policy the user set (platform/plat_waits.h), and while the system is
+//   taking the pool's processors (below), the loops run over OpenMP's
+//   team, whose waits are passive: on a loaded machine (load 20 to 35 on
+//   eight processors) the pool with its workers sleeping at once was up to
+//   twice as slow as that team, whose threads sleep at once and join each
+//   loop in step, while the pool's woken late and chased the loops.
+// - A worker spins up to rows_pool_spin_most after a loop, then sleeps
+//   until the leader's next loop wakes it. On a quiet machine the next
+//   loop of a turn comes within the spin and a spinning worker joins it
+//   at once; a sleeping one costs a wake through the kernel and comes late.
+// - It spins only while spinning pays: if fewer than a quarter of its
+//   recent waits ended within the spin time (measured whether it spun or
+//   slept), it sleeps at once.
+// - The pool gives the processors back as soon as another program wants
+//   them: when the system took a thread's processor from it since its last
+//   look (a count of involuntary switches that moved, or a gap in its
+//   clock reads while it spun; the leader looks at every loop), nobody
+//   spins and the loops go to OpenMP's passive team for a while (5 ms,
+//   doubled while a thread is taken again within a second, at most
+//   160 ms); then the pool tries again.
+//
+// The leader's wait for the blocks still running follows the same rule
+// (without the hit rate: that wait is as long as a block).
+//
+// Threads: the leader (whichever thread holds `in_use`) and the workers;
+// the workers' vector is changed only by the thread that holds `in_use`.
+
+namespace {
+
+using rows_clock = std::chrono::steady_clock;
+
+constexpr int rows_pool_most = 256;
+constexpr std::chrono::microseconds rows_pool_spin_most{250};
+// A gap this long between two clock reads of a spin (normally a microsecond
+// or two apart): the thread was off its processor.
+constexpr std::chrono::microseconds rows_pool_gap{50};
+constexpr std::chrono::milliseconds rows_pool_rest_first{5}, rows_pool_rest_most{160};
+constexpr std::chrono::seconds rows_pool_rest_again{1};
+// Waits a worker remembers for its hit rate (halved past this).
+constexpr int rows_pool_waits_kept = 32;
+
+struct rows_pool_state {
+    rows_team team;
+    std::atomic<bool> in_use{false};
+    std::atomic<bool> hush{false};
+    std::vector<std::thread> workers;
+    std::atomic<int> running{0}, asleep{0};
+
+    rows_pool_state() { team.pooled = true; }
+    ~rows_pool_state();
+};
+
+rows_pool_state &rows_pool()
+{
+    static rows_pool_state pool;
+    return pool;
+}
+
+// The spin every wait starts with.
+constexpr rows_clock::duration rows_pool_spin_time()
+{
+    return std::chrono::duration_cast<rows_clock::duration>(rows_pool_spin_most);
+}
+
+inline void rows_pool_pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Spins for up to `limit` until `value` no longer reads `old` (`now` then
+// holds what it reads). False when the time ran out, the workers were
+// hushed, or the clock showed a gap (`gap` set).
+bool rows_pool_spin(const std::atomic<uint32_t> &value, uint32_t old, uint32_t &now, rows_clock::duration limit,
+                    bool &gap)
+{
+    gap = false;
+    if (limit.count() <= 0)
+        return false;
+    const rows_clock::time_point start = rows_clock::now();
+    rows_clock::time_point last = start;
+    auto &pool = rows_pool();
+    for (;;) {
+        for (int k = 0; k < 64; k++) {
+            if ((now = value.load(std::memory_order_acquire)) != old)
+                return true;
+            rows_pool_pause();
+        }
+        const rows_clock::time_point t = rows_clock::now();
+        if (t - last > rows_pool_gap) {
+            gap = true;
+            return false;
+        }
+        if (t - start >= limit || pool.hush.load(std::memory_order_relaxed))
+            return false;
+        last = t;
+    }
+}
+
+// A thread's own record of its waits (each worker's, and the leader's).
+struct rows_waiter {
+    int64_t preemptions = -1;
+    int waits = 0, hits = 0;
+};
+
+constinit thread_local rows_waiter rows_pool_waiter;
+
+// When a thread of the pool last found its processor taken, how long the
+// pool then does not spin, and until when (steady-clock ticks): one thread
+// taken is enough for all to stop, the leader above all, which the
+// spinning workers would otherwise keep from its own processor.
+std::atomic<int64_t> rows_pool_taken{0}, rows_pool_rest{0}, rows_pool_spin_again{0};
+std::atomic<bool> rows_pool_always_serves{false};
+
+// Notes whether the system took the thread's processor since its last look
+// (a count that moved, or `gap`): then nobody spins for a while.
+void rows_pool_look(rows_waiter &w, bool gap, rows_clock::time_point now)
+{
+    const int64_t count = plat_waits_preemptions();
+    const bool taken = gap || (w.preemptions >= 0 && count != w.preemptions);
+    w.preemptions = count;
+    if (!taken)
+        return;
+    const int64_t t = now.time_since_epoch().count();
+    const int64_t first = std::chrono::duration_cast<rows_clock::duration>(rows_pool_rest_first).count();
+    const int64_t most = std::chrono::duration_cast<rows_clock::duration>(rows_pool_rest_most).count();
+    const int64_t again = std::chrono::duration_cast<rows_clock::duration>(rows_pool_rest_again).count();
+    const int64_t last = rows_pool_taken.exchange(t, std::memory_order_relaxed);
+    const int64_t rest = t - last < again ? std::clamp(rows_pool_rest.load(std::memory_order_relaxed) * 2, first, most)
+                                          : first;
+    rows_pool_rest.store(rest, std::memory_order_relaxed);
+    rows_pool_spin_again.store(t + rest, std::memory_order_relaxed);
+}
+
+void rows_pool_note(rows_waiter &w, bool hit)
+{
+    w.waits++;
+    w.hits += hit;
+    if (w.waits >= rows_pool_waits_kept) {
+        w.waits /= 2;
+        w.hits /= 2;
+    }
+}
+
+// Waits until `value` no longer reads `old`, spinning first as the rule at
+// the top says; returns what it reads then. `worker`: a worker's wait for
+// the next loop (its hit rate counts, and a hush stops its spin).
+uint32_t rows_pool_await(const std::atomic<uint32_t> &value, uint32_t old, bool worker)
+{
+    rows_waiter &w = rows_pool_waiter;
+    const rows_clock::duration spin = rows_pool_spin_time();
+    const rows_clock::time_point start = rows_clock::now();
+    rows_pool_look(w, false, start);
+    bool spins = start.time_since_epoch().count() >= rows_pool_spin_again.load(std::memory_order_relaxed) &&
+                 (!worker || w.waits < 8 || w.hits * 4 >= w.waits);
+    if (worker && rows_pool().hush.load(std::memory_order_relaxed))
+        spins = false;
+    uint32_t now = old;
+    bool gap = false;
+    if (spins && rows_pool_spin(value, old, now, spin, gap)) {
+        if (worker)
+            rows_pool_note(w, true);
+        return now;
+    }
+    if (gap)
+        rows_pool_look(w, true, rows_clock::now());
+    std::atomic<int> &asleep = rows_pool().asleep;
+    if (worker)
+        asleep.fetch_add(1, std::memory_order_relaxed);
+    for (;;) {
+        now = value.load(std::memory_order_acquire);
+        if (now != old)
+            break;
+        value.wait(old, std::memory_order_acquire);
+    }
+    if (worker)
+        asleep.fetch_sub(1, std::memory_order_relaxed);
+    if (worker)
+        rows_pool_note(w, rows_clock::now() - start <= spin);
+    return now;
+}
+
+// A worker: joins the leader's loops as member `member` until the pool is
+// let go, from the first loop opened after `seen` (the generation when it
+// was started: a loop opened before the thread runs is still its to join).
+void rows_pool_serve(int member, uint32_t seen)
+{
+    auto &pool = rows_pool();
+    for (;;) {
+        if (pool.team.done.load(std::memory_order_acquire))
+            return;
+        seen = rows_pool_await(pool.team.generation, seen, true);
+        if (pool.team.done.load(std::memory_order_acquire))
+            return;
+        rows_team_join(&pool.team, member);
+    }
+}
+
+// Starts workers up to a team of `team` (the calling thread holds
+// `in_use`); returns the team it has.
+int rows_pool_grow(int team)
+{
+    auto &pool = rows_pool();
+    team = std::min(team, rows_pool_most);
+    while ((int)pool.workers.size() < team - 1) {
+        try {
+            pool.workers.emplace_back(rows_pool_serve, (int)pool.workers.size() + 1,
+                                      pool.team.generation.load(std::memory_order_acquire));
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
+    pool.running.store((int)pool.workers.size(), std::memory_order_relaxed);
+    return std::min(team, (int)pool.workers.size() + 1);
+}
+
+// The pool serves under the program's own policy only: a policy the user
+// set is OpenMP's to follow.
+bool rows_pool_serves()
+{
+    static const bool serves = plat_waits_adaptive();
+    return serves;
+}
+
+bool rows_pool_hold()
+{
+    return !rows_pool().in_use.exchange(true, std::memory_order_acquire);
+}
+
+void rows_pool_free()
+{
+    rows_pool().in_use.store(false, std::memory_order_release);
+}
+
+} // namespace
+
+bool rows_pool_loop(int team, int64_t begin, int64_t end, int64_t chunk, void (*call)(void *, int64_t, int64_t),
+                    void *body)
+{
+    if (!rows_pool_serves())
+        return false;
+    const rows_clock::time_point now = rows_clock::now();
+    rows_pool_look(rows_pool_waiter, false, now);
+    if (now.time_since_epoch().count() < rows_pool_spin_again.load(std::memory_order_relaxed) &&
+        !rows_pool_always_serves.load(std::memory_order_relaxed))
+        return false;
+    if (!rows_pool_hold())
+        return false;
+    auto &pool = rows_pool();
+    pool.hush.store(false, std::memory_order_relaxed);
+    pool.team.size = rows_pool_grow(team);
+    rows_team_loop(&pool.team, begin, end, chunk, call, body);
+    rows_pool_free();
+    return true;
+}
+
+void rows_pool_start(int team)
+{
+    if (!rows_pool_serves() || !rows_pool_hold())
+        return;
+    rows_pool_grow(team);
+    rows_pool_free();
+}
+
+int rows_pool_workers()
+{
+    return rows_pool().running.load(std::memory_order_relaxed);
+}
+
+// At exit. The program may end from inside a loop (a loop's body or
+// another thread calling exit): then the workers are left to end with the
+// process, neither joined nor destroyed while they run.
+rows_pool_state::~rows_pool_state()
+{
+    if (in_use.exchange(true, std::memory_order_acquire)) {
+        for (std::thread &t : workers)
+            t.detach();
+        return;
+    }
+    in_use.store(false, std::memory_order_release);
+    rows_pool_stop();
+}
+
+int rows_pool_asleep()
+{
+    return rows_pool().asleep.load(std::memory_order_relaxed);
+}
+
+void rows_pool_stop()
+{
+    auto &pool = rows_pool();
+    while (!rows_pool_hold())
+        std::this_thread::yield();
+    pool.team.done.store(true, std::memory_order_release);
+    pool.team.generation.fetch_add(1, std::memory_order_release);
+    pool.team.generation.notify_all();
+    for (std::thread &t : pool.workers) {
+        if (t.get_id() == std::this_thread::get_id())
+            t.detach();  // a worker ends the program from a loop's body
+        else
+            t.join();
+    }
+    pool.workers.clear();
+    pool.running.store(0, std::memory_order_relaxed);
+    pool.team.done.store(false, std::memory_order_release);
+    rows_pool_free();
+}
+
+void rows_pool_always(bool on)
+{
+    rows_pool_always_serves.store(on, std::memory_order_relaxed);
+}
+
+void rows_pool_hush()
+{
+    rows_pool().hush.store(true, std::memory_order_relaxed);
+}
+
+uint32_t rows_pool_wait_change(const std::atomic<uint32_t> &value, uint32_t old)
+{
+    return rows_pool_await(value, old, false);
+}

@@ -1,0 +1,53 @@
+// The row loops' own threads: the pool that runs rows_for, rows_for_simd
+// and rows_for_dynamic outside the render parts (core/rows.h).
+//
+// One thread at a time leads the pool (in the program, the engine thread;
+// a loader or a test thread that finds it in use runs its loop as before,
+// on OpenMP's team). While other programs take the processors, and under
+// a wait policy the user set, the loops go to OpenMP's team too (see
+// rows_pool.cpp). The leader takes blocks of its loop at once; the
+// workers join as they come, and the leader waits only for the blocks
+// still running, never for a worker that has not come. Between loops a
+// worker spins for a short time that adapts to the machine (see
+// rows_pool.cpp), then sleeps until the next loop.
+//
+// The workers are numbered 1 .. team - 1 (the leader 0) for the per-thread
+// scratch that rows_thread_num() indexes; they are joined when the program
+// ends.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// Runs call(body, first, last) over [begin, end) in blocks of `chunk`, on
+// the leader and `team` - 1 workers (started here if they are not yet);
+// false, with nothing run, if another thread leads the pool now or the
+// pool does not serve now.
+bool rows_pool_loop(int team, int64_t begin, int64_t end, int64_t chunk, void (*call)(void *, int64_t, int64_t),
+                    void *body);
+
+// Starts the workers for a team of `team` now rather than in the first
+// loop.
+void rows_pool_start(int team);
+
+// Workers running (started and not yet joined).
+int rows_pool_workers();
+
+// Workers asleep, waiting for the next loop.
+int rows_pool_asleep();
+
+// Lets the workers go and joins them (at exit too); a later loop starts
+// them again.
+void rows_pool_stop();
+
+// Tests: the pool serves every loop it can, however loaded the machine
+// (the loops would otherwise go to OpenMP's team while it is loaded).
+void rows_pool_always(bool on);
+
+// Tells the workers that no loop of theirs follows for a while (the
+// render parts run on other threads): they sleep rather than spin.
+void rows_pool_hush();
+
+// The leader's wait for the blocks still running: until `value` no longer
+// reads `old`; returns what it reads then.
+uint32_t rows_pool_wait_change(const std::atomic<uint32_t> &value, uint32_t old);

@@ -139,8 +139,8 @@ TEST(gfx_load_ahead, loads_match_loads_without_it)
 TEST(gfx_load_ahead, header_reads_pass_over_scaled_pictures)
 {
     const int w = 7, h = 5;
-    pack_fixture pack({{"hdr\grey.png", png_file(w, h, 1, pattern_pixels(w, h, 1, 13))}});
-    const std::vector<std::string> names = {"hdr\grey.png"};
+    pack_fixture pack({{"hdr\\grey.png", png_file(w, h, 1, pattern_pixels(w, h, 1, 13))}});
+    const std::vector<std::string> names = {"hdr\\grey.png"};
     gfx_load_ahead(names, 20, 30);
     picture p{};
     EXPECT_EQ(gfx_picture_read_header(names[0].c_str(), &p), 0);

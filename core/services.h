@@ -27,6 +27,8 @@
 //     TIMELINE table, the only table ever saved, from the timeline's entries.
 //   core/engine_settings.h -> gfxlib/gfx_picture.h: the output shader picture
 //     is kept in the settings record, by value.
+//   core/gpu_mix.cpp -> gfxlib/gfx_bytes.h: the shader pass's sum and
+//     difference run the byte rules' wide clones, which the faders share.
 //   gui/gui_setup_pages.cpp -> core/engine/setup_screen.h: the setup screen's
 //     panels, drawn by the GUI toolkit, read the setup screen's state.
 //   gui/gui_setup_midi.cpp -> core/engine/setup_screen.h: likewise, the MIDI

@@ -4,6 +4,7 @@
 #include "fuzz_support.h"
 
 #include "core/core_state.h"
+#include "core/mem.h"
 #include "core/source.h"
 #include "gfxlib/gfx_picture.h"
 #include "sources/generative/generative_sources.h"
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The bytes as the first text's file (no font: words without pictures).
     poemviz_text_count = 1;
     poemviz_text &e = poemviz_texts[0];
-    e.data = static_cast<char *>(std::malloc(size + 1));
+    e.data = static_cast<char *>(mem_zeroed_new(size + 1));  // released as a pack buffer
     if (!e.data)
         return 0;
     std::memcpy(e.data, data, size);

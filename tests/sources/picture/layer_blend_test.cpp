@@ -236,6 +236,10 @@ TEST_F(layer_blend_test, a_large_frame_keeps_the_callers_team_and_its_threads)
         for (int k = 0; k < 64; k++)
             rows++;
     };
+    // The first of each kind of loop starts its threads (the row loops'
+    // pool starts its workers in its first loop); after that none may end
+    // or start.
+    layer_blend(3, 100, &first, &second);
     full_team_loop();
     const std::set<long> before = thread_ids_now();
     for (int turn = 0; turn < 10; turn++) {

@@ -17,7 +17,6 @@
 #include "core/engine_clock.h"
 #include "core/input_event.h"
 #include "core/log.h"
-#include "core/mem.h"
 #include "core/pack.h"
 #include "core/rows.h"
 #include "core/source.h"
@@ -374,13 +373,18 @@ static bool jpgplay_decode_jpeg(const uint8_t *bytes, size_t size, picture &out)
         alloc_mem_total += (int64_t)p.width * p.height * 4;
         return true;
     }
-    auto *data = static_cast<uint8_t *>(mem_block_new((size_t)w * h * 4, false));
+    // malloc, not a block on a cache line: a frame a turn lands in memory
+    // the last frames freed, where a posix_memalign block of 8 MB made on
+    // another thread than the last was faulted in afresh every turn (about
+    // eight times the page faults, a third of heavy-mixed's turn on two
+    // processors). gfx_pixels_free takes either.
+    auto *data = static_cast<uint8_t *>(malloc((size_t)w * h * 4));
     if (!data)
         return false;
     if (!jpgplay_decode_bands(bytes, size, data, w, h) &&
         tjDecompress2(turbo.handle, bytes, (unsigned long)size, data, w, 0, h, TJPF_BGRA, TJFLAG_FASTDCT) != 0) {
         turbo.renew();
-        mem_block_free(data);
+        free(data);
         return false;
     }
     out.kind = gfx_kind_32bit;
@@ -406,16 +410,14 @@ bool jpgplay_decode(const uint8_t *bytes, size_t size, picture &out)
         return false;
     // Four channels whatever the file holds: grey files would otherwise
     // come out one or two bytes a pixel, and the copy reads four.
-    uint8_t *decoded = stbi_load_from_memory(bytes, (int)size, &w, &h, &channels, 4);
-    if (!decoded)
-        return false;
-    const int64_t n = (int64_t)w * h;
-    // Blue, green, red into a block of ours: on a cache line, and released
-    // as every picture's pixels.
-    uint8_t *data = gfx_pixels_copy(decoded, n * 4, true);
-    stbi_image_free(decoded);
+    // Swapped to blue, green, red in stb_image's own buffer (malloc, as
+    // the JPEG frames above).
+    uint8_t *data = stbi_load_from_memory(bytes, (int)size, &w, &h, &channels, 4);
     if (!data)
         return false;
+    const int64_t n = (int64_t)w * h;
+    for (int64_t i = 0; i < n; i++)
+        std::swap(data[i * 4], data[i * 4 + 2]);
     out.kind = gfx_kind_32bit;
     out.width = w;
     out.height = h;

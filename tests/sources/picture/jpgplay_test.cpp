@@ -323,9 +323,10 @@ TEST(jpgplay_decode, jpeg_frames_come_out_as_blue_green_red_alpha_and_bad_bytes_
     }
 }
 
-// Frames reach the stages on a 64-byte line whichever decoder made them;
-// a PNG frame's bytes come out blue, green, red, alpha.
-TEST(jpgplay_decode, every_decoder_gives_frames_on_a_cache_line)
+// Every decoder gives a frame the picture release takes back; a PNG
+// frame's bytes come out blue, green, red, alpha. (Frames are malloc'd,
+// not on a cache line: see jpgplay_decode_jpeg.)
+TEST(jpgplay_decode, every_decoder_gives_frames_the_release_takes)
 {
     const int w = 13, h = 5;
     const std::vector<uint8_t> files[] = {jpeg_file(w, h, 3, pattern_pixels(w, h, 3)),
@@ -334,7 +335,7 @@ TEST(jpgplay_decode, every_decoder_gives_frames_on_a_cache_line)
     for (size_t k = 0; k < std::size(files); k++) {
         picture p{};
         ASSERT_TRUE(jpgplay_decode(files[k].data(), files[k].size(), p)) << k;
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(p.pixels) % 64, 0u) << k;
+        ASSERT_NE(p.pixels, nullptr) << k;
         if (k == 3) {
             const uint8_t *px = p.pixels + (2 * w + 9) * 4;
             EXPECT_EQ(px[0], 7);

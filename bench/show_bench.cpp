@@ -837,6 +837,10 @@ void columns_print(const char *title, const int *modes, int mode_count, const in
 
 std::string waits_line()
 {
+    // The program's own choice takes its variables off once libgomp has
+    // read them: say what it chose rather than "unset".
+    if (plat_waits_adaptive() && !getenv("OMP_WAIT_POLICY") && !getenv("GOMP_SPINCOUNT"))
+        return "the row loops' pool with its adaptive spin, OpenMP's team passive";
     const char *policy = getenv("OMP_WAIT_POLICY"), *count = getenv("GOMP_SPINCOUNT");
     char text[160];
     std::snprintf(text, sizeof text, "OMP_WAIT_POLICY=%s GOMP_SPINCOUNT=%s (%.0f us spin)", policy ? policy : "unset",

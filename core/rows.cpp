@@ -23,13 +23,6 @@ std::chrono::nanoseconds rows_spin_time()
     return plat_waits_spin_time();
 }
 
-inline void rows_pause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
 // Spins until `ready()` holds or the spin time has passed; true if it holds.
 template <class Ready> bool rows_spin(Ready ready)
 {
@@ -41,7 +34,7 @@ template <class Ready> bool rows_spin(Ready ready)
         for (int k = 0; k < 64; k++) {
             if (ready())
                 return true;
-            rows_pause();
+            rows_detail::pause();
         }
         if (std::chrono::steady_clock::now() - start >= limit)
             return ready();

@@ -124,6 +124,14 @@ inline int rows_thread_num()
 }
 
 namespace rows_detail {
+// One step of a spin: tells the processor the thread is only waiting.
+inline void pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 // A loop of a part run by the leader alone (too small, or not worth the
 // hand-over): inside it the leader is thread 0 of one.
 void alone(void (*call)(void *, int64_t, int64_t), void *body, int64_t begin, int64_t end);

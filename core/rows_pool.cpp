@@ -75,13 +75,6 @@ constexpr rows_clock::duration rows_pool_spin_time()
     return std::chrono::duration_cast<rows_clock::duration>(rows_pool_spin_most);
 }
 
-inline void rows_pool_pause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
 // Spins for up to `limit` until `value` no longer reads `old` (`now` then
 // holds what it reads). False when the time ran out, the workers were
 // hushed, or the clock showed a gap (`gap` set).
@@ -98,7 +91,7 @@ bool rows_pool_spin(const std::atomic<uint32_t> &value, uint32_t old, uint32_t &
         for (int k = 0; k < 64; k++) {
             if ((now = value.load(std::memory_order_acquire)) != old)
                 return true;
-            rows_pool_pause();
+            rows_detail::pause();
         }
         const rows_clock::time_point t = rows_clock::now();
         if (t - last > rows_pool_gap) {

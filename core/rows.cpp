@@ -13,31 +13,41 @@ namespace {
 // The most parts a stretch is cut into.
 constexpr int rows_parts_most = 8;
 
-// How long a waiting thread spins before it sleeps: as long as OpenMP's
-// own threads do (platform/plat_waits.h), so a part's threads give way to
-// other programs as soon as the part idles. The program waits passively
-// (no spin); under a spinning policy the user chose, the gaps between one
-// channel's loops (a few microseconds) are spun through.
+// How long a waiting thread spins before it sleeps. Under the program's
+// own policy, as the row loops' pool does (core/rows_pool.cpp): while the
+// machine is quiet the gaps between one channel's loops are spun through,
+// and nobody spins while other programs take the processors. Under a
+// policy the user chose, as long as OpenMP's own threads do
+// (platform/plat_waits.h).
 std::chrono::nanoseconds rows_spin_time()
 {
-    return plat_waits_spin_time();
+    return plat_waits_adaptive() ? rows_pool_spin_for_parts() : plat_waits_spin_time();
 }
 
 // Spins until `ready()` holds or the spin time has passed; true if it holds.
+// A gap in the clock reads (the thread was off its processor) ends the spin
+// and tells the pool.
 template <class Ready> bool rows_spin(Ready ready)
 {
     const std::chrono::nanoseconds limit = rows_spin_time();
     if (limit.count() == 0)
         return ready();
     const auto start = std::chrono::steady_clock::now();
+    auto last = start;
     for (;;) {
         for (int k = 0; k < 64; k++) {
             if (ready())
                 return true;
             rows_detail::pause();
         }
-        if (std::chrono::steady_clock::now() - start >= limit)
+        const auto t = std::chrono::steady_clock::now();
+        if (t - last >= limit) {
+            rows_pool_spin_gap(t - last);
             return ready();
+        }
+        if (t - start >= limit)
+            return ready();
+        last = t;
     }
 }
 

@@ -25,12 +25,18 @@
 //   recent waits ended within the spin time (measured whether it spun or
 //   slept), it sleeps at once.
 // - The pool gives the processors back as soon as another program wants
-//   them: when the system took a thread's processor from it since its last
-//   look (a count of involuntary switches that moved, or a gap in its
+//   them: when a thread of the pool waited for its processor, since its
+//   last look, for rows_pool_taken_least or more (the time the system
+//   says the thread waited while it could run, or a gap that long in its
 //   clock reads while it spun; the leader looks at every loop), nobody
 //   spins and the loops go to OpenMP's passive team for a while (5 ms,
 //   doubled while a thread is taken again within a second, at most
-//   160 ms); then the pool tries again.
+//   160 ms); then the pool tries again. Another program that shares a
+//   processor takes it for whole time slices (a millisecond or more); the
+//   program's own short threads (audio, input) take it for microseconds
+//   and do not count: counting every switch, as the pool first did, put
+//   it to rest most of the time on a quiet machine. Where the system does
+//   not say how long a thread waited, every involuntary switch counts.
 //
 // The leader's wait for the blocks still running follows the same rule
 // (without the hit rate: that wait is as long as a block).
@@ -44,9 +50,10 @@ using rows_clock = std::chrono::steady_clock;
 
 constexpr int rows_pool_most = 256;
 constexpr std::chrono::microseconds rows_pool_spin_most{250};
-// A gap this long between two clock reads of a spin (normally a microsecond
-// or two apart): the thread was off its processor.
-constexpr std::chrono::microseconds rows_pool_gap{50};
+// A thread that waited this long for its processor since its last look
+// was taken by another program (or a gap this long between two clock reads
+// of a spin, normally a microsecond or two apart).
+constexpr std::chrono::microseconds rows_pool_taken_least{300};
 constexpr std::chrono::milliseconds rows_pool_rest_first{5}, rows_pool_rest_most{160};
 constexpr std::chrono::seconds rows_pool_rest_again{1};
 // Waits a worker remembers for its hit rate (halved past this).
@@ -94,7 +101,7 @@ bool rows_pool_spin(const std::atomic<uint32_t> &value, uint32_t old, uint32_t &
             rows_detail::pause();
         }
         const rows_clock::time_point t = rows_clock::now();
-        if (t - last > rows_pool_gap) {
+        if (t - last >= rows_pool_taken_least) {
             gap = true;
             return false;
         }
@@ -106,7 +113,7 @@ bool rows_pool_spin(const std::atomic<uint32_t> &value, uint32_t old, uint32_t &
 
 // A thread's own record of its waits (each worker's, and the leader's).
 struct rows_waiter {
-    int64_t preemptions = -1;
+    int64_t delay = -1, preemptions = -1;
     int waits = 0, hits = 0;
 };
 
@@ -119,13 +126,26 @@ constinit thread_local rows_waiter rows_pool_waiter;
 std::atomic<int64_t> rows_pool_taken{0}, rows_pool_rest{0}, rows_pool_spin_again{0};
 std::atomic<bool> rows_pool_always_serves{false};
 
+// Whether the system took the thread's processor since its last look.
+bool rows_pool_taken_since(rows_waiter &w)
+{
+    const int64_t delay = plat_waits_run_delay();
+    if (delay >= 0) {
+        const bool taken = w.delay >= 0 && delay - w.delay >= std::chrono::nanoseconds(rows_pool_taken_least).count();
+        w.delay = delay;
+        return taken;
+    }
+    const int64_t count = plat_waits_preemptions();
+    const bool taken = w.preemptions >= 0 && count != w.preemptions;
+    w.preemptions = count;
+    return taken;
+}
+
 // Notes whether the system took the thread's processor since its last look
-// (a count that moved, or `gap`): then nobody spins for a while.
+// (or `gap`): then nobody spins for a while.
 void rows_pool_look(rows_waiter &w, bool gap, rows_clock::time_point now)
 {
-    const int64_t count = plat_waits_preemptions();
-    const bool taken = gap || (w.preemptions >= 0 && count != w.preemptions);
-    w.preemptions = count;
+    const bool taken = rows_pool_taken_since(w) || gap;
     if (!taken)
         return;
     const int64_t t = now.time_since_epoch().count();
@@ -321,6 +341,23 @@ void rows_pool_always(bool on)
 void rows_pool_hush()
 {
     rows_pool().hush.store(true, std::memory_order_relaxed);
+}
+
+std::chrono::nanoseconds rows_pool_spin_for_parts()
+{
+    if (!rows_pool_serves())
+        return std::chrono::nanoseconds(0);
+    const rows_clock::time_point now = rows_clock::now();
+    rows_pool_look(rows_pool_waiter, false, now);
+    if (now.time_since_epoch().count() < rows_pool_spin_again.load(std::memory_order_relaxed))
+        return std::chrono::nanoseconds(0);
+    return rows_pool_spin_time();
+}
+
+void rows_pool_spin_gap(std::chrono::nanoseconds gap)
+{
+    if (rows_pool_serves() && gap >= rows_pool_taken_least)
+        rows_pool_look(rows_pool_waiter, true, rows_clock::now());
 }
 
 uint32_t rows_pool_wait_change(const std::atomic<uint32_t> &value, uint32_t old)

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 // Runs call(body, first, last) over [begin, end) in blocks of `chunk`, on
@@ -47,6 +48,16 @@ void rows_pool_always(bool on);
 // Tells the workers that no loop of theirs follows for a while (the
 // render parts run on other threads): they sleep rather than spin.
 void rows_pool_hush();
+
+// How long a thread of the render parts (core/rows.cpp) may spin now for
+// its part's next loop: the pool's spin while the pool serves and no
+// thread of the program was lately kept from its processor (looked at for
+// the calling thread here); 0 while the loops go to OpenMP's team.
+std::chrono::nanoseconds rows_pool_spin_for_parts();
+
+// A thread that spun found a gap of `gap` in its clock reads (it was off its
+// processor): past the pool's limit, nobody spins for a while.
+void rows_pool_spin_gap(std::chrono::nanoseconds gap);
 
 // The leader's wait for the blocks still running: until `value` no longer
 // reads `old`; returns what it reads then.

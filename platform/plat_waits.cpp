@@ -1,5 +1,6 @@
 #include "platform/plat_waits.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -78,6 +79,37 @@ int64_t plat_waits_preemptions()
     if (getrusage(RUSAGE_THREAD, &use) != 0)
         return 0;
     return (int64_t)use.ru_nivcsw;
+}
+
+namespace {
+
+// The calling thread's scheduler figures (time run, time waited for a
+// processor, slices), opened once per thread and read afresh each time.
+struct plat_sched_file {
+    int fd = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    ~plat_sched_file()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+} // namespace
+
+int64_t plat_waits_run_delay()
+{
+    thread_local plat_sched_file file;
+    if (file.fd < 0)
+        return -1;
+    char text[96];
+    const ssize_t n = pread(file.fd, text, sizeof text - 1, 0);
+    if (n <= 0)
+        return -1;
+    text[n] = 0;
+    long long run = 0, waited = 0;
+    if (std::sscanf(text, "%lld %lld", &run, &waited) != 2)
+        return -1;
+    return waited;
 }
 
 std::chrono::nanoseconds plat_waits_spin_time()

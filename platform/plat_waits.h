@@ -16,7 +16,8 @@
 // loops to OpenMP's team.
 //
 // OpenMP's team therefore still runs those loops, and the render parts
-// (the threaded render modes), and must wait passively. libgomp reads OMP_WAIT_POLICY and GOMP_SPINCOUNT once, while it loads
+// (the threaded render modes, whose own hand-over between a part's loops
+// spins by the pool's rule), and must wait passively. libgomp reads OMP_WAIT_POLICY and GOMP_SPINCOUNT once, while it loads
 // (before main and before any constructor of the program), and has no
 // call to change them afterwards: plat_waits_choose therefore sets
 // OMP_WAIT_POLICY=passive and starts the program again in place (execv of
@@ -47,5 +48,11 @@ bool plat_waits_adaptive();
 
 // How many times the system has taken the calling thread's processor from
 // it while it could run (involuntary context switches): a count that moves
-// says another program wants the processors.
+// says another thread wants the processors.
 int64_t plat_waits_preemptions();
+
+// How long the calling thread has waited, in all, for a processor while it
+// could run (nanoseconds; -1 where the system does not say). A switch to
+// another of the program's threads for a few microseconds moves it little;
+// another program that shares the processor moves it by whole time slices.
+int64_t plat_waits_run_delay();

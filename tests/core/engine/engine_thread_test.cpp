@@ -6,6 +6,7 @@
 #include "core/engine/render_workers.h"
 #include "core/engine_fixture.h"
 #include "core/rows.h"
+#include "core/rows_pool.h"
 #include "platform/plat_video_thread.h"
 #include "support/picture_fixture.h"
 #include "support/thread_ids.h"
@@ -138,6 +139,14 @@ TEST_P(render_worker_test, turns_after_the_first_start_no_thread)
     render_workers_start((uint8_t)GetParam());
     for (int turn = 0; turn < 5; turn++)
         engine_loop_turn();
+    // A row loop runs on the row loops' pool, or on the OpenMP team while
+    // the machine is too busy for the pool to spin: on a busy machine the
+    // team may first be needed in any turn, so both are started here.
+    rows_pool_start(omp_get_max_threads());
+    std::atomic<int> warm{0};
+#pragma omp parallel
+    warm++;
+    EXPECT_EQ(warm, omp_get_max_threads());
     const std::set<long> before = thread_ids_now();
     team_loops = 0;
     for (int turn = 0; turn < 50; turn++)

@@ -1,9 +1,9 @@
 // LUMA PIXEL's rows: each pixel (or each colour byte) taken from the
 // top-left pixel of the block of its own size that holds it. The block
-// sizes and the places they point at are worked out a stretch of pixels
-// at a time in vector lanes (AVX2 and AVX-512 clones where the processor
-// and the cap in gfxlib/gfx_isa.h allow them); the pixels are then fetched
-// one by one, which on the processors we measured beats a vector gather.
+// sizes and the places they point at are worked out in vector lanes and
+// the pixels fetched with a vector gather (AVX2 and AVX-512 clones where
+// the processor and the cap in gfxlib/gfx_isa.h allow them); the portable
+// loop fetches them one by one.
 //
 // Threads: any; a call reads `frame` and writes only its own row of `out`.
 #pragma once

@@ -91,10 +91,12 @@ TEST(posteffects_luma_pixel_rows, every_clone_gives_the_rule)
 }
 
 // Block corners far from the origin: the single-precision corners stay
-// exact on a wide row and deep in a tall frame.
+// exact on a wide row and deep in a tall frame, on both sides of the
+// bound where the AVX-512 loop's reciprocal estimate gives way to AVX2's
+// Newton step (8128).
 TEST(posteffects_luma_pixel_rows, corners_stay_exact_far_from_the_origin)
 {
-    const int32_t sizes[][2] = {{4100, 2}, {2, 4100}};
+    const int32_t sizes[][2] = {{4100, 2}, {2, 4100}, {16, 4100}, {8127, 2}, {16, 8127}, {8200, 2}, {16, 8200}};
     isa_cap_guard guard;
     for (const auto &size : sizes) {
         const int32_t w = size[0], h = size[1];

@@ -60,8 +60,23 @@ luma_measure luma_measure_of(posteffects_luma_pixel_rule rule, int c)
             1.0f / (float)full};
 }
 
+// The n pixels of `o` from their places, one by one: whole pixels from
+// at[0], or (per_byte) each colour byte from its own place, the fourth
+// byte kept.
+[[gnu::always_inline]] inline void luma_fetch(const uint32_t *frame, uint32_t *o, const uint32_t (*at)[luma_stretch],
+                                              int32_t n, bool per_byte)
+{
+    if (!per_byte)
+        for (int32_t i = 0; i < n; i++)
+            o[i] = frame[at[0][i]];
+    else
+        for (int32_t i = 0; i < n; i++)
+            o[i] = (o[i] & 0xFF000000u) | (frame[at[0][i]] & 0xFFu) | (frame[at[1][i]] & 0xFF00u) |
+                   (frame[at[2][i]] & 0xFF0000u);
+}
+
 // Columns x0 .. x0 + count - 1 of row y into `out` (that row), a stretch
-// at a time through the places, the pixels fetched one by one.
+// at a time through the places.
 void luma_row_portable(const uint32_t *frame, size_t w, int32_t y, uint32_t *out, posteffects_luma_pixel_rule rule,
                        int32_t x0, int32_t count)
 {
@@ -69,26 +84,17 @@ void luma_row_portable(const uint32_t *frame, size_t w, int32_t y, uint32_t *out
     uint32_t at[3][luma_stretch];
     for (int32_t end = x0 + count; x0 < end; x0 += luma_stretch) {
         const int32_t n = std::min(luma_stretch, end - x0);
-        uint32_t *o = out + x0;
-        if (rule.type < 2) {
-            luma_places(in + x0, at[0], n, x0, y, (int32_t)w, luma_measure_of(rule, -1));
-            for (int32_t i = 0; i < n; i++)
-                o[i] = frame[at[0][i]];
-        } else {
-            for (int c = 0; c < 3; c++)
-                luma_places(in + x0, at[c], n, x0, y, (int32_t)w, luma_measure_of(rule, c));
-            for (int32_t i = 0; i < n; i++)
-                o[i] = (o[i] & 0xFF000000u) | (frame[at[0][i]] & 0xFFu) | (frame[at[1][i]] & 0xFF00u) |
-                       (frame[at[2][i]] & 0xFF0000u);
-        }
+        for (int c = rule.type < 2 ? -1 : 0; c < (rule.type < 2 ? 0 : 3); c++)
+            luma_places(in + x0, at[std::max(c, 0)], n, x0, y, (int32_t)w, luma_measure_of(rule, c));
+        luma_fetch(frame, out + x0, at, n, rule.type >= 2);
     }
 }
 
 #if defined(__x86_64__)
 // The clones work a row out in vector lanes and fetch the blocks' pixels
-// with a vector gather (on the processor we measured, an Intel Xeon with
-// AVX-512, the gather beat storing the places and loading the pixels one
-// by one). Per lane, all in float:
+// with a vector gather, or store the places a stretch at a time and fetch
+// them one by one as the portable loop does (posteffects_luma_pixel_gather
+// picks). Per lane, all in float:
 //   b = trunc(m * slope + base), slope = +-level / full and base = 1 +
 //     0.5 / full (dark) or level + 1 + 0.5 / full (light): the rounding of
 //     the constants and the sum is below 2^-14, against the 0.5 / full
@@ -134,7 +140,9 @@ luma_wide_rule luma_wide_rule_of(posteffects_luma_pixel_rule rule, int32_t full)
     return _mm512_maskz_cvttps_epi32(0xFFFF, _mm512_mul_ps(_mm512_fmadd_ps(qy, wf, qx), b));
 }
 
-// As luma_row_portable, count a multiple of sixteen.
+// As luma_row_portable from column 0, count a multiple of sixteen; the
+// pixels by gather or one by one.
+template <bool gather>
 GFX_AVX512 void luma_row_avx512(const uint32_t *frame, size_t w, int32_t y, uint32_t *out,
                                 posteffects_luma_pixel_rule rule, int32_t count)
 {
@@ -144,33 +152,45 @@ GFX_AVX512 void luma_row_avx512(const uint32_t *frame, size_t w, int32_t y, uint
     __m512 xh = _mm512_add_ps(_mm512_set_ps(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0),
                               _mm512_set1_ps(0.5f));
     const __m512i none = _mm512_setzero_si512();
-    if (rule.type < 2) {
-        const luma_wide_rule k = luma_wide_rule_of(rule, 767);
-        const __m512i colours = _mm512_set1_epi32(0x00010101), pairs = _mm512_set1_epi16(1);
-        for (int32_t x = 0; x < count; x += 16, xh = _mm512_add_ps(xh, step)) {
-            const __m512i p = _mm512_loadu_si512(in + x);
-            const __m512i sum = _mm512_madd_epi16(_mm512_maddubs_epi16(p, colours), pairs);
-            const __m512i at = luma_places16(_mm512_maskz_cvtepi32_ps(0xFFFF, sum), k, xh, yh, wf);
-            _mm512_storeu_si512(out + x, _mm512_mask_i32gather_epi32(none, 0xFFFF, at, frame, 4));
-        }
-        return;
-    }
-    // Each colour byte from its own block, moved into its lane's low byte
-    // (the other bytes zero); the fourth byte of `out` stays.
-    const luma_wide_rule k = luma_wide_rule_of(rule, 255);
-    const __m512i low[3] = {_mm512_set1_epi32((int)0x80808000u), _mm512_set1_epi32((int)0x80808001u),
-                            _mm512_set1_epi32((int)0x80808002u)};
+    const bool per_byte = rule.type >= 2;
+    const luma_wide_rule k = luma_wide_rule_of(rule, per_byte ? 255 : 767);
+    const __m512i colours = _mm512_set1_epi32(0x00010101), pairs = _mm512_set1_epi16(1);
+    // Each colour byte moved into its lane's low byte (the other bytes
+    // zero).
     const __m512i lane = _mm512_set4_epi32(12, 8, 4, 0);
-    for (int32_t x = 0; x < count; x += 16, xh = _mm512_add_ps(xh, step)) {
-        const __m512i p = _mm512_loadu_si512(in + x);
-        __m512i o = none;
-        for (int c = 0; c < 3; c++) {
-            const __m512i v = _mm512_shuffle_epi8(p, _mm512_add_epi32(low[c], lane));
-            const __m512i at = luma_places16(_mm512_maskz_cvtepi32_ps(0xFFFF, v), k, xh, yh, wf);
-            o = _mm512_mask_blend_epi8(0x1111111111111111ull << c, o,
-                                       _mm512_mask_i32gather_epi32(none, 0xFFFF, at, frame, 4));
+    const __m512i low[3] = {_mm512_add_epi32(_mm512_set1_epi32((int)0x80808000u), lane),
+                            _mm512_add_epi32(_mm512_set1_epi32((int)0x80808001u), lane),
+                            _mm512_add_epi32(_mm512_set1_epi32((int)0x80808002u), lane)};
+    alignas(64) uint32_t at[3][luma_stretch];
+    for (int32_t x0 = 0; x0 < count; x0 += luma_stretch) {
+        const int32_t n = std::min(luma_stretch, count - x0);
+        for (int32_t i = 0; i < n; i += 16, xh = _mm512_add_ps(xh, step)) {
+            const __m512i p = _mm512_loadu_si512(in + x0 + i);
+            if (!per_byte) {
+                const __m512i sum = _mm512_madd_epi16(_mm512_maddubs_epi16(p, colours), pairs);
+                const __m512i places = luma_places16(_mm512_maskz_cvtepi32_ps(0xFFFF, sum), k, xh, yh, wf);
+                if (gather)
+                    _mm512_storeu_si512(out + x0 + i, _mm512_mask_i32gather_epi32(none, 0xFFFF, places, frame, 4));
+                else
+                    _mm512_store_si512(at[0] + i, places);
+                continue;
+            }
+            __m512i o = none;
+            for (int c = 0; c < 3; c++) {
+                const __m512 v = _mm512_maskz_cvtepi32_ps(0xFFFF, _mm512_shuffle_epi8(p, low[c]));
+                const __m512i places = luma_places16(v, k, xh, yh, wf);
+                if (gather)
+                    o = _mm512_mask_blend_epi8(0x1111111111111111ull << c, o,
+                                               _mm512_mask_i32gather_epi32(none, 0xFFFF, places, frame, 4));
+                else
+                    _mm512_store_si512(at[c] + i, places);
+            }
+            // The fourth byte of `out` stays.
+            if (gather)
+                _mm512_mask_storeu_epi8(out + x0 + i, 0x7777777777777777ull, o);
         }
-        _mm512_mask_storeu_epi8(out + x, 0x7777777777777777ull, o);
+        if (!gather)
+            luma_fetch(frame, out + x0, at, n, per_byte);
     }
 }
 
@@ -189,7 +209,8 @@ GFX_AVX512 void luma_row_avx512(const uint32_t *frame, size_t w, int32_t y, uint
     return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(qy, wf), qx), b));
 }
 
-// As luma_row_portable, count a multiple of eight.
+// As luma_row_avx512, count a multiple of eight.
+template <bool gather>
 __attribute__((target("avx2"))) void luma_row_avx2(const uint32_t *frame, size_t w, int32_t y, uint32_t *out,
                                                    posteffects_luma_pixel_rule rule, int32_t count)
 {
@@ -198,35 +219,59 @@ __attribute__((target("avx2"))) void luma_row_avx2(const uint32_t *frame, size_t
     const __m256 wf = _mm256_set1_ps((float)w), yh = _mm256_set1_ps((float)y + 0.5f);
     const __m256 step = _mm256_set1_ps(8.0f);
     __m256 xh = _mm256_set_ps(7.5f, 6.5f, 5.5f, 4.5f, 3.5f, 2.5f, 1.5f, 0.5f);
-    if (rule.type < 2) {
-        const luma_wide_rule k = luma_wide_rule_of(rule, 767);
-        const __m256i colours = _mm256_set1_epi32(0x00010101), pairs = _mm256_set1_epi16(1);
-        for (int32_t x = 0; x < count; x += 8, xh = _mm256_add_ps(xh, step)) {
-            const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + x));
-            const __m256 sum = _mm256_cvtepi32_ps(_mm256_madd_epi16(_mm256_maddubs_epi16(p, colours), pairs));
-            const __m256i at = luma_places8(sum, k, xh, yh, wf);
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + x), _mm256_i32gather_epi32(base, at, 4));
-        }
-        return;
-    }
-    const luma_wide_rule k = luma_wide_rule_of(rule, 255);
+    const bool per_byte = rule.type >= 2;
+    const luma_wide_rule k = luma_wide_rule_of(rule, per_byte ? 255 : 767);
+    const __m256i colours = _mm256_set1_epi32(0x00010101), pairs = _mm256_set1_epi16(1);
     const __m256i byte = _mm256_set1_epi32(255);
-    for (int32_t x = 0; x < count; x += 8, xh = _mm256_add_ps(xh, step)) {
-        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + x));
-        auto *o = reinterpret_cast<__m256i *>(out + x);
-        __m256i r = _mm256_and_si256(_mm256_loadu_si256(o), _mm256_set1_epi32((int)0xFF000000u));
-        for (int c = 0; c < 3; c++) {
-            const __m256 v = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(p, 8 * c), byte));
-            const __m256i at = luma_places8(v, k, xh, yh, wf);
-            r = _mm256_or_si256(r, _mm256_and_si256(_mm256_i32gather_epi32(base, at, 4),
-                                                    _mm256_slli_epi32(byte, 8 * c)));
+    alignas(32) uint32_t at[3][luma_stretch];
+    for (int32_t x0 = 0; x0 < count; x0 += luma_stretch) {
+        const int32_t n = std::min(luma_stretch, count - x0);
+        for (int32_t i = 0; i < n; i += 8, xh = _mm256_add_ps(xh, step)) {
+            const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + x0 + i));
+            auto *o = reinterpret_cast<__m256i *>(out + x0 + i);
+            if (!per_byte) {
+                const __m256 sum = _mm256_cvtepi32_ps(_mm256_madd_epi16(_mm256_maddubs_epi16(p, colours), pairs));
+                const __m256i places = luma_places8(sum, k, xh, yh, wf);
+                if (gather)
+                    _mm256_storeu_si256(o, _mm256_i32gather_epi32(base, places, 4));
+                else
+                    _mm256_store_si256(reinterpret_cast<__m256i *>(at[0] + i), places);
+                continue;
+            }
+            // The fourth byte of `out` stays.
+            __m256i r = gather ? _mm256_and_si256(_mm256_loadu_si256(o), _mm256_set1_epi32((int)0xFF000000u))
+                               : _mm256_setzero_si256();
+            for (int c = 0; c < 3; c++) {
+                const __m256 v = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(p, 8 * c), byte));
+                const __m256i places = luma_places8(v, k, xh, yh, wf);
+                if (gather)
+                    r = _mm256_or_si256(r, _mm256_and_si256(_mm256_i32gather_epi32(base, places, 4),
+                                                            _mm256_slli_epi32(byte, 8 * c)));
+                else
+                    _mm256_store_si256(reinterpret_cast<__m256i *>(at[c] + i), places);
+            }
+            if (gather)
+                _mm256_storeu_si256(o, r);
         }
-        _mm256_storeu_si256(o, r);
+        if (!gather)
+            luma_fetch(frame, out + x0, at, n, per_byte);
     }
 }
 #endif
 
+bool luma_gather_first()
+{
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    return __builtin_cpu_is("intel");
+#else
+    return false;
+#endif
+}
+
 } // namespace
+
+std::atomic<bool> posteffects_luma_pixel_gather{luma_gather_first()};
 
 void posteffects_luma_pixel_row(const uint32_t *frame, size_t w, int32_t y, uint32_t *out,
                                 posteffects_luma_pixel_rule rule)
@@ -236,12 +281,13 @@ void posteffects_luma_pixel_row(const uint32_t *frame, size_t w, int32_t y, uint
     const int32_t isa = gfx_isa();
     const int32_t side = std::max((int32_t)std::min(w, (size_t)INT32_MAX), y + 1);
     if (isa >= gfx_isa_avx2 && (size_t)(y + 1) * w <= luma_exact_place && side < luma_avx2_side) {
+        const bool gather = posteffects_luma_pixel_gather.load(std::memory_order_relaxed);
         if (isa >= gfx_isa_avx512 && side < luma_avx512_side) {
             done = (int32_t)w / 16 * 16;
-            luma_row_avx512(frame, w, y, out, rule, done);
+            (gather ? luma_row_avx512<true> : luma_row_avx512<false>)(frame, w, y, out, rule, done);
         } else {
             done = (int32_t)w / 8 * 8;
-            luma_row_avx2(frame, w, y, out, rule, done);
+            (gather ? luma_row_avx2<true> : luma_row_avx2<false>)(frame, w, y, out, rule, done);
         }
     }
 #endif

@@ -4,8 +4,8 @@
 // threshold exactly when their bands differ. The division is a multiply
 // and a shift, exact over the values' range (noted at each), so the
 // portable loops are plain selects the compiler turns into whole vectors
-// (the per-colour loop compiled for SSE2 and AVX2). The brightness loops
-// at AVX2 keep the bands as bytes, 32 to a register. The AVX-512 build is
+// (compiled for SSE2). The AVX2 loops are written by hand, 32 bytes a
+// step, the brightness bands kept as bytes. The AVX-512 build is
 // written by hand: it keeps to unmasked loads and stores on whole cache
 // lines except at the ends of a run, since a load masked through a
 // general register stalled the loads around it on the processors we
@@ -340,13 +340,47 @@ COUNTOUR_AVX2 void luma_block_avx2(const uint32_t *frame, uint32_t *work, int32_
     luma_block<luma_avx2>(frame, work, w, h, ya, yb, magic, head);
 }
 
-__attribute__((target("avx2"))) void rgb_run_avx2(const uint8_t *frame, uint8_t *work, size_t from, size_t count,
-                                                  ptrdiff_t row, const rgb_rule &rule)
+// rgb_run with AVX2, 32 bytes a step: the bands in 16-bit lanes, their
+// matches packed back to bytes, the fourth bytes cleared in the same step
+// by a mask; the last bytes of the run (whole pixels) through rgb_run.
+template <bool by_one>
+COUNTOUR_AVX2 void rgb_run_avx2_steps(const uint8_t *frame, uint8_t *work, size_t from, size_t count,
+                                      ptrdiff_t row, uint16_t m)
+{
+    const uint8_t *in = frame + from;
+    uint8_t *out = work + from;
+    const __m256i one = _mm256_set1_epi8(1), zero = _mm256_setzero_si256(), mv = _mm256_set1_epi16((short)m);
+    const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+    auto at = [&](ptrdiff_t j) COUNTOUR_AVX2 { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + j)); };
+    auto band = [&](__m256i x) COUNTOUR_AVX2 { return by_one ? x : _mm256_mulhi_epu16(x, mv); };
+    size_t j = 0;
+    for (; j + 32 <= count; j += 32) {
+        const ptrdiff_t i = (ptrdiff_t)j;
+        const __m256i l = at(i - 4), r = at(i + 4), u = at(i - row), d = at(i + row);
+        // max(v, 1) - 1 of the smallest and the largest neighbour.
+        const __m256i lo = _mm256_subs_epu8(_mm256_min_epu8(_mm256_min_epu8(l, r), _mm256_min_epu8(u, d)), one);
+        const __m256i hi = _mm256_subs_epu8(_mm256_max_epu8(_mm256_max_epu8(l, r), _mm256_max_epu8(u, d)), one);
+        __m256i same;
+        if (by_one)
+            same = _mm256_cmpeq_epi8(lo, hi);
+        else
+            same = _mm256_packs_epi16(
+                _mm256_cmpeq_epi16(band(_mm256_unpacklo_epi8(lo, zero)), band(_mm256_unpacklo_epi8(hi, zero))),
+                _mm256_cmpeq_epi16(band(_mm256_unpackhi_epi8(lo, zero)), band(_mm256_unpackhi_epi8(hi, zero))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + j),
+                            _mm256_and_si256(_mm256_andnot_si256(same, at(i)), colour));
+    }
+    if (j < count)
+        rgb_run<by_one>(frame, work, from + j, count - j, row, m);
+}
+
+COUNTOUR_AVX2 void rgb_run_avx2(const uint8_t *frame, uint8_t *work, size_t from, size_t count, ptrdiff_t row,
+                                const rgb_rule &rule)
 {
     if (rule.m)
-        rgb_run<false>(frame, work, from, count, row, rule.m);
+        rgb_run_avx2_steps<false>(frame, work, from, count, row, rule.m);
     else
-        rgb_run<true>(frame, work, from, count, row, rule.m);
+        rgb_run_avx2_steps<true>(frame, work, from, count, row, rule.m);
 }
 
 GFX_AVX512 void luma_block_avx512(const uint32_t *frame, uint32_t *work, int32_t w, int32_t h, int32_t ya,

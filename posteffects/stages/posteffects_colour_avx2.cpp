@@ -34,16 +34,16 @@ template <class F> [[gnu::always_inline]] AVX2_TARGET inline void avx2_run(uint3
 }
 
 // gfx_pixel_luma of each pixel, in its 32-bit lane: ((28 b + 151 g) >> 8)
-// + ((76 r) >> 8), the products summed in 32 bits as the scalar rule does.
+// + ((76 r) >> 8). Both sums fit 16 bits unsigned (45645 and 19380), so
+// they are made side by side in the lane's two halves, shifted there, and
+// added by one multiply-add.
 [[gnu::always_inline]] AVX2_TARGET inline __m256i avx2_luma(__m256i p)
 {
-    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
-    const __m256i even = _mm256_and_si256(p, low);                        // b, r
-    const __m256i odd = _mm256_and_si256(_mm256_srli_epi16(p, 8), low); // g, a
-    const __m256i bg = _mm256_add_epi32(_mm256_madd_epi16(even, _mm256_set1_epi32(28)),
-                                        _mm256_madd_epi16(odd, _mm256_set1_epi32(151)));
-    const __m256i r = _mm256_madd_epi16(even, _mm256_set1_epi32(76 << 16));
-    return _mm256_add_epi32(_mm256_srli_epi32(bg, 8), _mm256_srli_epi32(r, 8));
+    const __m256i even = _mm256_and_si256(p, _mm256_set1_epi32(0x00FF00FF)); // b, r
+    const __m256i odd = _mm256_srli_epi16(p, 8);                              // g, a
+    const __m256i sums = _mm256_add_epi16(_mm256_mullo_epi16(even, _mm256_set1_epi32(76 << 16 | 28)),
+                                          _mm256_mullo_epi16(odd, _mm256_set1_epi32(151)));
+    return _mm256_madd_epi16(_mm256_srli_epi16(sums, 8), _mm256_set1_epi16(1));
 }
 
 // A 256-byte table as its sixteen 16-byte pieces, each in both halves of

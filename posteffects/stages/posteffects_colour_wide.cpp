@@ -29,18 +29,16 @@ template <class F> [[gnu::always_inline]] GFX_AVX512 inline void wide_run(uint32
     }
 }
 
-// gfx_pixel_luma of each pixel, in its 32-bit lane: ((28 b + 151 g) >> 8)
-// + ((76 r) >> 8), the products summed in 32 bits as the scalar rule does.
+// gfx_pixel_luma of each pixel, in its 32-bit lane, as avx2_luma makes it
+// (posteffects_colour_avx2.cpp): 28 b + 151 g and 76 r side by side in
+// 16-bit halves, each shifted down by 8, added by one multiply-add.
 [[gnu::always_inline]] GFX_AVX512 inline __m512i wide_luma(__m512i p)
 {
-    const __m512i even = _mm512_and_si512(p, _mm512_set1_epi32(0x00FF00FF));      // b, r
-    const __m512i odd = _mm512_and_si512(_mm512_srli_epi16(p, 8), _mm512_set1_epi32(0x00FF00FF)); // g, a
-    const __m512i bg = _mm512_add_epi32(_mm512_madd_epi16(even, _mm512_set1_epi32(28)),
-                                        _mm512_madd_epi16(odd, _mm512_set1_epi32(151)));
-    const __m512i r = _mm512_madd_epi16(even, _mm512_set1_epi32(76 << 16));
-    // (The zero-masked shifts: GCC 12 warns of the plain ones' undefined
-    // merge source once they are inlined into a lambda.)
-    return _mm512_add_epi32(_mm512_maskz_srli_epi32(0xFFFF, bg, 8), _mm512_maskz_srli_epi32(0xFFFF, r, 8));
+    const __m512i even = _mm512_and_si512(p, _mm512_set1_epi32(0x00FF00FF)); // b, r
+    const __m512i odd = _mm512_srli_epi16(p, 8);                              // g, a
+    const __m512i sums = _mm512_add_epi16(_mm512_mullo_epi16(even, _mm512_set1_epi32(76 << 16 | 28)),
+                                          _mm512_mullo_epi16(odd, _mm512_set1_epi32(151)));
+    return _mm512_madd_epi16(_mm512_srli_epi16(sums, 8), _mm512_set1_epi16(1));
 }
 
 GFX_AVX512 void wide_table_bytes(uint32_t *px, size_t n, const uint8_t *t)
@@ -86,8 +84,9 @@ GFX_AVX512 void wide_saturation(uint32_t *px, size_t n, int32_t s)
 
 GFX_AVX512 void wide_gray(uint32_t *px, size_t n)
 {
-    const __m512i spread = _mm512_set1_epi32(0x01010101);
-    wide_run(px, n, [&](__m512i p) GFX_AVX512 { return _mm512_mullo_epi32(wide_luma(p), spread); });
+    // The luma is the low byte of its lane: spread it over the four.
+    const __m512i spread = _mm512_set4_epi32(0x0C0C0C0C, 0x08080808, 0x04040404, 0);
+    wide_run(px, n, [&](__m512i p) GFX_AVX512 { return _mm512_shuffle_epi8(wide_luma(p), spread); });
 }
 
 } // namespace

@@ -4,11 +4,12 @@
 // threshold exactly when their bands differ. The division is a multiply
 // and a shift, exact over the values' range (noted at each), so the
 // portable loops are plain selects the compiler turns into whole vectors
-// (compiled for SSE2 and AVX2). The AVX-512 build is written by hand: it
-// keeps to unmasked loads and stores on whole cache lines except at the
-// ends of a run, since a load masked through a general register stalled
-// the loads around it on the processors we measured (Zen 4), and a frame
-// from calloc starts 16 bytes into a line.
+// (compiled for SSE2). The AVX2 loops are written by hand, 32 bytes a
+// step, the brightness bands kept as bytes. The AVX-512 build is
+// written by hand: it keeps to unmasked loads and stores on whole cache
+// lines except at the ends of a run, since a load masked through a
+// general register stalled the loads around it on the processors we
+// measured (Zen 4), and a frame from calloc starts 16 bytes into a line.
 //
 // The loops say `GCC ivdep`, not `omp simd`: OpenMP fixes a simd loop's
 // widest step where the loop is written, before it is inlined into a wider
@@ -57,20 +58,22 @@ struct luma_plain {
 
     static constexpr size_t ring_shift(size_t) { return 0; }
 
-    [[gnu::always_inline]] static void bands(const uint32_t *px, size_t count, uint32_t magic, uint32_t *band, size_t)
+    template <class B>
+    [[gnu::always_inline]] static void bands(const uint32_t *px, size_t count, uint32_t magic, B *band, size_t)
     {
 #pragma GCC ivdep
         for (size_t i = 0; i < count; i++) {
             const uint32_t p = px[i];
             const uint32_t sum = (p & 255) + (p >> 8 & 255) + (p >> 16 & 255);
-            band[i] = ((sum - (sum != 0)) * magic) >> 24;
+            band[i] = (B)(((sum - (sum != 0)) * magic) >> 24);
         }
     }
 
     // A pixel is on a line unless its right, upper and lower neighbours
     // share a band.
-    [[gnu::always_inline]] static void marks(const uint32_t *in, uint32_t *out, const uint32_t *up,
-                                             const uint32_t *mid, const uint32_t *down, size_t count, size_t)
+    template <class B>
+    [[gnu::always_inline]] static void marks(const uint32_t *in, uint32_t *out, const B *up, const B *mid,
+                                             const B *down, size_t count, size_t)
     {
 #pragma GCC ivdep
         for (size_t i = 0; i < count; i++) {
@@ -81,6 +84,69 @@ struct luma_plain {
 };
 
 #if defined(__x86_64__)
+#define COUNTOUR_AVX2 __attribute__((target("avx2")))
+
+// The same with AVX2, the bands as bytes as in luma_wide below: 32 pixels
+// a step, the sum from two multiply-adds, four registers of bands packed
+// into one; the last pixels of a run through luma_plain.
+struct luma_avx2 {
+    using band_t = uint8_t;
+
+    static constexpr size_t ring_shift(size_t) { return 0; }
+
+    // The bands of 8 pixels in their lanes.
+    [[gnu::always_inline]] COUNTOUR_AVX2 static __m256i bands8(__m256i p, __m256i m)
+    {
+        const __m256i sum = _mm256_madd_epi16(_mm256_maddubs_epi16(p, _mm256_set1_epi32(0x00010101)),
+                                              _mm256_set1_epi16(1));
+        const __m256i g = _mm256_add_epi32(sum, _mm256_cmpgt_epi32(sum, _mm256_setzero_si256()));
+        return _mm256_srli_epi32(_mm256_mullo_epi32(g, m), 24);
+    }
+
+    COUNTOUR_AVX2 static void bands(const uint32_t *px, size_t count, uint32_t magic,
+                                                           uint8_t *band, size_t)
+    {
+        const __m256i m = _mm256_set1_epi32((int)magic);
+        // The packs work within 128-bit halves: this puts their 4-byte
+        // groups back in pixel order.
+        const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+        size_t i = 0;
+        for (; i + 32 <= count; i += 32) {
+            __m256i b[4];
+            for (int q = 0; q < 4; q++)
+                b[q] = bands8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(px + i + 8 * q)), m);
+            const __m256i bytes =
+                _mm256_packus_epi16(_mm256_packus_epi32(b[0], b[1]), _mm256_packus_epi32(b[2], b[3]));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(band + i), _mm256_permutevar8x32_epi32(bytes, order));
+        }
+        luma_plain::bands(px + i, count - i, magic, band + i, 0);
+    }
+
+    COUNTOUR_AVX2 static void marks(const uint32_t *in, uint32_t *out, const uint8_t *up,
+                                                           const uint8_t *mid, const uint8_t *down, size_t count,
+                                                           size_t)
+    {
+        auto bytes = [](const uint8_t *b) COUNTOUR_AVX2 {
+            return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b));
+        };
+        size_t i = 0;
+        for (; i + 32 <= count; i += 32) {
+            const __m256i a = bytes(mid + i + 1);
+            const __m256i same =
+                _mm256_and_si256(_mm256_cmpeq_epi8(a, bytes(up + i)), _mm256_cmpeq_epi8(a, bytes(down + i)));
+            const __m128i halves[2] = {_mm256_castsi256_si128(same), _mm256_extracti128_si256(same, 1)};
+            for (int q = 0; q < 4; q++) {
+                // Each pixel's byte widened to a whole-pixel mask.
+                const __m128i part = q % 2 ? _mm_srli_si128(halves[q / 2], 8) : halves[q / 2];
+                const __m256i black = _mm256_cvtepi8_epi32(part);
+                const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i + 8 * q));
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i + 8 * q), _mm256_andnot_si256(black, p));
+            }
+        }
+        luma_plain::marks(in + i, out + i, up + i, mid + i, down + i, count - i, 0);
+    }
+};
+
 // The same with AVX-512, the bands as bytes (no band passes 254): a
 // quarter of the ring's loads, and one compare marks 64 pixels. The sum
 // comes from two multiply-adds; a run's head (up to the frame's first
@@ -268,19 +334,53 @@ void rgb_run_portable(const uint8_t *frame, uint8_t *work, size_t from, size_t c
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void luma_block_avx2(const uint32_t *frame, uint32_t *work, int32_t w, int32_t h,
-                                                     int32_t ya, int32_t yb, uint32_t magic, size_t head)
+COUNTOUR_AVX2 void luma_block_avx2(const uint32_t *frame, uint32_t *work, int32_t w, int32_t h, int32_t ya,
+                                   int32_t yb, uint32_t magic, size_t head)
 {
-    luma_block<luma_plain>(frame, work, w, h, ya, yb, magic, head);
+    luma_block<luma_avx2>(frame, work, w, h, ya, yb, magic, head);
 }
 
-__attribute__((target("avx2"))) void rgb_run_avx2(const uint8_t *frame, uint8_t *work, size_t from, size_t count,
-                                                  ptrdiff_t row, const rgb_rule &rule)
+// rgb_run with AVX2, 32 bytes a step: the bands in 16-bit lanes, their
+// matches packed back to bytes, the fourth bytes cleared in the same step
+// by a mask; the last bytes of the run (whole pixels) through rgb_run.
+template <bool by_one>
+COUNTOUR_AVX2 void rgb_run_avx2_steps(const uint8_t *frame, uint8_t *work, size_t from, size_t count,
+                                      ptrdiff_t row, uint16_t m)
+{
+    const uint8_t *in = frame + from;
+    uint8_t *out = work + from;
+    const __m256i one = _mm256_set1_epi8(1), zero = _mm256_setzero_si256(), mv = _mm256_set1_epi16((short)m);
+    const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+    auto at = [&](ptrdiff_t j) COUNTOUR_AVX2 { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + j)); };
+    auto band = [&](__m256i x) COUNTOUR_AVX2 { return by_one ? x : _mm256_mulhi_epu16(x, mv); };
+    size_t j = 0;
+    for (; j + 32 <= count; j += 32) {
+        const ptrdiff_t i = (ptrdiff_t)j;
+        const __m256i l = at(i - 4), r = at(i + 4), u = at(i - row), d = at(i + row);
+        // max(v, 1) - 1 of the smallest and the largest neighbour.
+        const __m256i lo = _mm256_subs_epu8(_mm256_min_epu8(_mm256_min_epu8(l, r), _mm256_min_epu8(u, d)), one);
+        const __m256i hi = _mm256_subs_epu8(_mm256_max_epu8(_mm256_max_epu8(l, r), _mm256_max_epu8(u, d)), one);
+        __m256i same;
+        if (by_one)
+            same = _mm256_cmpeq_epi8(lo, hi);
+        else
+            same = _mm256_packs_epi16(
+                _mm256_cmpeq_epi16(band(_mm256_unpacklo_epi8(lo, zero)), band(_mm256_unpacklo_epi8(hi, zero))),
+                _mm256_cmpeq_epi16(band(_mm256_unpackhi_epi8(lo, zero)), band(_mm256_unpackhi_epi8(hi, zero))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + j),
+                            _mm256_and_si256(_mm256_andnot_si256(same, at(i)), colour));
+    }
+    if (j < count)
+        rgb_run<by_one>(frame, work, from + j, count - j, row, m);
+}
+
+COUNTOUR_AVX2 void rgb_run_avx2(const uint8_t *frame, uint8_t *work, size_t from, size_t count, ptrdiff_t row,
+                                const rgb_rule &rule)
 {
     if (rule.m)
-        rgb_run<false>(frame, work, from, count, row, rule.m);
+        rgb_run_avx2_steps<false>(frame, work, from, count, row, rule.m);
     else
-        rgb_run<true>(frame, work, from, count, row, rule.m);
+        rgb_run_avx2_steps<true>(frame, work, from, count, row, rule.m);
 }
 
 GFX_AVX512 void luma_block_avx512(const uint32_t *frame, uint32_t *work, int32_t w, int32_t h, int32_t ya,

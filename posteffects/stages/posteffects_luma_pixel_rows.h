@@ -1,15 +1,24 @@
 // LUMA PIXEL's rows: each pixel (or each colour byte) taken from the
 // top-left pixel of the block of its own size that holds it. The block
-// sizes and the places they point at are worked out a stretch of pixels
-// at a time in vector lanes (AVX2 and AVX-512 clones where the processor
-// and the cap in gfxlib/gfx_isa.h allow them); the pixels are then fetched
-// one by one, which on the processors we measured beats a vector gather.
+// sizes and the places they point at are worked out in vector lanes (AVX2
+// and AVX-512 clones where the processor and the cap in gfxlib/gfx_isa.h
+// allow them) and the pixels fetched with a vector gather or one by one.
 //
 // Threads: any; a call reads `frame` and writes only its own row of `out`.
+// posteffects_luma_pixel_gather is set before the rows run (tests) and
+// read by any thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+
+// Whether the clones fetch the pixels with a vector gather (true) or one
+// by one. It starts true on Intel processors, where we measured the gather
+// faster (a Xeon with AVX-512, 1920 x 1080 light 64 on one thread: 1.9-2.0
+// against 2.7 ms), and false elsewhere: on AMD's Zen 4 a 16-lane gather of
+// the same places was slower than the loads one by one. Tests run both.
+extern std::atomic<bool> posteffects_luma_pixel_gather;
 
 // The block size rule: types 0 "light_luma" and 1 "dark_luma" size a block
 // by the pixel's blue + green + red, types 2 and 3 by each colour byte on

@@ -45,12 +45,25 @@ std::vector<uint32_t> luma_pixel_input(int32_t w, int32_t h)
     return px;
 }
 
+// Runs `check` with the clones fetching one by one and by gather; the
+// choice is put back afterwards.
+template <class F> void with_each_fetch(F check)
+{
+    const bool saved = posteffects_luma_pixel_gather.load();
+    for (bool gather : {false, true}) {
+        posteffects_luma_pixel_gather = gather;
+        check(gather);
+    }
+    posteffects_luma_pixel_gather = saved;
+}
+
 } // namespace
 
-// The stage at every instruction set the processor has gives the rule's
-// pixels, over frames of one pixel, odd widths, widths past a vector step
-// and past the stretch the places are worked out in, every type and the
-// smallest, a middle and the largest size.
+// The stage at every instruction set the processor has, fetching by
+// gather and one by one, gives the rule's pixels, over frames of one
+// pixel, odd widths, widths past a vector step and past the stretch the
+// places are worked out in, every type and the smallest, a middle and the
+// largest size.
 TEST(posteffects_luma_pixel_rows, every_clone_gives_the_rule)
 {
     const int32_t sizes[][2] = {{1, 1}, {37, 3}, {15, 17}, {33, 2}, {600, 2}, {5, 90}};
@@ -65,51 +78,56 @@ TEST(posteffects_luma_pixel_rows, every_clone_gives_the_rule)
         const std::vector<uint32_t> in = luma_pixel_input(w, h);
         for (uint8_t type = 0; type < 4; type++)
             for (int32_t level : {1, 64, 255})
-                for (int32_t isa : isa_cap_guard::levels()) {
-                    guard.cap(isa);
-                    rig.show(in);
-                    posteffect_set set{};
-                    set.luma_pixel = 1, set.luma_pixel_type = type, set.luma_pixel_size = level;
-                    source_ctx c = rig.ctx(set);
-                    // The fourth byte types 2 and 3 leave is the work frame's.
-                    uint32_t *work = posteffects_work_frame(&c);
-                    for (size_t i = 0; i < in.size(); i++)
-                        work[i] = (uint32_t)(i * 37 % 251) << 24 | 0x123456u;
-                    posteffects_stage_luma_pixel(&c);
-                    const std::vector<uint32_t> out = rig.shown();
-                    for (int32_t y = 0; y < h; y++)
-                        for (int32_t x = 0; x < w; x++) {
-                            const size_t i = (size_t)y * w + x;
-                            const uint32_t old = (uint32_t)(i * 37 % 251) << 24 | 0x123456u;
-                            ASSERT_EQ(out[i], luma_pixel_model(in, w, x, y, level, type, old))
-                                << w << "x" << h << " type " << (int)type << " level " << level << " isa " << isa
-                                << " at " << x << "," << y;
-                        }
-                }
+                for (int32_t isa : isa_cap_guard::levels())
+                    with_each_fetch([&](bool gather) {
+                        guard.cap(isa);
+                        rig.show(in);
+                        posteffect_set set{};
+                        set.luma_pixel = 1, set.luma_pixel_type = type, set.luma_pixel_size = level;
+                        source_ctx c = rig.ctx(set);
+                        // The fourth byte types 2 and 3 leave is the work frame's.
+                        uint32_t *work = posteffects_work_frame(&c);
+                        for (size_t i = 0; i < in.size(); i++)
+                            work[i] = (uint32_t)(i * 37 % 251) << 24 | 0x123456u;
+                        posteffects_stage_luma_pixel(&c);
+                        const std::vector<uint32_t> out = rig.shown();
+                        for (int32_t y = 0; y < h; y++)
+                            for (int32_t x = 0; x < w; x++) {
+                                const size_t i = (size_t)y * w + x;
+                                const uint32_t old = (uint32_t)(i * 37 % 251) << 24 | 0x123456u;
+                                ASSERT_EQ(out[i], luma_pixel_model(in, w, x, y, level, type, old))
+                                    << w << "x" << h << " type " << (int)type << " level " << level << " isa " << isa
+                                    << " gather " << gather << " at " << x << "," << y;
+                            }
+                    });
     }
     omp_set_num_threads(team);
 }
 
 // Block corners far from the origin: the single-precision corners stay
-// exact on a wide row and deep in a tall frame.
+// exact on a wide row and deep in a tall frame, on both sides of the
+// bound where the AVX-512 loop's reciprocal estimate gives way to AVX2's
+// Newton step (8128).
 TEST(posteffects_luma_pixel_rows, corners_stay_exact_far_from_the_origin)
 {
-    const int32_t sizes[][2] = {{4100, 2}, {2, 4100}};
+    const int32_t sizes[][2] = {{4100, 2}, {2, 4100}, {16, 4100}, {8127, 2}, {16, 8127}, {8200, 2}, {16, 8200}};
     isa_cap_guard guard;
     for (const auto &size : sizes) {
         const int32_t w = size[0], h = size[1];
         const std::vector<uint32_t> in = luma_pixel_input(w, h);
         std::vector<uint32_t> out((size_t)w);
-        for (int32_t isa : isa_cap_guard::levels()) {
-            guard.cap(isa);
-            for (uint8_t type = 0; type < 4; type++)
-                for (int32_t y = h - 2; y < h; y++) {
-                    std::fill(out.begin(), out.end(), 0xAB000000u);
-                    posteffects_luma_pixel_row(in.data(), (size_t)w, y, out.data(), {255, type});
-                    for (int32_t x = 0; x < w; x++)
-                        ASSERT_EQ(out[(size_t)x], luma_pixel_model(in, w, x, y, 255, type, 0xAB000000u))
-                            << w << "x" << h << " type " << (int)type << " isa " << isa << " at " << x << "," << y;
-                }
-        }
+        for (int32_t isa : isa_cap_guard::levels())
+            with_each_fetch([&](bool gather) {
+                guard.cap(isa);
+                for (uint8_t type = 0; type < 4; type++)
+                    for (int32_t y = h - 2; y < h; y++) {
+                        std::fill(out.begin(), out.end(), 0xAB000000u);
+                        posteffects_luma_pixel_row(in.data(), (size_t)w, y, out.data(), {255, type});
+                        for (int32_t x = 0; x < w; x++)
+                            ASSERT_EQ(out[(size_t)x], luma_pixel_model(in, w, x, y, 255, type, 0xAB000000u))
+                                << w << "x" << h << " type " << (int)type << " isa " << isa << " gather " << gather
+                                << " at " << x << "," << y;
+                    }
+            });
     }
 }

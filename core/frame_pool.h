@@ -78,8 +78,12 @@ enum frame_pool_slot : int {
 
 // The channel frames of this turn and who reads them. channel_rendered[k]:
 // channel k has this turn's frame (cleared at every turn's start, set by
-// the render stage and the on-demand renders). mixer_input_used[r][k]: the
-// source of channel r reads channel k's frame this turn.
+// the render stage and the on-demand renders); without render workers a
+// channel that another channel's source reads is rendered ahead of the
+// frame tick, into its slot, and marked channel_rendered_ahead, so that
+// the mixer's hooks hand that frame on as they do the workers'.
+// mixer_input_used[r][k]: the source of channel r reads channel k's frame.
+inline constexpr uint8_t channel_rendered_ahead = 2;
 extern uint8_t channel_rendered[4];
 extern uint8_t mixer_input_used[4][4];
 // The render workers running (0, 1 or 3), as the conductor started them.

@@ -256,8 +256,11 @@ static void mixer_faders(const mixer_frame_choice &choice)
     if (page == 5)
         frame_copy(frame_pool[pool_fade_work], mix_frame);
     if (m.cross_fade_eff[1] != 0 && m.cross_fade_eff[2] != 255) {
-        // Fader 2's left hook takes fader 1's result back from slot 44.
-        if (m.cross_fade_eff[1] != 255)
+        // Fader 2's left hook takes fader 1's result back from slot 44. No
+        // mode runs for a name that is none (an empty sequence entry) and
+        // no hook takes it back: the chain goes on from fader 1's result,
+        // not from whatever slot 44 holds.
+        if (m.cross_fade_eff[1] != 255 && fader_mode_find(choice.mode[1]))
             std::swap(mix_frame, frame_pool[pool_channel0]);
         mixer_run_fader(1, choice, mixer_input_mix1, mixer_input_src3, 2, &mix_frame);
     }

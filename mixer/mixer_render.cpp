@@ -2,9 +2,10 @@
 // then each needed channel renders (source, posteffect set, overlay).
 //
 // Threads: mixer_channels_tick runs on the engine thread. mixer_render_channel
-// runs there for channel 0, the tool row and the hooks, and on a render
-// worker for channels 1..3 (each only for its own channel). The tick
-// accumulators are engine-thread state.
+// runs there for channel 0, the tool row, the hooks and the channels that
+// other channels' sources read (without workers), and on a render worker
+// for channels 1..3 (each only for its own channel). The tick accumulators
+// are engine-thread state.
 #include "mixer/mixer.h"
 
 #include "core/core_state.h"
@@ -168,11 +169,14 @@ static void mixer_render_into_slot(int32_t channel, int32_t slot)
     std::swap(mix_frame, frame_pool[slot]);
 }
 
-// The workers rendered this channel before the frame tick. A worker that
-// covers only some channels leaves the others to the hooks.
+// The workers rendered this channel before the frame tick, or without
+// workers the engine did because another channel's source reads it: its
+// frame is in its slot. A worker that covers only some channels leaves the
+// others to the hooks.
 static bool mixer_worker_rendered(int32_t channel)
 {
-    return render_workers_count() > 0 && channel_rendered[channel];
+    return (render_workers_count() > 0 && channel_rendered[channel]) ||
+           channel_rendered[channel] == channel_rendered_ahead;
 }
 
 static bool mixer_page_is(int a, int b)

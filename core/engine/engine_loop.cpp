@@ -33,26 +33,57 @@ void engine_loop_reset()
     engine_present_seconds = 0;
 }
 
+// need[k]: how many channels' sources read channel k's frame. Fader 1
+// reads channel 2's too when it takes its map from it (the "map" mode).
+static int engine_channel_need(int k)
+{
+    int need = k == 2 && mixer_state.fader_map_3rd ? 1 : 0;
+    for (int r = 0; r < 4; r++)
+        need += mixer_input_used[r][k];
+    return need;
+}
+
 // Mode 2 renders channel 2 on the engine thread when something shows or
 // reads it; otherwise the mixer renders it on demand.
 static bool engine_channel2_needed()
 {
-    int need = 0;
-    for (int r = 0; r < 4; r++)
-        need += mixer_input_used[r][2];
     int32_t fader = mixer_crossfade2_live();
     uint8_t page = engine_settings.gui_page;
-    return need != 0 || (fader != 0 && fader != 255) || page == 3 || page == 7 || (fader == 255 && page == 1);
+    return engine_channel_need(2) != 0 || (fader != 0 && fader != 255) || page == 3 || page == 7 ||
+           (fader == 255 && page == 1);
 }
 
 // Channel 3 is read by fader 3, by another channel's source and by the
 // GUI's page 4; otherwise the mixer renders it on demand when it is.
 static bool engine_channel3_needed()
 {
-    int need = 0;
-    for (int r = 0; r < 4; r++)
-        need += mixer_input_used[r][3];
-    return need != 0 || mixer_state.cross_fade[2] != 0 || engine_settings.gui_page == 4;
+    return engine_channel_need(3) != 0 || mixer_state.cross_fade[2] != 0 || engine_settings.gui_page == 4;
+}
+
+// Slot 44 is read after the turn's mix by the GUI's previews of channel 0
+// (pages 1 and 7) and, once exchanged into slot 11, by the sources that
+// read channel 0 next turn: the channels' (counted in need[0]) and the
+// tool row's, which renders on page 8 only. Nothing else looks at it, so
+// without any of them channel 0 stays in the mix frame alone: the copy is
+// a whole frame a turn.
+static bool engine_channel0_copy_needed()
+{
+    uint8_t page = engine_settings.gui_page;
+    return engine_channel_need(0) != 0 || page == 1 || page == 7 || (page == 8 && engine_settings.tool_count > 0);
+}
+
+// The slots the sources read a channel's last frame from, by channel.
+static const int engine_prev_slot[4] = {pool_prev_channel0, pool_prev_channel1, pool_prev_channel2,
+                                        pool_prev_channel3};
+
+// The frames the channels rendered last turn become the ones the sources
+// read (bit k of `channels`: channel k); this turn's renders go into the
+// frames the sources read before.
+static void engine_exchange_frames(uint8_t channels)
+{
+    for (int k = 0; k < 4; k++)
+        if (channels & (1u << k))
+            std::swap(frame_pool[engine_prev_slot[k]], frame_pool[pool_channel0 + k]);
 }
 
 // The engine thread's share of the render stretch, rendered beside the
@@ -71,10 +102,7 @@ static void engine_render_share()
 static void engine_render_stage(uint8_t mode)
 {
     // Sources that read another channel see its previous frame.
-    std::swap(frame_pool[pool_prev_channel0], frame_pool[pool_channel0]);
-    std::swap(frame_pool[pool_prev_channel1], frame_pool[pool_channel1]);
-    std::swap(frame_pool[pool_prev_channel2], frame_pool[pool_channel2]);
-    std::swap(frame_pool[pool_prev_channel3], frame_pool[pool_channel3]);
+    engine_exchange_frames(0x0F);
     // A worker renders channels 2 and 3 only when the mix will read them: a
     // channel nobody shows would cost a whole render (or a whole clear) a
     // turn for nothing.
@@ -93,8 +121,35 @@ static void engine_render_stage(uint8_t mode)
     // is its own).
     if (engine_settings.glgpu && gpu_pass_input_channel() == 0)
         gpu_pass_run(mix_frame);
-    frame_copy(frame_pool[pool_channel0], mix_frame);
+    if (engine_channel0_copy_needed())
+        frame_copy(frame_pool[pool_channel0], mix_frame);
     channel_rendered[0] = 1;
+}
+
+// Without workers the mixer renders each channel when a fader asks for it,
+// into the mix frame at a fader's end: a channel that another channel's
+// source reads is rendered here instead, before the frame tick, into the
+// frame the sources read next turn, as the render stage does. A channel
+// nobody reads costs nothing here.
+static void engine_render_read_channels()
+{
+    uint8_t read = 0;
+    for (int k = 0; k < 4; k++)
+        if (engine_channel_need(k) != 0)
+            read |= (uint8_t)(1u << k);
+    if (read == 0)
+        return;
+    engine_exchange_frames(read);
+    if (read & 1) {
+        mixer_render_channel(0, &mix_frame);
+        frame_copy(frame_pool[pool_channel0], mix_frame);
+        channel_rendered[0] = 1;
+    }
+    for (int k = 1; k < 4; k++)
+        if (read & (1u << k)) {
+            mixer_render_channel(k, &frame_pool[pool_channel0 + k]);
+            channel_rendered[k] = channel_rendered_ahead;
+        }
 }
 
 void engine_loop_turn()
@@ -114,6 +169,8 @@ void engine_loop_turn()
     uint8_t mode = engine_settings.render_threads;
     if (mode == 2 || mode == 4)
         engine_render_stage(mode);
+    else
+        engine_render_read_channels();
     int32_t gpu_channel = engine_settings.glgpu ? gpu_pass_input_channel() : -1;
     if (gpu_channel >= 1 && gpu_channel <= 3)
         gpu_pass_run(frame_pool[pool_channel0 + gpu_channel]);

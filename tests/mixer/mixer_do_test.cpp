@@ -136,6 +136,69 @@ TEST_F(mixer_do_test, a_fader_at_an_end_value_that_selects_one_input_is_skipped)
     }
 }
 
+// Fader 2 naming no mode (an empty sequence entry) asks for no input: the
+// chain goes on from fader 1's result, not from the frame in slot 44 that
+// the result was exchanged with.
+TEST_F(mixer_do_test, fader_2_without_a_mode_passes_fader_1_on)
+{
+    for (int seq_play : {0, 1}) {
+        mixer_fader_state &f2 = mixer_state.fader[1];
+        snprintf(f2.mode_name, sizeof f2.mode_name, "%s", seq_play ? "cross" : "no such mode");
+        f2.seq_play = seq_play;
+        for (char(&entry)[30] : f2.seq)
+            entry[0] = 0;
+        auto *slot44 = static_cast<uint32_t *>(frame_pool[pool_channel0]);
+        std::fill(slot44, slot44 + x_res * y_res, 0xDEAD00u);
+        faders(0, 128, 0);
+        mix();
+        EXPECT_EQ(fader_steps(), (std::vector<std::string>{"fader@0/1"})) << seq_play;
+        EXPECT_EQ(pixel(out_frame, 5), 0x112233u) << seq_play;
+    }
+}
+
+// Without render workers a channel that another channel's source reads is
+// rendered once a turn ahead of the mix, whether a fader shows it or not,
+// and the faders take that frame; a channel nobody reads is rendered only
+// when a fader asks for it.
+TEST_F(mixer_do_test, without_workers_a_channel_read_by_another_renders_once_a_turn)
+{
+    struct read_case {
+        const char *name;
+        int reader, read;   // -1: nobody reads
+        int32_t f1, f2, f3;
+        int renders[4];     // per channel, one turn
+        uint32_t out;
+    };
+    const read_case cases[] = {
+        {"nobody reads, fader 1 left", -1, -1, 0, 0, 0, {1, 0, 0, 0}, 0x112233u},
+        {"nobody reads, fader 1 right", -1, -1, 255, 0, 0, {0, 1, 0, 0}, 0x445566u},
+        {"1 reads 2, fader 1 left", 1, 2, 0, 0, 0, {1, 0, 1, 0}, 0x112233u},
+        {"1 reads 2, fader 2 right", 1, 2, 0, 255, 0, {0, 0, 1, 0}, 0x112233u},
+        {"1 reads 2, fader 2 midway", 1, 2, 0, 128, 0, {1, 0, 1, 0}, 0x112233u},
+        {"2 reads 0, fader 1 right", 2, 0, 255, 0, 0, {1, 1, 0, 0}, 0x445566u},
+        {"0 reads 3, master right", 0, 3, 0, 0, 255, {1, 0, 0, 1}, 0x445566u},
+    };
+    engine_settings.render_threads = 0;
+    engine_settings.fps_nolimit = 1;
+    engine_settings.fps_video = 25;
+    for (const read_case &c : cases) {
+        memset(mixer_input_used, 0, sizeof mixer_input_used);
+        if (c.reader >= 0)
+            mixer_input_used[c.reader][c.read] = 1;
+        mixer_state.cross_fade[0] = c.f1;
+        mixer_state.cross_fade[1] = c.f2;
+        mixer_state.cross_fade[2] = c.f3;
+        fakes.calls.clear();
+        engine_loop_turn();
+        int renders[4] = {};
+        for (const fake_call &call : fakes.calls)
+            if (call.code == msg_render && call.slot < 4)
+                renders[call.slot]++;
+        EXPECT_EQ(std::vector<int>(renders, renders + 4), std::vector<int>(c.renders, c.renders + 4)) << c.name;
+        EXPECT_EQ(pixel(out_frame, 5), c.out) << c.name;
+    }
+}
+
 TEST_F(mixer_do_test, the_page_5_preview_runs_fader_1_even_when_fader_2_hides_it)
 {
     engine_settings.gui_page = 5;
@@ -439,10 +502,13 @@ protected:
         source_send(mixer_channels[ch].source, msg_load_line, ctx);
     }
 
+    static int step_red(int turn) { return 20 + 25 * turn; }
+
     // The output of each of `turns` turns in `mode` from cleared frames,
-    // channel 0's red stepping each turn; the stretch held to way_of(turn)
-    // (a render_way).
-    template <class Way> std::vector<std::vector<uint32_t>> outputs_by_turn(int mode, int turns, Way way_of)
+    // channel `stepped`'s red stepping each turn; the stretch held to
+    // way_of(turn) (a render_way) when `mode` has one.
+    template <class Way>
+    std::vector<std::vector<uint32_t>> outputs_by_turn(int mode, int turns, Way way_of, int stepped = 0)
     {
         for (int slot : {pool_prev_channel0, pool_prev_channel1, pool_prev_channel2, pool_prev_channel3,
                          pool_channel0, pool_channel1, pool_channel2, pool_channel3})
@@ -455,18 +521,63 @@ protected:
         render_workers_start((uint8_t)mode);
         std::vector<std::vector<uint32_t>> outputs;
         for (int turn = 0; turn < turns; turn++) {
-            const std::string red = "red," + std::to_string(20 + 25 * turn);
-            send_line(0, red.c_str());
+            const std::string red = "red," + std::to_string(step_red(turn));
+            send_line(stepped, red.c_str());
             const int way = way_of(turn);
             render_workers_hold(way);
             engine_loop_turn();
-            EXPECT_EQ((int)render_workers_way(), way) << "turn " << turn;
+            if (mode != 0 && way >= 0) {
+                EXPECT_EQ((int)render_workers_way(), way) << "turn " << turn;
+            }
             auto *out = static_cast<uint32_t *>(out_frame);
             outputs.emplace_back(out, out + 8 * 4);
         }
         render_workers_hold(-1);
         render_workers_stop();
         return outputs;
+    }
+
+    // Channel 0 red and channel 2 green, channels 1 and 3 the "source"
+    // source showing channels `read1` and `read3`, the faders mixing all.
+    void reading_scene(int read1, int read3)
+    {
+        engine_settings.fps_nolimit = 1;
+        engine_settings.fps_video = 25;
+        black_channels({{"red,10"}, {}, {"green,70", "blue,5"}, {}});
+        const int source_row = registry_row("source");
+        ASSERT_GE(source_row, 0);
+        const int reads[4] = {-1, read1, -1, read3};
+        for (int ch : {1, 3}) {
+            take(ch, source_row);
+            mixer_channel_reset_params(ch);
+            send_line(ch, ("source," + std::to_string(reads[ch])).c_str());
+        }
+        mixer_state.cross_fade[0] = 100;
+        mixer_state.cross_fade[1] = 150;
+        mixer_state.cross_fade[2] = 60;
+    }
+
+    // Modes 2 and 4 give mode 0's output turn by turn, channel `stepped`
+    // changing colour, from the third turn on (the first turn a source
+    // reads a channel it sees what that channel's slot held before); and
+    // the output changes.
+    void expect_every_mode_alike(int stepped)
+    {
+        const int turns = 5;
+        std::vector<std::vector<uint32_t>> alone = outputs_by_turn(0, turns, stepped);
+        alone.erase(alone.begin(), alone.begin() + 2);
+        EXPECT_NE(alone.back(), alone.front()) << "the output follows channel " << stepped;
+        for (int mode : {2, 4}) {
+            std::vector<std::vector<uint32_t>> threaded = outputs_by_turn(mode, turns, stepped);
+            threaded.erase(threaded.begin(), threaded.begin() + 2);
+            EXPECT_EQ(threaded, alone) << "mode " << mode;
+        }
+    }
+
+    // The same with the stretch choosing its way.
+    std::vector<std::vector<uint32_t>> outputs_by_turn(int mode, int turns, int stepped)
+    {
+        return outputs_by_turn(mode, turns, [](int) { return -1; }, stepped);
     }
 };
 
@@ -495,20 +606,7 @@ TEST_F(mixer_workers_test, four_workers_give_the_same_output_as_none)
 // exchange between turns would show a turn late or stale.
 TEST_F(mixer_workers_test, both_ways_of_the_stretch_give_the_same_bytes_turn_by_turn)
 {
-    engine_settings.fps_nolimit = 1;
-    engine_settings.fps_video = 25;
-    black_channels({{"red,10"}, {}, {"green,70", "blue,5"}, {}});
-    const int source_row = registry_row("source");
-    ASSERT_GE(source_row, 0);
-    const char *shows[4] = {nullptr, "source,0", nullptr, "source,1"};
-    for (int ch : {1, 3}) {
-        take(ch, source_row);
-        mixer_channel_reset_params(ch);
-        send_line(ch, shows[ch]);
-    }
-    mixer_state.cross_fade[0] = 100;
-    mixer_state.cross_fade[1] = 150;
-    mixer_state.cross_fade[2] = 60;
+    reading_scene(0, 1);
     const int saved_team = omp_get_max_threads();
     omp_set_num_threads(5);  // more threads than shares: both ways open
     const int turns = 4;
@@ -520,6 +618,96 @@ TEST_F(mixer_workers_test, both_ways_of_the_stretch_give_the_same_bytes_turn_by_
         EXPECT_EQ(outputs_by_turn(mode, turns, [](int t) { return (t + 1) % 2; }), in_parts) << mode << ", changing";
     }
     omp_set_num_threads(saved_team);
+}
+
+// A source that reads another channel sees that channel's frame of the
+// turn before in every render mode, without render workers too, where the
+// mixer renders the channels on demand. The channel read changes colour
+// every turn and the faders show the reader alone. The first turn a
+// source reads a channel it sees what that channel's slot held before
+// (cleared here), so the pictures are checked from the third turn on.
+TEST_F(mixer_workers_test, a_source_reading_a_channel_sees_its_last_frame_in_every_render_mode)
+{
+    struct reader_case {
+        const char *name;
+        int reader, read;
+        int faders[3];
+    };
+    const reader_case cases[] = {
+        {"1 reads 0", 1, 0, {255, 0, 0}},
+        {"2 reads 0", 2, 0, {0, 255, 0}},
+        {"3 reads 0", 3, 0, {0, 0, 255}},
+        {"0 reads 1", 0, 1, {0, 0, 0}},
+        {"1 reads 2", 1, 2, {255, 0, 0}},
+        {"0 reads 3", 0, 3, {0, 0, 0}},
+        {"2 reads 3", 2, 3, {0, 255, 0}},
+    };
+    engine_settings.fps_nolimit = 1;
+    engine_settings.fps_video = 25;
+    engine_settings.master_with_fx = 0;
+    source_registry = source_registry_builtin();
+    const int source_row = registry_row("source");
+    ASSERT_GE(source_row, 0);
+    const int turns = 5;
+    for (const reader_case &c : cases)
+        for (int mode : {0, 2, 4}) {
+            black_channels({{"red,10"}, {"red,60"}, {"red,110"}, {"red,160"}});
+            take(c.reader, source_row);
+            mixer_channel_reset_params(c.reader);
+            send_line(c.reader, ("source," + std::to_string(c.read)).c_str());
+            for (int n = 0; n < 3; n++)
+                mixer_state.cross_fade[n] = c.faders[n];
+            memset(mixer_input_used, 0, sizeof mixer_input_used);
+            const std::vector<std::vector<uint32_t>> outputs = outputs_by_turn(mode, turns, c.read);
+            for (int turn = 2; turn < turns; turn++)
+                EXPECT_EQ(outputs[turn][0] & 0xFFFFFFu, (uint32_t)step_red(turn - 1) << 16)
+                    << c.name << ", mode " << mode << ", turn " << turn;
+        }
+}
+
+// The same pictures, turn by turn, in every render mode when every channel
+// is mixed and two of them read others.
+TEST_F(mixer_workers_test, reading_channels_mix_the_same_in_every_render_mode)
+{
+    reading_scene(0, 2);
+    expect_every_mode_alike(0);
+}
+
+// Fader 1 in "map" mode with its third input cuts between its inputs by
+// the brightness of channel 2's frame of the turn before, in every render
+// mode, with fader 2 at 0 where nothing else asks for channel 2. Channel
+// 2's red climbs past the cut's threshold, so the output changes.
+TEST_F(mixer_workers_test, the_map_fader_reads_channel_2_in_every_render_mode)
+{
+    engine_settings.fps_nolimit = 1;
+    engine_settings.fps_video = 25;
+    black_channels({{"red,10"}, {"blue,200"}, {"red,20"}, {}});
+    mixer_fader_state &f1 = mixer_state.fader[0];
+    snprintf(f1.mode_name, sizeof f1.mode_name, "map");
+    mixer_state.fader_map_3rd = 1;
+    mixer_state.cross_fade[0] = 235;
+    mixer_state.cross_fade[1] = 0;
+    mixer_state.cross_fade[2] = 0;
+    expect_every_mode_alike(2);
+}
+
+// The GUI's previews of channel 0 (pages 1 and 7) show this turn's frame
+// in slot 44 in every render mode.
+TEST_F(mixer_workers_test, pages_1_and_7_show_channel_0_in_slot_44_in_every_render_mode)
+{
+    engine_settings.fps_nolimit = 1;
+    engine_settings.fps_video = 25;
+    black_channels({{"red,10"}, {"red,60"}, {"red,110"}, {"red,160"}});
+    mixer_state.cross_fade[0] = 100;
+    mixer_state.cross_fade[1] = 150;
+    mixer_state.cross_fade[2] = 60;
+    for (int page : {1, 7})
+        for (int mode : {0, 2, 4}) {
+            engine_settings.gui_page = (uint8_t)page;
+            const std::vector<std::vector<uint32_t>> outputs = outputs_by_turn(mode, 2, 0);
+            EXPECT_EQ(pixel(frame_pool[pool_channel0], 5) & 0xFFFFFFu, (uint32_t)step_red(1) << 16)
+                << "page " << page << ", mode " << mode;
+        }
 }
 
 // Every fader at its end stops shows exactly the channel it selects, with

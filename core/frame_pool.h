@@ -76,6 +76,10 @@ enum frame_pool_slot : int {
     pool_rays = 253,
 };
 
+// The slot that holds channel k's last frame (the one the sources read).
+inline constexpr int pool_prev_channel[4] = {pool_prev_channel0, pool_prev_channel1, pool_prev_channel2,
+                                             pool_prev_channel3};
+
 // The channel frames of this turn and who reads them. channel_rendered[k]:
 // channel k has this turn's frame (cleared at every turn's start, set by
 // the render stage and the on-demand renders); without render workers a

@@ -72,10 +72,6 @@ static bool engine_channel0_copy_needed()
     return engine_channel_need(0) != 0 || page == 1 || page == 7 || (page == 8 && engine_settings.tool_count > 0);
 }
 
-// The slots the sources read a channel's last frame from, by channel.
-static const int engine_prev_slot[4] = {pool_prev_channel0, pool_prev_channel1, pool_prev_channel2,
-                                        pool_prev_channel3};
-
 // The frames the channels rendered last turn become the ones the sources
 // read (bit k of `channels`: channel k); this turn's renders go into the
 // frames the sources read before.
@@ -83,7 +79,7 @@ static void engine_exchange_frames(uint8_t channels)
 {
     for (int k = 0; k < 4; k++)
         if (channels & (1u << k))
-            std::swap(frame_pool[engine_prev_slot[k]], frame_pool[pool_channel0 + k]);
+            std::swap(frame_pool[pool_prev_channel[k]], frame_pool[pool_channel0 + k]);
 }
 
 // The engine thread's share of the render stretch, rendered beside the

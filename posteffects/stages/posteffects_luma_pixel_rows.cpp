@@ -259,19 +259,9 @@ __attribute__((target("avx2"))) void luma_row_avx2(const uint32_t *frame, size_t
 }
 #endif
 
-bool luma_gather_first()
-{
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    return __builtin_cpu_is("intel");
-#else
-    return false;
-#endif
-}
-
 } // namespace
 
-std::atomic<bool> posteffects_luma_pixel_gather{luma_gather_first()};
+std::atomic<bool> posteffects_luma_pixel_gather{gfx_isa_gather_fast()};
 
 void posteffects_luma_pixel_row(const uint32_t *frame, size_t w, int32_t y, uint32_t *out,
                                 posteffects_luma_pixel_rule rule)

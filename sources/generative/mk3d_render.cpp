@@ -50,10 +50,6 @@ model_fields fields_of(mk3d_params &p, int second)
             p.show_effect_obj2_time, p.show_effect_obj2_start, &p.t2,    &mk3d_dot_style[1]};
 }
 
-// The input frames of mixer channels 0..3.
-constexpr int input_slot[mk3d_channel_count] = {pool_prev_channel0, pool_prev_channel1, pool_prev_channel2,
-                                                 pool_prev_channel3};
-
 // Per channel and model, the picture record a channel frame is seen through.
 picture channel_pictures[mk3d_channel_count][2];
 
@@ -65,7 +61,7 @@ bool set_texture(const model_fields &f, int second, int channel, mk3d_mesh *mesh
     picture *pic = nullptr;
     if (f.txt >= -4 && f.txt <= -1) {
         const int from = -f.txt - 1;
-        void *pixels = frame_pool[input_slot[from]];
+        void *pixels = frame_pool[pool_prev_channel[from]];
         if (from == channel) {
             // The channel's own frame as it stands now, through its kept copy.
             pixels = frame_pool[pool_scratch + channel];

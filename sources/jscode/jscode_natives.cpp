@@ -18,10 +18,6 @@
 #include <algorithm>
 #include <cmath>
 
-// The pool slots of the frames channels 0..3 completed most recently.
-static constexpr int jscode_map_slot[4] = {pool_prev_channel0, pool_prev_channel1, pool_prev_channel2,
-                                           pool_prev_channel3};
-
 int32_t jscode_pen_reset(int32_t instance)
 {
     if (instance < 0 || instance >= jscode_instance_count)
@@ -40,7 +36,7 @@ void jscode_source_picture(int32_t index, picture *out)
     out->kind = 2;
     out->width = x_res;
     out->height = y_res;
-    out->pixels = index >= 0 && index < 4 ? static_cast<uint8_t *>(frame_pool[jscode_map_slot[index]]) : nullptr;
+    out->pixels = index >= 0 && index < 4 ? static_cast<uint8_t *>(frame_pool[pool_prev_channel[index]]) : nullptr;
 }
 
 void jscode_rotate_point(float *out_x, float *out_y, float x, float y, float centre_x, float centre_y, float angle)

@@ -3,7 +3,7 @@
 //
 // Outside the render stretch a loop runs on the row loops' own pool
 // (core/rows_pool.h), whose workers spin between loops while the machine
-// is quiet; while other programs take the processors, or when another
+// is quiet; while other programs want every processor, or when another
 // thread leads the pool, it is an OpenMP loop over the calling thread's
 // team (passive waits, platform/plat_waits.h). In the threaded render modes the stretch runs
 // inside one OpenMP parallel region of the engine thread's team, split into

@@ -10,13 +10,13 @@
 
 // When the pool serves, and how its workers wait for the next loop:
 //
-// - The pool serves the loops while spinning between them pays. Under a
-//   policy the user set (platform/plat_waits.h), and while the system is
-//   taking the pool's processors (below), the loops run over OpenMP's
-//   team, whose waits are passive: on a loaded machine (load 20 to 35 on
-//   eight processors) the pool with its workers sleeping at once was up to
-//   twice as slow as that team, whose threads sleep at once and join each
-//   loop in step, while the pool's woken late and chased the loops.
+// - The pool serves the loops unless other programs want every processor
+//   (below) or the user set a policy (platform/plat_waits.h): then the
+//   loops run over OpenMP's team, whose waits are passive. On a loaded
+//   machine (16 busy processes on eight processors, or load 20 to 35) the
+//   pool with its workers sleeping was up to twice as slow as that team,
+//   whose threads sleep at once and join each loop in step, while the
+//   pool's are woken late and chase the loops.
 // - A worker spins up to rows_pool_spin_most after a loop, then sleeps
 //   until the leader's next loop wakes it. On a quiet machine the next
 //   loop of a turn comes within the spin and a spinning worker joins it
@@ -29,14 +29,25 @@
 //   last look, for rows_pool_taken_least or more (the time the system
 //   says the thread waited while it could run, or a gap that long in its
 //   clock reads while it spun; the leader looks at every loop), nobody
-//   spins and the loops go to OpenMP's passive team for a while (5 ms,
-//   doubled while a thread is taken again within a second, at most
-//   160 ms); then the pool tries again. Another program that shares a
-//   processor takes it for whole time slices (a millisecond or more); the
-//   program's own short threads (audio, input) take it for microseconds
-//   and do not count: counting every switch, as the pool first did, put
-//   it to rest most of the time on a quiet machine. Where the system does
-//   not say how long a thread waited, every involuntary switch counts.
+//   spins for a while (5 ms, doubled while a thread is taken again within
+//   a second, at most 160 ms); then the pool tries again. Another program
+//   that shares a processor takes it for whole time slices (a millisecond
+//   or more); the program's own short threads (audio, input) take it for
+//   microseconds and do not count: counting every switch, as the pool
+//   first did, put it to rest most of the time on a quiet machine. Where
+//   the system does not say how long a thread waited, every involuntary
+//   switch counts.
+// - While nobody spins the leader asks every few milliseconds how many
+//   threads of the whole system run or wait to run: when those of other
+//   programs are at least as many as the team's threads, every processor
+//   is wanted and the loops go to OpenMP's team. Beside fewer busy
+//   programs (one, or half the processors) the pool keeps the loops with
+//   its workers sleeping between them: the leader starts each loop at
+//   once and a worker that shares its processor comes late and finds the
+//   blocks taken by those that do not, where OpenMP's team hands some of
+//   them to it and waits for it (half the processors busy: 84-89 turns a
+//   second against 62-68 on that team; the pool resting on a quiet
+//   machine, 142-167 against 92-152).
 //
 // The leader's wait for the blocks still running follows the same rule
 // (without the hit rate: that wait is as long as a block).
@@ -56,6 +67,8 @@ constexpr std::chrono::microseconds rows_pool_spin_most{250};
 constexpr std::chrono::microseconds rows_pool_taken_least{300};
 constexpr std::chrono::milliseconds rows_pool_rest_first{5}, rows_pool_rest_most{160};
 constexpr std::chrono::seconds rows_pool_rest_again{1};
+// How often a resting pool asks whether other programs want every processor.
+constexpr std::chrono::milliseconds rows_pool_crowd_every{5};
 // Waits a worker remembers for its hit rate (halved past this).
 constexpr int rows_pool_waits_kept = 32;
 
@@ -157,6 +170,28 @@ void rows_pool_look(rows_waiter &w, bool gap, rows_clock::time_point now)
                                           : first;
     rows_pool_rest.store(rest, std::memory_order_relaxed);
     rows_pool_spin_again.store(t + rest, std::memory_order_relaxed);
+}
+
+// Whether other programs want every processor of a team of `team`: as
+// many of their threads run or wait to run as the team has threads (the
+// system's count less the leader and the workers awake; the program's
+// other threads count as others'). Asked again at most every
+// rows_pool_crowd_every; true where the system does not say.
+bool rows_pool_crowded(int team, rows_clock::time_point now)
+{
+    static std::atomic<int64_t> next{0};
+    static std::atomic<bool> crowded{true};
+    const int64_t t = now.time_since_epoch().count();
+    if (t < next.load(std::memory_order_relaxed))
+        return crowded.load(std::memory_order_relaxed);
+    next.store(t + std::chrono::duration_cast<rows_clock::duration>(rows_pool_crowd_every).count(),
+               std::memory_order_relaxed);
+    const int runnable = plat_waits_runnable();
+    const auto &pool = rows_pool();
+    const int ours = 1 + pool.running.load(std::memory_order_relaxed) - pool.asleep.load(std::memory_order_relaxed);
+    const bool now_crowded = runnable < 0 || runnable - ours >= team;
+    crowded.store(now_crowded, std::memory_order_relaxed);
+    return now_crowded;
 }
 
 void rows_pool_note(rows_waiter &w, bool hit)
@@ -269,7 +304,7 @@ bool rows_pool_loop(int team, int64_t begin, int64_t end, int64_t chunk, void (*
     const rows_clock::time_point now = rows_clock::now();
     rows_pool_look(rows_pool_waiter, false, now);
     if (now.time_since_epoch().count() < rows_pool_spin_again.load(std::memory_order_relaxed) &&
-        !rows_pool_always_serves.load(std::memory_order_relaxed))
+        !rows_pool_always_serves.load(std::memory_order_relaxed) && rows_pool_crowded(team, now))
         return false;
     if (!rows_pool_hold())
         return false;

@@ -3,7 +3,7 @@
 //
 // One thread at a time leads the pool (in the program, the engine thread;
 // a loader or a test thread that finds it in use runs its loop as before,
-// on OpenMP's team). While other programs take the processors, and under
+// on OpenMP's team). While other programs want every processor, and under
 // a wait policy the user set, the loops go to OpenMP's team too (see
 // rows_pool.cpp). The leader takes blocks of its loop at once; the
 // workers join as they come, and the leader waits only for the blocks

@@ -132,3 +132,21 @@ std::chrono::nanoseconds plat_waits_spin_time()
     }();
     return time;
 }
+
+int plat_waits_runnable()
+{
+    // "0.52 0.58 0.59 3/412 12345": the fourth field is running / all.
+    static const int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char text[128];
+    const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+    if (n <= 0)
+        return -1;
+    text[n] = 0;
+    double load1 = 0, load5 = 0, load15 = 0;
+    int running = 0, all = 0;
+    if (std::sscanf(text, "%lf %lf %lf %d/%d", &load1, &load5, &load15, &running, &all) != 5)
+        return -1;
+    return running;
+}

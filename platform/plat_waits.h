@@ -12,8 +12,9 @@
 // 75-85% of the spinning speed on a quiet machine. No fixed spin does
 // both, so the row loops run on a pool of the engine's own whose spin
 // adapts (core/rows_pool.cpp): it spins while spinning pays and the
-// processors are free, and while another program takes them it hands the
-// loops to OpenMP's team.
+// processors are free, sleeps between loops while another program takes
+// some of them, and hands the loops to OpenMP's team while other programs
+// want them all.
 //
 // OpenMP's team therefore still runs those loops, and the render parts
 // (the threaded render modes, whose own hand-over between a part's loops
@@ -56,3 +57,7 @@ int64_t plat_waits_preemptions();
 // another of the program's threads for a few microseconds moves it little;
 // another program that shares the processor moves it by whole time slices.
 int64_t plat_waits_run_delay();
+
+// Threads of the whole system running or ready to run now, this program's
+// included; -1 where the system does not say.
+int plat_waits_runnable();

@@ -4,9 +4,11 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -67,4 +69,39 @@ TEST(plat_waits, run_delay_grows_while_another_thread_shares_the_processor)
     stop = true;
     busy.join();
     EXPECT_GE(now - first, 1'000'000);
+}
+
+// The count a resting pool asks to tell a machine whose every processor
+// other programs want from one where some are free: busy threads must
+// show in it (with the calling thread, which runs as it asks).
+TEST(plat_waits, runnable_counts_the_threads_that_run)
+{
+    const int alone = plat_waits_runnable();
+    if (alone < 0)
+        GTEST_SKIP() << "the system does not say how many threads run";
+    EXPECT_GE(alone, 1);
+    constexpr int busy_threads = 3;
+    std::atomic<int> started{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> busy;
+    for (int k = 0; k < busy_threads; k++)
+        busy.emplace_back([&] {
+            started.fetch_add(1);
+            while (!stop.load(std::memory_order_relaxed)) {
+            }
+        });
+    while (started.load() < busy_threads)
+        std::this_thread::yield();
+    // A busy thread is running or ready to run at every moment, so it is
+    // counted at once; a few reads are allowed for the system's own
+    // bookkeeping (bounded, so a count that never shows them fails rather
+    // than hangs).
+    int seen = 0;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (seen < busy_threads + 1 && std::chrono::steady_clock::now() < give_up)
+        seen = std::max(seen, plat_waits_runnable());
+    stop = true;
+    for (std::thread &t : busy)
+        t.join();
+    EXPECT_GE(seen, busy_threads + 1);
 }

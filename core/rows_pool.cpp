@@ -28,16 +28,23 @@
 //   them: when a thread of the pool waited for its processor, since its
 //   last look, for rows_pool_taken_least or more (the time the system
 //   says the thread waited while it could run, or a gap that long in its
-//   clock reads while it spun; the leader looks at every loop), nobody
-//   spins for a while (5 ms, doubled while a thread is taken again within
-//   a second, at most 160 ms); then the pool tries again. Another program
-//   that shares a processor takes it for whole time slices (a millisecond
-//   or more); the program's own short threads (audio, input) take it for
-//   microseconds and do not count: counting every switch, as the pool
-//   first did, put it to rest most of the time on a quiet machine. Where
-//   the system does not say how long a thread waited, every involuntary
-//   switch counts.
-// - While nobody spins the leader asks every few milliseconds how many
+//   clock reads while it spun; the leader looks at every loop), it stops
+//   spinning for a while (5 ms, doubled while it is taken again within a
+//   second, at most 160 ms); then it tries again. A worker taken stops
+//   alone: the others, on processors of their own, keep joining the loops
+//   at once. The leader taken (or a thread of the render parts) stops
+//   everybody: the spinning workers would keep it from a processor, and
+//   every loop waits for it. Another program that shares a processor
+//   takes it for whole time slices (a millisecond or more); the program's
+//   own short threads (audio, input) take it for microseconds and do not
+//   count: counting every switch, as the pool first did, put it to rest
+//   most of the time on a quiet machine. Where the system does not say
+//   how long a thread waited, every involuntary switch counts. (Stopping
+//   everybody when one worker was taken, as the pool did before, cost a
+//   fifth of the turns a second on a quiet machine and a tenth beside one
+//   busy process: every stray slice the system gave another thread put
+//   all the workers to sleep.)
+// - While the leader does not spin it asks every few milliseconds how many
 //   threads of the whole system run or wait to run: when those of other
 //   programs are at least as many as the team's threads, every processor
 //   is wanted and the loops go to OpenMP's team. Beside fewer busy
@@ -124,18 +131,20 @@ bool rows_pool_spin(const std::atomic<uint32_t> &value, uint32_t old, uint32_t &
     }
 }
 
-// A thread's own record of its waits (each worker's, and the leader's).
+// A thread's own record of its waits (each worker's, and the leader's),
+// and a worker's own rest: when it was last taken, how long it then does
+// not spin, and until when (steady-clock ticks).
 struct rows_waiter {
     int64_t delay = -1, preemptions = -1;
     int waits = 0, hits = 0;
+    int64_t taken_at = 0, rest = 0, rest_until = 0;
 };
 
 constinit thread_local rows_waiter rows_pool_waiter;
 
-// When a thread of the pool last found its processor taken, how long the
-// pool then does not spin, and until when (steady-clock ticks): one thread
-// taken is enough for all to stop, the leader above all, which the
-// spinning workers would otherwise keep from its own processor.
+// When the leader (or a thread of the render parts) last found its
+// processor taken, how long the pool then does not spin, and until when
+// (steady-clock ticks).
 std::atomic<int64_t> rows_pool_taken{0}, rows_pool_rest{0}, rows_pool_spin_again{0};
 std::atomic<bool> rows_pool_always_serves{false};
 
@@ -154,20 +163,32 @@ bool rows_pool_taken_since(rows_waiter &w)
     return taken;
 }
 
+// The rest after a thread taken at `t`, last taken at `last`.
+int64_t rows_pool_rest_after(int64_t t, int64_t last, int64_t rest)
+{
+    const int64_t first = std::chrono::duration_cast<rows_clock::duration>(rows_pool_rest_first).count();
+    const int64_t most = std::chrono::duration_cast<rows_clock::duration>(rows_pool_rest_most).count();
+    const int64_t again = std::chrono::duration_cast<rows_clock::duration>(rows_pool_rest_again).count();
+    return t - last < again ? std::clamp(rest * 2, first, most) : first;
+}
+
 // Notes whether the system took the thread's processor since its last look
-// (or `gap`): then nobody spins for a while.
-void rows_pool_look(rows_waiter &w, bool gap, rows_clock::time_point now)
+// (or `gap`): then the worker (`worker`), or else everybody, does not spin
+// for a while.
+void rows_pool_look(rows_waiter &w, bool gap, rows_clock::time_point now, bool worker = false)
 {
     const bool taken = rows_pool_taken_since(w) || gap;
     if (!taken)
         return;
     const int64_t t = now.time_since_epoch().count();
-    const int64_t first = std::chrono::duration_cast<rows_clock::duration>(rows_pool_rest_first).count();
-    const int64_t most = std::chrono::duration_cast<rows_clock::duration>(rows_pool_rest_most).count();
-    const int64_t again = std::chrono::duration_cast<rows_clock::duration>(rows_pool_rest_again).count();
+    if (worker) {
+        w.rest = rows_pool_rest_after(t, w.taken_at, w.rest);
+        w.taken_at = t;
+        w.rest_until = t + w.rest;
+        return;
+    }
     const int64_t last = rows_pool_taken.exchange(t, std::memory_order_relaxed);
-    const int64_t rest = t - last < again ? std::clamp(rows_pool_rest.load(std::memory_order_relaxed) * 2, first, most)
-                                          : first;
+    const int64_t rest = rows_pool_rest_after(t, last, rows_pool_rest.load(std::memory_order_relaxed));
     rows_pool_rest.store(rest, std::memory_order_relaxed);
     rows_pool_spin_again.store(t + rest, std::memory_order_relaxed);
 }
@@ -212,8 +233,9 @@ uint32_t rows_pool_await(const std::atomic<uint32_t> &value, uint32_t old, bool 
     rows_waiter &w = rows_pool_waiter;
     const rows_clock::duration spin = rows_pool_spin_time();
     const rows_clock::time_point start = rows_clock::now();
-    rows_pool_look(w, false, start);
+    rows_pool_look(w, false, start, worker);
     bool spins = start.time_since_epoch().count() >= rows_pool_spin_again.load(std::memory_order_relaxed) &&
+                 start.time_since_epoch().count() >= w.rest_until &&
                  (!worker || w.waits < 8 || w.hits * 4 >= w.waits);
     if (worker && rows_pool().hush.load(std::memory_order_relaxed))
         spins = false;
@@ -225,7 +247,7 @@ uint32_t rows_pool_await(const std::atomic<uint32_t> &value, uint32_t old, bool 
         return now;
     }
     if (gap)
-        rows_pool_look(w, true, rows_clock::now());
+        rows_pool_look(w, true, rows_clock::now(), worker);
     std::atomic<int> &asleep = rows_pool().asleep;
     if (worker)
         asleep.fetch_add(1, std::memory_order_relaxed);

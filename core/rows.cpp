@@ -16,7 +16,8 @@ constexpr int rows_parts_most = 8;
 // How long a waiting thread spins before it sleeps. Under the program's
 // own policy, as the row loops' pool does (core/rows_pool.cpp): while the
 // machine is quiet the gaps between one channel's loops are spun through,
-// and nobody spins while other programs take the processors. Under a
+// and a thread another program keeps from its processor does not spin for
+// a while. Under a
 // policy the user chose, as long as OpenMP's own threads do
 // (platform/plat_waits.h).
 std::chrono::nanoseconds rows_spin_time()

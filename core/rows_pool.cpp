@@ -28,24 +28,27 @@
 //   them: when a thread of the pool waited for its processor, since its
 //   last look, for rows_pool_taken_least or more (the time the system
 //   says the thread waited while it could run, or a gap that long in its
-//   clock reads while it spun; the leader looks at every loop), it stops
-//   spinning for a while (5 ms, doubled while it is taken again within a
-//   second, at most 160 ms); then it tries again. A worker taken stops
-//   alone: the others, on processors of their own, keep joining the loops
-//   at once. The leader taken (or a thread of the render parts) stops
-//   everybody: the spinning workers would keep it from a processor, and
-//   every loop waits for it. Another program that shares a processor
-//   takes it for whole time slices (a millisecond or more); the program's
-//   own short threads (audio, input) take it for microseconds and do not
-//   count: counting every switch, as the pool first did, put it to rest
-//   most of the time on a quiet machine. Where the system does not say
-//   how long a thread waited, every involuntary switch counts. (Stopping
-//   everybody when one worker was taken, as the pool did before, cost a
-//   fifth of the turns a second on a quiet machine and a tenth beside one
-//   busy process: every stray slice the system gave another thread put
-//   all the workers to sleep.)
-// - While the leader does not spin it asks every few milliseconds how many
-//   threads of the whole system run or wait to run: when those of other
+//   clock reads while it spun; the leader looks at every loop), that
+//   thread rests for a while (5 ms, doubled while it is taken again
+//   within a second, at most 160 ms): it does not spin, and a worker sits
+//   the loops out, asleep, until the rest is over. The threads on
+//   processors of their own keep spinning and take the blocks; a worker
+//   that shares its processor with a busy program would hold a block for
+//   that program's whole slice while the loop waits for it. So the team
+//   shrinks to the processors that are free, and grows back as the rests
+//   run out. Another program that shares a processor takes it for whole
+//   time slices (a millisecond or more); the program's own short threads
+//   (audio, input) take it for microseconds and do not count: counting
+//   every switch, as the pool first did, put it to rest most of the time
+//   on a quiet machine. Where the system does not say how long a thread
+//   waited, every involuntary switch counts. (Until now one thread taken
+//   stopped every thread's spin and the loops went to OpenMP's team:
+//   beside one busy process a worker of the eight is taken every few
+//   milliseconds, and the heavy scene made 86-109 turns a second where
+//   resting that worker alone makes 132-147.)
+// - While a thread of the program was lately taken the leader asks, every
+//   few milliseconds, how many threads of the whole system run or wait to
+//   run: when those of other
 //   programs are at least as many as the team's threads, every processor
 //   is wanted and the loops go to OpenMP's team. Beside fewer busy
 //   programs (one, or half the processors) the pool keeps the loops with
@@ -131,9 +134,9 @@ bool rows_pool_spin(const std::atomic<uint32_t> &value, uint32_t old, uint32_t &
     }
 }
 
-// A thread's own record of its waits (each worker's, and the leader's),
-// and a worker's own rest: when it was last taken, how long it then does
-// not spin, and until when (steady-clock ticks).
+// A thread's own record of its waits (each worker's, the leader's, and
+// those of the render parts' threads), and its rest: when it was last
+// taken, how long it then rests, and until when (steady-clock ticks).
 struct rows_waiter {
     int64_t delay = -1, preemptions = -1;
     int waits = 0, hits = 0;
@@ -142,10 +145,9 @@ struct rows_waiter {
 
 constinit thread_local rows_waiter rows_pool_waiter;
 
-// When the leader (or a thread of the render parts) last found its
-// processor taken, how long the pool then does not spin, and until when
-// (steady-clock ticks).
-std::atomic<int64_t> rows_pool_taken{0}, rows_pool_rest{0}, rows_pool_spin_again{0};
+// Until when (steady-clock ticks) the latest rest of any thread lasts:
+// until then the leader asks whether other programs want every processor.
+std::atomic<int64_t> rows_pool_resting_until{0};
 std::atomic<bool> rows_pool_always_serves{false};
 
 // Whether the system took the thread's processor since its last look.
@@ -173,24 +175,26 @@ int64_t rows_pool_rest_after(int64_t t, int64_t last, int64_t rest)
 }
 
 // Notes whether the system took the thread's processor since its last look
-// (or `gap`): then the worker (`worker`), or else everybody, does not spin
-// for a while.
-void rows_pool_look(rows_waiter &w, bool gap, rows_clock::time_point now, bool worker = false)
+// (or `gap`): then it rests for a while.
+void rows_pool_look(rows_waiter &w, bool gap, rows_clock::time_point now)
 {
     const bool taken = rows_pool_taken_since(w) || gap;
     if (!taken)
         return;
     const int64_t t = now.time_since_epoch().count();
-    if (worker) {
-        w.rest = rows_pool_rest_after(t, w.taken_at, w.rest);
-        w.taken_at = t;
-        w.rest_until = t + w.rest;
-        return;
+    w.rest = rows_pool_rest_after(t, w.taken_at, w.rest);
+    w.taken_at = t;
+    w.rest_until = t + w.rest;
+    int64_t until = rows_pool_resting_until.load(std::memory_order_relaxed);
+    while (until < w.rest_until &&
+           !rows_pool_resting_until.compare_exchange_weak(until, w.rest_until, std::memory_order_relaxed)) {
     }
-    const int64_t last = rows_pool_taken.exchange(t, std::memory_order_relaxed);
-    const int64_t rest = rows_pool_rest_after(t, last, rows_pool_rest.load(std::memory_order_relaxed));
-    rows_pool_rest.store(rest, std::memory_order_relaxed);
-    rows_pool_spin_again.store(t + rest, std::memory_order_relaxed);
+}
+
+// Whether the calling thread rests at `now`.
+bool rows_pool_resting(const rows_waiter &w, rows_clock::time_point now)
+{
+    return now.time_since_epoch().count() < w.rest_until;
 }
 
 // Whether other programs want every processor of a team of `team`: as
@@ -233,10 +237,8 @@ uint32_t rows_pool_await(const std::atomic<uint32_t> &value, uint32_t old, bool 
     rows_waiter &w = rows_pool_waiter;
     const rows_clock::duration spin = rows_pool_spin_time();
     const rows_clock::time_point start = rows_clock::now();
-    rows_pool_look(w, false, start, worker);
-    bool spins = start.time_since_epoch().count() >= rows_pool_spin_again.load(std::memory_order_relaxed) &&
-                 start.time_since_epoch().count() >= w.rest_until &&
-                 (!worker || w.waits < 8 || w.hits * 4 >= w.waits);
+    rows_pool_look(w, false, start);
+    bool spins = !rows_pool_resting(w, start) && (!worker || w.waits < 8 || w.hits * 4 >= w.waits);
     if (worker && rows_pool().hush.load(std::memory_order_relaxed))
         spins = false;
     uint32_t now = old;
@@ -247,7 +249,7 @@ uint32_t rows_pool_await(const std::atomic<uint32_t> &value, uint32_t old, bool 
         return now;
     }
     if (gap)
-        rows_pool_look(w, true, rows_clock::now(), worker);
+        rows_pool_look(w, true, rows_clock::now());
     std::atomic<int> &asleep = rows_pool().asleep;
     if (worker)
         asleep.fetch_add(1, std::memory_order_relaxed);
@@ -270,9 +272,18 @@ uint32_t rows_pool_await(const std::atomic<uint32_t> &value, uint32_t old, bool 
 void rows_pool_serve(int member, uint32_t seen)
 {
     auto &pool = rows_pool();
+    const rows_waiter &w = rows_pool_waiter;
     for (;;) {
         if (pool.team.done.load(std::memory_order_acquire))
             return;
+        // Resting: sits the loops out (the rest is short next to the wait
+        // for the pool to be let go at exit).
+        if (rows_pool_resting(w, rows_clock::now())) {
+            pool.asleep.fetch_add(1, std::memory_order_relaxed);
+            std::this_thread::sleep_until(rows_clock::time_point(rows_clock::duration(w.rest_until)));
+            pool.asleep.fetch_sub(1, std::memory_order_relaxed);
+            continue;
+        }
         seen = rows_pool_await(pool.team.generation, seen, true);
         if (pool.team.done.load(std::memory_order_acquire))
             return;
@@ -325,7 +336,7 @@ bool rows_pool_loop(int team, int64_t begin, int64_t end, int64_t chunk, void (*
         return false;
     const rows_clock::time_point now = rows_clock::now();
     rows_pool_look(rows_pool_waiter, false, now);
-    if (now.time_since_epoch().count() < rows_pool_spin_again.load(std::memory_order_relaxed) &&
+    if (now.time_since_epoch().count() < rows_pool_resting_until.load(std::memory_order_relaxed) &&
         !rows_pool_always_serves.load(std::memory_order_relaxed) && rows_pool_crowded(team, now))
         return false;
     if (!rows_pool_hold())
@@ -406,7 +417,7 @@ std::chrono::nanoseconds rows_pool_spin_for_parts()
         return std::chrono::nanoseconds(0);
     const rows_clock::time_point now = rows_clock::now();
     rows_pool_look(rows_pool_waiter, false, now);
-    if (now.time_since_epoch().count() < rows_pool_spin_again.load(std::memory_order_relaxed))
+    if (rows_pool_resting(rows_pool_waiter, now))
         return std::chrono::nanoseconds(0);
     return rows_pool_spin_time();
 }

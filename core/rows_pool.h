@@ -9,7 +9,8 @@
 // workers join as they come, and the leader waits only for the blocks
 // still running, never for a worker that has not come. Between loops a
 // worker spins for a short time that adapts to the machine (see
-// rows_pool.cpp), then sleeps until the next loop.
+// rows_pool.cpp), then sleeps until the next loop; a worker another
+// program keeps from its processor sits the loops out for a while.
 //
 // The workers are numbered 1 .. team - 1 (the leader 0) for the per-thread
 // scratch that rows_thread_num() indexes; they are joined when the program
@@ -50,13 +51,13 @@ void rows_pool_always(bool on);
 void rows_pool_hush();
 
 // How long a thread of the render parts (core/rows.cpp) may spin now for
-// its part's next loop: the pool's spin while the pool serves and no
-// thread of the program was lately kept from its processor (looked at for
-// the calling thread here); 0 while the loops go to OpenMP's team.
+// its part's next loop: the pool's spin while the pool serves and the
+// calling thread was not lately kept from its processor (looked at here);
+// 0 while it rests.
 std::chrono::nanoseconds rows_pool_spin_for_parts();
 
 // A thread that spun found a gap of `gap` in its clock reads (it was off its
-// processor): past the pool's limit, nobody spins for a while.
+// processor): past the pool's limit, the thread rests for a while.
 void rows_pool_spin_gap(std::chrono::nanoseconds gap);
 
 // The leader's wait for the blocks still running: until `value` no longer

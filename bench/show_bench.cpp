@@ -19,7 +19,8 @@
 // waits, unless OMP_WAIT_POLICY or GOMP_SPINCOUNT is set).
 // The heavy scene then runs again beside busy neighbours: K processes,
 // each a spin loop pinned to one of the run's processors, for K = 1 and
-// half the processors, beside a run held to the other half, and under
+// half the processors, beside a run held to the other half (alone, and
+// with the busy half's neighbours running beside it), and under
 // two other wait policies (passive set by hand, and libgomp's own long
 // spin) for comparison. The start-up time (from main to the first turn) of every
 // run is printed too.
@@ -909,6 +910,7 @@ int run_table(const char *self, int turns, int warm)
         {"1 busy", 1, false, waits_shipped},
         {"half busy", -1, false, waits_shipped},
         {"held to the other half", 0, true, waits_shipped},
+        {"the other half, half busy", -1, true, waits_shipped},
         {"quiet, passive waits", 0, false, waits_passive},
         {"1 busy, passive waits", 1, false, waits_passive},
         {"quiet, libgomp's spin", 0, false, waits_library},
@@ -923,6 +925,11 @@ int run_table(const char *self, int turns, int warm)
                               true, row.waits};
                 if (row.other_half && cores != all)
                     spec = {mode, cores / 2, 0, false, true, row.waits};
+                // Not run on two processors (printed as 0): one held, one busy.
+                if (row.other_half && row.busy < 0 && cores != all) {
+                    heavy_runs.emplace_back();
+                    continue;
+                }
                 heavy_runs.push_back(spawn_run(self, spec, turns, warm));
             }
     const size_t columns = std::size(modes) * std::size(core_counts);
@@ -940,7 +947,8 @@ int run_table(const char *self, int turns, int warm)
         }
     }
     std::printf("\nbusy: spin loops pinned to the last processors of the run's own; the other half: the run "
-                "held to the processors the half busy rows leave free\n");
+                "held to the processors the half busy rows leave free (\"half busy\" there: the neighbours on the "
+                "half it leaves, which on a shared host can slow the other half too)\n");
     std::printf("goals for heavy: 120 turns/s or more on 8 processors, 30 or more on 2; with 1 busy, 75%% of "
                 "quiet\n");
     return 0;

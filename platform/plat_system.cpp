@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <strings.h>
 #include <unistd.h>
 #include <xmmintrin.h>
@@ -19,7 +20,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
 void plat_set_ftz_daz()
 {
@@ -77,13 +81,75 @@ static bool display_available()
     return (x && *x) || (w && *w);
 }
 
+// The words a box shown for another process takes from its environment.
+static constexpr const char *box_mark = "MORPHOTRACK_MESSAGE_BOX", *box_title = "MORPHOTRACK_MESSAGE_BOX_TITLE",
+                            *box_text = "MORPHOTRACK_MESSAGE_BOX_TEXT";
+
+// Set by plat_message_box_serve: this program shows its boxes in a process
+// of their own.
+static bool boxes_apart;
+
+bool plat_message_box_serve()
+{
+    if (!getenv(box_mark)) {
+        boxes_apart = true;
+        return false;
+    }
+    const char *title = getenv(box_title), *text = getenv(box_text);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title ? title : "", text ? text : "", nullptr);
+    return true;
+}
+
+// Shows the box in this program started again (plat_message_box_serve) and
+// waits for it, looking at the quit signals every few milliseconds; false
+// when it could not be started.
+static bool message_box_apart(const char *text, const char *title)
+{
+    std::vector<std::string> vars;
+    for (char **e = environ; *e; e++)
+        if (strncmp(*e, "MORPHOTRACK_MESSAGE_BOX", 23) != 0)
+            vars.emplace_back(*e);
+    vars.push_back(std::string(box_mark) + "=1");
+    vars.push_back(std::string(box_title) + "=" + title);
+    vars.push_back(std::string(box_text) + "=" + text);
+    std::vector<char *> env;
+    for (std::string &v : vars)
+        env.push_back(v.data());
+    env.push_back(nullptr);
+    char name[] = "morphotrack";
+    char *argv[] = {name, nullptr};
+    pid_t pid;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, env.data()) != 0)
+        return false;
+    const struct timespec step = {0, 20'000'000};
+    for (;;) {
+        int status;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR))
+            return true;
+        if (plat_quit_signal_seen()) {
+            kill(pid, SIGTERM);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return true;
+        }
+        nanosleep(&step, nullptr);
+    }
+}
+
 void plat_message_box(const char *text, const char *title)
 {
     fprintf(stderr, "%s: %s\n", title, text);
-    if (display_available()) {
-        plat_video_thread_note("plat_message_box");
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
-    }
+    if (!display_available())
+        return;
+    // SDL's box returns only when it is clicked, and nobody may be at the
+    // screen (a show under Xvfb, a machine run from afar): in a process of
+    // its own it still ends at a Ctrl-C or SIGTERM, and the program goes on
+    // as after a click, to end in order.
+    if (boxes_apart && message_box_apart(text, title))
+        return;
+    plat_video_thread_note("plat_message_box");
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
 }
 
 std::string plat_program_path()

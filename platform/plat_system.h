@@ -21,8 +21,15 @@ void plat_instance_release();
 std::string plat_instance_lock_path(const char *name);
 
 // A modal message with one OK button: a line on stderr, and an SDL message
-// box when a display is up.
+// box when a display is up. In the program (after plat_message_box_serve)
+// the box is shown by the program started again for it, and a quit signal
+// (plat_quit_signal_seen) closes it and returns, as a click would.
 void plat_message_box(const char *text, const char *title);
+
+// Called first in the program's main: true when this process was started
+// to show another's message box, which it has shown (main then returns);
+// otherwise false, and this program's boxes are shown that way from now on.
+bool plat_message_box_serve();
 
 // Full path of the running program file.
 std::string plat_program_path();

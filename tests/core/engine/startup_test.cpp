@@ -163,6 +163,14 @@ protected:
                "timeout --preserve-status -s TERM 600 '" +
                program + "' " + words + " > out.txt 2> err.txt";
     }
+    // As command, on the display the test runs under (X11), with a limit
+    // that kills: a program that waits for a click past it has hung.
+    std::string command_on_display(const std::string &words)
+    {
+        return "cd '" + dir.path().string() + "' || exit 1; XDG_RUNTIME_DIR='" + lock_dir.path().string() +
+               "' SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout -s KILL 60 '" MORPHOTRACK_EXE "' " + words +
+               " > out.txt 2> err.txt";
+    }
     result finish(int status)
     {
         result r;
@@ -202,6 +210,25 @@ TEST_F(program_test, a_broken_pack_is_fatal_too)
     write_pack(dir.file("Pallux.dat"), {text_member("a.txt", "a")}, pack_fault::bad_checksum);
     result r = run("fs");
     EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.err.find("FATAL: QUENDA DATAPACK CORRUPTED OR MISSING"), std::string::npos) << r.err;
+}
+
+// On a display the fatal message is also a box that waits for a click;
+// nobody may be there to click (a show under Xvfb, a machine run from
+// afar), and a SIGTERM or Ctrl-C must still end the program in order.
+// Run under Xvfb by CTest (fatal_box_under_xvfb).
+TEST_F(program_test, a_fatal_box_on_a_display_ends_at_sigterm)
+{
+    const char *display = getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "needs an X server (run through CTest's xvfb test)";
+    // The signal comes once the message is logged, just before the box
+    // shows, or while it shows: either way the program must end.
+    const std::string cmd = command_on_display("fs") +
+                            " & pid=$!; while ! grep -qF -- 'DATAPACK CORRUPTED' err.txt 2> /dev/null && "
+                            "kill -0 $pid 2> /dev/null; do sleep 0.05; done; kill -TERM $pid 2> /dev/null; wait $pid";
+    result r = finish(std::system(cmd.c_str()));
+    EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("FATAL: QUENDA DATAPACK CORRUPTED OR MISSING"), std::string::npos) << r.err;
 }
 

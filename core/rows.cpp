@@ -17,9 +17,8 @@ constexpr int rows_parts_most = 8;
 // own policy, as the row loops' pool does (core/rows_pool.cpp): while the
 // machine is quiet the gaps between one channel's loops are spun through,
 // and a thread another program keeps from its processor does not spin for
-// a while. Under a
-// policy the user chose, as long as OpenMP's own threads do
-// (platform/plat_waits.h).
+// a while. Under a policy the user chose, as long as OpenMP's own threads
+// do (platform/plat_waits.h).
 std::chrono::nanoseconds rows_spin_time()
 {
     return plat_waits_adaptive() ? rows_pool_spin_for_parts() : plat_waits_spin_time();

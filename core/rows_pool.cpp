@@ -48,9 +48,9 @@
 //   resting that worker alone makes 132-147.)
 // - While a thread of the program was lately taken the leader asks, every
 //   few milliseconds, how many threads of the whole system run or wait to
-//   run: when those of other
-//   programs are at least as many as the team's threads, every processor
-//   is wanted and the loops go to OpenMP's team. Beside fewer busy
+//   run: when those of other programs are at least as many as the team's
+//   threads, every processor is wanted and the loops go to OpenMP's team.
+//   Beside fewer busy
 //   programs (one, or half the processors) the pool keeps the loops with
 //   its workers sleeping between them: the leader starts each loop at
 //   once and a worker that shares its processor comes late and finds the

@@ -107,7 +107,7 @@ static bool message_box_apart(const char *text, const char *title)
 {
     std::vector<std::string> vars;
     for (char **e = environ; *e; e++)
-        if (strncmp(*e, "MORPHOTRACK_MESSAGE_BOX", 23) != 0)
+        if (strncmp(*e, box_mark, strlen(box_mark)) != 0)
             vars.emplace_back(*e);
     vars.push_back(std::string(box_mark) + "=1");
     vars.push_back(std::string(box_title) + "=" + title);

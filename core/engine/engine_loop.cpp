@@ -43,6 +43,16 @@ static int engine_channel_need(int k)
     return need;
 }
 
+// The channels whose frames a source reads (bit k: channel k).
+static uint8_t engine_channels_read()
+{
+    uint8_t read = 0;
+    for (int k = 0; k < 4; k++)
+        if (engine_channel_need(k) != 0)
+            read |= (uint8_t)(1u << k);
+    return read;
+}
+
 // Mode 2 renders channel 2 on the engine thread when something shows or
 // reads it; otherwise the mixer renders it on demand.
 static bool engine_channel2_needed()
@@ -97,8 +107,16 @@ static void engine_render_share()
 
 static void engine_render_stage(uint8_t mode)
 {
-    // Sources that read another channel see its previous frame.
-    engine_exchange_frames(0x0F);
+    // Sources that read another channel see its previous frame. A channel
+    // nobody reads renders into the same frame every turn, as without
+    // workers: exchanging every channel's frames made each render write the
+    // frame of two turns before, and the heavy scenes were a few percent
+    // slower for it (more in some runs). Channel 0's frame is exchanged too
+    // when its copy is kept for the tool row.
+    uint8_t read = engine_channels_read();
+    if (engine_settings.gui_page == 8 && engine_settings.tool_count > 0)
+        read |= 1;
+    engine_exchange_frames(read);
     // A worker renders channels 2 and 3 only when the mix will read them: a
     // channel nobody shows would cost a whole render (or a whole clear) a
     // turn for nothing.
@@ -129,10 +147,7 @@ static void engine_render_stage(uint8_t mode)
 // nobody reads costs nothing here.
 static void engine_render_read_channels()
 {
-    uint8_t read = 0;
-    for (int k = 0; k < 4; k++)
-        if (engine_channel_need(k) != 0)
-            read |= (uint8_t)(1u << k);
+    const uint8_t read = engine_channels_read();
     if (read == 0)
         return;
     engine_exchange_frames(read);

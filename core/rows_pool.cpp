@@ -50,14 +50,13 @@
 //   few milliseconds, how many threads of the whole system run or wait to
 //   run: when those of other programs are at least as many as the team's
 //   threads, every processor is wanted and the loops go to OpenMP's team.
-//   Beside fewer busy
-//   programs (one, or half the processors) the pool keeps the loops with
-//   its workers sleeping between them: the leader starts each loop at
-//   once and a worker that shares its processor comes late and finds the
-//   blocks taken by those that do not, where OpenMP's team hands some of
-//   them to it and waits for it (half the processors busy: 84-89 turns a
-//   second against 62-68 on that team; the pool resting on a quiet
-//   machine, 142-167 against 92-152).
+//   Beside fewer busy programs (one, or half the processors) the pool
+//   keeps the loops with its workers sleeping between them: the leader
+//   starts each loop at once and a worker that shares its processor comes
+//   late and finds the blocks taken by those that do not, where OpenMP's
+//   team hands some of them to it and waits for it (half the processors
+//   busy: 84-89 turns a second against 62-68 on that team; the pool
+//   resting on a quiet machine, 142-167 against 92-152).
 //
 // The leader's wait for the blocks still running follows the same rule
 // (without the hit rate: that wait is as long as a block).

@@ -144,9 +144,8 @@ int plat_waits_runnable()
     if (n <= 0)
         return -1;
     text[n] = 0;
-    double load1 = 0, load5 = 0, load15 = 0;
-    int running = 0, all = 0;
-    if (std::sscanf(text, "%lf %lf %lf %d/%d", &load1, &load5, &load15, &running, &all) != 5)
+    int running = 0;
+    if (std::sscanf(text, "%*f %*f %*f %d/", &running) != 1)
         return -1;
     return running;
 }

@@ -82,15 +82,18 @@ inline constexpr int pool_prev_channel[4] = {pool_prev_channel0, pool_prev_chann
 
 // The channel frames of this turn and who reads them. channel_rendered[k]:
 // channel k has this turn's frame (cleared at every turn's start, set by
-// the render stage and the on-demand renders); without render workers a
-// channel that another channel's source reads is rendered ahead of the
-// frame tick, into its slot, and marked channel_rendered_ahead, so that
-// the mixer's hooks hand that frame on as they do the workers'.
+// the render stage and the on-demand renders). A channel 1-3 rendered
+// ahead of the frame tick into its slot is marked channel_rendered_ahead:
+// by the render workers, or, in a turn without them, because another
+// channel's source or the GPU pass reads it. The mixer's hooks hand that
+// frame on instead of rendering the channel.
 // mixer_input_used[r][k]: the source of channel r reads channel k's frame.
 inline constexpr uint8_t channel_rendered_ahead = 2;
 extern uint8_t channel_rendered[4];
 extern uint8_t mixer_input_used[4][4];
 // The render workers running (0, 1 or 3), as the conductor started them.
+// A turn with workers may still render its channels as mode 0 does
+// (core/engine/render_workers.h).
 int render_workers_count();
 void render_workers_count_set(int count);
 

@@ -166,8 +166,6 @@ static void mixer_gui_previews(uint8_t page)
         frame_copy(frame_pool[pool_fade_work], mix_frame);
     if (page == 1 || page == 7)
         mixer_preview_channel(0, 44);
-    if (render_workers_count() > 0)
-        return;
     if (page == 2 || page == 7)
         mixer_preview_channel(1, 45);
     if (page == 3 || page == 7)

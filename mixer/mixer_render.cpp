@@ -169,14 +169,12 @@ static void mixer_render_into_slot(int32_t channel, int32_t slot)
     std::swap(mix_frame, frame_pool[slot]);
 }
 
-// The workers rendered this channel before the frame tick, or without
-// workers the engine did because another channel's source reads it: its
-// frame is in its slot. A worker that covers only some channels leaves the
-// others to the hooks.
+// The channel was rendered before the frame tick, by the render workers
+// or because another channel's source or the GPU pass reads it: its frame
+// is in its slot. A channel not rendered ahead is left to the hooks.
 static bool mixer_worker_rendered(int32_t channel)
 {
-    return (render_workers_count() > 0 && channel_rendered[channel]) ||
-           channel_rendered[channel] == channel_rendered_ahead;
+    return channel_rendered[channel] == channel_rendered_ahead;
 }
 
 static bool mixer_page_is(int a, int b)
@@ -187,7 +185,7 @@ static bool mixer_page_is(int a, int b)
 
 void *mixer_input_src1()
 {
-    if (render_workers_count() > 0 || channel_rendered[0])
+    if (channel_rendered[0])
         return mix_frame;
     mixer_render_channel(0, nullptr);
     if (mixer_page_is(1, 7))

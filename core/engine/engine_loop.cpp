@@ -101,7 +101,7 @@ static void engine_render_share()
     mixer_render_channel(0, &mix_frame);
     if (engine_share_mode == 2 && engine_channel2_needed()) {
         mixer_render_channel(2, &frame_pool[pool_channel2]);
-        channel_rendered[2] = 1;
+        channel_rendered[2] = channel_rendered_ahead;
     }
 }
 
@@ -140,24 +140,33 @@ static void engine_render_stage(uint8_t mode)
     channel_rendered[0] = 1;
 }
 
-// Without workers the mixer renders each channel when a fader asks for it,
-// into the mix frame at a fader's end: a channel that another channel's
-// source reads is rendered here instead, before the frame tick, into the
-// frame the sources read next turn, as the render stage does. A channel
-// nobody reads costs nothing here.
-static void engine_render_read_channels()
+// Without workers, and in a turn whose channels render one after another,
+// the mixer renders each channel when a fader asks for it, into the mix
+// frame at a fader's end: a channel that another channel's source reads
+// is rendered here instead, before the frame tick, into the frame the
+// sources read next turn, as the render stage does; so is the channel the
+// GPU pass takes as its input, which the pass must see before the mix.
+// A channel nobody reads costs nothing here.
+static void engine_render_ahead()
 {
     const uint8_t read = engine_channels_read();
-    if (read == 0)
+    const int32_t gpu_channel = engine_settings.glgpu ? gpu_pass_input_channel() : -1;
+    uint8_t ahead = read;
+    if (gpu_channel >= 0 && gpu_channel <= 3)
+        ahead |= (uint8_t)(1u << gpu_channel);
+    if (ahead == 0)
         return;
     engine_exchange_frames(read);
-    if (read & 1) {
+    if (ahead & 1) {
         mixer_render_channel(0, &mix_frame);
-        frame_copy(frame_pool[pool_channel0], mix_frame);
+        if (gpu_channel == 0)
+            gpu_pass_run(mix_frame);
+        if (engine_channel0_copy_needed())
+            frame_copy(frame_pool[pool_channel0], mix_frame);
         channel_rendered[0] = 1;
     }
     for (int k = 1; k < 4; k++)
-        if (read & (1u << k)) {
+        if (ahead & (1u << k)) {
             mixer_render_channel(k, &frame_pool[pool_channel0 + k]);
             channel_rendered[k] = channel_rendered_ahead;
         }
@@ -165,6 +174,7 @@ static void engine_render_read_channels()
 
 void engine_loop_turn()
 {
+    const auto turn_start = std::chrono::steady_clock::now();
     event_pump();
     event_queue_drain(engine_time);
     input_keys();
@@ -177,11 +187,12 @@ void engine_loop_turn()
     mixer_channels_tick(frame_delta);
     beat_clock_advance();
 
-    uint8_t mode = engine_settings.render_threads;
-    if (mode == 2 || mode == 4)
+    const uint8_t mode = engine_settings.render_threads;
+    const bool workers = mode == 2 || mode == 4;
+    if (workers && render_workers_begin() == render_way::parts)
         engine_render_stage(mode);
     else
-        engine_render_read_channels();
+        engine_render_ahead();
     int32_t gpu_channel = engine_settings.glgpu ? gpu_pass_input_channel() : -1;
     if (gpu_channel >= 1 && gpu_channel <= 3)
         gpu_pass_run(frame_pool[pool_channel0 + gpu_channel]);
@@ -192,8 +203,10 @@ void engine_loop_turn()
     turn_count++;
     const auto present_start = std::chrono::steady_clock::now();
     output_present_displays(engine_time);
-    engine_present_seconds +=
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - present_start).count();
+    const auto present_end = std::chrono::steady_clock::now();
+    engine_present_seconds += std::chrono::duration<double>(present_end - present_start).count();
+    if (workers)
+        render_workers_end(std::chrono::duration<double>(present_end - turn_start).count());
     engine_frame_limiter();
 }
 

@@ -44,8 +44,9 @@ static double render_share_weight[4];
 constexpr double render_cost_keep = 0.75;  // of the old cost, per turn
 constexpr double render_recut_gain = 0.9;  // the new cut's longest part at most this of the old's
 
-// The way the stretch runs its shares, chosen by time (render_workers_way.h)
-// or held by render_workers_hold; and the way the last stretch took.
+// The way the turns render their channels, chosen by time
+// (render_workers_way.h) or held by render_workers_hold; and the way the
+// last turn took.
 static render_way_chooser render_chooser;
 static int render_way_held = -1;
 static render_way render_way_last = render_way::one_team;
@@ -62,7 +63,7 @@ static void render_share_channels(const render_share &share)
         if (!(render_channels_wanted & (1u << ch)))
             continue;
         mixer_render_channel(ch, &frame_pool[render_channel_slot[ch]]);
-        channel_rendered[ch] = 1;
+        channel_rendered[ch] = channel_rendered_ahead;
     }
 }
 
@@ -83,9 +84,8 @@ static void render_share_run(int s)
 }
 
 // Every share one after another on the engine thread, each with the whole
-// team for its loops. Not counted in the shares' costs: those cut the
-// parts, and a share's time over the whole team says little of its time
-// over a part.
+// team for its loops, for a caller that runs the shares with no more
+// threads than shares.
 static void render_shares_in_turn()
 {
     for (int s = 0; s < render_share_count; s++)
@@ -143,11 +143,44 @@ void render_workers_start(uint8_t mode)
     }
 }
 
-// Runs the shares `way`.
-static void render_shares_run(render_way way)
+// The stretch has more threads than shares: the parts can run.
+static bool render_parts_possible()
 {
+    return render_share_count > 0 && omp_get_max_threads() > render_share_count;
+}
+
+// Whether the chooser times this turn.
+static bool render_turn_timed = false;
+
+render_way render_workers_begin()
+{
+    render_turn_timed = false;
+    render_way way = render_way::one_team;
+    // With no more threads than shares every part would be one thread,
+    // each share's loops on one processor: on two processors parts of one
+    // thread lost to mode 0.
+    if (render_parts_possible()) {
+        if (render_way_held >= 0) {
+            way = (render_way)render_way_held;
+        } else {
+            way = render_way_next(render_chooser);
+            render_turn_timed = true;
+        }
+    }
     render_way_last = way;
-    if (way == render_way::one_team) {
+    return way;
+}
+
+void render_workers_run(uint8_t wanted, void (*engine_share)())
+{
+    render_channels_wanted = wanted;
+    render_engine_share = engine_share;
+    if (render_share_count == 0) {
+        if (engine_share)
+            engine_share();
+        return;
+    }
+    if (!render_parts_possible()) {
         render_shares_in_turn();
         return;
     }
@@ -158,36 +191,16 @@ static void render_shares_run(render_way way)
     render_recut();
 }
 
-void render_workers_run(uint8_t wanted, void (*engine_share)())
+void render_workers_end(double seconds)
 {
-    render_channels_wanted = wanted;
-    render_engine_share = engine_share;
-    if (render_share_count == 0) {
-        render_way_last = render_way::one_team;
-        if (engine_share)
-            engine_share();
+    if (!render_turn_timed)
         return;
-    }
-    // With no more threads than shares every part would be one thread,
-    // each share's loops on one processor: the whole team renders the
-    // shares one after another, as without workers.
-    if (omp_get_max_threads() <= render_share_count) {
-        render_shares_run(render_way::one_team);
-        return;
-    }
-    if (render_way_held >= 0) {
-        render_shares_run((render_way)render_way_held);
-        return;
-    }
-    const render_way way = render_way_next(render_chooser);
-    const auto start = render_clock::now();
-    render_shares_run(way);
-    const auto end = render_clock::now();
-    render_way_took(render_chooser, way, render_seconds(start, end),
-                    render_seconds(render_clock::time_point{}, end));
+    render_turn_timed = false;
+    render_way_took(render_chooser, render_way_last, seconds,
+                    render_seconds(render_clock::time_point{}, render_clock::now()));
     if (render_chooser.changed) {
         const render_way other = render_way_other(render_chooser.kept);
-        engine_log("> core < render stretch %s: %.2f ms a turn, %.2f ms %s",
+        engine_log("> core < channels rendered %s: %.2f ms a turn, %.2f ms %s",
                    render_way_name(render_chooser.kept), render_chooser.medians[(int)render_chooser.kept] * 1e3,
                    render_chooser.medians[(int)other] * 1e3, render_way_name(other));
     }
@@ -206,5 +219,7 @@ render_way render_workers_way()
 void render_workers_stop()
 {
     render_share_count = 0;
+    render_turn_timed = false;
+    render_way_last = render_way::one_team;
     render_workers_count_set(0);
 }

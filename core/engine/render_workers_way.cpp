@@ -3,16 +3,16 @@
 #include <algorithm>
 
 namespace {
-constexpr int probe_length = 2 * render_way_chooser::probe_turns;
-// The smoothed time keeps this much of itself each turn.
-constexpr double smooth_keep = 0.8;
+constexpr int block_length = render_way_chooser::settle_turns + render_way_chooser::probe_turns;
+constexpr int probe_length = 2 * block_length;
 
 double render_way_median(const double *samples)
 {
-    double sorted[render_way_chooser::probe_turns];
-    std::copy_n(samples, render_way_chooser::probe_turns, sorted);
-    std::sort(sorted, sorted + render_way_chooser::probe_turns);
-    return sorted[render_way_chooser::probe_turns / 2];
+    constexpr int n = render_way_chooser::probe_turns;
+    double sorted[n];
+    std::copy_n(samples, n, sorted);
+    std::sort(sorted, sorted + n);
+    return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
 }
 
 void render_way_probe_end(render_way_chooser &c, double now)
@@ -27,14 +27,17 @@ void render_way_probe_end(render_way_chooser &c, double now)
     }
     c.probing = 0;
     c.probe_median = c.medians[(int)c.kept];
-    c.smoothed = c.probe_median;
+    c.recent_count = 0;
     c.probed_at = now;
+    c.probed_turn = c.turn;
 }
 
 bool render_way_drifted(const render_way_chooser &c)
 {
-    return c.smoothed > c.probe_median * render_way_chooser::drift ||
-           c.smoothed * render_way_chooser::drift < c.probe_median;
+    if (c.recent_count < render_way_chooser::drift_turns)
+        return false;
+    const auto [low, high] = std::minmax_element(c.recent, c.recent + render_way_chooser::drift_turns);
+    return *low > c.probe_median * render_way_chooser::drift || *high * render_way_chooser::drift < c.probe_median;
 }
 }
 
@@ -47,10 +50,9 @@ render_way render_way_next(const render_way_chooser &c)
 {
     if (c.probing == 0)
         return c.kept;
-    // The probe starts with the way not kept: the kept one has just run,
-    // with the processors' caches and the system's placement its own.
-    const int index = c.probing - 1;
-    return index % 2 == 0 ? render_way_other(c.kept) : c.kept;
+    // The probe starts with the way not kept: the kept one has run the
+    // turns before.
+    return c.probing <= block_length ? render_way_other(c.kept) : c.kept;
 }
 
 void render_way_took(render_way_chooser &c, render_way way, double seconds, double now)
@@ -58,8 +60,9 @@ void render_way_took(render_way_chooser &c, render_way way, double seconds, doub
     c.changed = false;
     c.turn++;
     if (c.probing > 0) {
-        const int index = c.probing - 1;
-        c.samples[(int)way][index / 2] = seconds;
+        const int in_block = (c.probing - 1) % block_length - render_way_chooser::settle_turns;
+        if (in_block >= 0)
+            c.samples[(int)way][in_block] = seconds;
         if (++c.probing > probe_length)
             render_way_probe_end(c, now);
         return;
@@ -69,9 +72,10 @@ void render_way_took(render_way_chooser &c, render_way way, double seconds, doub
             c.probing = 1;
         return;
     }
-    c.smoothed = c.smoothed * smooth_keep + seconds * (1 - smooth_keep);
+    c.recent[c.recent_count++ % render_way_chooser::drift_turns] = seconds;
     const double since = now - c.probed_at;
-    if (since >= render_way_chooser::probe_every || (since >= render_way_chooser::drift_gap && render_way_drifted(c)))
+    if (since >= render_way_chooser::probe_every ||
+        (c.turn - c.probed_turn >= render_way_chooser::drift_gap && render_way_drifted(c)))
         c.probing = 1;
 }
 

@@ -1,18 +1,29 @@
-// How the render stretch of a threaded mode runs its shares: side by side on
-// parts of the engine thread's team, or one after another over the whole
-// team, as mode 0 renders its channels. Either way the same channels render
-// into the same frames, so the output is the same bytes; only the time
-// differs, and which way wins depends on the scene and on what else the
-// machine runs: on a quiet machine the parts win, beside a busy program a
-// part whose leader the system holds off its processor holds the stretch
-// up, where every loop of the whole team is taken by whichever thread runs.
-// So the stretch times itself both ways and keeps the faster:
-// - first a few turns in parts, not timed (caches, the parts' cut by cost);
-// - a probe: the two ways turn about, a few turns each, and the one with
-//   the shorter median stretch is kept (the other must win clearly to
-//   replace the way kept);
+// How a threaded mode's turn renders its channels: side by side on parts
+// of the engine thread's team, or one after another over the whole team,
+// as mode 0 renders them, each just before the fader that mixes it. Either
+// way the same channels render into the same frames, so the output is the
+// same bytes; only the time differs, and which way wins depends on the
+// scene and on what else the machine runs. Parts win when the channels
+// have work their stages cannot spread over a team (a clip's decode, a
+// script's drawing); one after another wins when the stages are the
+// team's loops alone, as each keeps all its threads and the mix reads a
+// channel's rows where they were just written; beside a busy program a
+// part whose leader the system holds off its processor holds the parts
+// up, where every loop of the whole team is taken by whichever thread
+// runs. So the turns time themselves both ways and keep the faster:
+// - first a few turns in parts, not timed: the show's first turns load
+//   what they play, and the parts' cut by cost takes a few turns to find
+//   its shares;
+// - a probe: a block of turns each way, the way not kept first, and the
+//   one with the shorter median is kept (the other must win clearly to
+//   replace the way kept). A block's first turn is not counted: a way
+//   leaves some of its cost to the turn after it (a clip's decoding thread
+//   held back by the parts' threads catches up then), and a way that ran
+//   turn about with the other would pay only half of that. Each block
+//   counts an odd number of turns, so both ways count the same mix of even
+//   and odd turns (a clip decodes every other turn);
 // - the probe comes again every few seconds, and sooner when the kept
-//   way's time drifts well away from what it took in the probe (a busy
+//   way's turns drift well away from what they took in the probe (a busy
 //   program arrived or left, the scene changed).
 //
 // The chooser takes the times from its caller, so it can be driven by a
@@ -27,16 +38,23 @@ enum class render_way : uint8_t { parts, one_team };
 
 struct render_way_chooser {
     // Turns in parts before the first probe, not timed.
-    static constexpr int warm_turns = 4;
-    // Timed turns of each way in a probe (the two ways turn about).
-    static constexpr int probe_turns = 5;
+    static constexpr int warm_turns = 10;
+    // Turns of each way in a probe: the first settles, the rest are counted
+    // (an odd number: see above).
+    static constexpr int settle_turns = 1;
+    static constexpr int probe_turns = 3;
     // Seconds between probes while the kept way's time holds.
     static constexpr double probe_every = 4.0;
-    // Drift that calls a probe early: the kept way's smoothed time above
-    // this many times its probe median, or below its inverse...
+    // Drift that calls a probe early: each of the kept way's last few
+    // turns above this many times its probe median, or each below its
+    // inverse (one slow turn is noise; a few in a row are a new scene or a
+    // busy program)...
     static constexpr double drift = 1.3;
-    // ... but not sooner than this after the last probe.
-    static constexpr double drift_gap = 1.0;
+    static constexpr int drift_turns = 3;
+    // ... but not sooner than this many turns after the last probe (turns,
+    // not seconds: a scene that changes soon after a probe is probed again
+    // within its first turns however fast they run).
+    static constexpr int drift_gap = 24;
     // The other way replaces the kept one when its median is below this
     // share of the kept way's (noise must not flip the choice).
     static constexpr double switch_gain = 0.97;
@@ -47,15 +65,17 @@ struct render_way_chooser {
     int probes = 0;             // probes ended
     double samples[2][probe_turns] = {};
     double probe_median = 0;    // the kept way's median in the last probe
-    double smoothed = 0;        // the kept way's time since then
+    double recent[drift_turns] = {};  // the kept way's last turns since then
+    int recent_count = 0;
     double probed_at = 0;
+    int probed_turn = 0;        // the turn that ended the last probe
     bool changed = false;       // the last turn ended a probe that changed the kept way, or the first probe
     double medians[2] = {};     // of the last probe, by way
 };
 
-// The way this turn's stretch takes.
+// The way this turn takes.
 render_way render_way_next(const render_way_chooser &c);
-// The stretch took `seconds` the way `way` (the one render_way_next gave),
+// The turn took `seconds` the way `way` (the one render_way_next gave),
 // ending at `now` (seconds on any steady clock).
 void render_way_took(render_way_chooser &c, render_way way, double seconds, double now);
 const char *render_way_name(render_way way);

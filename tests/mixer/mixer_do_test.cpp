@@ -505,7 +505,7 @@ protected:
     static int step_red(int turn) { return 20 + 25 * turn; }
 
     // The output of each of `turns` turns in `mode` from cleared frames,
-    // channel `stepped`'s red stepping each turn; the stretch held to
+    // channel `stepped`'s red stepping each turn; the turns held to
     // way_of(turn) (a render_way) when `mode` has one.
     template <class Way>
     std::vector<std::vector<uint32_t>> outputs_by_turn(int mode, int turns, Way way_of, int stepped = 0)
@@ -574,7 +574,7 @@ protected:
         }
     }
 
-    // The same with the stretch choosing its way.
+    // The same with the turns choosing their way.
     std::vector<std::vector<uint32_t>> outputs_by_turn(int mode, int turns, int stepped)
     {
         return outputs_by_turn(mode, turns, [](int) { return -1; }, stepped);
@@ -598,24 +598,35 @@ TEST_F(mixer_workers_test, four_workers_give_the_same_output_as_none)
     EXPECT_EQ(output_in_mode(2), alone);
 }
 
-// The render stretch's two ways (parts of the team, one team) give the same
-// bytes turn by turn, and so does a run that changes way in the middle,
-// as the stretch does when it keeps the faster. Channel 0 changes colour
-// every turn, channel 1 shows channel 0's frame of the turn before and
-// channel 3 channel 1's: a way that left a channel's frame out of the
-// exchange between turns would show a turn late or stale.
-TEST_F(mixer_workers_test, both_ways_of_the_stretch_give_the_same_bytes_turn_by_turn)
+// The two ways of a threaded mode's turn (the channels in parts of the
+// team, or one after another as mode 0) give the same bytes turn by turn,
+// and so does a run that changes way every turn, as the chooser does when
+// it probes. Channel 0 changes colour every turn, channel 1 shows channel
+// 0's frame of the turn before and channel 3 channel 1's: a way that left a
+// channel's frame out of the exchange between turns would show a turn late
+// or stale. The first turns differ: until a source has read a channel once
+// nobody knows it reads it, and in parts channel 0's frame is kept for it
+// a turn sooner than mode 0 keeps it, so the chain of two reads settles by
+// the fourth turn.
+TEST_F(mixer_workers_test, both_ways_of_a_turn_give_the_same_bytes_turn_by_turn)
 {
     reading_scene(0, 1);
     const int saved_team = omp_get_max_threads();
     omp_set_num_threads(5);  // more threads than shares: both ways open
-    const int turns = 4;
+    const int turns = 8, settled = 3;
     auto held = [](int way) { return [way](int) { return way; }; };
+    auto settled_turns = [&](std::vector<std::vector<uint32_t>> outputs) {
+        outputs.erase(outputs.begin(), outputs.begin() + settled);
+        return outputs;
+    };
+    const std::vector<std::vector<uint32_t>> alone = settled_turns(outputs_by_turn(0, turns, held(-1)));
+    ASSERT_NE(alone[1][0], alone[0][0]) << "the output moves every turn";
     for (int mode : {4, 2}) {
-        const std::vector<std::vector<uint32_t>> in_parts = outputs_by_turn(mode, turns, held((int)render_way::parts));
-        ASSERT_NE(in_parts[turns - 1][0], in_parts[turns - 2][0]) << "the output moves every turn";
-        EXPECT_EQ(outputs_by_turn(mode, turns, held((int)render_way::one_team)), in_parts) << mode;
-        EXPECT_EQ(outputs_by_turn(mode, turns, [](int t) { return (t + 1) % 2; }), in_parts) << mode << ", changing";
+        EXPECT_EQ(settled_turns(outputs_by_turn(mode, turns, held((int)render_way::parts))), alone) << mode;
+        EXPECT_EQ(settled_turns(outputs_by_turn(mode, turns, held((int)render_way::one_team))), alone) << mode;
+        for (int first : {0, 1})
+            EXPECT_EQ(settled_turns(outputs_by_turn(mode, turns, [first](int t) { return (t + first) % 2; })), alone)
+                << mode << ", changing every turn from " << render_way_name((render_way)first);
     }
     omp_set_num_threads(saved_team);
 }

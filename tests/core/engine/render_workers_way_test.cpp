@@ -1,6 +1,6 @@
-// The render stretch's choice of way, driven by a clock of the test's own:
-// each way's stretch takes what the scene below says, and the show's clock
-// moves by that plus the rest of the turn.
+// The threaded modes' choice of way, driven by a clock of the test's own:
+// each way's turn takes what the scene below says, and the show's clock
+// moves by that plus the limiter's wait.
 #include "core/engine/render_workers_way.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double rest_of_turn = 0.005;  // seconds a turn spends outside the stretch
+constexpr double rest_of_turn = 0.005;  // seconds a turn waits in the limiter
 
 // Stretch times by way (seconds) at a moment of the show.
 using scene_times = std::function<double(render_way way, double now)>;
@@ -57,17 +57,18 @@ scene_times steady(double parts, double one_team)
 
 }
 
-// The first turns run in parts, then the two ways turn about, starting with
-// the one not kept.
+// The first turns run in parts, then the probe takes a block of turns each
+// way, starting with the one not kept.
 TEST(render_way, warms_in_parts_then_probes_both_ways_in_turn)
 {
     const show_run run = run_show(steady(0.004, 0.006), 0.2);
-    const int warm = render_way_chooser::warm_turns, probe = 2 * render_way_chooser::probe_turns;
+    const int warm = render_way_chooser::warm_turns;
+    const int block = render_way_chooser::settle_turns + render_way_chooser::probe_turns, probe = 2 * block;
     ASSERT_GT((int)run.ways.size(), warm + probe);
     for (int t = 0; t < warm; t++)
         EXPECT_EQ(run.ways[t], render_way::parts) << t;
     for (int k = 0; k < probe; k++)
-        EXPECT_EQ(run.ways[warm + k], k % 2 == 0 ? render_way::one_team : render_way::parts) << k;
+        EXPECT_EQ(run.ways[warm + k], k < block ? render_way::one_team : render_way::parts) << k;
 }
 
 // After the probe the faster way runs; the other replaces the parts only
@@ -87,6 +88,49 @@ TEST(render_way, keeps_the_faster_way)
         const show_run run = run_show(steady(r.parts, r.one_team), 2.0);
         EXPECT_GT(share_of(run, r.kept, 0.5, 2.0), 0.9) << r.parts << " " << r.one_team;
         EXPECT_EQ(run.changes, 1) << "logged once, at the first choice";
+    }
+}
+
+// A clip that decodes every other turn costs both ways alike on those
+// turns: the probe must not count one way on the decoding turns alone.
+TEST(render_way, a_source_working_every_other_turn_weighs_on_both_ways_alike)
+{
+    struct row {
+        double parts, one_team;
+        render_way kept;
+    } rows[] = {
+        {0.0040, 0.0036, render_way::one_team},
+        {0.0036, 0.0040, render_way::parts},
+    };
+    for (const row &r : rows)
+        for (int decode_on : {0, 1}) {
+            int turn = 0;
+            auto times = [&](render_way way, double) {
+                const double decode = turn++ % 2 == decode_on ? 0.003 : 0;
+                return (way == render_way::parts ? r.parts : r.one_team) + decode;
+            };
+            const show_run run = run_show(times, 2.0);
+            EXPECT_GT(share_of(run, r.kept, 0.5, 2.0), 0.9)
+                << r.parts << " " << r.one_team << " decoding on turns " << decode_on << " of 2";
+        }
+}
+
+// Parts that hold a clip's decoding thread back leave its catching up to
+// the next turn, whichever way that turn takes: run on, the parts pay it
+// every turn. The probe must charge it to the parts, not to the way that
+// happens to follow them.
+TEST(render_way, a_cost_left_to_the_next_turn_counts_against_the_way_that_left_it)
+{
+    for (double left : {0.0, 0.003}) {
+        double owed = 0;
+        auto times = [&](render_way way, double) {
+            const double took = (way == render_way::parts ? 0.0040 : 0.0055) + owed;
+            owed = way == render_way::parts ? left : 0;
+            return took;
+        };
+        const show_run run = run_show(times, 2.0);
+        const render_way faster = left > 0 ? render_way::one_team : render_way::parts;
+        EXPECT_GT(share_of(run, faster, 0.5, 2.0), 0.9) << "left " << left;
     }
 }
 
@@ -116,7 +160,7 @@ TEST(render_way, probes_again_every_few_seconds_and_no_more)
 }
 
 // A busy program arrives at 5 s and slows the parts (a part's leader held
-// off its processor holds the stretch up) more than the one team; it leaves
+// off its processor holds the others up) more than the one team; it leaves
 // at 12 s. The kept way follows within a probe after each, well before the
 // next timed probe.
 TEST(render_way, follows_a_neighbour_arriving_and_leaving_mid_show)

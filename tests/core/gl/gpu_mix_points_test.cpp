@@ -1,5 +1,7 @@
 // The shader pass inside whole turns: with "glgpu" on, the pass runs once a
-// turn at the mix point chosen, and only there, whichever of the eight it is.
+// turn at the mix point chosen, and only there, whichever of the eight it
+// is, with render workers (the channel points in the render stage) and
+// without (the channel rendered ahead of the mix for its point).
 #include "core/engine/engine_loop.h"
 #include "core/engine/render_workers.h"
 #include "core/engine/source_registry.h"
@@ -12,7 +14,7 @@ const char *invert_red = "uniform sampler2D image;uniform vec2 iResolution;"
                          "void main(void){vec4 c=texture2D(image,gl_FragCoord.xy/iResolution);"
                          "gl_FragColor=vec4(1.0-c.r,c.g,c.b,c.a);}";
 
-class gpu_mix_points : public mixer_fixture {
+class gpu_mix_points : public mixer_fixture, public ::testing::WithParamInterface<int> {
 protected:
     std::unique_ptr<pack_fixture> pack;
 
@@ -27,10 +29,9 @@ protected:
         gpu_shader_files_load();
         engine_settings.glgpu = 1;
         engine_settings.fps_nolimit = 1;
-        // The channel points run in the render stage: with render workers.
-        engine_settings.render_threads = 4;
+        engine_settings.render_threads = (uint8_t)GetParam();
         engine_loop_reset();
-        render_workers_start(4);
+        render_workers_start((uint8_t)GetParam());
         black_channels({{"red,10"}, {"red,60"}, {"red,110"}, {"red,160"}});
         for (int n = 0; n < 3; n++)
             mixer_state.cross_fade[n] = 128;
@@ -52,7 +53,7 @@ protected:
     }
 };
 
-TEST_F(gpu_mix_points, the_pass_runs_once_a_turn_at_its_point_alone)
+TEST_P(gpu_mix_points, the_pass_runs_once_a_turn_at_its_point_alone)
 {
     std::vector<uint32_t> plain = turns(4);
     for (uint8_t point = 0; point < 8; point++) {
@@ -68,4 +69,6 @@ TEST_F(gpu_mix_points, the_pass_runs_once_a_turn_at_its_point_alone)
         EXPECT_EQ(gpu_pass_count(), before) << "off: no pass";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(render_modes, gpu_mix_points, ::testing::Values(0, 4));
 }

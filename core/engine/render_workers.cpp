@@ -196,7 +196,7 @@ void render_workers_end(double seconds)
     if (!render_turn_timed)
         return;
     render_turn_timed = false;
-    render_way_took(render_chooser, render_way_last, seconds,
+    render_way_took(render_chooser, seconds,
                     render_seconds(render_clock::time_point{}, render_clock::now()));
     if (render_chooser.changed) {
         const render_way other = render_way_other(render_chooser.kept);

@@ -3,23 +3,24 @@
 #include <algorithm>
 
 namespace {
-constexpr int block_length = render_way_chooser::settle_turns + render_way_chooser::probe_turns;
-constexpr int probe_length = 2 * block_length;
+constexpr int counted = render_way_chooser::probe_turns;
+constexpr int block_length = render_way_chooser::settle_turns + counted;
 
 double render_way_median(const double *samples)
 {
-    constexpr int n = render_way_chooser::probe_turns;
-    double sorted[n];
-    std::copy_n(samples, n, sorted);
-    std::sort(sorted, sorted + n);
-    return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    double sorted[counted];
+    std::copy_n(samples, counted, sorted);
+    std::sort(sorted, sorted + counted);
+    return counted % 2 ? sorted[counted / 2] : (sorted[counted / 2 - 1] + sorted[counted / 2]) / 2;
 }
 
+// The kept way's last turns and the other way's block are in: keep the
+// faster.
 void render_way_probe_end(render_way_chooser &c, double now)
 {
-    for (int w = 0; w < 2; w++)
-        c.medians[w] = render_way_median(c.samples[w]);
     const render_way other = render_way_other(c.kept);
+    c.medians[(int)c.kept] = render_way_median(c.recent);
+    c.medians[(int)other] = render_way_median(c.samples);
     c.changed = c.probes++ == 0;  // the first choice
     if (c.medians[(int)other] < c.medians[(int)c.kept] * render_way_chooser::switch_gain) {
         c.kept = other;
@@ -32,11 +33,10 @@ void render_way_probe_end(render_way_chooser &c, double now)
     c.probed_turn = c.turn;
 }
 
+// Each of the kept way's last turns far from its probe median.
 bool render_way_drifted(const render_way_chooser &c)
 {
-    if (c.recent_count < render_way_chooser::drift_turns)
-        return false;
-    const auto [low, high] = std::minmax_element(c.recent, c.recent + render_way_chooser::drift_turns);
+    const auto [low, high] = std::minmax_element(c.recent, c.recent + counted);
     return *low > c.probe_median * render_way_chooser::drift || *high * render_way_chooser::drift < c.probe_median;
 }
 }
@@ -48,31 +48,29 @@ render_way render_way_other(render_way way)
 
 render_way render_way_next(const render_way_chooser &c)
 {
-    if (c.probing == 0)
-        return c.kept;
-    // The probe starts with the way not kept: the kept one has run the
-    // turns before.
-    return c.probing <= block_length ? render_way_other(c.kept) : c.kept;
+    return c.probing > 0 ? render_way_other(c.kept) : c.kept;
 }
 
-void render_way_took(render_way_chooser &c, render_way way, double seconds, double now)
+void render_way_took(render_way_chooser &c, double seconds, double now)
 {
     c.changed = false;
     c.turn++;
     if (c.probing > 0) {
-        const int in_block = (c.probing - 1) % block_length - render_way_chooser::settle_turns;
-        if (in_block >= 0)
-            c.samples[(int)way][in_block] = seconds;
-        if (++c.probing > probe_length)
+        const int index = c.probing - 1 - render_way_chooser::settle_turns;
+        if (index >= 0)
+            c.samples[index] = seconds;
+        if (++c.probing > block_length)
             render_way_probe_end(c, now);
         return;
     }
-    if (c.turn <= render_way_chooser::warm_turns) {
-        if (c.turn == render_way_chooser::warm_turns)
+    c.recent[c.recent_count++ % counted] = seconds;
+    if (c.recent_count < counted)
+        return;
+    if (c.probes == 0) {
+        if (c.turn >= render_way_chooser::warm_turns)
             c.probing = 1;
         return;
     }
-    c.recent[c.recent_count++ % render_way_chooser::drift_turns] = seconds;
     const double since = now - c.probed_at;
     if (since >= render_way_chooser::probe_every ||
         (c.turn - c.probed_turn >= render_way_chooser::drift_gap && render_way_drifted(c)))

@@ -14,17 +14,19 @@
 // - first a few turns in parts, not timed: the show's first turns load
 //   what they play, and the parts' cut by cost takes a few turns to find
 //   its shares;
-// - a probe: a block of turns each way, the way not kept first, and the
-//   one with the shorter median is kept (the other must win clearly to
-//   replace the way kept). A block's first turn is not counted: a way
-//   leaves some of its cost to the turn after it (a clip's decoding thread
-//   held back by the parts' threads catches up then), and a way that ran
-//   turn about with the other would pay only half of that. Each block
-//   counts an odd number of turns, so both ways count the same mix of even
-//   and odd turns (a clip decodes every other turn);
+// - a probe: a block of turns the way not kept, whose median is set
+//   against the median of the kept way's last turns before it; the other
+//   way replaces the kept one when it wins clearly. The block's first turn
+//   is not counted: a way leaves some of its cost to the turn after it (a
+//   clip's decoding thread held back by the parts' threads catches up
+//   then), and a way timed right after the other would pay the other's
+//   debt. The kept way's turns and the block's counted ones are as many
+//   and odd in number, so both count the same mix of even and odd turns (a
+//   clip decodes every other turn). The kept way is not run again for the
+//   probe: its last turns are its time in the scene as it is now;
 // - the probe comes again every few seconds, and sooner when the kept
-//   way's turns drift well away from what they took in the probe (a busy
-//   program arrived or left, the scene changed).
+//   way's last turns all drift well away from what they took at the probe
+//   (a busy program arrived or left, the scene changed).
 //
 // The chooser takes the times from its caller, so it can be driven by a
 // test's own clock.
@@ -37,20 +39,20 @@
 enum class render_way : uint8_t { parts, one_team };
 
 struct render_way_chooser {
-    // Turns in parts before the first probe, not timed.
+    // Turns in parts before the first probe (the last probe_turns of them
+    // are the parts' time at it).
     static constexpr int warm_turns = 10;
-    // Turns of each way in a probe: the first settles, the rest are counted
-    // (an odd number: see above).
+    // A probe's block: turns that settle, then the turns counted (an odd
+    // number, and as many of the kept way's last turns: see above).
     static constexpr int settle_turns = 1;
     static constexpr int probe_turns = 3;
     // Seconds between probes while the kept way's time holds.
     static constexpr double probe_every = 4.0;
-    // Drift that calls a probe early: each of the kept way's last few
-    // turns above this many times its probe median, or each below its
-    // inverse (one slow turn is noise; a few in a row are a new scene or a
-    // busy program)...
+    // Drift that calls a probe early: each of the kept way's last
+    // probe_turns turns above this many times its probe median, or each
+    // below its inverse (one slow turn is noise; a few in a row are a new
+    // scene or a busy program)...
     static constexpr double drift = 1.3;
-    static constexpr int drift_turns = 3;
     // ... but not sooner than this many turns after the last probe (turns,
     // not seconds: a scene that changes soon after a probe is probed again
     // within its first turns however fast they run).
@@ -61,11 +63,11 @@ struct render_way_chooser {
 
     render_way kept = render_way::parts;
     int turn = 0;               // turns since the start
-    int probing = 0;            // turns into the probe (0: no probe)
+    int probing = 0;            // turns into the probe's block (0: no probe)
     int probes = 0;             // probes ended
-    double samples[2][probe_turns] = {};
+    double samples[probe_turns] = {};  // the block's counted turns
     double probe_median = 0;    // the kept way's median in the last probe
-    double recent[drift_turns] = {};  // the kept way's last turns since then
+    double recent[probe_turns] = {};  // the kept way's last turns since the last probe (a ring)
     int recent_count = 0;
     double probed_at = 0;
     int probed_turn = 0;        // the turn that ended the last probe
@@ -75,8 +77,8 @@ struct render_way_chooser {
 
 // The way this turn takes.
 render_way render_way_next(const render_way_chooser &c);
-// The turn took `seconds` the way `way` (the one render_way_next gave),
-// ending at `now` (seconds on any steady clock).
-void render_way_took(render_way_chooser &c, render_way way, double seconds, double now);
+// The turn took `seconds` the way render_way_next gave, ending at `now`
+// (seconds on any steady clock).
+void render_way_took(render_way_chooser &c, double seconds, double now);
 const char *render_way_name(render_way way);
 render_way render_way_other(render_way way);

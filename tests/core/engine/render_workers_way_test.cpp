@@ -30,7 +30,7 @@ show_run run_show(const scene_times &times, double seconds)
         const render_way way = render_way_next(c);
         const double took = times(way, now);
         now += took + rest_of_turn;
-        render_way_took(c, way, took, now);
+        render_way_took(c, took, now);
         run.ways.push_back(way);
         run.at.push_back(now);
         run.changes += c.changed;
@@ -50,6 +50,12 @@ double share_of(const show_run &run, render_way way, double from, double to)
     return n ? (double)on / n : 0;
 }
 
+// Each way's time a turn, and the way that must be kept.
+struct way_row {
+    double parts, one_team;
+    render_way kept;
+};
+
 scene_times steady(double parts, double one_team)
 {
     return [=](render_way way, double) { return way == render_way::parts ? parts : one_team; };
@@ -57,34 +63,29 @@ scene_times steady(double parts, double one_team)
 
 }
 
-// The first turns run in parts, then the probe takes a block of turns each
-// way, starting with the one not kept.
-TEST(render_way, warms_in_parts_then_probes_both_ways_in_turn)
+// The first turns run in parts, then the probe runs a block of turns the
+// other way and goes back to the parts, the faster here.
+TEST(render_way, warms_in_parts_then_probes_the_other_way_in_a_block)
 {
     const show_run run = run_show(steady(0.004, 0.006), 0.2);
     const int warm = render_way_chooser::warm_turns;
-    const int block = render_way_chooser::settle_turns + render_way_chooser::probe_turns, probe = 2 * block;
-    ASSERT_GT((int)run.ways.size(), warm + probe);
-    for (int t = 0; t < warm; t++)
-        EXPECT_EQ(run.ways[t], render_way::parts) << t;
-    for (int k = 0; k < probe; k++)
-        EXPECT_EQ(run.ways[warm + k], k < block ? render_way::one_team : render_way::parts) << k;
+    const int block = render_way_chooser::settle_turns + render_way_chooser::probe_turns;
+    ASSERT_GT((int)run.ways.size(), warm + 2 * block);
+    for (int t = 0; t < warm + 2 * block; t++)
+        EXPECT_EQ(run.ways[t], t >= warm && t < warm + block ? render_way::one_team : render_way::parts) << t;
 }
 
 // After the probe the faster way runs; the other replaces the parts only
 // when it wins clearly, so a tie keeps what the mode asks for.
 TEST(render_way, keeps_the_faster_way)
 {
-    struct row {
-        double parts, one_team;
-        render_way kept;
-    } rows[] = {
+    const way_row rows[] = {
         {0.004, 0.006, render_way::parts},
         {0.006, 0.004, render_way::one_team},
         {0.004, 0.0039, render_way::parts},   // within the noise margin
         {0.004, 0.0037, render_way::one_team},
     };
-    for (const row &r : rows) {
+    for (const way_row &r : rows) {
         const show_run run = run_show(steady(r.parts, r.one_team), 2.0);
         EXPECT_GT(share_of(run, r.kept, 0.5, 2.0), 0.9) << r.parts << " " << r.one_team;
         EXPECT_EQ(run.changes, 1) << "logged once, at the first choice";
@@ -95,14 +96,11 @@ TEST(render_way, keeps_the_faster_way)
 // turns: the probe must not count one way on the decoding turns alone.
 TEST(render_way, a_source_working_every_other_turn_weighs_on_both_ways_alike)
 {
-    struct row {
-        double parts, one_team;
-        render_way kept;
-    } rows[] = {
+    const way_row rows[] = {
         {0.0040, 0.0036, render_way::one_team},
         {0.0036, 0.0040, render_way::parts},
     };
-    for (const row &r : rows)
+    for (const way_row &r : rows)
         for (int decode_on : {0, 1}) {
             int turn = 0;
             auto times = [&](render_way way, double) {

@@ -18,9 +18,9 @@
 // up. So each turn takes one of two ways (render_workers_way.h): the
 // shares in parts, or the channels one after another over the whole team
 // as mode 0 renders them, each just before the fader that mixes it. The
-// turns are timed both ways and the faster kept. A team
-// with no more threads than shares, where each part would be one thread,
-// always takes the second way.
+// turns are timed both ways and the faster kept. A team with no more
+// threads than shares, where each part would be one thread, always takes
+// the second way.
 //
 // Threads: started, run and stopped by the engine thread only.
 #pragma once

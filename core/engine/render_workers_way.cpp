@@ -14,8 +14,7 @@ double render_way_median(const double *samples)
     return counted % 2 ? sorted[counted / 2] : (sorted[counted / 2 - 1] + sorted[counted / 2]) / 2;
 }
 
-// The kept way's last turns and the other way's block are in: keep the
-// faster.
+// The kept way's turns and the other way's block are in: keep the faster.
 void render_way_probe_end(render_way_chooser &c, double now)
 {
     const render_way other = render_way_other(c.kept);
@@ -27,6 +26,7 @@ void render_way_probe_end(render_way_chooser &c, double now)
         c.changed = true;
     }
     c.probing = 0;
+    c.probe_blocks = 0;
     c.probe_median = c.medians[(int)c.kept];
     c.recent_count = 0;
     c.probed_at = now;
@@ -48,7 +48,7 @@ render_way render_way_other(render_way way)
 
 render_way render_way_next(const render_way_chooser &c)
 {
-    return c.probing > 0 ? render_way_other(c.kept) : c.kept;
+    return c.probing > 0 && c.probing <= block_length ? render_way_other(c.kept) : c.kept;
 }
 
 void render_way_took(render_way_chooser &c, double seconds, double now)
@@ -56,10 +56,12 @@ void render_way_took(render_way_chooser &c, double seconds, double now)
     c.changed = false;
     c.turn++;
     if (c.probing > 0) {
-        const int index = c.probing - 1 - render_way_chooser::settle_turns;
+        // The other way's block, then (after a drift) the kept way's.
+        const bool kept_block = c.probing > block_length;
+        const int index = (c.probing - 1) % block_length - render_way_chooser::settle_turns;
         if (index >= 0)
-            c.samples[index] = seconds;
-        if (++c.probing > block_length)
+            (kept_block ? c.recent : c.samples)[index] = seconds;
+        if (++c.probing > c.probe_blocks * block_length)
             render_way_probe_end(c, now);
         return;
     }
@@ -67,14 +69,22 @@ void render_way_took(render_way_chooser &c, double seconds, double now)
     if (c.recent_count < counted)
         return;
     if (c.probes == 0) {
-        if (c.turn >= render_way_chooser::warm_turns)
+        if (c.turn >= render_way_chooser::warm_turns) {
             c.probing = 1;
+            c.probe_blocks = 1;
+        }
         return;
     }
-    const double since = now - c.probed_at;
-    if (since >= render_way_chooser::probe_every ||
-        (c.turn - c.probed_turn >= render_way_chooser::drift_gap && render_way_drifted(c)))
+    if (c.turn - c.probed_turn >= render_way_chooser::drift_gap && render_way_drifted(c)) {
+        // The turns that drifted were picked for being far off: set
+        // against them, the other way would win (or lose) by the drift
+        // alone. The kept way runs a block of its own after the other's.
         c.probing = 1;
+        c.probe_blocks = 2;
+    } else if (now - c.probed_at >= render_way_chooser::probe_every) {
+        c.probing = 1;
+        c.probe_blocks = 1;
+    }
 }
 
 const char *render_way_name(render_way way)

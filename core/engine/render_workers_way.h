@@ -26,7 +26,9 @@
 //   probe: its last turns are its time in the scene as it is now;
 // - the probe comes again every few seconds, and sooner when the kept
 //   way's last turns all drift well away from what they took at the probe
-//   (a busy program arrived or left, the scene changed).
+//   (a busy program arrived or left, the scene changed). Those turns were
+//   picked for being far off, so this probe runs a block of the kept way
+//   too, after the other's, and counts that.
 //
 // The chooser takes the times from its caller, so it can be driven by a
 // test's own clock.
@@ -63,7 +65,8 @@ struct render_way_chooser {
 
     render_way kept = render_way::parts;
     int turn = 0;               // turns since the start
-    int probing = 0;            // turns into the probe's block (0: no probe)
+    int probing = 0;            // turns into the probe (0: no probe)
+    int probe_blocks = 0;       // the probe's blocks: the other way's, and after a drift the kept way's
     int probes = 0;             // probes ended
     double samples[probe_turns] = {};  // the block's counted turns
     double probe_median = 0;    // the kept way's median in the last probe

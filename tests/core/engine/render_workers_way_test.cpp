@@ -132,6 +132,24 @@ TEST(render_way, a_cost_left_to_the_next_turn_counts_against_the_way_that_left_i
     }
 }
 
+// A scene with slow passages (a picture walk's dear stretch, a burst of
+// drawing) slows both ways alike. A passage drifts the kept way's turns and
+// calls a probe; the other way must not win just because its block runs
+// after the passage, while the turns that called the probe were its
+// slowest.
+TEST(render_way, a_slow_passage_of_the_scene_does_not_flip_the_way)
+{
+    for (const way_row &r : {way_row{0.004, 0.0048, render_way::parts}, way_row{0.0048, 0.004, render_way::one_team}}) {
+        int turn = 0;
+        auto times = [&](render_way way, double) {
+            const double slow = turn++ % 80 < 4 ? 1.6 : 1.0;
+            return (way == render_way::parts ? r.parts : r.one_team) * slow;
+        };
+        const show_run run = run_show(times, 10.0);
+        EXPECT_GT(share_of(run, r.kept, 1.0, 10.0), 0.85) << r.parts << " " << r.one_team;
+    }
+}
+
 // With times that hold, the probe comes back every few seconds and costs
 // few turns of the slower way.
 TEST(render_way, probes_again_every_few_seconds_and_no_more)

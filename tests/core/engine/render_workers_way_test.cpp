@@ -12,7 +12,7 @@ namespace {
 
 constexpr double rest_of_turn = 0.005;  // seconds a turn waits in the limiter
 
-// Stretch times by way (seconds) at a moment of the show.
+// A turn's time by way (seconds) at a moment of the show.
 using scene_times = std::function<double(render_way way, double now)>;
 
 struct show_run {

@@ -43,6 +43,12 @@ static int engine_channel_need(int k)
     return need;
 }
 
+// The channel the GPU pass takes as its input (0..3), -1 none.
+static int32_t engine_gpu_channel()
+{
+    return engine_settings.glgpu ? gpu_pass_input_channel() : -1;
+}
+
 // The channels whose frames a source reads (bit k: channel k).
 static uint8_t engine_channels_read()
 {
@@ -125,15 +131,15 @@ static void engine_render_stage(uint8_t mode)
         wanted |= 0x04;
     if (engine_channel3_needed())
         wanted |= 0x08;
-    int32_t gpu_channel = engine_settings.glgpu ? gpu_pass_input_channel() : -1;
-    if (gpu_channel >= 1 && gpu_channel <= 3)
+    const int32_t gpu_channel = engine_gpu_channel();
+    if (gpu_channel >= 1)
         wanted |= (uint8_t)(1u << gpu_channel);
     engine_share_mode = mode;
     render_workers_run(wanted, engine_render_share);
 
     // The GPU pass and the copy stay on the engine thread (the GL context
     // is its own).
-    if (engine_settings.glgpu && gpu_pass_input_channel() == 0)
+    if (engine_gpu_channel() == 0)
         gpu_pass_run(mix_frame);
     if (engine_channel0_copy_needed())
         frame_copy(frame_pool[pool_channel0], mix_frame);
@@ -150,9 +156,9 @@ static void engine_render_stage(uint8_t mode)
 static void engine_render_ahead()
 {
     const uint8_t read = engine_channels_read();
-    const int32_t gpu_channel = engine_settings.glgpu ? gpu_pass_input_channel() : -1;
+    const int32_t gpu_channel = engine_gpu_channel();
     uint8_t ahead = read;
-    if (gpu_channel >= 0 && gpu_channel <= 3)
+    if (gpu_channel >= 0)
         ahead |= (uint8_t)(1u << gpu_channel);
     if (ahead == 0)
         return;
@@ -193,8 +199,8 @@ void engine_loop_turn()
         engine_render_stage(mode);
     else
         engine_render_ahead();
-    int32_t gpu_channel = engine_settings.glgpu ? gpu_pass_input_channel() : -1;
-    if (gpu_channel >= 1 && gpu_channel <= 3)
+    const int32_t gpu_channel = engine_gpu_channel();
+    if (gpu_channel >= 1)
         gpu_pass_run(frame_pool[pool_channel0 + gpu_channel]);
 
     mixer_crossfaders_exchange();

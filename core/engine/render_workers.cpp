@@ -50,6 +50,20 @@ constexpr double render_recut_gain = 0.9;  // the new cut's longest part at most
 static render_way_chooser render_chooser;
 static int render_way_held = -1;
 static render_way render_way_last = render_way::one_team;
+// The channels' sources the last timed turn played: another set is
+// another scene.
+static int32_t render_scene_sources[4];
+
+// Whether the channels' sources changed since the last call.
+static bool render_scene_note()
+{
+    bool changed = false;
+    for (int ch = 0; ch < 4; ch++) {
+        changed |= render_scene_sources[ch] != mixer_channels[ch].source;
+        render_scene_sources[ch] = mixer_channels[ch].source;
+    }
+    return changed;
+}
 
 static void render_share_channels(const render_share &share)
 {
@@ -124,6 +138,7 @@ void render_workers_start(uint8_t mode)
     }
     render_share_count = workers + 1;
     render_chooser = render_way_chooser{};
+    render_scene_note();
     // Even parts until the shares' costs are known.
     std::fill_n(render_share_cost, 4, 0.0);
     std::fill_n(render_share_weight, 4, 0.0);
@@ -163,6 +178,8 @@ render_way render_workers_begin()
         if (render_way_held >= 0) {
             way = (render_way)render_way_held;
         } else {
+            if (render_scene_note())
+                render_way_scene_changed(render_chooser);
             way = render_way_next(render_chooser);
             render_turn_timed = true;
         }

@@ -21,10 +21,19 @@ void render_way_probe_end(render_way_chooser &c, double now)
     c.medians[(int)c.kept] = render_way_median(c.recent);
     c.medians[(int)other] = render_way_median(c.samples);
     c.changed = c.probes++ == 0;  // the first choice
-    if (c.medians[(int)other] < c.medians[(int)c.kept] * render_way_chooser::switch_gain) {
+    auto weighed = [&](render_way way) {
+        return c.medians[(int)way] * (way == render_way::parts ? render_way_chooser::parts_handicap : 1.0);
+    };
+    const bool switched = weighed(other) < weighed(c.kept) * render_way_chooser::switch_gain;
+    if (switched) {
         c.kept = other;
         c.changed = true;
     }
+    if (switched)
+        c.drift_wait = render_way_chooser::drift_gap;
+    else if (c.drift_probe)
+        c.drift_wait = std::min(2 * c.drift_wait, render_way_chooser::max_drift_gap);
+    c.drift_probe = false;
     c.probing = 0;
     c.probe_blocks = 0;
     c.probe_median = c.medians[(int)c.kept];
@@ -66,6 +75,16 @@ void render_way_took(render_way_chooser &c, double seconds, double now)
         return;
     }
     c.recent[c.recent_count++ % counted] = seconds;
+    if (c.scene_probe_at >= 0) {
+        // The new scene's first turns say nothing of its pace: the kept
+        // way is timed in a block of its own after the other's.
+        if (c.turn >= c.scene_probe_at) {
+            c.scene_probe_at = -1;
+            c.probing = 1;
+            c.probe_blocks = 2;
+        }
+        return;
+    }
     if (c.recent_count < counted)
         return;
     if (c.probes == 0) {
@@ -75,16 +94,29 @@ void render_way_took(render_way_chooser &c, double seconds, double now)
         }
         return;
     }
-    if (c.turn - c.probed_turn >= render_way_chooser::drift_gap && render_way_drifted(c)) {
+    if (c.turn - c.probed_turn >= c.drift_wait && render_way_drifted(c)) {
         // The turns that drifted were picked for being far off: set
         // against them, the other way would win (or lose) by the drift
         // alone. The kept way runs a block of its own after the other's.
         c.probing = 1;
         c.probe_blocks = 2;
+        c.drift_probe = true;
     } else if (now - c.probed_at >= render_way_chooser::probe_every) {
         c.probing = 1;
         c.probe_blocks = 1;
     }
+}
+
+void render_way_scene_changed(render_way_chooser &c)
+{
+    c.probing = 0;
+    c.probe_blocks = 0;
+    c.recent_count = 0;
+    c.drift_probe = false;
+    c.drift_wait = render_way_chooser::drift_gap;
+    // Before the first probe the show's own warm turns come first.
+    c.scene_probe_at = std::max(c.turn + render_way_chooser::scene_turns,
+                                c.probes == 0 ? render_way_chooser::warm_turns : 0);
 }
 
 const char *render_way_name(render_way way)

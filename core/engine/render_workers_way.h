@@ -16,19 +16,25 @@
 //   its shares;
 // - a probe: a block of turns the way not kept, whose median is set
 //   against the median of the kept way's last turns before it; the other
-//   way replaces the kept one when it wins clearly. The block's first turn
-//   is not counted: a way leaves some of its cost to the turn after it (a
-//   clip's decoding thread held back by the parts' threads catches up
-//   then), and a way timed right after the other would pay the other's
-//   debt. The kept way's turns and the block's counted ones are as many
-//   and odd in number, so both count the same mix of even and odd turns (a
-//   clip decodes every other turn). The kept way is not run again for the
-//   probe: its last turns are its time in the scene as it is now;
+//   way replaces the kept one when it wins clearly, and the parts must
+//   win more clearly than mode 0's way (see parts_handicap). The block's
+//   first turn is not counted: a way leaves some of its cost to the turn
+//   after it (a clip's decoding thread held back by the parts' threads
+//   catches up then), and a way timed right after the other would pay the
+//   other's debt. The kept way's turns and the block's counted ones are as
+//   many and odd in number, so both count the same mix of even and odd
+//   turns (a clip decodes every other turn). The kept way is not run again
+//   for the probe: its last turns are its time in the scene as it is now;
+// - a new scene (a channel changed its source) is probed in its own
+//   turns, a few turns after it starts: what the scene before found says
+//   little about it. Its first turns open what it plays, so they are not
+//   counted; the probe runs a block of the kept way too, after the
+//   other's, and counts that;
 // - the probe comes again every few seconds, and sooner when the kept
 //   way's last turns all drift well away from what they took at the probe
-//   (a busy program arrived or left, the scene changed). Those turns were
-//   picked for being far off, so this probe runs a block of the kept way
-//   too, after the other's, and counts that.
+//   (a busy program arrived or left, the scene changed its pace). Those
+//   turns were picked for being far off, so this probe also runs the kept
+//   way's block after the other's.
 //
 // The chooser takes the times from its caller, so it can be driven by a
 // test's own clock.
@@ -48,6 +54,8 @@ struct render_way_chooser {
     // number, and as many of the kept way's last turns: see above).
     static constexpr int settle_turns = 1;
     static constexpr int probe_turns = 3;
+    // Turns of a new scene before its probe.
+    static constexpr int scene_turns = 2;
     // Seconds between probes while the kept way's time holds.
     static constexpr double probe_every = 4.0;
     // Drift that calls a probe early: each of the kept way's last
@@ -57,10 +65,21 @@ struct render_way_chooser {
     static constexpr double drift = 1.3;
     // ... but not sooner than this many turns after the last probe (turns,
     // not seconds: a scene that changes soon after a probe is probed again
-    // within its first turns however fast they run).
+    // within its first turns however fast they run). A drift whose probe
+    // keeps the way was the scene's own pace (a slow passage of a movie):
+    // the gap doubles after each, up to max_drift_gap, and is back to
+    // drift_gap when a probe changes the way or a new scene starts (a
+    // probe that time calls and that keeps the way leaves it as it is).
     static constexpr int drift_gap = 24;
-    // The other way replaces the kept one when its median is below this
-    // share of the kept way's (noise must not flip the choice).
+    static constexpr int max_drift_gap = 384;
+    // The parts' median counts this many times over: one after another is
+    // mode 0's own way, so it is what the mode must at least match, and a
+    // wrong choice of parts costs more than a wrong choice of it (parts
+    // that lose a scene have lost it by 10-50%, parts that win one by
+    // 5-20%). The parts are kept only where they win clearly.
+    static constexpr double parts_handicap = 1.08;
+    // The other way replaces the kept one when its median, so weighed, is
+    // below this share of the kept way's (noise must not flip the choice).
     static constexpr double switch_gain = 0.97;
 
     render_way kept = render_way::parts;
@@ -74,6 +93,9 @@ struct render_way_chooser {
     int recent_count = 0;
     double probed_at = 0;
     int probed_turn = 0;        // the turn that ended the last probe
+    int scene_probe_at = -1;    // the turn a new scene's probe starts (-1: none due)
+    int drift_wait = drift_gap; // turns after a probe before a drift calls one
+    bool drift_probe = false;   // the probe under way was called by a drift
     bool changed = false;       // the last turn ended a probe that changed the kept way, or the first probe
     double medians[2] = {};     // of the last probe, by way
 };
@@ -83,5 +105,8 @@ render_way render_way_next(const render_way_chooser &c);
 // The turn took `seconds` the way render_way_next gave, ending at `now`
 // (seconds on any steady clock).
 void render_way_took(render_way_chooser &c, double seconds, double now);
+// The next turn plays a new scene: a probe under way is dropped, and the
+// scene gets one of its own.
+void render_way_scene_changed(render_way_chooser &c);
 const char *render_way_name(render_way way);
 render_way render_way_other(render_way way);

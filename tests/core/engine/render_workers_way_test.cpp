@@ -21,12 +21,20 @@ struct show_run {
     int changes = 0;                 // turns that ended a probe with a new choice (or the first)
 };
 
-show_run run_show(const scene_times &times, double seconds)
+// The scene played at a moment of the show (its number).
+using scene_at = std::function<int(double now)>;
+
+show_run run_show(const scene_times &times, double seconds, const scene_at &scene = nullptr)
 {
     render_way_chooser c;
     show_run run;
     double now = 0;
+    int playing = scene ? scene(0) : 0;
     while (now < seconds) {
+        if (scene && scene(now) != playing) {
+            playing = scene(now);
+            render_way_scene_changed(c);
+        }
         const render_way way = render_way_next(c);
         const double took = times(way, now);
         now += took + rest_of_turn;
@@ -75,15 +83,16 @@ TEST(render_way, warms_in_parts_then_probes_the_other_way_in_a_block)
         EXPECT_EQ(run.ways[t], t >= warm && t < warm + block ? render_way::one_team : render_way::parts) << t;
 }
 
-// After the probe the faster way runs; the other replaces the parts only
-// when it wins clearly, so a tie keeps what the mode asks for.
+// After the probe the faster way runs. The parts are kept only where they
+// win clearly: a tie, or parts a little faster, go to mode 0's way.
 TEST(render_way, keeps_the_faster_way)
 {
     const way_row rows[] = {
         {0.004, 0.006, render_way::parts},
         {0.006, 0.004, render_way::one_team},
-        {0.004, 0.0039, render_way::parts},   // within the noise margin
-        {0.004, 0.0037, render_way::one_team},
+        {0.004, 0.0041, render_way::one_team},   // a tie
+        {0.0039, 0.004, render_way::one_team},   // parts within the noise
+        {0.0034, 0.004, render_way::parts},      // parts 15% faster
     };
     for (const way_row &r : rows) {
         const show_run run = run_show(steady(r.parts, r.one_team), 2.0);
@@ -98,7 +107,7 @@ TEST(render_way, a_source_working_every_other_turn_weighs_on_both_ways_alike)
 {
     const way_row rows[] = {
         {0.0040, 0.0036, render_way::one_team},
-        {0.0036, 0.0040, render_way::parts},
+        {0.0032, 0.0040, render_way::parts},
     };
     for (const way_row &r : rows)
         for (int decode_on : {0, 1}) {
@@ -192,4 +201,36 @@ TEST(render_way, follows_a_neighbour_arriving_and_leaving_mid_show)
     EXPECT_GT(share_of(run, render_way::one_team, 6.5, 12), 0.9);
     EXPECT_GT(share_of(run, render_way::parts, 13.5, 16), 0.9);
     EXPECT_EQ(run.changes, 3);
+}
+
+// A new scene where mode 0's way wins, though each turn of the parts, kept
+// from the scene before, is only a little slower than before (no drift):
+// the scene is probed in its first turns, not at the next timed probe.
+TEST(render_way, a_new_scene_is_probed_in_its_first_turns)
+{
+    auto scene = [](double now) { return now < 2 ? 0 : 1; };
+    auto times = [&](render_way way, double now) {
+        if (scene(now) == 0)
+            return way == render_way::parts ? 0.004 : 0.006;
+        return way == render_way::parts ? 0.0046 : 0.0036;
+    };
+    const show_run run = run_show(times, 4, scene);
+    EXPECT_GT(share_of(run, render_way::parts, 0.5, 2), 0.9);
+    EXPECT_GT(share_of(run, render_way::one_team, 2.2, 4), 0.9);
+    EXPECT_EQ(run.changes, 2);
+}
+
+// A scene whose own passages recur (a movie's slow stretches): each drifts
+// the kept way's turns, but probes that keep the way space the next ones
+// out, so the slower way's turns stay few.
+TEST(render_way, recurring_passages_call_fewer_probes)
+{
+    int turn = 0;
+    auto times = [&](render_way way, double) {
+        const double slow = turn++ % 40 < 8 ? 1.5 : 1.0;
+        return (way == render_way::parts ? 0.004 : 0.006) * slow;
+    };
+    const show_run run = run_show(times, 20);
+    EXPECT_GT(share_of(run, render_way::parts, 1, 20), 0.95);
+    EXPECT_EQ(run.changes, 1);
 }

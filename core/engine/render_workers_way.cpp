@@ -20,15 +20,15 @@ void render_way_probe_end(render_way_chooser &c, double now)
     const render_way other = render_way_other(c.kept);
     c.medians[(int)c.kept] = render_way_median(c.recent);
     c.medians[(int)other] = render_way_median(c.samples);
-    c.changed = c.probes++ == 0;  // the first choice
     auto weighed = [&](render_way way) {
         return c.medians[(int)way] * (way == render_way::parts ? render_way_chooser::parts_handicap : 1.0);
     };
     const bool switched = weighed(other) < weighed(c.kept) * render_way_chooser::switch_gain;
-    if (switched) {
+    if (switched)
         c.kept = other;
-        c.changed = true;
-    }
+    // The first choice, and every choice that is not the one last told.
+    c.changed = c.probes++ == 0 || c.kept != c.told;
+    c.told = c.kept;
     if (switched)
         c.drift_wait = render_way_chooser::drift_gap;
     else if (c.drift_probe)
@@ -109,6 +109,11 @@ void render_way_took(render_way_chooser &c, double seconds, double now)
 
 void render_way_scene_changed(render_way_chooser &c)
 {
+    // A new scene starts mode 0's way, which the mode must at least
+    // match, and the probe then tries the parts; but the show's first
+    // scene warms in parts, for their cut to find its shares.
+    if (c.probes > 0)
+        c.kept = render_way::one_team;
     c.probing = 0;
     c.probe_blocks = 0;
     c.recent_count = 0;

@@ -25,11 +25,11 @@
 //   many and odd in number, so both count the same mix of even and odd
 //   turns (a clip decodes every other turn). The kept way is not run again
 //   for the probe: its last turns are its time in the scene as it is now;
-// - a new scene (a channel changed its source) is probed in its own
-//   turns, a few turns after it starts: what the scene before found says
-//   little about it. Its first turns open what it plays, so they are not
-//   counted; the probe runs a block of the kept way too, after the
-//   other's, and counts that;
+// - a new scene (a channel changed its source) after the first probe
+//   starts mode 0's way and is probed in its own turns, a few turns after
+//   it starts: what the scene before found says little about it. Its
+//   first turns open what it plays, so they are not counted; the probe
+//   runs a block of the parts, then one of mode 0's way, and counts that;
 // - the probe comes again every few seconds, and sooner when the kept
 //   way's last turns all drift well away from what they took at the probe
 //   (a busy program arrived or left, the scene changed its pace). Those
@@ -96,7 +96,8 @@ struct render_way_chooser {
     int scene_probe_at = -1;    // the turn a new scene's probe starts (-1: none due)
     int drift_wait = drift_gap; // turns after a probe before a drift calls one
     bool drift_probe = false;   // the probe under way was called by a drift
-    bool changed = false;       // the last turn ended a probe that changed the kept way, or the first probe
+    render_way told = render_way::parts;  // the way the last probe that changed it gave
+    bool changed = false;       // the last turn ended the first probe, or one whose way is not the one last told
     double medians[2] = {};     // of the last probe, by way
 };
 

@@ -203,21 +203,34 @@ TEST(render_way, follows_a_neighbour_arriving_and_leaving_mid_show)
     EXPECT_EQ(run.changes, 3);
 }
 
-// A new scene where mode 0's way wins, though each turn of the parts, kept
-// from the scene before, is only a little slower than before (no drift):
-// the scene is probed in its first turns, not at the next timed probe.
+// A new scene starts mode 0's way and is probed in its first turns, not
+// at the next timed probe, though each turn of the parts kept from the
+// scene before may be only a little slower than before (no drift). The
+// log tells only a way that differs from the one it told last.
 TEST(render_way, a_new_scene_is_probed_in_its_first_turns)
 {
-    auto scene = [](double now) { return now < 2 ? 0 : 1; };
-    auto times = [&](render_way way, double now) {
-        if (scene(now) == 0)
-            return way == render_way::parts ? 0.004 : 0.006;
-        return way == render_way::parts ? 0.0046 : 0.0036;
+    struct scene_row {
+        double parts, one_team;  // the new scene's
+        render_way kept;
+        int changes;
     };
-    const show_run run = run_show(times, 4, scene);
-    EXPECT_GT(share_of(run, render_way::parts, 0.5, 2), 0.9);
-    EXPECT_GT(share_of(run, render_way::one_team, 2.2, 4), 0.9);
-    EXPECT_EQ(run.changes, 2);
+    const scene_row rows[] = {
+        {0.0046, 0.0036, render_way::one_team, 2},
+        {0.0044, 0.0066, render_way::parts, 1},     // the parts win it too
+        {0.0045, 0.0046, render_way::one_team, 2},  // a tie: mode 0's way
+    };
+    auto scene = [](double now) { return now < 2 ? 0 : 1; };
+    for (const scene_row &r : rows) {
+        auto times = [&](render_way way, double now) {
+            if (scene(now) == 0)
+                return way == render_way::parts ? 0.004 : 0.006;
+            return way == render_way::parts ? r.parts : r.one_team;
+        };
+        const show_run run = run_show(times, 4, scene);
+        EXPECT_GT(share_of(run, render_way::parts, 0.5, 2), 0.9);
+        EXPECT_GT(share_of(run, r.kept, 2.2, 4), 0.9) << r.parts << " " << r.one_team;
+        EXPECT_EQ(run.changes, r.changes) << r.parts << " " << r.one_team;
+    }
 }
 
 // A scene whose own passages recur (a movie's slow stretches): each drifts

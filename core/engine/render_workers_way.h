@@ -96,8 +96,8 @@ struct render_way_chooser {
     int scene_probe_at = -1;    // the turn a new scene's probe starts (-1: none due)
     int drift_wait = drift_gap; // turns after a probe before a drift calls one
     bool drift_probe = false;   // the probe under way was called by a drift
-    render_way told = render_way::parts;  // the way the last probe that changed it gave
-    bool changed = false;       // the last turn ended the first probe, or one whose way is not the one last told
+    render_way told = render_way::parts;  // the way the log told last
+    bool changed = false;       // the last turn ended the first probe, or one whose way is not the one told
     double medians[2] = {};     // of the last probe, by way
 };
 

@@ -55,7 +55,7 @@ struct render_way_chooser {
     static constexpr int settle_turns = 1;
     static constexpr int probe_turns = 3;
     // Turns of a new scene before its probe.
-    static constexpr int scene_turns = 2;
+    static constexpr int scene_turns = 1;
     // Seconds between probes while the kept way's time holds.
     static constexpr double probe_every = 4.0;
     // Drift that calls a probe early: each of the kept way's last

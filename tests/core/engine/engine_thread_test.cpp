@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace {
@@ -42,6 +43,7 @@ void counting_handler(uint8_t code, source_ctx *ctx)
 
 source_entry counting_rows[] = {
     {counting_handler, "counter", "counter", 1, 0, "=C", nullptr, nullptr, nullptr, 0},
+    {counting_handler, "counter2", "counter2", 1, 0, "=D", nullptr, nullptr, nullptr, 0},
     {nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
@@ -159,6 +161,34 @@ TEST_P(render_worker_test, turns_after_the_first_start_no_thread)
 }
 
 INSTANTIATE_TEST_SUITE_P(modes, render_worker_test, ::testing::Values(0, 2, 4));
+
+// The threaded modes, which choose their way by time.
+class render_way_scene_test : public render_worker_test {};
+
+// A channel that switches its source starts a new scene: the next turn
+// renders mode 0's way, and the turn after it begins the scene's probe, a
+// block of turns in parts, then a block of mode 0's way (whatever the
+// turns took: the order does not hang on the times).
+TEST_P(render_way_scene_test, a_new_source_starts_mode_0s_way_and_probes_the_parts)
+{
+    const int saved_team = omp_get_max_threads();
+    omp_set_num_threads(8);
+    render_workers_start((uint8_t)GetParam());
+    // Past the warm turns and the first probe.
+    for (int turn = 0; turn < 30; turn++)
+        engine_loop_turn();
+    mixer_channels[1].source = 1;
+    std::string ways;
+    for (int turn = 0; turn < 9; turn++) {
+        engine_loop_turn();
+        ways += render_workers_way() == render_way::parts ? 'P' : 'o';
+    }
+    render_workers_stop();
+    omp_set_num_threads(saved_team);
+    EXPECT_EQ(ways, "oPPPPoooo");
+}
+
+INSTANTIATE_TEST_SUITE_P(threaded_modes, render_way_scene_test, ::testing::Values(2, 4));
 
 // Faders 2 and 3 at 0: nothing reads channels 2 and 3, and no mode renders
 // them (the workers would otherwise pay a whole render a turn for nothing);

@@ -5,13 +5,14 @@
 namespace {
 constexpr int counted = render_way_chooser::probe_turns;
 constexpr int block_length = render_way_chooser::settle_turns + counted;
+static_assert(counted % 2 == 1, "both sides count the same mix of even and odd turns");
 
 double render_way_median(const double *samples)
 {
     double sorted[counted];
     std::copy_n(samples, counted, sorted);
     std::sort(sorted, sorted + counted);
-    return counted % 2 ? sorted[counted / 2] : (sorted[counted / 2 - 1] + sorted[counted / 2]) / 2;
+    return sorted[counted / 2];
 }
 
 // The kept way's turns and the other way's block are in: keep the faster.

@@ -60,8 +60,8 @@ struct render_way_chooser {
     static constexpr double probe_every = 4.0;
     // Drift that calls a probe early: each of the kept way's last
     // probe_turns turns above this many times its probe median, or each
-    // below its inverse (one slow turn is noise; a few in a row are a new
-    // scene or a busy program)...
+    // below its inverse (one slow turn is noise; a few in a row are a busy
+    // program or a change of the scene's pace)...
     static constexpr double drift = 1.3;
     // ... but not sooner than this many turns after the last probe (turns,
     // not seconds: a scene that changes soon after a probe is probed again
@@ -85,7 +85,7 @@ struct render_way_chooser {
     render_way kept = render_way::parts;
     int turn = 0;               // turns since the start
     int probing = 0;            // turns into the probe (0: no probe)
-    int probe_blocks = 0;       // the probe's blocks: the other way's, and after a drift the kept way's
+    int probe_blocks = 0;       // the probe's blocks: the other way's, and after a drift or a new scene the kept way's
     int probes = 0;             // probes ended
     double samples[probe_turns] = {};  // the block's counted turns
     double probe_median = 0;    // the kept way's median in the last probe

@@ -94,6 +94,18 @@ static rotozoom_walk rotozoom_walk_for(const rotozoom_params &p, int layer, int3
 // at 0.5 radian takes a fifth to a third less time on one thread).
 static constexpr int32_t rotozoom_band = 8, rotozoom_ahead = 16;
 
+// One step along a walk, wrapped back into the picture (a reduced step
+// needs one wrap at most).
+static inline void rotozoom_advance(int64_t &u, int64_t &v, int64_t du, int64_t dv, int64_t w16, int64_t h16)
+{
+    u += du;
+    if (u >= w16)
+        u -= w16;
+    v += dv;
+    if (v >= h16)
+        v -= h16;
+}
+
 // `rows` frame rows from `first`, column by column. The walk's steps are
 // copies, held in registers: the compiler cannot tell that a store to
 // the frame leaves them alone when it reads them through a reference.
@@ -119,21 +131,11 @@ static void rotozoom_band_walk(uint32_t *frame, const uint32_t *texels, size_t w
     for (int32_t x = 0; x < width; x++) {
         for (int i = 0; i < 2; i++) {
             __builtin_prefetch(texels + (size_t)(av[i] >> 16) * w + (size_t)(au[i] >> 16));
-            au[i] += du;
-            if (au[i] >= w16)
-                au[i] -= w16;
-            av[i] += dv;
-            if (av[i] >= h16)
-                av[i] -= h16;
+            rotozoom_advance(au[i], av[i], du, dv, w16, h16);
         }
         for (int32_t r = 0; r < rows; r++) {
             out[r][x] = texels[(size_t)(v[r] >> 16) * w + (size_t)(u[r] >> 16)];
-            u[r] += du;
-            if (u[r] >= w16)
-                u[r] -= w16;
-            v[r] += dv;
-            if (v[r] >= h16)
-                v[r] -= h16;
+            rotozoom_advance(u[r], v[r], du, dv, w16, h16);
         }
     }
 }

@@ -21,7 +21,8 @@
 # both sides (the engine's by design, mjpeg has no threads of its own).
 #
 # What differs: the engine converts every frame to packed BGRA at the
-# clip's size and then maps it through its table; swscale resamples the
+# clip's size (libswscale, on the team's thread count) and then maps it
+# through its table; swscale resamples the
 # decoded YUV planes and converts them in one pass. ffmpeg's blend works on
 # gbrap planes, the engine's on packed BGRA bytes.
 # Usage: bench/aviplay_ratio.sh [build dir] [threads]   (default build-bench, 1)

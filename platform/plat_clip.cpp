@@ -9,9 +9,11 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -19,8 +21,12 @@ struct plat_clip {
     AVFormatContext *format = nullptr;
     AVCodecContext *codec = nullptr;
     SwsContext *sws = nullptr;
+    // What `sws` was made for: the decoded pictures' size and format and
+    // its slice threads.
+    int sws_width = 0, sws_height = 0, sws_format = -1, sws_threads = 0;
     AVPacket *packet = nullptr;
     AVFrame *decoded = nullptr;
+    AVFrame *out = nullptr;     // `pixels` as libswscale's threaded calls take it
     int stream = -1;
     AVRational time_base{1, 1};
     int64_t start_ts = 0;
@@ -36,6 +42,7 @@ void plat_clip_close(plat_clip *c)
     if (!c)
         return;
     sws_freeContext(c->sws);
+    av_frame_free(&c->out);
     av_frame_free(&c->decoded);
     av_packet_free(&c->packet);
     avcodec_free_context(&c->codec);
@@ -157,25 +164,75 @@ static int plat_clip_decode_next(plat_clip *c)
     }
 }
 
-// The decoded picture into the bottom-up BGRA rows.
-static bool plat_clip_convert(plat_clip *c)
+// libswscale's converter for the decoded pictures, made again when their
+// size or format or the thread count changes.
+static bool plat_clip_converter(plat_clip *c, const AVFrame *f, int threads)
+{
+    if (c->sws && f->width == c->sws_width && f->height == c->sws_height && f->format == c->sws_format &&
+        threads == c->sws_threads)
+        return true;
+    sws_freeContext(c->sws);
+    c->sws = sws_alloc_context();
+    if (!c->sws)
+        return false;
+    const std::pair<const char *, int64_t> options[] = {
+        {"srcw", f->width},           {"srch", f->height},         {"src_format", f->format},
+        {"dstw", c->info.width},      {"dsth", c->info.height},    {"dst_format", AV_PIX_FMT_BGRA},
+        {"sws_flags", SWS_BICUBIC},   {"threads", threads},
+    };
+    bool ok = true;
+    for (const auto &[name, value] : options)
+        ok = ok && av_opt_set_int(c->sws, name, value, 0) >= 0;
+    if (!ok || sws_init_context(c->sws, nullptr, nullptr) < 0) {
+        sws_freeContext(c->sws);
+        c->sws = nullptr;
+        return false;
+    }
+    c->sws_width = f->width;
+    c->sws_height = f->height;
+    c->sws_format = f->format;
+    c->sws_threads = threads;
+    return true;
+}
+
+// libswscale writes into a frame it holds a reference to; `pixels` stays
+// the clip's.
+static void plat_clip_pixels_kept(void *, uint8_t *) {}
+
+// The decoded picture into the bottom-up BGRA rows, on `threads` threads
+// (libswscale's own slice threads beside this one; the same bytes for any
+// count).
+static bool plat_clip_convert(plat_clip *c, int threads)
 {
     const AVFrame *f = c->decoded;
     const int w = c->info.width, h = c->info.height;
-    if (f->width < 1 || f->height < 1)
-        return false;
-    c->sws = sws_getCachedContext(c->sws, f->width, f->height, (AVPixelFormat)f->format, w, h, AV_PIX_FMT_BGRA,
-                                  SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!c->sws)
+    if (f->width < 1 || f->height < 1 || !plat_clip_converter(c, f, threads))
         return false;
     // The last row first with a negative stride: the image lands bottom-up.
-    uint8_t *dst[4] = {reinterpret_cast<uint8_t *>(c->pixels.data() + (size_t)(h - 1) * w), nullptr, nullptr,
-                       nullptr};
-    int stride[4] = {-4 * w, 0, 0, 0};
-    return sws_scale(c->sws, f->data, f->linesize, 0, f->height, dst, stride) == h;
+    auto *last = reinterpret_cast<uint8_t *>(c->pixels.data() + (size_t)(h - 1) * w);
+    if (threads == 1) {
+        uint8_t *dst[4] = {last, nullptr, nullptr, nullptr};
+        int stride[4] = {-4 * w, 0, 0, 0};
+        return sws_scale(c->sws, f->data, f->linesize, 0, f->height, dst, stride) == h;
+    }
+    if (!c->out && !(c->out = av_frame_alloc()))
+        return false;
+    AVFrame *out = c->out;
+    out->format = AV_PIX_FMT_BGRA;
+    out->width = w;
+    out->height = h;
+    out->data[0] = last;
+    out->linesize[0] = -4 * w;
+    out->buf[0] = av_buffer_create(reinterpret_cast<uint8_t *>(c->pixels.data()), c->pixels.size() * 4,
+                                   plat_clip_pixels_kept, nullptr, 0);
+    if (!out->buf[0])
+        return false;
+    const int r = sws_scale_frame(c->sws, out, f);
+    av_buffer_unref(&out->buf[0]);
+    return r >= 0;
 }
 
-const uint32_t *plat_clip_frame(plat_clip *c, int32_t index)
+const uint32_t *plat_clip_frame(plat_clip *c, int32_t index, int32_t threads)
 {
     if (!c || index < 0 || index >= c->info.length)
         return nullptr;
@@ -202,7 +259,7 @@ const uint32_t *plat_clip_frame(plat_clip *c, int32_t index)
         if (c->decoded_last >= index)
             break;
     }
-    if (!plat_clip_convert(c))
+    if (!plat_clip_convert(c, std::clamp(threads, 1, plat_clip_threads_most)))
         return nullptr;
     c->current = index;
     return c->pixels.data();

@@ -40,8 +40,13 @@ void plat_clip_close(plat_clip *clip);
 // Frame `index` (0 .. length - 1) as described above, owned by the clip
 // until its next call; null for an index outside the stream or a frame
 // the decoder cannot deliver. Reading on from the last frame decodes one
-// frame; any other index seeks from the key frame before it.
-const uint32_t *plat_clip_frame(plat_clip *clip, int32_t index);
+// frame; any other index seeks from the key frame before it. The decoder
+// runs one thread; the picture's conversion to the pixels runs on
+// `threads` (1 to plat_clip_threads_most; the calling thread and slice
+// threads of libswscale's own, which wait asleep), with the same bytes
+// for any count.
+inline constexpr int32_t plat_clip_threads_most = 64;
+const uint32_t *plat_clip_frame(plat_clip *clip, int32_t index, int32_t threads = 1);
 
 // Writes a clip of `frames` (each width x height pixels, 0xXXRRGGBB, rows
 // top-down) at `fps` frames per second into an AVI file. codec "mjpeg"

@@ -8,6 +8,7 @@
 
 #include "core/core_state.h"
 #include "core/log.h"
+#include "core/rows.h"
 #include "gfxlib/gfx_picture.h"
 #include "platform/plat_clip.h"
 #include "platform/plat_system.h"
@@ -65,7 +66,9 @@ const uint32_t *aviplay_get_frame(aviplay_avi *a, int32_t index)
     // stream as one past its end.
     if (!a->ok || index < 0 || index >= a->length)
         return nullptr;
-    return plat_clip_frame(a->clip, index + a->start);
+    // The picture's conversion takes the threads a loop here would: the
+    // whole team in a turn of one team, the part's own in a part.
+    return plat_clip_frame(a->clip, index + a->start, rows_team_size());
 }
 
 void aviplay_open_clip(aviplay_clip &clip, aviplay_avi *a)

@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -138,6 +139,40 @@ TEST_F(aviplay_test, clip_frames_by_index_pixel_exact)
     EXPECT_EQ(aviplay_get_frame(&a, -1), nullptr);
     EXPECT_EQ(a.last_index, -1);
     aviplay_release_avi(&a);
+}
+
+// The conversion to pixels runs on libswscale's slice threads beside the
+// caller: every count gives the bytes of one thread, for a JPEG clip (its
+// planes at half height) of even and odd sizes.
+TEST_F(aviplay_test, clip_frames_are_the_same_bytes_on_any_thread_count)
+{
+    for (const auto [w, h] : {std::pair{64, 48}, std::pair{37, 23}}) {
+        std::vector<std::vector<uint32_t>> frames(4);
+        for (int t = 0; t < 4; t++)
+            for (int y = 0; y < h; y++)
+                for (int x = 0; x < w; x++)
+                    frames[t].push_back(aviplay_test_pixel(x, y, t) ^ (uint32_t)(x * y * 2654435761u >> 8));
+        const std::string path = (run.path() / "dat" / "aviplay" / "grain.avi").string();
+        ASSERT_TRUE(plat_clip_write(path, "mjpeg", w, h, 25, frames));
+        plat_clip_info info;
+        plat_clip *clip = plat_clip_open(path, &info);
+        ASSERT_NE(clip, nullptr);
+        for (int t = 0; t < 4; t++) {
+            const uint32_t *one = plat_clip_frame(clip, t, 1);
+            ASSERT_NE(one, nullptr);
+            const std::vector<uint32_t> want(one, one + (size_t)w * h);
+            for (int threads : {2, 3, 8, 1000}) {
+                // Another frame between, so that this one is decoded and
+                // converted again.
+                ASSERT_NE(plat_clip_frame(clip, (t + 1) % 4, threads), nullptr);
+                const uint32_t *got = plat_clip_frame(clip, t, threads);
+                ASSERT_NE(got, nullptr);
+                EXPECT_TRUE(std::equal(want.begin(), want.end(), got))
+                    << w << "x" << h << " frame " << t << " threads " << threads;
+            }
+        }
+        plat_clip_close(clip);
+    }
 }
 
 TEST_F(aviplay_test, short_and_damaged_clips_turn_bad)

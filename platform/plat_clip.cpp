@@ -215,21 +215,25 @@ static bool plat_clip_convert(plat_clip *c, int threads)
         int stride[4] = {-4 * w, 0, 0, 0};
         return sws_scale(c->sws, f->data, f->linesize, 0, f->height, dst, stride) == h;
     }
-    if (!c->out && !(c->out = av_frame_alloc()))
-        return false;
-    AVFrame *out = c->out;
-    out->format = AV_PIX_FMT_BGRA;
-    out->width = w;
-    out->height = h;
-    out->data[0] = last;
-    out->linesize[0] = -4 * w;
-    out->buf[0] = av_buffer_create(reinterpret_cast<uint8_t *>(c->pixels.data()), c->pixels.size() * 4,
-                                   plat_clip_pixels_kept, nullptr, 0);
-    if (!out->buf[0])
-        return false;
-    const int r = sws_scale_frame(c->sws, out, f);
-    av_buffer_unref(&out->buf[0]);
-    return r >= 0;
+    // Made once: `pixels` keeps its place from the open to the close.
+    if (!c->out) {
+        AVFrame *out = av_frame_alloc();
+        if (!out)
+            return false;
+        out->format = AV_PIX_FMT_BGRA;
+        out->width = w;
+        out->height = h;
+        out->data[0] = last;
+        out->linesize[0] = -4 * w;
+        out->buf[0] = av_buffer_create(reinterpret_cast<uint8_t *>(c->pixels.data()), c->pixels.size() * 4,
+                                       plat_clip_pixels_kept, nullptr, 0);
+        if (!out->buf[0]) {
+            av_frame_free(&out);
+            return false;
+        }
+        c->out = out;
+    }
+    return sws_scale_frame(c->sws, c->out, f) >= 0;
 }
 
 const uint32_t *plat_clip_frame(plat_clip *c, int32_t index, int32_t threads)

@@ -26,7 +26,7 @@ struct plat_clip {
     int sws_width = 0, sws_height = 0, sws_format = -1, sws_threads = 0;
     AVPacket *packet = nullptr;
     AVFrame *decoded = nullptr;
-    AVFrame *out = nullptr;     // `pixels` as libswscale's threaded calls take it
+    AVFrame *out = nullptr;     // `pixels` as libswscale's frame calls take it
     int stream = -1;
     AVRational time_base{1, 1};
     int64_t start_ts = 0;
@@ -54,6 +54,29 @@ static double plat_clip_rate(const AVStream *st)
 {
     AVRational r = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate : st->r_frame_rate;
     return r.den > 0 ? av_q2d(r) : 0.0;
+}
+
+// libswscale writes into a frame it holds a reference to; `pixels` stays
+// the clip's.
+static void plat_clip_pixels_kept(void *, uint8_t *) {}
+
+// `out`: the pixels as that frame, the last row first with a negative
+// stride, so the image lands bottom-up. Made once: `pixels` keeps its
+// place from the open to the close.
+static bool plat_clip_wrap_pixels(plat_clip *c)
+{
+    const int w = c->info.width, h = c->info.height;
+    c->out = av_frame_alloc();
+    if (!c->out)
+        return false;
+    c->out->format = AV_PIX_FMT_BGRA;
+    c->out->width = w;
+    c->out->height = h;
+    c->out->data[0] = reinterpret_cast<uint8_t *>(c->pixels.data() + (size_t)(h - 1) * w);
+    c->out->linesize[0] = -4 * w;
+    c->out->buf[0] = av_buffer_create(reinterpret_cast<uint8_t *>(c->pixels.data()), c->pixels.size() * 4,
+                                      plat_clip_pixels_kept, nullptr, 0);
+    return c->out->buf[0] != nullptr;
 }
 
 plat_clip *plat_clip_open(const std::string &path, plat_clip_info *info)
@@ -116,6 +139,11 @@ plat_clip *plat_clip_open(const std::string &path, plat_clip_info *info)
         return nullptr;
     }
     c->pixels.resize((size_t)in.width * in.height);
+    if (!plat_clip_wrap_pixels(c)) {
+        engine_log("error AVIStreamGetFrameOpen");
+        plat_clip_close(c);
+        return nullptr;
+    }
     if (info)
         *info = in;
     return c;
@@ -195,44 +223,14 @@ static bool plat_clip_converter(plat_clip *c, const AVFrame *f, int threads)
     return true;
 }
 
-// libswscale writes into a frame it holds a reference to; `pixels` stays
-// the clip's.
-static void plat_clip_pixels_kept(void *, uint8_t *) {}
-
 // The decoded picture into the bottom-up BGRA rows, on `threads` threads
 // (libswscale's own slice threads beside this one; the same bytes for any
 // count).
 static bool plat_clip_convert(plat_clip *c, int threads)
 {
     const AVFrame *f = c->decoded;
-    const int w = c->info.width, h = c->info.height;
     if (f->width < 1 || f->height < 1 || !plat_clip_converter(c, f, threads))
         return false;
-    // The last row first with a negative stride: the image lands bottom-up.
-    auto *last = reinterpret_cast<uint8_t *>(c->pixels.data() + (size_t)(h - 1) * w);
-    if (threads == 1) {
-        uint8_t *dst[4] = {last, nullptr, nullptr, nullptr};
-        int stride[4] = {-4 * w, 0, 0, 0};
-        return sws_scale(c->sws, f->data, f->linesize, 0, f->height, dst, stride) == h;
-    }
-    // Made once: `pixels` keeps its place from the open to the close.
-    if (!c->out) {
-        AVFrame *out = av_frame_alloc();
-        if (!out)
-            return false;
-        out->format = AV_PIX_FMT_BGRA;
-        out->width = w;
-        out->height = h;
-        out->data[0] = last;
-        out->linesize[0] = -4 * w;
-        out->buf[0] = av_buffer_create(reinterpret_cast<uint8_t *>(c->pixels.data()), c->pixels.size() * 4,
-                                       plat_clip_pixels_kept, nullptr, 0);
-        if (!out->buf[0]) {
-            av_frame_free(&out);
-            return false;
-        }
-        c->out = out;
-    }
     return sws_scale_frame(c->sws, c->out, f) >= 0;
 }
 

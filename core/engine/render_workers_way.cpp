@@ -41,6 +41,8 @@ void render_way_probe_end(render_way_chooser &c, double now)
     c.recent_count = 0;
     c.probed_at = now;
     c.probed_turn = c.turn;
+    const double lost = (c.medians[(int)render_way_other(c.kept)] - c.medians[(int)c.kept]) * block_length;
+    c.quiet_for = std::max(0.0, lost) / render_way_chooser::probe_budget;
 }
 
 // Each of the kept way's last turns far from its probe median.
@@ -95,6 +97,9 @@ void render_way_took(render_way_chooser &c, double seconds, double now)
         }
         return;
     }
+    const double since = now - c.probed_at;
+    if (since < c.quiet_for)
+        return;
     if (c.turn - c.probed_turn >= c.drift_wait && render_way_drifted(c)) {
         // The turns that drifted were picked for being far off: set
         // against them, the other way would win (or lose) by the drift
@@ -102,7 +107,7 @@ void render_way_took(render_way_chooser &c, double seconds, double now)
         c.probing = 1;
         c.probe_blocks = 2;
         c.drift_probe = true;
-    } else if (now - c.probed_at >= render_way_chooser::probe_every) {
+    } else if (since >= render_way_chooser::probe_every) {
         c.probing = 1;
         c.probe_blocks = 1;
     }

@@ -34,7 +34,9 @@
 //   way's last turns all drift well away from what they took at the probe
 //   (a busy program arrived or left, the scene changed its pace). Those
 //   turns were picked for being far off, so this probe also runs the kept
-//   way's block after the other's.
+//   way's block after the other's. Neither comes before the time the
+//   last probe's loss allows (probe_budget): a way that lost by far is
+//   probed seldom.
 //
 // The chooser takes the times from its caller, so it can be driven by a
 // test's own clock.
@@ -78,6 +80,14 @@ struct render_way_chooser {
     // that lose a scene have lost it by 10-50%, parts that win one by
     // 5-20%). The parts are kept only where they win clearly.
     static constexpr double parts_handicap = 1.08;
+    // A probe of a way that lost costs what its block took over the kept
+    // way's turns. The next probe (other than a new scene's) waits until
+    // that cost is at most this share of the show's time since: where the
+    // parts take ten times mode 0's way (a light scene whose loops are a
+    // few rows a thread), a drift of the kept way cannot turn the choice,
+    // and probing it every few dozen turns would spend more time in the
+    // probes than in the scene.
+    static constexpr double probe_budget = 0.02;
     // The other way replaces the kept one when its median, so weighed, is
     // below this share of the kept way's (noise must not flip the choice).
     static constexpr double switch_gain = 0.97;
@@ -92,6 +102,7 @@ struct render_way_chooser {
     double recent[probe_turns] = {};  // the kept way's last turns since the last probe (a ring)
     int recent_count = 0;
     double probed_at = 0;
+    double quiet_for = 0;       // seconds after the last probe before the next may come (a new scene's aside)
     int probed_turn = 0;        // the turn that ended the last probe
     int scene_probe_at = -1;    // the turn a new scene's probe starts (-1: none due)
     int drift_wait = drift_gap; // turns after a probe before a drift calls one

@@ -18,13 +18,15 @@ using scene_times = std::function<double(render_way way, double now)>;
 struct show_run {
     std::vector<render_way> ways;    // each turn's
     std::vector<double> at;          // each turn's end
+    std::vector<double> took;        // each turn's time
     int changes = 0;                 // turns that ended a probe with a new choice (or the first)
 };
 
 // The scene played at a moment of the show (its number).
 using scene_at = std::function<int(double now)>;
 
-show_run run_show(const scene_times &times, double seconds, const scene_at &scene = nullptr)
+show_run run_show(const scene_times &times, double seconds, const scene_at &scene = nullptr,
+                  double rest = rest_of_turn)
 {
     render_way_chooser c;
     show_run run;
@@ -37,10 +39,11 @@ show_run run_show(const scene_times &times, double seconds, const scene_at &scen
         }
         const render_way way = render_way_next(c);
         const double took = times(way, now);
-        now += took + rest_of_turn;
+        now += took + rest;
         render_way_took(c, took, now);
         run.ways.push_back(way);
         run.at.push_back(now);
+        run.took.push_back(took);
         run.changes += c.changed;
     }
     return run;
@@ -245,5 +248,28 @@ TEST(render_way, recurring_passages_call_fewer_probes)
     };
     const show_run run = run_show(times, 20);
     EXPECT_GT(share_of(run, render_way::parts, 1, 20), 0.95);
+    EXPECT_EQ(run.changes, 1);
+}
+
+// A light scene unlimited (bench, or a show without the limiter): the
+// parts take ten times mode 0's way, whose turns swing by a third from
+// passage to passage. Each swing is a drift, but a probe of the parts
+// costs more than a hundred turns of the kept way could gain: the probes
+// must keep to a small share of the show's time.
+TEST(render_way, a_way_that_loses_by_far_is_probed_seldom)
+{
+    int turn = 0;
+    auto times = [&](render_way way, double) {
+        const double pace = turn++ / 30 % 2 ? 0.7 : 1.0;
+        return way == render_way::parts ? 0.010 : 0.001 * pace;
+    };
+    const show_run run = run_show(times, 20, nullptr, 0);
+    double in_parts = 0, all = 0;
+    for (size_t t = 0; t < run.ways.size(); t++)
+        if (run.at[t] >= 1.0) {
+            all += run.took[t];
+            in_parts += run.ways[t] == render_way::parts ? run.took[t] : 0;
+        }
+    EXPECT_LT(in_parts / all, 0.03);
     EXPECT_EQ(run.changes, 1);
 }

@@ -5,8 +5,10 @@
 // fixed-step clock without the frame limiter, in the render modes 0, 2
 // and 4, on all processors and held to two.
 //
-//   show_bench [TURNS [WARM]]     the table (TURNS timed turns per preset,
-//                                 after WARM untimed ones; 40 and 8)
+//   show_bench [TURNS [WARM [ROUNDS]]]
+//                                 the table (TURNS timed turns per preset,
+//                                 after WARM untimed ones; 40 and 8), each
+//                                 cell the median of ROUNDS runs (3)
 //   show_bench --soak SECONDS     the show over and over (tools/soak.sh)
 //   show_bench --run MODE TURNS WARM [heavy]
 //                                 one run in this process (the two heavy
@@ -36,7 +38,11 @@
 //
 // Each run of the table is a child process of its own: a fresh engine and
 // its own affinity mask, so the OpenMP team and the render workers see two
-// processors where the run is held to two. The engine's log goes to
+// processors where the run is held to two. The runs go in rounds, every
+// cell of the table once a round, and a cell prints the median of its
+// rounds: a shared machine's pace moves by more than the modes differ
+// within the minutes a table takes, and in rounds a slow stretch falls on
+// every column alike. The engine's log goes to
 // show_bench.log in the folder the program was started from.
 #include "bench/geneviz_window.h"
 #include "core/config.h"
@@ -850,7 +856,29 @@ std::string waits_line()
     return text;
 }
 
-int run_table(const char *self, int turns, int warm)
+// 0 for none.
+double median_of(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The median of the rounds' turns per second of one row (`row` in each
+// run's rows: 0 for a heavy-only run's heavy, 1 for its heavy-mixed), over
+// the runs that have it.
+double row_rate(const std::vector<const run_result *> &rounds, size_t row, int turns)
+{
+    std::vector<double> rates;
+    for (const run_result *r : rounds)
+        if (r->ok && row < r->rows.size() && r->rows[row].second > 0)
+            rates.push_back(turns / r->rows[row].second);
+    return median_of(rates);
+}
+
+int run_table(const char *self, int turns, int warm, int rounds)
 {
     const int modes[] = {0, 2, 4};
     const int all = (int)cpus_ours().size();
@@ -861,29 +889,43 @@ int run_table(const char *self, int turns, int warm)
     std::printf("columns: render mode / processors (OpenMP team and workers held to them)\n");
     std::printf("waits as shipped: %s\n", waits_line().c_str());
     std::printf("present: %s\n", present_line().c_str());
+    std::printf("cells: the median of %d rounds; a round runs every column (and below, every row) once, in turn\n",
+                rounds);
+    const size_t columns = std::size(modes) * std::size(core_counts);
+    // runs[round * columns + column]
     std::vector<run_result> runs;
-    for (int cores : core_counts)
-        for (int mode : modes) {
-            run_result r = spawn_run(self, {mode, cores == all ? 0 : cores}, turns, warm);
-            if (!r.ok) {
-                std::fprintf(stderr, "show_bench: the run of mode %d on %d processors failed (see show_bench.log)\n",
-                             mode, cores);
-                return 1;
+    for (int round = 0; round < rounds; round++)
+        for (int cores : core_counts)
+            for (int mode : modes) {
+                run_result r = spawn_run(self, {mode, cores == all ? 0 : cores}, turns, warm);
+                if (!r.ok) {
+                    std::fprintf(stderr,
+                                 "show_bench: the run of mode %d on %d processors failed (see show_bench.log)\n", mode,
+                                 cores);
+                    return 1;
+                }
+                runs.push_back(r);
             }
-            runs.push_back(r);
-        }
+    auto column_rounds = [&](const std::vector<run_result> &all_runs, size_t column, size_t per_round) {
+        std::vector<const run_result *> picked;
+        for (int round = 0; round < rounds; round++)
+            picked.push_back(&all_runs[(size_t)round * per_round + column]);
+        return picked;
+    };
     columns_print("turns per second", modes, 3, core_counts, 2);
     for (size_t row = 0; row < runs[0].rows.size(); row++) {
         std::printf("%-30s", runs[0].rows[row].first.c_str());
-        for (const run_result &r : runs) {
-            double s = row < r.rows.size() ? r.rows[row].second : 0;
-            std::printf(" %7.1f", s > 0 ? turns / s : 0.0);
-        }
+        for (size_t c = 0; c < columns; c++)
+            std::printf(" %7.1f", row_rate(column_rounds(runs, c, columns), row, turns));
         std::printf("\n");
     }
     std::printf("%-30s", "start-up, seconds");
-    for (const run_result &r : runs)
-        std::printf(" %7.2f", r.startup);
+    for (size_t c = 0; c < columns; c++) {
+        std::vector<double> startups;
+        for (const run_result *r : column_rounds(runs, c, columns))
+            startups.push_back(r->startup);
+        std::printf(" %7.2f", median_of(startups));
+    }
     std::printf("\n");
     // The present's own share, ms a timed turn, for the two heavy scenes.
     for (size_t row = 0; row < runs[0].rows.size(); row++) {
@@ -891,8 +933,13 @@ int run_table(const char *self, int turns, int warm)
         if (name != "heavy" && name != "heavy-mixed")
             continue;
         std::printf("%-30s", (name + ", present ms").c_str());
-        for (const run_result &r : runs)
-            std::printf(" %7.2f", row < r.present.size() ? r.present[row] * 1000.0 / turns : 0.0);
+        for (size_t c = 0; c < columns; c++) {
+            std::vector<double> present;
+            for (const run_result *r : column_rounds(runs, c, columns))
+                if (row < r->present.size())
+                    present.push_back(r->present[row] * 1000.0 / turns);
+            std::printf(" %7.2f", median_of(present));
+        }
         std::printf("\n");
     }
     for (const std::string &note : runs[0].notes)
@@ -917,32 +964,31 @@ int run_table(const char *self, int turns, int warm)
         {"1 busy, libgomp's spin", 1, false, waits_library},
     };
     // Every run plays both heavy scenes: one table each.
+    // heavy_runs[round * cells + row * columns + column]
     std::vector<run_result> heavy_runs;
-    for (const neighbour_row &row : rows)
-        for (int cores : core_counts)
-            for (int mode : modes) {
-                run_spec spec{mode, cores == all ? 0 : cores, row.busy < 0 ? cores / 2 : row.busy, row.other_half,
-                              true, row.waits};
-                if (row.other_half && cores != all)
-                    spec = {mode, cores / 2, 0, false, true, row.waits};
-                // Not run on two processors (printed as 0): one held, one busy.
-                if (row.other_half && row.busy < 0 && cores != all) {
-                    heavy_runs.emplace_back();
-                    continue;
+    for (int round = 0; round < rounds; round++)
+        for (const neighbour_row &row : rows)
+            for (int cores : core_counts)
+                for (int mode : modes) {
+                    run_spec spec{mode, cores == all ? 0 : cores, row.busy < 0 ? cores / 2 : row.busy,
+                                  row.other_half, true, row.waits};
+                    if (row.other_half && cores != all)
+                        spec = {mode, cores / 2, 0, false, true, row.waits};
+                    // Not run on two processors (printed as 0): one held, one busy.
+                    if (row.other_half && row.busy < 0 && cores != all) {
+                        heavy_runs.emplace_back();
+                        continue;
+                    }
+                    heavy_runs.push_back(spawn_run(self, spec, turns, warm));
                 }
-                heavy_runs.push_back(spawn_run(self, spec, turns, warm));
-            }
-    const size_t columns = std::size(modes) * std::size(core_counts);
+    const size_t cells = std::size(rows) * columns;
     for (size_t scene = 0; scene < 2; scene++) {
         columns_print(scene == 0 ? "heavy, turns per second" : "heavy-mixed, turns per second", modes, 3,
                       core_counts, 2);
         for (size_t r = 0; r < std::size(rows); r++) {
             std::printf("%-30s", rows[r].name);
-            for (size_t c = 0; c < columns; c++) {
-                const run_result &run = heavy_runs[r * columns + c];
-                const double s = run.ok && scene < run.rows.size() ? run.rows[scene].second : 0;
-                std::printf(" %7.1f", s > 0 ? turns / s : 0.0);
-            }
+            for (size_t c = 0; c < columns; c++)
+                std::printf(" %7.1f", row_rate(column_rounds(heavy_runs, r * columns + c, cells), scene, turns));
             std::printf("\n");
         }
     }
@@ -968,9 +1014,10 @@ int main(int argc, char **argv)
         return run_soak(argc >= 3 ? atoi(argv[2]) : 3600);
     int turns = argc >= 2 ? atoi(argv[1]) : 40;
     int warm = argc >= 3 ? atoi(argv[2]) : 8;
-    if (turns < 1 || warm < 0) {
-        std::fprintf(stderr, "usage: show_bench [TURNS [WARM]] | --soak SECONDS\n");
+    int rounds = argc >= 4 ? atoi(argv[3]) : 3;
+    if (turns < 1 || warm < 0 || rounds < 1) {
+        std::fprintf(stderr, "usage: show_bench [TURNS [WARM [ROUNDS]]] | --soak SECONDS\n");
         return 2;
     }
-    return run_table("/proc/self/exe", turns, warm);
+    return run_table("/proc/self/exe", turns, warm, rounds);
 }

@@ -39,8 +39,8 @@
 // Each run of the table is a child process of its own: a fresh engine and
 // its own affinity mask, so the OpenMP team and the render workers see two
 // processors where the run is held to two. The runs go in rounds, every
-// cell of the table once a round, and a cell prints the median of its
-// rounds: a shared machine's pace moves by more than the modes differ
+// cell of the table once a round (every other round backwards), and a
+// cell prints the median of its rounds: a shared machine's pace moves by more than the modes differ
 // within the minutes a table takes, and in rounds a slow stretch falls on
 // every column alike. The engine's log goes to
 // show_bench.log in the folder the program was started from.
@@ -856,6 +856,14 @@ std::string waits_line()
     return text;
 }
 
+// The cell a round runs i-th of n: every other round runs them backwards,
+// so a pace that drifts through a round weighs on the first cells and the
+// last alike.
+size_t round_order(int round, size_t i, size_t n)
+{
+    return round % 2 ? n - 1 - i : i;
+}
+
 // 0 for none.
 double median_of(std::vector<double> v)
 {
@@ -889,23 +897,28 @@ int run_table(const char *self, int turns, int warm, int rounds)
     std::printf("columns: render mode / processors (OpenMP team and workers held to them)\n");
     std::printf("waits as shipped: %s\n", waits_line().c_str());
     std::printf("present: %s\n", present_line().c_str());
-    std::printf("cells: the median of %d rounds; a round runs every column (and below, every row) once, in turn\n",
+    std::printf("cells: the median of %d rounds; a round runs every cell once, in turn, every other round "
+                "backwards\n",
                 rounds);
     const size_t columns = std::size(modes) * std::size(core_counts);
     // runs[round * columns + column]
     std::vector<run_result> runs;
+    std::vector<run_spec> specs;
+    for (int cores : core_counts)
+        for (int mode : modes)
+            specs.push_back({mode, cores == all ? 0 : cores});
+    runs.resize(specs.size() * (size_t)rounds);
     for (int round = 0; round < rounds; round++)
-        for (int cores : core_counts)
-            for (int mode : modes) {
-                run_result r = spawn_run(self, {mode, cores == all ? 0 : cores}, turns, warm);
-                if (!r.ok) {
-                    std::fprintf(stderr,
-                                 "show_bench: the run of mode %d on %d processors failed (see show_bench.log)\n", mode,
-                                 cores);
-                    return 1;
-                }
-                runs.push_back(r);
+        for (size_t i = 0; i < specs.size(); i++) {
+            const size_t c = round_order(round, i, specs.size());
+            run_result r = spawn_run(self, specs[c], turns, warm);
+            if (!r.ok) {
+                std::fprintf(stderr, "show_bench: the run of mode %d on %d processors failed (see show_bench.log)\n",
+                             specs[c].mode, specs[c].cores ? specs[c].cores : all);
+                return 1;
             }
+            runs[(size_t)round * specs.size() + c] = r;
+        }
     auto column_rounds = [&](const std::vector<run_result> &all_runs, size_t column, size_t per_round) {
         std::vector<const run_result *> picked;
         for (int round = 0; round < rounds; round++)
@@ -966,22 +979,26 @@ int run_table(const char *self, int turns, int warm, int rounds)
     // Every run plays both heavy scenes: one table each.
     // heavy_runs[round * cells + row * columns + column]
     std::vector<run_result> heavy_runs;
+    // (run_spec, whether it runs)
+    std::vector<std::pair<run_spec, bool>> heavy_specs;
+    for (const neighbour_row &row : rows)
+        for (int cores : core_counts)
+            for (int mode : modes) {
+                run_spec spec{mode, cores == all ? 0 : cores, row.busy < 0 ? cores / 2 : row.busy, row.other_half,
+                              true, row.waits};
+                if (row.other_half && cores != all)
+                    spec = {mode, cores / 2, 0, false, true, row.waits};
+                // Not run on two processors (printed as 0): one held, one busy.
+                heavy_specs.emplace_back(spec, !(row.other_half && row.busy < 0 && cores != all));
+            }
+    const size_t cells = heavy_specs.size();
+    heavy_runs.resize(cells * (size_t)rounds);
     for (int round = 0; round < rounds; round++)
-        for (const neighbour_row &row : rows)
-            for (int cores : core_counts)
-                for (int mode : modes) {
-                    run_spec spec{mode, cores == all ? 0 : cores, row.busy < 0 ? cores / 2 : row.busy,
-                                  row.other_half, true, row.waits};
-                    if (row.other_half && cores != all)
-                        spec = {mode, cores / 2, 0, false, true, row.waits};
-                    // Not run on two processors (printed as 0): one held, one busy.
-                    if (row.other_half && row.busy < 0 && cores != all) {
-                        heavy_runs.emplace_back();
-                        continue;
-                    }
-                    heavy_runs.push_back(spawn_run(self, spec, turns, warm));
-                }
-    const size_t cells = std::size(rows) * columns;
+        for (size_t i = 0; i < cells; i++) {
+            const size_t c = round_order(round, i, cells);
+            if (heavy_specs[c].second)
+                heavy_runs[(size_t)round * cells + c] = spawn_run(self, heavy_specs[c].first, turns, warm);
+        }
     for (size_t scene = 0; scene < 2; scene++) {
         columns_print(scene == 0 ? "heavy, turns per second" : "heavy-mixed, turns per second", modes, 3,
                       core_counts, 2);

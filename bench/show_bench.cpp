@@ -40,10 +40,10 @@
 // its own affinity mask, so the OpenMP team and the render workers see two
 // processors where the run is held to two. The runs go in rounds, every
 // cell of the table once a round (every other round backwards), and a
-// cell prints the median of its rounds: a shared machine's pace moves by more than the modes differ
-// within the minutes a table takes, and in rounds a slow stretch falls on
-// every column alike. The engine's log goes to
-// show_bench.log in the folder the program was started from.
+// cell prints the median of its rounds: a shared machine's pace moves by
+// more than the modes differ within the minutes a table takes, and in
+// rounds a slow stretch falls on every column alike. The engine's log
+// goes to show_bench.log in the folder the program was started from.
 #include "bench/geneviz_window.h"
 #include "core/config.h"
 #include "core/core_state.h"
@@ -901,23 +901,22 @@ int run_table(const char *self, int turns, int warm, int rounds)
                 "backwards\n",
                 rounds);
     const size_t columns = std::size(modes) * std::size(core_counts);
-    // runs[round * columns + column]
-    std::vector<run_result> runs;
     std::vector<run_spec> specs;
     for (int cores : core_counts)
         for (int mode : modes)
             specs.push_back({mode, cores == all ? 0 : cores});
-    runs.resize(specs.size() * (size_t)rounds);
+    // runs[round * columns + column]
+    std::vector<run_result> runs(columns * (size_t)rounds);
     for (int round = 0; round < rounds; round++)
-        for (size_t i = 0; i < specs.size(); i++) {
-            const size_t c = round_order(round, i, specs.size());
+        for (size_t i = 0; i < columns; i++) {
+            const size_t c = round_order(round, i, columns);
             run_result r = spawn_run(self, specs[c], turns, warm);
             if (!r.ok) {
                 std::fprintf(stderr, "show_bench: the run of mode %d on %d processors failed (see show_bench.log)\n",
                              specs[c].mode, specs[c].cores ? specs[c].cores : all);
                 return 1;
             }
-            runs[(size_t)round * specs.size() + c] = r;
+            runs[(size_t)round * columns + c] = r;
         }
     auto column_rounds = [&](const std::vector<run_result> &all_runs, size_t column, size_t per_round) {
         std::vector<const run_result *> picked;
@@ -976,10 +975,8 @@ int run_table(const char *self, int turns, int warm, int rounds)
         {"quiet, libgomp's spin", 0, false, waits_library},
         {"1 busy, libgomp's spin", 1, false, waits_library},
     };
-    // Every run plays both heavy scenes: one table each.
-    // heavy_runs[round * cells + row * columns + column]
-    std::vector<run_result> heavy_runs;
-    // (run_spec, whether it runs)
+    // Every run plays both heavy scenes: one table each. A cell is a row's
+    // column (row * columns + column), and its spec says whether it runs.
     std::vector<std::pair<run_spec, bool>> heavy_specs;
     for (const neighbour_row &row : rows)
         for (int cores : core_counts)
@@ -992,7 +989,8 @@ int run_table(const char *self, int turns, int warm, int rounds)
                 heavy_specs.emplace_back(spec, !(row.other_half && row.busy < 0 && cores != all));
             }
     const size_t cells = heavy_specs.size();
-    heavy_runs.resize(cells * (size_t)rounds);
+    // heavy_runs[round * cells + cell]
+    std::vector<run_result> heavy_runs(cells * (size_t)rounds);
     for (int round = 0; round < rounds; round++)
         for (size_t i = 0; i < cells; i++) {
             const size_t c = round_order(round, i, cells);

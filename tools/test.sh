@@ -9,4 +9,5 @@ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build build-test
 export SDL_VIDEODRIVER=offscreen SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIODRIVER=dummy
 jobs=$(nproc 2>/dev/null || echo 2)
-ctest --test-dir build-test --output-on-failure -j "$jobs"
+# A hung test fails at the limit instead of holding up the run.
+ctest --test-dir build-test --output-on-failure -j "$jobs" --timeout 1500

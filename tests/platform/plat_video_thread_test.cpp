@@ -50,7 +50,7 @@ TEST(sdl_video_threads, one_thread_at_a_time_in_the_real_program)
     // second instance; ASan is told the shim comes first on purpose.
     std::string command = "cd '" + run_dir + "' && XDG_RUNTIME_DIR='" + scratch.path().string() +
                           "' MORPHOTRACK_TURNS=30 SDL_AUDIODRIVER=dummy SDL_THREAD_SHIM_REPORT='" + report +
-                          "' ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 timeout 600 env LD_PRELOAD='"
+                          "' ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 timeout -k 10 600 env LD_PRELOAD='"
                           MORPHOTRACK_SDL_SHIM "' ./morphotrack fs 2> '" + log + "'";
     int status = std::system(command.c_str());
     std::vector<uint8_t> log_bytes = read_file(log);

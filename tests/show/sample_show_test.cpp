@@ -68,7 +68,7 @@ TEST(sample_show_program, plays_to_the_end_and_exits_0)
     std::filesystem::create_directory(dir.path() / "dat");
     std::string cmd = "cd '" + dir.path().string() + "' && XDG_RUNTIME_DIR='" + lock_dir.path().string() +
                       "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DISPLAY= WAYLAND_DISPLAY= "
-                      "timeout 1200 '" + exe + "' fs > out.txt 2> err.txt";
+                      "timeout -k 10 1200 '" + exe + "' fs > out.txt 2> err.txt";
     int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

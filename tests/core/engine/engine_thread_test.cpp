@@ -421,7 +421,7 @@ TEST(morphotrack_fs, runs_headless_and_exits_cleanly)
     temp_dir scratch;
     std::string log = scratch.file("stderr.txt");
     std::string command = "cd '" + run_dir + "' && XDG_RUNTIME_DIR='" + scratch.path().string() +
-                          "' MORPHOTRACK_TURNS=20 timeout 600 ./morphotrack fs 2> '" + log + "'";
+                          "' MORPHOTRACK_TURNS=20 timeout -k 10 600 ./morphotrack fs 2> '" + log + "'";
     int status = std::system(command.c_str());
     std::vector<uint8_t> bytes = read_file(log);
     std::string text(bytes.begin(), bytes.end());

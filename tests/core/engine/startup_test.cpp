@@ -160,7 +160,7 @@ protected:
     {
         return "cd '" + dir.path().string() + "' || exit 1; XDG_RUNTIME_DIR='" + lock_dir.path().string() +
                "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DISPLAY= WAYLAND_DISPLAY= "
-               "timeout --preserve-status -s TERM 600 '" +
+               "timeout --preserve-status -k 10 -s TERM 600 '" +
                program + "' " + words + " > out.txt 2> err.txt";
     }
     // As command, on the display the test runs under (X11), with a limit

@@ -16,6 +16,7 @@
 #include "gfxlib/gfx_tables.h"
 #include "platform/plat_system.h"
 #include "posteffects/posteffects_resources.h"
+#include "posteffects/stages/posteffects_stages.h"
 #include "posteffects/posteffects_tables.h"
 
 #include <algorithm>
@@ -45,6 +46,7 @@ static void posteffects_alloc_slot(int s)
     posteffects_take(&frame_pool[pool_feedback + s], frame);
     posteffects_take(&frame_pool[pool_merge + s], frame);
     posteffects_take(&frame_pool[pool_noise + s], frame);
+    posteffects_noise_forget(s);
     posteffects_take(&frame_pool[pool_grad_vect_map + s], bytes_map);
     posteffects_take(&frame_pool[pool_emboss_map + s], posteffects_emboss_map_bytes);
     for (void *&store : posteffect_gapper_stores[s])
@@ -106,6 +108,7 @@ void posteffects_release()
     const int per_slot[] = {pool_snapshot, pool_zoom_map, pool_feedback,  pool_merge,
                             pool_noise,    pool_grad_vect_map, pool_emboss_map, pool_offset_map};
     for (int s = 0; s < 4; s++) {
+        posteffects_noise_forget(s);
         for (int base : per_slot)
             frame_pool_drop(&frame_pool[base + s]);
         for (void *&store : posteffect_gapper_stores[s])

@@ -11,6 +11,7 @@
 #include "gui/gui_small_font.h"
 #include "mixer/mixer.h"
 #include "posteffects/posteffects_resources.h"
+#include "posteffects/stages/posteffects_stages.h"
 
 #include <cstring>
 
@@ -151,6 +152,7 @@ void posteffects_reset(source_ctx *ctx)
     int32_t slot = ctx->slot;
     if (slot <= 3) {
         posteffects_combo_fade_clear(slot);
+        posteffects_noise_forget(slot);
         if (!posteffects_frames_fresh)
             for (int base : {pool_offset_map, pool_feedback, pool_merge, pool_noise})
                 frame_clear(frame_pool[base + slot]);

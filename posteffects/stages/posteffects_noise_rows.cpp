@@ -6,6 +6,7 @@
 
 #include "gfxlib/gfx_isa.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -109,4 +110,20 @@ void posteffects_noise_row_fade(uint32_t *out, const uint8_t *in, uint8_t *frame
     }
     gfx_isa_pick(noise_copy_fade_portable, noise_copy_fade_avx2, noise_copy_fade_avx512)(
         reinterpret_cast<uint8_t *>(out), frame, in, n * 4, w);
+}
+
+void posteffects_noise_fade_from(uint8_t *frame, const uint8_t *in, size_t n, uint8_t type, int32_t w)
+{
+    if (type == 0) {
+        posteffects_noise_fade_row(frame, in, n * 4, w);
+        return;
+    }
+    // The grey pixels a stretch at a time, made where they stay in cache.
+    constexpr size_t stretch = 512;
+    alignas(64) uint32_t grey[stretch];
+    for (size_t i = 0; i < n; i += stretch) {
+        const size_t m = std::min(stretch, n - i);
+        posteffects_noise_row(grey, in + i, m, type);
+        posteffects_noise_fade_row(frame + 4 * i, reinterpret_cast<const uint8_t *>(grey), 4 * m, w);
+    }
 }

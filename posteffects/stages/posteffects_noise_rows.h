@@ -24,6 +24,11 @@ void posteffects_noise_fade_row(uint8_t *v, const uint8_t *t, size_t n, int32_t 
 // texture and the frame do not overlap.
 void posteffects_noise_row_fade(uint32_t *out, const uint8_t *in, uint8_t *frame, size_t n, uint8_t type, int32_t w);
 
+// The cross-fade of posteffects_noise_row_fade without the row: the n
+// pixels of frame bytes move toward the noise of the texture bytes at
+// `in` as if the row had been made.
+void posteffects_noise_fade_from(uint8_t *frame, const uint8_t *in, size_t n, uint8_t type, int32_t w);
+
 // b&w noise's grey rectangle scaled into dst as posteffects_resize_lanczos_grey
 // scales it (the same bytes, the same refusals: false when it wrote
 // nothing). With `frame` (rows dst_stride bytes apart) and `fade` 0..255,

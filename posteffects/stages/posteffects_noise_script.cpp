@@ -73,21 +73,15 @@ bool posteffects_noise_rect_filled(const posteffects_noise_geometry &g)
            g.rect_row + g.rect_h <= g.fill_row + std::min(g.fill_h, noise_max_rows);
 }
 
-// Rows of noise from the texture: each row starts at a byte offset drawn
-// from the generator. "rgb" copies whole pixels, "b&w" spreads each byte
-// over the three colours. With `fade` 0..255 the rows are the whole frame
-// and the frame is cross-faded toward each as soon as it is made, while it
-// is still in cache.
-static void posteffects_noise_fill(uint32_t *scratch, const uint8_t *texture, const posteffects_noise_geometry &g,
-                                   uint8_t type, uint32_t *frame = nullptr, int32_t fade = -1)
+// The row offsets of a new noise picture, drawn from the generator in row
+// order; returns the rows (0 for a type that writes nothing).
+static int32_t posteffects_noise_offsets(int32_t *offsets, const posteffects_noise_geometry &g, uint8_t type)
 {
     if (type > 1 || g.fill_w <= 0 || g.fill_h <= 0)
-        return;
-    const size_t w = (size_t)x_res;
+        return 0;
     const int64_t span = 4 * (int64_t)x_res * (y_res - 1);
     const int64_t texture_bytes = 4 * (int64_t)x_res * y_res;
     const int64_t row_bytes = type == 0 ? 4 * (int64_t)g.fill_w : g.fill_w;
-    int32_t offsets[noise_max_rows];
     const int32_t rows = std::min(g.fill_h, noise_max_rows);
     for (int32_t r = 0; r < rows; r++) {
         // A one-row frame has no span to move in: every row starts at 0.
@@ -95,14 +89,84 @@ static void posteffects_noise_fill(uint32_t *scratch, const uint8_t *texture, co
         at = std::min(at, texture_bytes - row_bytes);
         offsets[r] = (int32_t)std::max<int64_t>(at, 0);
     }
+    return rows;
+}
+
+// Rows of noise from the texture, each from its offset: "rgb" copies whole
+// pixels, "b&w" spreads each byte over the three colours. With `fade`
+// 0..255 the rows are the whole frame and the frame is cross-faded toward
+// each as soon as it is made, while it is still in cache; with no
+// `scratch` the rows go into the frame only.
+static void posteffects_noise_rows(uint32_t *scratch, const uint8_t *texture, const posteffects_noise_geometry &g,
+                                   uint8_t type, const int32_t *offsets, int32_t rows, uint32_t *frame = nullptr,
+                                   int32_t fade = -1)
+{
+    const size_t w = (size_t)x_res;
     rows_for(0, rows, [&](int64_t r) {
+        uint8_t *frame_row = fade >= 0 ? reinterpret_cast<uint8_t *>(frame + (size_t)r * w) : nullptr;
+        if (!scratch) {
+            posteffects_noise_fade_from(frame_row, texture + offsets[r], w, type, fade);
+            return;
+        }
         uint32_t *out = scratch + (size_t)(g.fill_row + r) * w + g.fill_col;
-        if (fade >= 0)
-            posteffects_noise_row_fade(out, texture + offsets[r], reinterpret_cast<uint8_t *>(frame + (size_t)r * w),
-                                       w, type, fade);
+        if (frame_row)
+            posteffects_noise_row_fade(out, texture + offsets[r], frame_row, w, type, fade);
         else
             posteffects_noise_row(out, texture + offsets[r], (size_t)g.fill_w, type);
     });
+}
+
+// A new noise picture into `scratch` (and the frame, with `fade`).
+static void posteffects_noise_fill(uint32_t *scratch, const uint8_t *texture, const posteffects_noise_geometry &g,
+                                   uint8_t type, uint32_t *frame = nullptr, int32_t fade = -1)
+{
+    int32_t offsets[noise_max_rows];
+    const int32_t rows = posteffects_noise_offsets(offsets, g, type);
+    posteffects_noise_rows(scratch, texture, g, type, offsets, rows, frame, fade);
+}
+
+// A whole-frame picture that went into the frame as it was made but not
+// into the store. With a delay of 0 every frame makes a new picture and
+// cross-fades toward it, so the store would be written every frame and
+// never read; instead the rows' offsets are kept, and the store is written
+// from them only when a frame comes that reads it (the delay or the blend
+// changed, or a resize failed and keeps the old picture). One per render
+// slot, used by the thread rendering that slot.
+struct posteffects_noise_held {
+    const uint32_t *store = nullptr;
+    const uint8_t *texture = nullptr;
+    int32_t w = 0, h = 0;
+    int32_t rows = 0;    // 0: nothing held
+    uint8_t type = 0;
+    int32_t offsets[noise_max_rows];
+};
+static posteffects_noise_held posteffects_noise_pending[4];
+
+// Writes the picture held for slot s into its store, if it belongs there.
+static void posteffects_noise_settle(int32_t s, uint32_t *store, const uint8_t *texture)
+{
+    posteffects_noise_held &held = posteffects_noise_pending[s];
+    if (held.rows == 0)
+        return;
+    if (held.store == store && held.texture == texture && held.w == x_res && held.h == y_res)
+        posteffects_noise_rows(store, texture, posteffects_noise_geometry_of(x_res, y_res, 0), held.type, held.offsets,
+                               held.rows);
+    held.rows = 0;
+}
+
+uint32_t *posteffects_noise_store(int32_t slot)
+{
+    if (slot < 0 || slot > 3)
+        return nullptr;
+    auto *store = static_cast<uint32_t *>(frame_pool[pool_noise + slot]);
+    posteffects_noise_settle(slot, store, static_cast<const uint8_t *>(frame_pool[pool_noise_work]));
+    return store;
+}
+
+void posteffects_noise_forget(int32_t slot)
+{
+    if (slot >= 0 && slot <= 3)
+        posteffects_noise_pending[slot].rows = 0;
 }
 
 // The frame cross-faded toward the noise store, rows in parallel.
@@ -145,13 +209,31 @@ void posteffects_stage_noise(source_ctx *ctx)
             fade_level = posteffects_gen_level(set, set->noise_level, set->noise_level_gen, 0, 255, s), level_read = true;
         return fade_level;
     };
-    if (set->noise_count == 0 && set->noise_delay != 255 && store && scratch && texture) {
+    const bool renew = set->noise_count == 0 && set->noise_delay != 255 && store && scratch && texture;
+    posteffects_noise_geometry g{};
+    if (renew) {
         const int32_t grain = posteffects_gen_level(set, set->noise_grain, set->noise_grain_gen, 0, 640, s);
-        const posteffects_noise_geometry g = posteffects_noise_geometry_of(x_res, y_res, grain);
-        // A rectangle of the frame's own size scales 1:1, where the Lanczos
-        // weights are 1 at the centre tap and 0 at every other: the noise
-        // goes straight into the store.
-        if (g.rect_w == x_res && g.rect_h == y_res && g.fill_w == x_res && g.fill_h == y_res) {
+        g = posteffects_noise_geometry_of(x_res, y_res, grain);
+    }
+    // A rectangle of the frame's own size scales 1:1, where the Lanczos
+    // weights are 1 at the centre tap and 0 at every other: the noise goes
+    // straight into the store.
+    const bool whole = renew && g.rect_w == x_res && g.rect_h == y_res && g.fill_w == x_res && g.fill_h == y_res;
+    // Renewed every frame and faded here: into the frame alone (see
+    // posteffects_noise_held). Anything else may read the store.
+    const bool frame_only = whole && fade_here && set->noise_type <= 1 && set->noise_delay == 0;
+    if (!frame_only)
+        posteffects_noise_settle(s, static_cast<uint32_t *>(store), texture);
+    if (frame_only) {
+        posteffects_noise_held &held = posteffects_noise_pending[s];
+        held.rows = posteffects_noise_offsets(held.offsets, g, set->noise_type);
+        held.store = static_cast<const uint32_t *>(store), held.texture = texture;
+        held.w = x_res, held.h = y_res, held.type = set->noise_type;
+        posteffects_noise_rows(nullptr, texture, g, set->noise_type, held.offsets, held.rows, frame,
+                               std::max(fade_level_now(), 0));
+        faded = true;
+    } else if (renew) {
+        if (whole) {
             if (fade_here && set->noise_type <= 1) {
                 posteffects_noise_fill(static_cast<uint32_t *>(store), texture, g, set->noise_type, frame,
                                        std::max(fade_level_now(), 0));

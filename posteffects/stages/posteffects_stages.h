@@ -75,6 +75,12 @@ void posteffects_stage_grad_map(source_ctx *ctx);
 void posteffects_stage_vect_grad(source_ctx *ctx);
 void posteffects_stage_overlay(source_ctx *ctx);
 void posteffects_stage_noise(source_ctx *ctx);
+// NOISE's store of render slot `slot` as the slot's next frame would read
+// it: a picture that so far went only into the frame is written there
+// first. Null for a slot past the four.
+uint32_t *posteffects_noise_store(int32_t slot);
+// Lets go of that picture: the store was cleared or given up.
+void posteffects_noise_forget(int32_t slot);
 void posteffects_stage_jscode(source_ctx *ctx);
 
 // The row forms (see posteffects_fuse.h) of the stages that have one.

@@ -34,6 +34,8 @@ public:
         for (int s = 0; s < 4; s++) {
             stores[s].assign(n, 0);
             hold(pool_noise + s, stores[s].data());
+            // A picture the last rig's stage left only in its frame.
+            posteffects_noise_forget(s);
         }
     }
     ~noise_rig()
@@ -41,7 +43,8 @@ public:
         for (auto &[slot, was] : saved)
             frame_pool[slot] = was;
     }
-    uint32_t *store(int s) { return static_cast<uint32_t *>(frame_pool[pool_noise + s]); }
+    // The store as the slot's next frame reads it.
+    uint32_t *store(int s) { return posteffects_noise_store(s); }
 
     stage_rig rig;
     std::vector<uint8_t> texture;
@@ -126,6 +129,50 @@ TEST(posteffects_noise, down_keeps_the_store_for_frames_without_new_noise)
                 ASSERT_EQ((int32_t)(out[p] >> i & 255), want) << "turn " << turn << " pixel " << p;
             }
         EXPECT_TRUE(std::equal(picture.begin(), picture.end(), nr.store(0))) << "turn " << turn;
+    }
+}
+
+// Renewed every frame and cross-faded by the stage itself, a new picture
+// goes into the frame alone; a later frame that reads the store instead
+// (no new picture, or a blend of its own) must find that picture there,
+// as when the first frame had written it (a delay of 1).
+TEST(posteffects_noise, a_picture_made_into_the_frame_alone_is_there_when_the_store_is_read)
+{
+    struct later_case {
+        const char *what;
+        int32_t delay;
+        uint8_t dir, fader;
+        int32_t grain;
+        uint8_t type;
+    };
+    const later_case cases[] = {
+        {"no new picture", 255, 0, 0, 0, 0},
+        {"no new picture, b&w", 255, 0, 0, 0, 1},
+        {"blending down", 255, 1, 0, 0, 0},
+        {"another fader", 255, 0, 3, 0, 1},
+        {"a coarser picture", 0, 0, 0, 320, 1},
+    };
+    for (const later_case &lc : cases) {
+        std::vector<uint32_t> frames[2], stores[2];
+        for (int32_t first_delay : {0, 1}) {
+            noise_rig nr(40, 24);
+            posteffect_set set = noise_set(first_delay);
+            set.noise_type = lc.type;
+            csrand(7);
+            nr.rig.show(stage_rig::pattern(3));
+            source_ctx c = nr.rig.ctx(set);
+            posteffects_stage_noise(&c);
+            set.noise_delay = lc.delay, set.noise_count = 0, set.noise_level_dir = lc.dir;
+            set.noise_fader = lc.fader, set.noise_grain = lc.grain;
+            nr.rig.show(stage_rig::pattern(4));
+            c = nr.rig.ctx(set);
+            posteffects_stage_noise(&c);
+            frames[first_delay] = nr.rig.shown();
+            stores[first_delay].assign(nr.store(0), nr.store(0) + 40 * 24);
+        }
+        EXPECT_EQ(frames[0], frames[1]) << lc.what;
+        EXPECT_EQ(stores[0], stores[1]) << lc.what;
+        EXPECT_NE(stores[0], std::vector<uint32_t>(40 * 24, 0u)) << lc.what;
     }
 }
 

@@ -46,7 +46,6 @@ static void posteffects_alloc_slot(int s)
     posteffects_take(&frame_pool[pool_feedback + s], frame);
     posteffects_take(&frame_pool[pool_merge + s], frame);
     posteffects_take(&frame_pool[pool_noise + s], frame);
-    posteffects_noise_forget(s);
     posteffects_take(&frame_pool[pool_grad_vect_map + s], bytes_map);
     posteffects_take(&frame_pool[pool_emboss_map + s], posteffects_emboss_map_bytes);
     for (void *&store : posteffect_gapper_stores[s])

@@ -1,6 +1,6 @@
 // The colour, blur, neighbourhood and zoom stages and the Lanczos resize
 // at 1920 x 1080, each beside a plain copy of the same bytes. The OpenMP team is set by COLOUR_BENCH_THREADS (default
-// 1) and reported as a counter. With COLOUR_BENCH_FRAMES set to a folder,
+// 1) and reported as a counter; COLOUR_BENCH_TABLE_WAY picks the AVX2 table lookup (see below). With COLOUR_BENCH_FRAMES set to a folder,
 // the input frame goes there as raw bytes (frame.raw, 32-bit pixels) so
 // bench/colour_ratio.sh can run ffmpeg's filters on the very same input.
 // Every run starts from the same input: the stages work in place or swap,
@@ -10,6 +10,7 @@
 #include "gfxlib/gfx_isa.h"
 #include "gfxlib/gfx_picture.h"
 #include "posteffects/posteffects_resize.h"
+#include "posteffects/stages/posteffects_colour_avx2.h"
 #include "posteffects/stages/posteffects_stages.h"
 
 #include <algorithm>
@@ -41,6 +42,11 @@ struct colour_setup : bench_stage_frames {
         frame_pool[pool_emboss_light] = &light;
         if (const char *dir = getenv("COLOUR_BENCH_FRAMES"))
             bench_write_raw(std::string(dir) + "/frame.raw", pristine);
+        // COLOUR_BENCH_TABLE_WAY 1 or 2: the AVX2 table lookups (GAMMA) by
+        // shuffles or by gathers, in place of the measured choice.
+        if (const char *way = getenv("COLOUR_BENCH_TABLE_WAY"))
+            posteffects_avx2_table_way = std::clamp(atoi(way), (int)posteffects_avx2_table_shuffles,
+                                                    (int)posteffects_avx2_table_gathers);
     }
 };
 

@@ -11,6 +11,9 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
+#include <algorithm>
+#include <chrono>
+
 #define AVX2_TARGET __attribute__((target("avx2")))
 
 namespace {
@@ -85,9 +88,8 @@ AVX2_TARGET void avx2_table_load(avx2_table *out, const uint8_t *t)
     return _mm256_blendv_epi8(low, high, idx);
 }
 
-} // namespace
-
-AVX2_TARGET void posteffects_avx2_table_bytes(uint32_t *px, size_t n, const uint8_t *t)
+// The table's bytes through the sixteen pieces (avx2_lookup_bytes).
+AVX2_TARGET void avx2_table_bytes_shuffled(uint32_t *px, size_t n, const uint8_t *t)
 {
     avx2_table table;
     avx2_table_load(&table, t);
@@ -95,6 +97,65 @@ AVX2_TARGET void posteffects_avx2_table_bytes(uint32_t *px, size_t n, const uint
     avx2_run(px, n, [&](__m256i p) AVX2_TARGET {
         return _mm256_blendv_epi8(avx2_lookup_bytes(table, p), p, fourth);
     });
+}
+
+// The table's bytes by three gathers of eight from the table widened to
+// 32-bit words (a kilobyte, in the first-level cache): one load a byte,
+// against sixteen shuffles and seven blends for each 32 bytes.
+AVX2_TARGET void avx2_table_bytes_gathered(uint32_t *px, size_t n, const uint8_t *t)
+{
+    alignas(32) int wide[256];
+    for (int i = 0; i < 256; i += 8)
+        _mm256_store_si256(reinterpret_cast<__m256i *>(wide + i),
+                           _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(t + i))));
+    const __m256i byte = _mm256_set1_epi32(255), fourth = _mm256_set1_epi32((int)0xFF000000u);
+    avx2_run(px, n, [&](__m256i p) AVX2_TARGET {
+        const __m256i b = _mm256_i32gather_epi32(wide, _mm256_and_si256(p, byte), 4);
+        const __m256i g = _mm256_i32gather_epi32(wide, _mm256_and_si256(_mm256_srli_epi32(p, 8), byte), 4);
+        const __m256i r = _mm256_i32gather_epi32(wide, _mm256_and_si256(_mm256_srli_epi32(p, 16), byte), 4);
+        return _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)),
+                               _mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_and_si256(p, fourth)));
+    });
+}
+
+// Which way is faster depends on the processor more than on its maker
+// (gathers are quick on recent Intel cores, slow on AMD's Zen 2 and 3 and
+// on Intel cores whose microcode guards them), so it is measured: the
+// fastest of seven runs of each over the same kilobyte-table row, taken
+// in turn.
+int avx2_table_way_measured()
+{
+    alignas(32) uint32_t row[1024];
+    uint8_t t[256];
+    for (int i = 0; i < 256; i++)
+        t[i] = (uint8_t)(255 - i);
+    uint32_t seed = 777;
+    for (uint32_t &p : row)
+        p = seed = seed * 1103515245u + 12345u;
+    using clock = std::chrono::steady_clock;
+    clock::duration best[2] = {clock::duration::max(), clock::duration::max()};
+    for (int round = 0; round < 7; round++)
+        for (int way = 0; way < 2; way++) {
+            const auto start = clock::now();
+            (way ? avx2_table_bytes_gathered : avx2_table_bytes_shuffled)(row, 1024, t);
+            best[way] = std::min(best[way], clock::now() - start);
+        }
+    return best[1] < best[0] ? posteffects_avx2_table_gathers : posteffects_avx2_table_shuffles;
+}
+
+} // namespace
+
+std::atomic<int> posteffects_avx2_table_way{posteffects_avx2_table_unmeasured};
+
+AVX2_TARGET void posteffects_avx2_table_bytes(uint32_t *px, size_t n, const uint8_t *t)
+{
+    int way = posteffects_avx2_table_way.load(std::memory_order_relaxed);
+    if (way == posteffects_avx2_table_unmeasured) {
+        // Threads that come here together each measure; any answer will do.
+        way = avx2_table_way_measured();
+        posteffects_avx2_table_way.store(way, std::memory_order_relaxed);
+    }
+    (way == posteffects_avx2_table_gathers ? avx2_table_bytes_gathered : avx2_table_bytes_shuffled)(px, n, t);
 }
 
 AVX2_TARGET void posteffects_avx2_levels(uint32_t *px, size_t n, uint32_t lr, uint32_t lg, uint32_t lb)
@@ -241,6 +302,7 @@ void posteffects_avx2_hue_rule(uint32_t *px, size_t n, int32_t k, int32_t third)
 }
 #else
 // No AVX2 here: never called, the caller asks gfx_isa() first.
+std::atomic<int> posteffects_avx2_table_way{posteffects_avx2_table_shuffles};
 void posteffects_avx2_table_bytes(uint32_t *, size_t, const uint8_t *) {}
 void posteffects_avx2_levels(uint32_t *, size_t, uint32_t, uint32_t, uint32_t) {}
 void posteffects_avx2_posterize(uint32_t *, size_t, int32_t) {}

@@ -3,6 +3,7 @@
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_colour.h"
 #include "posteffects/stage_rig.h"
+#include "posteffects/stages/posteffects_colour_avx2.h"
 #include "support/isa_levels.h"
 
 #include <gtest/gtest.h>
@@ -402,6 +403,34 @@ static void strobo_soft(posteffect_set &s, int32_t phase)
 // bytes at every instruction set the processor has, over frames whose
 // bytes take every value, on rows a whole number of vector steps long and
 // rows with a tail.
+// The first AVX2 table lookup measures the two ways and keeps one; the
+// bytes it gives meanwhile are the portable loop's.
+TEST(posteffects_colour, avx2_table_lookup_measures_its_way_on_first_use)
+{
+    isa_cap_guard guard;
+    if (isa_cap_guard::levels().back() < gfx_isa_avx2)
+        GTEST_SKIP() << "no AVX2 here";
+    const int saved_way = posteffects_avx2_table_way;
+    stage_rig rig(37, 3, 1);
+    std::vector<uint32_t> in(37 * 3);
+    for (size_t i = 0; i < in.size(); i++)
+        in[i] = (uint32_t)(i * 2654435761u);
+    std::vector<uint32_t> shown[2];
+    for (int32_t isa : {gfx_isa_portable, gfx_isa_avx2}) {
+        guard.cap(isa);
+        posteffects_avx2_table_way = posteffects_avx2_table_unmeasured;
+        rig.show(in);
+        posteffect_set set = colour_defaults();
+        set.gamma_level = 40;
+        source_ctx c = rig.ctx(set);
+        posteffects_stage_gamma(&c);
+        shown[isa == gfx_isa_avx2] = rig.shown();
+    }
+    EXPECT_EQ(shown[1], shown[0]);
+    EXPECT_NE(posteffects_avx2_table_way, posteffects_avx2_table_unmeasured);
+    posteffects_avx2_table_way = saved_way;
+}
+
 TEST(posteffects_colour, per_pixel_clones_give_the_portable_bytes)
 {
     struct clone_case {
@@ -431,6 +460,7 @@ TEST(posteffects_colour, per_pixel_clones_give_the_portable_bytes)
     // every tail length's kind (odd, 1..7 and 9..15 over a step).
     const int32_t sizes[][2] = {{48, 6}, {37, 3}, {67, 5}, {5, 3}, {263, 2}};
     isa_cap_guard guard;
+    const int saved_way = posteffects_avx2_table_way;
     for (const auto &size : sizes) {
         stage_rig rig(size[0], size[1], 1);
         std::vector<uint32_t> in((size_t)size[0] * size[1]);
@@ -444,18 +474,23 @@ TEST(posteffects_colour, per_pixel_clones_give_the_portable_bytes)
             in[v] = v | (255 - v) << 8 | (v * 7 & 255) << 16 | (v * 13 & 255) << 24;
         for (const clone_case &cc : cases) {
             std::vector<uint32_t> want;
-            for (int32_t isa : isa_cap_guard::levels()) {
-                guard.cap(isa);
-                rig.show(in);
-                posteffect_set set = colour_defaults();
-                cc.setup(set);
-                source_ctx c = rig.ctx(set);
-                cc.stage(&c);
-                if (isa == gfx_isa_portable)
-                    want = rig.shown();
-                else
-                    ASSERT_EQ(rig.shown(), want) << cc.name << " isa " << isa << " width " << size[0];
-            }
+            for (int32_t isa : isa_cap_guard::levels())
+                // The AVX2 table lookups both ways, whichever the processor
+                // would measure faster.
+                for (int way : {posteffects_avx2_table_shuffles, posteffects_avx2_table_gathers}) {
+                    guard.cap(isa);
+                    posteffects_avx2_table_way = way;
+                    rig.show(in);
+                    posteffect_set set = colour_defaults();
+                    cc.setup(set);
+                    source_ctx c = rig.ctx(set);
+                    cc.stage(&c);
+                    if (isa == gfx_isa_portable)
+                        want = rig.shown();
+                    else
+                        ASSERT_EQ(rig.shown(), want) << cc.name << " isa " << isa << " way " << way << " width " << size[0];
+                }
         }
     }
+    posteffects_avx2_table_way = saved_way;
 }

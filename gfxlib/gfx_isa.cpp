@@ -18,16 +18,6 @@ static int32_t gfx_isa_detect()
     return gfx_isa_portable;
 }
 
-bool gfx_isa_gather_fast()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    return __builtin_cpu_is("intel");
-#else
-    return false;
-#endif
-}
-
 int32_t gfx_isa()
 {
     static const int32_t detected = gfx_isa_detect();

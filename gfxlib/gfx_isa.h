@@ -23,10 +23,6 @@ extern std::atomic<int32_t> gfx_isa_cap;
 // The level to run: what the processor has (asked once), at most the cap.
 int32_t gfx_isa();
 
-// Whether a vector gather beats loading its elements one by one: so on
-// Intel processors; on Zen 4 a gather of scattered pixels was slower.
-bool gfx_isa_gather_fast();
-
 // Of a kernel's three builds, the one gfx_isa() allows (where the wider
 // builds do not exist, the caller passes the portable one for them).
 template <class F> inline F gfx_isa_pick(F portable, F avx2, F avx512)

@@ -12,6 +12,8 @@
 #include "gfxlib/gfx_isa.h"
 
 #include <algorithm>
+#include <chrono>
+#include <vector>
 
 namespace {
 
@@ -93,7 +95,7 @@ void luma_row_portable(const uint32_t *frame, size_t w, int32_t y, uint32_t *out
 #if defined(__x86_64__)
 // The clones work a row out in vector lanes and fetch the blocks' pixels
 // with a vector gather, or store the places a stretch at a time and fetch
-// them one by one as the portable loop does (posteffects_luma_pixel_gather
+// them one by one as the portable loop does (posteffects_luma_pixel_fetch
 // picks). Per lane, all in float:
 //   b = trunc(m * slope + base), slope = +-level / full and base = 1 +
 //     0.5 / full (dark) or level + 1 + 0.5 / full (light): the rounding of
@@ -257,11 +259,43 @@ __attribute__((target("avx2"))) void luma_row_avx2(const uint32_t *frame, size_t
             luma_fetch(frame, out + x0, at, n, per_byte);
     }
 }
+
+// A row of the clone `wide` picks, fetching one by one or by gather.
+void luma_row_clone(bool wide, bool gather, const uint32_t *frame, size_t w, int32_t y, uint32_t *out,
+                    posteffects_luma_pixel_rule rule, int32_t count)
+{
+    if (wide)
+        (gather ? luma_row_avx512<true> : luma_row_avx512<false>)(frame, w, y, out, rule, count);
+    else
+        (gather ? luma_row_avx2<true> : luma_row_avx2<false>)(frame, w, y, out, rule, count);
+}
+
+// The faster fetch for the clone `wide`: the fastest of seven runs of each
+// way, taken in turn, over the last rows of a 128 x 72 frame of scattered
+// bytes whose blocks reach up to 65 rows back (light, level 64).
+int luma_fetch_measured(bool wide)
+{
+    constexpr int32_t w = 128, h = 72;
+    std::vector<uint32_t> frame((size_t)w * h), out((size_t)w);
+    uint32_t seed = 777;
+    for (uint32_t &p : frame)
+        p = seed = seed * 1103515245u + 12345u;
+    using clock = std::chrono::steady_clock;
+    clock::duration best[2] = {clock::duration::max(), clock::duration::max()};
+    for (int round = 0; round < 7; round++)
+        for (int way = 0; way < 2; way++) {
+            const auto start = clock::now();
+            for (int32_t y = h - 8; y < h; y++)
+                luma_row_clone(wide, way == 1, frame.data(), w, y, out.data(), {64, 0}, w);
+            best[way] = std::min(best[way], clock::now() - start);
+        }
+    return best[1] < best[0] ? posteffects_luma_pixel_gathers : posteffects_luma_pixel_loads;
+}
 #endif
 
 } // namespace
 
-std::atomic<bool> posteffects_luma_pixel_gather{gfx_isa_gather_fast()};
+std::atomic<int> posteffects_luma_pixel_fetch{posteffects_luma_pixel_unmeasured};
 
 void posteffects_luma_pixel_row(const uint32_t *frame, size_t w, int32_t y, uint32_t *out,
                                 posteffects_luma_pixel_rule rule)
@@ -271,14 +305,15 @@ void posteffects_luma_pixel_row(const uint32_t *frame, size_t w, int32_t y, uint
     const int32_t isa = gfx_isa();
     const int32_t side = std::max((int32_t)std::min(w, (size_t)INT32_MAX), y + 1);
     if (isa >= gfx_isa_avx2 && (size_t)(y + 1) * w <= luma_exact_place && side < luma_avx2_side) {
-        const bool gather = posteffects_luma_pixel_gather.load(std::memory_order_relaxed);
-        if (isa >= gfx_isa_avx512 && side < luma_avx512_side) {
-            done = (int32_t)w / 16 * 16;
-            (gather ? luma_row_avx512<true> : luma_row_avx512<false>)(frame, w, y, out, rule, done);
-        } else {
-            done = (int32_t)w / 8 * 8;
-            (gather ? luma_row_avx2<true> : luma_row_avx2<false>)(frame, w, y, out, rule, done);
+        const bool wide = isa >= gfx_isa_avx512 && side < luma_avx512_side;
+        int fetch = posteffects_luma_pixel_fetch.load(std::memory_order_relaxed);
+        if (fetch == posteffects_luma_pixel_unmeasured) {
+            // Rows that come here together each measure; any answer will do.
+            fetch = luma_fetch_measured(wide);
+            posteffects_luma_pixel_fetch.store(fetch, std::memory_order_relaxed);
         }
+        done = (int32_t)w / (wide ? 16 : 8) * (wide ? 16 : 8);
+        luma_row_clone(wide, fetch == posteffects_luma_pixel_gathers, frame, w, y, out, rule, done);
     }
 #endif
     // The last pixels short of a vector step, and every pixel of a row

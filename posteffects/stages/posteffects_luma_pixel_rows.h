@@ -5,20 +5,23 @@
 // allow them) and the pixels fetched with a vector gather or one by one.
 //
 // Threads: any; a call reads `frame` and writes only its own row of `out`.
-// posteffects_luma_pixel_gather is set before the rows run (tests) and
-// read by any thread.
+// posteffects_luma_pixel_fetch is measured by the first row that needs it
+// (or set by tests) and read by any thread.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 
-// Whether the clones fetch the pixels with a vector gather (true) or one
-// by one. It starts true on Intel processors, where we measured the gather
-// faster (a Xeon with AVX-512, 1920 x 1080 light 64 on one thread: 1.9-2.0
-// against 2.7 ms), and false elsewhere: on AMD's Zen 4 a 16-lane gather of
-// the same places was slower than the loads one by one. Tests run both.
-extern std::atomic<bool> posteffects_luma_pixel_gather;
+// How the clones fetch the pixels: one by one, or with a vector gather.
+// Which is faster depends on the processor: on Intel Xeons with AVX-512
+// the gather (1920 x 1080 light 64 on one thread: 1.9-2.0 against 2.7 ms;
+// 1.1 against 2.1 ms on a later one), on AMD's Zen 4 the loads one by
+// one, and Intel cores whose microcode guards gathers slow them down. So
+// the first row a clone takes times both over a small frame and keeps the
+// faster. Tests set each.
+enum { posteffects_luma_pixel_unmeasured, posteffects_luma_pixel_loads, posteffects_luma_pixel_gathers };
+extern std::atomic<int> posteffects_luma_pixel_fetch;
 
 // The block size rule: types 0 "light_luma" and 1 "dark_luma" size a block
 // by the pixel's blue + green + red, types 2 and 3 by each colour byte on

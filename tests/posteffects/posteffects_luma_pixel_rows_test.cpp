@@ -49,12 +49,12 @@ std::vector<uint32_t> luma_pixel_input(int32_t w, int32_t h)
 // choice is put back afterwards.
 template <class F> void with_each_fetch(F check)
 {
-    const bool saved = posteffects_luma_pixel_gather.load();
+    const int saved = posteffects_luma_pixel_fetch.load();
     for (bool gather : {false, true}) {
-        posteffects_luma_pixel_gather = gather;
+        posteffects_luma_pixel_fetch = gather ? posteffects_luma_pixel_gathers : posteffects_luma_pixel_loads;
         check(gather);
     }
-    posteffects_luma_pixel_gather = saved;
+    posteffects_luma_pixel_fetch = saved;
 }
 
 } // namespace
@@ -130,4 +130,23 @@ TEST(posteffects_luma_pixel_rows, corners_stay_exact_far_from_the_origin)
                     }
             });
     }
+}
+
+// The first row a clone takes measures the two fetches and keeps one; the
+// row it gives meanwhile is the rule's.
+TEST(posteffects_luma_pixel_rows, the_first_row_measures_its_fetch)
+{
+    isa_cap_guard guard;
+    if (isa_cap_guard::levels().back() < gfx_isa_avx2)
+        GTEST_SKIP() << "no vector clone here";
+    const int saved = posteffects_luma_pixel_fetch.load();
+    posteffects_luma_pixel_fetch = posteffects_luma_pixel_unmeasured;
+    const int32_t w = 40, h = 30;
+    const std::vector<uint32_t> in = luma_pixel_input(w, h);
+    std::vector<uint32_t> out((size_t)w);
+    posteffects_luma_pixel_row(in.data(), (size_t)w, h - 1, out.data(), {64, 0});
+    for (int32_t x = 0; x < w; x++)
+        ASSERT_EQ(out[(size_t)x], luma_pixel_model(in, w, x, h - 1, 64, 0, 0)) << "at " << x;
+    EXPECT_NE(posteffects_luma_pixel_fetch, posteffects_luma_pixel_unmeasured);
+    posteffects_luma_pixel_fetch = saved;
 }

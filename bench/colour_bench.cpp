@@ -10,7 +10,7 @@
 #include "gfxlib/gfx_isa.h"
 #include "gfxlib/gfx_picture.h"
 #include "posteffects/posteffects_resize.h"
-#include "posteffects/stages/posteffects_colour_avx2.h"
+#include "gfxlib/gfx_table_avx2.h"
 #include "posteffects/stages/posteffects_stages.h"
 
 #include <algorithm>
@@ -45,8 +45,8 @@ struct colour_setup : bench_stage_frames {
         // COLOUR_BENCH_TABLE_WAY 1 or 2: the AVX2 table lookups (GAMMA) by
         // shuffles or by gathers, in place of the measured choice.
         if (const char *way = getenv("COLOUR_BENCH_TABLE_WAY"))
-            posteffects_avx2_table_way = std::clamp(atoi(way), (int)posteffects_avx2_table_shuffles,
-                                                    (int)posteffects_avx2_table_gathers);
+            gfx_avx2_table_way = std::clamp(atoi(way), (int)gfx_avx2_table_shuffles,
+                                                    (int)gfx_avx2_table_gathers);
     }
 };
 

@@ -18,7 +18,8 @@
 //                                 music feed's line
 //
 // Every run waits as the engine ships (platform/plat_waits.h: passive
-// waits, unless OMP_WAIT_POLICY or GOMP_SPINCOUNT is set).
+// waits, unless OMP_WAIT_POLICY or GOMP_SPINCOUNT is set). BENCH_ISA_CAP
+// holds the kernels to an instruction set (as in the stage benches).
 // The heavy scene then runs again beside busy neighbours: K processes,
 // each a spin loop pinned to one of the run's processors, for K = 1 and
 // half the processors, beside a run held to the other half (alone, and
@@ -58,6 +59,7 @@
 #include "core/pack.h"
 #include "core/source.h"
 #include "core/text.h"
+#include "gfxlib/gfx_isa.h"
 #include "platform/plat_audio_in.h"
 #include "platform/plat_sound.h"
 #include "platform/plat_waits.h"
@@ -1023,6 +1025,11 @@ int main(int argc, char **argv)
     // the program again); the children inherit what it chose.
     plat_waits_choose(argv);
     driver.launched = steady::now();
+    // BENCH_ISA_CAP (0 portable, 1 AVX2, 2 AVX-512) holds every kernel to
+    // that instruction set, so a processor without AVX-512 (most laptops)
+    // is timed on this one; the children inherit it.
+    if (const char *cap = getenv("BENCH_ISA_CAP"))
+        gfx_isa_cap = std::clamp(atoi(cap), (int)gfx_isa_portable, (int)gfx_isa_avx512);
     if (argc >= 5 && strcmp(argv[1], "--run") == 0)
         return run_child(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), argc >= 6 && strcmp(argv[5], "heavy") == 0);
     if (argc >= 2 && strcmp(argv[1], "--soak") == 0)

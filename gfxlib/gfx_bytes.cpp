@@ -30,6 +30,12 @@ void blend_bytes_portable(uint8_t *out, const uint8_t *a, const uint8_t *b, size
 }
 
 #if defined(__x86_64__)
+__attribute__((target("avx2"))) void blend_bytes_avx2(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n,
+                                                      uint16_t w)
+{
+    blend_bytes(out, a, b, n, w);
+}
+
 GFX_AVX512 void blend_bytes_avx512(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n, uint16_t w)
 {
     blend_bytes(out, a, b, n, w);
@@ -177,10 +183,8 @@ void gfx_add_scaled_bytes(uint8_t *out, const uint8_t *a, const uint8_t *b, size
 void gfx_blend_bytes(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n, uint16_t w)
 {
 #if defined(__x86_64__)
-    if (gfx_isa() >= gfx_isa_avx512) {
-        blend_bytes_avx512(out, a, b, n, w);
-        return;
-    }
-#endif
+    gfx_isa_pick(blend_bytes_portable, blend_bytes_avx2, blend_bytes_avx512)(out, a, b, n, w);
+#else
     blend_bytes_portable(out, a, b, n, w);
+#endif
 }

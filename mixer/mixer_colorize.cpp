@@ -11,6 +11,7 @@
 #include "core/rows.h"
 #include "gfxlib/gfx_hue.h"
 #include "gfxlib/gfx_isa.h"
+#include "gfxlib/gfx_table_avx2.h"
 #include "mixer/effects/mixer_effects.h"
 
 #include <algorithm>
@@ -160,6 +161,46 @@ GFX_AVX512 void colorize_map_avx512(const uint32_t *in, uint32_t *out, size_t be
         _mm512_mask_storeu_epi8(out + i, colour, v);
     }
 }
+
+// colorize_map with AVX2, eight pixels a step: each byte through its
+// table by shuffles or by gathers, whichever gfx_avx2_table_way_now()
+// measured faster; the last pixels are left to the caller. Returns the
+// first pixel it left.
+GFX_AVX2 size_t colorize_map_avx2(const uint32_t *in, uint32_t *out, size_t begin, size_t end)
+{
+    const __m256i fourth = _mm256_set1_epi32((int)0xFF000000u);
+    size_t i = begin;
+    if (gfx_avx2_table_way_now() == gfx_avx2_table_gathers) {
+        alignas(32) int32_t wide[3][256];
+        for (int c = 0; c < 3; c++)
+            gfx_avx2_table_widen(colorize_tables[c], wide[c], 256, 8 * c);
+        for (; i + 8 <= end; i += 8) {
+            const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
+            auto *o = reinterpret_cast<__m256i *>(out + i);
+            const __m256i v = _mm256_or_si256(
+                _mm256_or_si256(gfx_avx2_gather_byte(wide[0], p, 0), gfx_avx2_gather_byte(wide[1], p, 8)),
+                gfx_avx2_gather_byte(wide[2], p, 16));
+            _mm256_storeu_si256(o, _mm256_or_si256(v, _mm256_and_si256(_mm256_loadu_si256(o), fourth)));
+        }
+        return i;
+    }
+    // Each byte looked up in all three tables, the right one kept per byte
+    // position (a blend reads the top bit of each mask byte).
+    gfx_avx2_table t[3];
+    for (int c = 0; c < 3; c++)
+        gfx_avx2_table_load(&t[c], colorize_tables[c]);
+    const __m256i blue_at = _mm256_set1_epi32(0x80), green_at = _mm256_set1_epi32(0x8000);
+    const __m256i red_at = _mm256_set1_epi32(0x800000);
+    for (; i + 8 <= end; i += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
+        auto *o = reinterpret_cast<__m256i *>(out + i);
+        __m256i v = _mm256_blendv_epi8(_mm256_loadu_si256(o), gfx_avx2_lookup_bytes(t[0], p), blue_at);
+        v = _mm256_blendv_epi8(v, gfx_avx2_lookup_bytes(t[1], p), green_at);
+        v = _mm256_blendv_epi8(v, gfx_avx2_lookup_bytes(t[2], p), red_at);
+        _mm256_storeu_si256(o, v);
+    }
+    return i;
+}
 #endif
 
 // The grey path: the sum of the colour bytes picks the grey, the fourth
@@ -197,7 +238,7 @@ void mixer_do_colorize()
         return;
     const bool gray = mixer_state.gray != 0, identity = !gray && colorize_tables_identity();
     const size_t w = (size_t)x_res;
-    const bool wide = gfx_isa() >= gfx_isa_avx512;
+    const int32_t isa = gfx_isa();
     // Rows over the whole team: every pixel stands alone.
     rows_for_dynamic(0, y_res, 8, [&](int64_t y) {
         const size_t begin = (size_t)y * w, end = begin + w;
@@ -208,8 +249,12 @@ void mixer_do_colorize()
             colorize_map_gray(in, out, begin, end);
         } else {
 #if defined(__x86_64__)
-            if (wide) {
+            if (isa >= gfx_isa_avx512) {
                 colorize_map_avx512(in, out, begin, end);
+                return;
+            }
+            if (isa >= gfx_isa_avx2) {
+                colorize_map(in, out, colorize_map_avx2(in, out, begin, end), end);
                 return;
             }
 #endif

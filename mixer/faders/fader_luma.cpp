@@ -15,6 +15,7 @@
 
 #include "core/core_state.h"
 #include "gfxlib/gfx_isa.h"
+#include "gfxlib/gfx_table_avx2.h"
 #include "mixer/mixer.h"
 
 #include <cstring>
@@ -118,6 +119,43 @@ GFX_AVX512 static void fader_lumakey_part_avx512(uint32_t *left, const uint32_t 
         _mm512_mask_storeu_epi32(left + p, m, _mm512_or_si512(_mm512_and_si512(even, low), _mm512_slli_epi16(odd, 8)));
     }
 }
+
+// The same with AVX2, eight pixels a step while a whole step fits, each
+// weight looked up in `by_third` by shuffles or by a gather, as
+// gfx_avx2_table_way_now() measured faster. Returns the first pixel left.
+GFX_AVX2 static int64_t fader_lumakey_part_avx2(uint32_t *left, const uint32_t *right, int64_t begin, int64_t end,
+                                                const uint8_t *by_third)
+{
+    const __m256i colour = _mm256_set1_epi32(0x00FFFFFF), ones8 = _mm256_set1_epi8(1);
+    const __m256i ones16 = _mm256_set1_epi16(1), low = _mm256_set1_epi16(0x00FF), byte = _mm256_set1_epi32(255);
+    const __m256i third = _mm256_set1_epi32(21846);
+    const bool gathers = gfx_avx2_table_way_now() == gfx_avx2_table_gathers;
+    gfx_avx2_table table;
+    alignas(32) int32_t wide[256];
+    if (gathers)
+        gfx_avx2_table_widen(by_third, wide, 256, 0);
+    else
+        gfx_avx2_table_load(&table, by_third);
+    int64_t p = begin;
+    for (; p + 8 <= end; p += 8) {
+        const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(right + p));
+        const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(left + p));
+        const __m256i sums = _mm256_madd_epi16(_mm256_maddubs_epi16(_mm256_and_si256(r, colour), ones8), ones16);
+        const __m256i q = _mm256_mulhi_epu16(sums, third);
+        __m256i w = gathers ? _mm256_i32gather_epi32(wide, q, 4)
+                            : _mm256_and_si256(gfx_avx2_lookup_bytes(table, q), byte);
+        w = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+        const __m256i l_even = _mm256_and_si256(l, low), l_odd = _mm256_srli_epi16(l, 8);
+        const __m256i r_even = _mm256_and_si256(r, low), r_odd = _mm256_srli_epi16(r, 8);
+        const __m256i even =
+            _mm256_add_epi16(l_even, _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(r_even, l_even), w), 8));
+        const __m256i odd =
+            _mm256_add_epi16(l_odd, _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(r_odd, l_odd), w), 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(left + p),
+                            _mm256_or_si256(_mm256_and_si256(even, low), _mm256_slli_epi16(odd, 8)));
+    }
+    return p;
+}
 #endif
 
 // One pass of one variant: the short cuts at 0 and 255, else the ramps of
@@ -137,23 +175,29 @@ static void fader_key_pass(const fader_ctx *ctx)
     const int32_t v = ctx->value;
     if constexpr (rule == fader_key_lumakey && !rgb) {
         const uint8_t *ramp = rp.fine_blend + 6 * v;
+        const auto weight = [=](int64_t p) __attribute__((always_inline)) {
+            const uint32_t px = right[p];
+            return ramp[(px & 255) + (px >> 8 & 255) + (px >> 16 & 255)];
+        };
 #if defined(__x86_64__)
         // Every third entry from 6v on, up to sum 765: inside the ramp for
         // every fader value.
-        if (gfx_isa() >= gfx_isa_avx512 && v >= 0 && 6 * v + 768 <= fader_ramp_fine_size) {
+        const int32_t isa = gfx_isa();
+        if (isa >= gfx_isa_avx2 && v >= 0 && 6 * v + 768 <= fader_ramp_fine_size) {
             uint8_t by_third[256];
             for (int32_t q = 0; q < 256; q++)
                 by_third[q] = ramp[3 * q];
             fader_four_parts((int64_t)x_res * y_res, [&](int64_t begin, int64_t end) {
-                fader_lumakey_part_avx512(left, right, begin, end, by_third);
+                if (isa >= gfx_isa_avx512)
+                    fader_lumakey_part_avx512(left, right, begin, end, by_third);
+                else
+                    fader_lanes_weighted_span(left, right, fader_lumakey_part_avx2(left, right, begin, end, by_third),
+                                              end, weight);
             });
             return;
         }
 #endif
-        fader_lanes_weighted(left, right, (int64_t)x_res * y_res, [=](int64_t p) __attribute__((always_inline)) {
-            const uint32_t px = right[p];
-            return ramp[(px & 255) + (px >> 8 & 255) + (px >> 16 & 255)];
-        });
+        fader_lanes_weighted(left, right, (int64_t)x_res * y_res, weight);
     } else {
         fader_four_parts((int64_t)x_res * y_res, [&](int64_t begin, int64_t end) {
             if constexpr (rgb)

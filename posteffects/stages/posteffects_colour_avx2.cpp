@@ -1,18 +1,17 @@
 // The AVX2 clones of the per-pixel colour loops, eight pixels a step with
 // a masked last step. AVX2 has no two-register byte permute, so the byte
-// table is looked up sixteen bytes at a time with vpshufb (see
-// avx2_lookup_bytes); the scalings work in 16-bit lanes as the AVX-512
-// clones do, where every product of two bytes fits, so each byte comes out
-// as the portable loop's integer rule gives it.
+// table is looked up by shuffles or gathers (gfxlib/gfx_table_avx2.h);
+// the scalings work in 16-bit lanes as the AVX-512 clones do, where every
+// product of two bytes fits, so each byte comes out as the portable loop's
+// integer rule gives it.
 //
 // Threads: any (see the header).
 #include "posteffects/stages/posteffects_colour_avx2.h"
 
 #if defined(__x86_64__)
-#include <immintrin.h>
+#include "gfxlib/gfx_table_avx2.h"
 
-#include <algorithm>
-#include <chrono>
+#include <immintrin.h>
 
 #define AVX2_TARGET __attribute__((target("avx2")))
 
@@ -49,113 +48,27 @@ template <class F> [[gnu::always_inline]] AVX2_TARGET inline void avx2_run(uint3
     return _mm256_madd_epi16(_mm256_srli_epi16(sums, 8), _mm256_set1_epi16(1));
 }
 
-// A 256-byte table as its sixteen 16-byte pieces, each in both halves of
-// a register, for avx2_lookup_bytes.
-struct avx2_table {
-    __m256i piece[16];
-};
-
-AVX2_TARGET void avx2_table_load(avx2_table *out, const uint8_t *t)
-{
-    for (int h = 0; h < 16; h++)
-        out->piece[h] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t + 16 * h)));
-}
-
-// t[v] for each of the 32 bytes v of idx. vpshufb looks a byte up in one
-// piece by its low four bits and gives zero where the index's top bit is
-// set: with bit 4 of v as that top bit in one index and its opposite in
-// the other, pieces 2k and 2k + 1 are looked up into one register by an
-// or. Bits 5, 6 and 7 then pick among the eight pairs, a blend each
-// (vpblendvb reads the top bit of each mask byte; a 16-bit shift by j puts
-// bit 7 - j there). Fewer shuffle-port instructions than a chain of
-// differences over the pieces: 16 lookups and 7 blends for 32 bytes.
-[[gnu::always_inline]] AVX2_TARGET inline __m256i avx2_lookup_bytes(const avx2_table &t, __m256i idx)
-{
-    const __m256i top = _mm256_set1_epi8((char)0x80);
-    const __m256i even = _mm256_or_si256(_mm256_and_si256(idx, _mm256_set1_epi8(15)),
-                                         _mm256_and_si256(_mm256_slli_epi16(idx, 3), top));
-    const __m256i odd = _mm256_xor_si256(even, top);
-    __m256i pair[8];
-    for (int k = 0; k < 8; k++)
-        pair[k] = _mm256_or_si256(_mm256_shuffle_epi8(t.piece[2 * k], even),
-                                  _mm256_shuffle_epi8(t.piece[2 * k + 1], odd));
-    const __m256i bit5 = _mm256_slli_epi16(idx, 2), bit6 = _mm256_slli_epi16(idx, 1);
-    __m256i quad[4];
-    for (int k = 0; k < 4; k++)
-        quad[k] = _mm256_blendv_epi8(pair[2 * k], pair[2 * k + 1], bit5);
-    const __m256i low = _mm256_blendv_epi8(quad[0], quad[1], bit6);
-    const __m256i high = _mm256_blendv_epi8(quad[2], quad[3], bit6);
-    return _mm256_blendv_epi8(low, high, idx);
-}
-
-// The table's bytes through the sixteen pieces (avx2_lookup_bytes).
-AVX2_TARGET void avx2_table_bytes_shuffled(uint32_t *px, size_t n, const uint8_t *t)
-{
-    avx2_table table;
-    avx2_table_load(&table, t);
-    const __m256i fourth = _mm256_set1_epi32((int)0xFF000000u);
-    avx2_run(px, n, [&](__m256i p) AVX2_TARGET {
-        return _mm256_blendv_epi8(avx2_lookup_bytes(table, p), p, fourth);
-    });
-}
-
-// The table's bytes by three gathers of eight from the table widened to
-// 32-bit words (a kilobyte, in the first-level cache): one load a byte,
-// against sixteen shuffles and seven blends for each 32 bytes.
-AVX2_TARGET void avx2_table_bytes_gathered(uint32_t *px, size_t n, const uint8_t *t)
-{
-    alignas(32) int wide[256];
-    for (int i = 0; i < 256; i += 8)
-        _mm256_store_si256(reinterpret_cast<__m256i *>(wide + i),
-                           _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(t + i))));
-    const __m256i byte = _mm256_set1_epi32(255), fourth = _mm256_set1_epi32((int)0xFF000000u);
-    avx2_run(px, n, [&](__m256i p) AVX2_TARGET {
-        const __m256i b = _mm256_i32gather_epi32(wide, _mm256_and_si256(p, byte), 4);
-        const __m256i g = _mm256_i32gather_epi32(wide, _mm256_and_si256(_mm256_srli_epi32(p, 8), byte), 4);
-        const __m256i r = _mm256_i32gather_epi32(wide, _mm256_and_si256(_mm256_srli_epi32(p, 16), byte), 4);
-        return _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)),
-                               _mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_and_si256(p, fourth)));
-    });
-}
-
-// Which way is faster depends on the processor more than on its maker
-// (gathers are quick on recent Intel cores, slow on AMD's Zen 2 and 3 and
-// on Intel cores whose microcode guards them), so it is measured: the
-// fastest of seven runs of each over the same kilobyte-table row, taken
-// in turn.
-int avx2_table_way_measured()
-{
-    alignas(32) uint32_t row[1024];
-    uint8_t t[256];
-    for (int i = 0; i < 256; i++)
-        t[i] = (uint8_t)(255 - i);
-    uint32_t seed = 777;
-    for (uint32_t &p : row)
-        p = seed = seed * 1103515245u + 12345u;
-    using clock = std::chrono::steady_clock;
-    clock::duration best[2] = {clock::duration::max(), clock::duration::max()};
-    for (int round = 0; round < 7; round++)
-        for (int way = 0; way < 2; way++) {
-            const auto start = clock::now();
-            (way ? avx2_table_bytes_gathered : avx2_table_bytes_shuffled)(row, 1024, t);
-            best[way] = std::min(best[way], clock::now() - start);
-        }
-    return best[1] < best[0] ? posteffects_avx2_table_gathers : posteffects_avx2_table_shuffles;
-}
-
 } // namespace
-
-std::atomic<int> posteffects_avx2_table_way{posteffects_avx2_table_unmeasured};
 
 AVX2_TARGET void posteffects_avx2_table_bytes(uint32_t *px, size_t n, const uint8_t *t)
 {
-    int way = posteffects_avx2_table_way.load(std::memory_order_relaxed);
-    if (way == posteffects_avx2_table_unmeasured) {
-        // Threads that come here together each measure; any answer will do.
-        way = avx2_table_way_measured();
-        posteffects_avx2_table_way.store(way, std::memory_order_relaxed);
+    const __m256i fourth = _mm256_set1_epi32((int)0xFF000000u);
+    if (gfx_avx2_table_way_now() == gfx_avx2_table_gathers) {
+        alignas(32) int32_t wide[256];
+        gfx_avx2_table_widen(t, wide, 256, 0);
+        avx2_run(px, n, [&](__m256i p) AVX2_TARGET {
+            const __m256i b = gfx_avx2_gather_byte(wide, p, 0), g = gfx_avx2_gather_byte(wide, p, 8);
+            const __m256i r = gfx_avx2_gather_byte(wide, p, 16);
+            return _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)),
+                                   _mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_and_si256(p, fourth)));
+        });
+        return;
     }
-    (way == posteffects_avx2_table_gathers ? avx2_table_bytes_gathered : avx2_table_bytes_shuffled)(px, n, t);
+    gfx_avx2_table table;
+    gfx_avx2_table_load(&table, t);
+    avx2_run(px, n, [&](__m256i p) AVX2_TARGET {
+        return _mm256_blendv_epi8(gfx_avx2_lookup_bytes(table, p), p, fourth);
+    });
 }
 
 AVX2_TARGET void posteffects_avx2_levels(uint32_t *px, size_t n, uint32_t lr, uint32_t lg, uint32_t lb)
@@ -302,7 +215,6 @@ void posteffects_avx2_hue_rule(uint32_t *px, size_t n, int32_t k, int32_t third)
 }
 #else
 // No AVX2 here: never called, the caller asks gfx_isa() first.
-std::atomic<int> posteffects_avx2_table_way{posteffects_avx2_table_shuffles};
 void posteffects_avx2_table_bytes(uint32_t *, size_t, const uint8_t *) {}
 void posteffects_avx2_levels(uint32_t *, size_t, uint32_t, uint32_t, uint32_t) {}
 void posteffects_avx2_posterize(uint32_t *, size_t, int32_t) {}

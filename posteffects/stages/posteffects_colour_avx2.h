@@ -6,17 +6,11 @@
 // Threads: any; they touch only the pixels they are given.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
-// How posteffects_avx2_table_bytes looks its bytes up: by byte shuffles or
-// by vector gathers. The first call measures both and keeps the faster;
-// tests set it to run each.
-enum { posteffects_avx2_table_unmeasured, posteffects_avx2_table_shuffles, posteffects_avx2_table_gathers };
-extern std::atomic<int> posteffects_avx2_table_way;
-
-// Every colour byte through the 256-byte table `t`; the fourth byte stays.
+// Every colour byte through the 256-byte table `t`, by shuffles or gathers
+// as gfxlib/gfx_table_avx2.h measures; the fourth byte stays.
 void posteffects_avx2_table_bytes(uint32_t *px, size_t n, const uint8_t *t);
 // Every colour byte v to v / level * level (level 0..255; below 2 the
 // bytes stay); the fourth byte stays.

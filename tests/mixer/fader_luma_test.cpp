@@ -58,19 +58,21 @@ TEST_F(fader_luma_test, lumakey_blends_by_the_right_inputs_brightness)
     }
 }
 
-// lumakey's luma blend against its byte rule at every instruction set, on
-// frames that are and are not whole vector steps: every byte (the fourth
-// too) is l + ((r - l) * w >> 8) in 16 bits, w the fine blend ramp at 6v
-// plus the right pixel's colour sum (values 1..254: 0 and 255 show one
-// input whole).
+// lumakey's luma blend against its byte rule at every instruction set (AVX2
+// looking its weights up both ways), on frames that are and are not whole
+// vector steps: every byte (the fourth too) is l + ((r - l) * w >> 8) in
+// 16 bits, w the fine blend ramp at 6v plus the right pixel's colour sum
+// (values 1..254: 0 and 255 show one input whole).
 TEST_F(fader_luma_test, lumakey_follows_the_byte_rule_at_every_width)
 {
     isa_cap_guard guard;
-    const int32_t sizes[][2] = {{1, 1}, {5, 3}, {16, 2}, {37, 1}};
+    // The pass cuts the frame into 32 slices: 300 x 2 gives slices long
+    // enough for whole AVX2 steps and a tail.
+    const int32_t sizes[][2] = {{1, 1}, {5, 3}, {16, 2}, {37, 1}, {300, 2}};
     for (int32_t isa : isa_cap_guard::levels())
         for (const auto &size : sizes)
             for (int32_t level : {0, 40, 127})
-                for (int32_t v : {1, 128, 254}) {
+                for (int32_t v : {1, 128, 254}) with_each_table_way([&](int way) {
                     guard.cap(isa);
                     resize(size[0], size[1]);
                     mixer_state.fader[0].key_level = level;
@@ -85,11 +87,12 @@ TEST_F(fader_luma_test, lumakey_follows_the_byte_rule_at_every_width)
                         for (int b = 0; b < 4; b++) {
                             const uint32_t lb = byte_of(l[i], b), rb = byte_of(r[i], b);
                             const uint32_t want = (lb + ((uint16_t)((rb - lb) * w) >> 8)) & 255;
-                            ASSERT_EQ(byte_of(in.left[i], b), want) << "isa " << isa << " width " << size[0]
-                                                                    << " level " << level << " v " << v << " pixel " << i;
+                            ASSERT_EQ(byte_of(in.left[i], b), want)
+                                << "isa " << isa << " way " << way << " width " << size[0] << " level " << level
+                                << " v " << v << " pixel " << i;
                         }
                     }
-                }
+                });
 }
 
 TEST_F(fader_luma_test, rgb_variants_key_each_byte_and_keep_the_fourth)

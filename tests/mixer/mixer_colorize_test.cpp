@@ -109,7 +109,7 @@ TEST_F(mixer_colorize, every_pixel_through_its_tables_at_every_width)
 {
     isa_cap_guard guard;
     for (int32_t isa : isa_cap_guard::levels())
-        for (const auto &[width, height] : {std::pair{1, 3}, {13, 2}, {16, 2}, {31, 1}}) {
+        for (const auto &[width, height] : {std::pair{1, 3}, {13, 2}, {16, 2}, {31, 1}}) with_each_table_way([&](int way) {
             guard.cap(isa);
             size.set(width, height);
             mixer_reset();
@@ -124,9 +124,9 @@ TEST_F(mixer_colorize, every_pixel_through_its_tables_at_every_width)
                 const uint32_t p = (uint32_t)(i * 2654435761u);
                 const uint32_t want = (uint32_t)(i * 40503u) << 24 | (uint32_t)colorize_tables[2][p >> 16 & 255] << 16 |
                                       (uint32_t)colorize_tables[1][p >> 8 & 255] << 8 | colorize_tables[0][p & 255];
-                ASSERT_EQ(out[i], want) << "isa " << isa << " width " << width << " pixel " << i;
+                ASSERT_EQ(out[i], want) << "isa " << isa << " way " << way << " width " << width << " pixel " << i;
             }
-        }
+        });
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_colour.h"
 #include "posteffects/stage_rig.h"
-#include "posteffects/stages/posteffects_colour_avx2.h"
 #include "support/isa_levels.h"
 
 #include <gtest/gtest.h>
@@ -410,7 +409,7 @@ TEST(posteffects_colour, avx2_table_lookup_measures_its_way_on_first_use)
     isa_cap_guard guard;
     if (isa_cap_guard::levels().back() < gfx_isa_avx2)
         GTEST_SKIP() << "no AVX2 here";
-    const int saved_way = posteffects_avx2_table_way;
+    const int saved_way = gfx_avx2_table_way;
     stage_rig rig(37, 3, 1);
     std::vector<uint32_t> in(37 * 3);
     for (size_t i = 0; i < in.size(); i++)
@@ -418,7 +417,7 @@ TEST(posteffects_colour, avx2_table_lookup_measures_its_way_on_first_use)
     std::vector<uint32_t> shown[2];
     for (int32_t isa : {gfx_isa_portable, gfx_isa_avx2}) {
         guard.cap(isa);
-        posteffects_avx2_table_way = posteffects_avx2_table_unmeasured;
+        gfx_avx2_table_way = gfx_avx2_table_unmeasured;
         rig.show(in);
         posteffect_set set = colour_defaults();
         set.gamma_level = 40;
@@ -427,8 +426,8 @@ TEST(posteffects_colour, avx2_table_lookup_measures_its_way_on_first_use)
         shown[isa == gfx_isa_avx2] = rig.shown();
     }
     EXPECT_EQ(shown[1], shown[0]);
-    EXPECT_NE(posteffects_avx2_table_way, posteffects_avx2_table_unmeasured);
-    posteffects_avx2_table_way = saved_way;
+    EXPECT_NE(gfx_avx2_table_way, gfx_avx2_table_unmeasured);
+    gfx_avx2_table_way = saved_way;
 }
 
 TEST(posteffects_colour, per_pixel_clones_give_the_portable_bytes)
@@ -460,7 +459,6 @@ TEST(posteffects_colour, per_pixel_clones_give_the_portable_bytes)
     // every tail length's kind (odd, 1..7 and 9..15 over a step).
     const int32_t sizes[][2] = {{48, 6}, {37, 3}, {67, 5}, {5, 3}, {263, 2}};
     isa_cap_guard guard;
-    const int saved_way = posteffects_avx2_table_way;
     for (const auto &size : sizes) {
         stage_rig rig(size[0], size[1], 1);
         std::vector<uint32_t> in((size_t)size[0] * size[1]);
@@ -475,11 +473,8 @@ TEST(posteffects_colour, per_pixel_clones_give_the_portable_bytes)
         for (const clone_case &cc : cases) {
             std::vector<uint32_t> want;
             for (int32_t isa : isa_cap_guard::levels())
-                // The AVX2 table lookups both ways, whichever the processor
-                // would measure faster.
-                for (int way : {posteffects_avx2_table_shuffles, posteffects_avx2_table_gathers}) {
+                with_each_table_way([&](int way) {
                     guard.cap(isa);
-                    posteffects_avx2_table_way = way;
                     rig.show(in);
                     posteffect_set set = colour_defaults();
                     cc.setup(set);
@@ -489,8 +484,7 @@ TEST(posteffects_colour, per_pixel_clones_give_the_portable_bytes)
                         want = rig.shown();
                     else
                         ASSERT_EQ(rig.shown(), want) << cc.name << " isa " << isa << " way " << way << " width " << size[0];
-                }
+                });
         }
     }
-    posteffects_avx2_table_way = saved_way;
 }

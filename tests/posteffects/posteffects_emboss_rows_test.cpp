@@ -9,10 +9,10 @@
 
 namespace {
 
-// EMBOSS's lit row at every instruction set against the plain lookup: rows
-// of one to a few steps with remainders, bytes whose differences reach
-// both ends of the table, the fourth bytes and the bytes outside [from, to)
-// left alone.
+// EMBOSS's lit row at every instruction set (AVX2 both ways) against the
+// plain lookup: rows of one to a few steps with remainders, bytes whose
+// differences reach both ends of the table, the fourth bytes and the bytes
+// outside [from, to) left alone.
 TEST(posteffects_emboss_rows, wide_row_is_the_plain_lookup)
 {
     std::mt19937 rng(11);
@@ -31,7 +31,7 @@ TEST(posteffects_emboss_rows, wide_row_is_the_plain_lookup)
         std::vector<uint8_t> want(in.size(), 0x5A);
         for (int32_t i = from; i < to; i++)
             want[i] = (i & 3) == 3 ? 0x5A : lit[in[i - 4] - in[i + 4]];
-        for (int32_t isa : isa_cap_guard::levels()) {
+        for (int32_t isa : isa_cap_guard::levels()) with_each_table_way([&](int way) {
             guard.cap(isa);
             std::vector<uint8_t> out(in.size(), 0x5A);
             for (int32_t i = posteffects_emboss_row_wide(in.data(), out.data(), from, to, lit); i < to; i++)
@@ -41,8 +41,8 @@ TEST(posteffects_emboss_rows, wide_row_is_the_plain_lookup)
             // row starts cleared.
             for (int32_t i = from + 3; i < to; i += 4)
                 out[i] = 0x5A;
-            EXPECT_EQ(out, want) << "isa " << isa << " width " << width;
-        }
+            EXPECT_EQ(out, want) << "isa " << isa << " way " << way << " width " << width;
+        });
     }
 }
 

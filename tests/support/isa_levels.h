@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gfxlib/gfx_isa.h"
+#include "gfxlib/gfx_table_avx2.h"
 
 #include <vector>
 
@@ -28,3 +29,16 @@ public:
 private:
     int32_t saved_;
 };
+
+// Runs `check(way)` with the AVX2 table lookups done each way (shuffles,
+// then gathers), whichever this processor measures faster; the way is put
+// back afterwards.
+template <class F> void with_each_table_way(F check)
+{
+    const int saved = gfx_avx2_table_way.load();
+    for (int way : {gfx_avx2_table_shuffles, gfx_avx2_table_gathers}) {
+        gfx_avx2_table_way = way;
+        check(way);
+    }
+    gfx_avx2_table_way = saved;
+}

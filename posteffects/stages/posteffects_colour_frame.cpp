@@ -10,6 +10,7 @@
 #include "core/core_state.h"
 #include "core/frame_pool.h"
 #include "core/source.h"
+#include "gfxlib/gfx_isa.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_colour.h"
 #include "posteffects/posteffects_gen.h"
@@ -91,19 +92,66 @@ void posteffects_stage_modulo(source_ctx *ctx)
     });
 }
 
+namespace {
+
+// DIFFERENCE over n bytes: d = max(cur - prev, 0) and the store takes the
+// frame's byte; the frame gets d (type 0), cur + d up to 255 (1) or
+// cur - d (2). Saturating byte arithmetic throughout, which each
+// instruction set's build does a register of bytes at a time.
+template <int type>
+[[gnu::always_inline]] inline void difference_bytes(uint8_t *__restrict f, uint8_t *__restrict s, size_t n)
+{
+#pragma omp simd
+    for (size_t i = 0; i < n; i++) {
+        const uint8_t cur = f[i], prev = s[i];
+        const uint8_t d = cur > prev ? (uint8_t)(cur - prev) : 0;
+        const uint8_t up = (uint8_t)(cur + d);
+        s[i] = cur;
+        f[i] = type == 0 ? d : type == 1 ? (up < cur ? 255 : up) : (uint8_t)(cur - d);
+    }
+}
+
+template <int type> void difference_portable(uint8_t *f, uint8_t *s, size_t n)
+{
+    difference_bytes<type>(f, s, n);
+}
+
+#if defined(__x86_64__)
+template <int type> __attribute__((target("avx2"))) void difference_avx2(uint8_t *f, uint8_t *s, size_t n)
+{
+    difference_bytes<type>(f, s, n);
+}
+
+template <int type> GFX_AVX512 void difference_avx512(uint8_t *f, uint8_t *s, size_t n)
+{
+    difference_bytes<type>(f, s, n);
+}
+#endif
+
+template <int type> void difference_frame(uint8_t *f, uint8_t *s)
+{
+#if defined(__x86_64__)
+    const auto bytes = gfx_isa_pick(difference_portable<type>, difference_avx2<type>, difference_avx512<type>);
+#else
+    const auto bytes = difference_portable<type>;
+#endif
+    posteffects_for_rows([=](int32_t, size_t begin, size_t end) { bytes(f + begin * 4, s + begin * 4, (end - begin) * 4); });
+}
+
+} // namespace
+
 void posteffects_difference(uint32_t *store, int32_t type, uint32_t *frame)
 {
     if (!store || !frame || type < 0 || type > 2)
         return;
     auto *f = reinterpret_cast<uint8_t *>(frame);
     auto *s = reinterpret_cast<uint8_t *>(store);
-    posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
-        for (size_t i = begin * 4; i < end * 4; i++) {
-            const int32_t cur = f[i], prev = s[i], d = std::max(cur - prev, 0);
-            s[i] = (uint8_t)cur;
-            f[i] = (uint8_t)(type == 0 ? d : type == 1 ? std::min(cur + d, 255) : cur - d);
-        }
-    });
+    if (type == 0)
+        difference_frame<0>(f, s);
+    else if (type == 1)
+        difference_frame<1>(f, s);
+    else
+        difference_frame<2>(f, s);
 }
 
 // The grey path: the frame is taken to be grey, so only the blue bytes are

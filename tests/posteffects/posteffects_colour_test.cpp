@@ -298,6 +298,35 @@ TEST(posteffects_colour, difference_on_a_still_picture)
     }
 }
 
+// DIFFERENCE at every instruction set against its byte rule, every pair
+// of a current and a previous byte (the fourth byte too), on rows with a
+// tail past the vector steps.
+TEST(posteffects_colour, difference_follows_the_byte_rule_for_every_pair)
+{
+    const int32_t w = 257, h = 64; // 16,448 pixels: the 65,536 pairs and a few more
+    stage_rig rig(w, h, 1);
+    std::vector<uint32_t> store((size_t)w * h), frame(store.size());
+    for (size_t i = 0; i < store.size() * 4; i++) {
+        reinterpret_cast<uint8_t *>(frame.data())[i] = (uint8_t)(i & 255);
+        reinterpret_cast<uint8_t *>(store.data())[i] = (uint8_t)(i >> 8 & 255);
+    }
+    isa_cap_guard guard;
+    for (int32_t isa : isa_cap_guard::levels())
+        for (int32_t type = 0; type < 3; type++) {
+            guard.cap(isa);
+            std::vector<uint32_t> s = store, f = frame;
+            posteffects_difference(s.data(), type, f.data());
+            ASSERT_EQ(s, frame) << "isa " << isa << " type " << type;
+            for (size_t i = 0; i < f.size() * 4; i++) {
+                const int32_t cur = reinterpret_cast<const uint8_t *>(frame.data())[i];
+                const int32_t d = std::max(cur - reinterpret_cast<const uint8_t *>(store.data())[i], 0);
+                const int32_t want = type == 0 ? d : type == 1 ? std::min(cur + d, 255) : cur - d;
+                ASSERT_EQ(reinterpret_cast<const uint8_t *>(f.data())[i], want) << "isa " << isa << " type " << type
+                                                                                << " byte " << i;
+            }
+        }
+}
+
 TEST(posteffects_colour, difference_types_per_byte)
 {
     std::vector<uint32_t> store = {px(10, 200, 0, 50)}, frame = {px(30, 100, 255, 40)};

@@ -84,32 +84,44 @@ void sharpen_row(const uint8_t *up, const uint8_t *mid, const uint8_t *down, uin
     }
 }
 
-// The running median of one channel along one line of n positions (byte
-// `step` apart): outputs at positions L .. n - L - 2 (the region), each the
-// median of the 2L + 1 positions around it, region positions only; the
-// rest of the window counts as 0. A histogram slides with the window and
-// the median moves by the few values that cross it.
+// The running medians of the four bytes of each position along one line
+// of n positions (pixels `step` bytes apart): outputs at positions L ..
+// n - L - 2 (the region), each the median of the 2L + 1 positions around
+// it, region positions only; the rest of the window counts as 0. A
+// histogram per byte slides with the window and its median moves by the
+// few values that cross it. The four bytes go side by side: each median's
+// walk waits on its own histogram's loads, and four walks at once keep
+// the processor busy where one would leave it waiting.
 void median_line(const uint8_t *in, uint8_t *out, int32_t n, ptrdiff_t step, int32_t L)
 {
     const int32_t last = n - L - 2;
-    auto value = [&](int32_t j) -> int32_t { return j >= L && j <= last ? in[j * step] : 0; };
-    uint16_t hist[256] = {};
-    for (int32_t j = 0; j <= 2 * L; j++)
-        hist[value(j)]++;
-    int32_t med = 0, below = 0;
-    while (below + hist[med] <= L)
-        below += hist[med++];
+    auto value = [&](int32_t j, int b) -> int32_t { return j >= L && j <= last ? in[j * step + b] : 0; };
+    uint16_t hist[4][256] = {};
+    int32_t med[4], below[4];
+    for (int b = 0; b < 4; b++) {
+        for (int32_t j = 0; j <= 2 * L; j++)
+            hist[b][value(j, b)]++;
+        med[b] = 0, below[b] = 0;
+        while (below[b] + hist[b][med[b]] <= L)
+            below[b] += hist[b][med[b]++];
+    }
     for (int32_t i = L;; i++) {
-        out[i * step] = (uint8_t)med;
+        for (int b = 0; b < 4; b++)
+            out[i * step + b] = (uint8_t)med[b];
         if (i == last)
             break;
-        const int32_t gone = value(i - L), come = value(i + L + 1);
-        hist[gone]--, hist[come]++;
-        below += (come < med) - (gone < med);
-        while (below > L)
-            below -= hist[--med];
-        while (below + hist[med] <= L)
-            below += hist[med++];
+        for (int b = 0; b < 4; b++) {
+            const int32_t gone = value(i - L, b), come = value(i + L + 1, b);
+            uint16_t *h = hist[b];
+            int32_t m = med[b], s = below[b];
+            h[gone]--, h[come]++;
+            s += (come < m) - (gone < m);
+            while (s > L)
+                s -= h[--m];
+            while (s + h[m] <= L)
+                s += h[m++];
+            med[b] = m, below[b] = s;
+        }
     }
 }
 
@@ -212,10 +224,7 @@ void posteffects_stage_median(source_ctx *ctx)
     if (L <= posteffects_median_net_max_level) {
         median_short(frame, out, L, across);
     } else {
-        rows_for(0, lines, [&](int64_t k) {
-            for (int32_t b = 0; b < 4; b++)
-                median_line(frame + k * line_step + b, out + k * line_step + b, n, step, L);
-        });
+        rows_for(0, lines, [&](int64_t k) { median_line(frame + k * line_step, out + k * line_step, n, step, L); });
     }
     // The region's ends mirrored outward: across, column L - 1 - k from
     // L + k; down, row k from 2L - k; at the far end position n - 1 - i

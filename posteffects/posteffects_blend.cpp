@@ -7,6 +7,7 @@
 #include "core/frame_pool.h"
 #include "core/rows.h"
 #include "core/source.h"
+#include "gfxlib/gfx_isa.h"
 #include "mixer/faders/fader_ramps.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_rows.h"
@@ -23,11 +24,44 @@ static size_t posteffects_row_bytes()
     return (size_t)x_res * 4;
 }
 
-void posteffects_lerp_bytes(uint8_t *v, const uint8_t *t, size_t n, int32_t w)
+namespace {
+
+// The byte rule in 16-bit lanes; each byte reads only its own place, so
+// the lanes are independent even where t is v.
+[[gnu::always_inline]] inline void lerp_bytes(uint8_t *v, const uint8_t *t, size_t n, uint16_t wt)
 {
-    const uint16_t wt = (uint16_t)w, wv = (uint16_t)(256 - w);
+    const uint16_t wv = (uint16_t)(256 - wt);
+#pragma omp simd
     for (size_t i = 0; i < n; i++)
         v[i] = (uint8_t)((uint16_t)(v[i] * wv + t[i] * wt) >> 8);
+}
+
+void lerp_bytes_portable(uint8_t *v, const uint8_t *t, size_t n, uint16_t wt)
+{
+    lerp_bytes(v, t, n, wt);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void lerp_bytes_avx2(uint8_t *v, const uint8_t *t, size_t n, uint16_t wt)
+{
+    lerp_bytes(v, t, n, wt);
+}
+
+GFX_AVX512 void lerp_bytes_avx512(uint8_t *v, const uint8_t *t, size_t n, uint16_t wt)
+{
+    lerp_bytes(v, t, n, wt);
+}
+#endif
+
+} // namespace
+
+void posteffects_lerp_bytes(uint8_t *v, const uint8_t *t, size_t n, int32_t w)
+{
+#if defined(__x86_64__)
+    gfx_isa_pick(lerp_bytes_portable, lerp_bytes_avx2, lerp_bytes_avx512)(v, t, n, (uint16_t)w);
+#else
+    lerp_bytes_portable(v, t, n, (uint16_t)w);
+#endif
 }
 
 // op(a, b) on every byte of every row, rows in parallel.

@@ -2,8 +2,11 @@
 
 #include "posteffects/posteffects.h"
 #include "posteffects/stage_rig.h"
+#include "support/isa_levels.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -20,6 +23,29 @@ struct blend_case {
     uint32_t a, b;
     uint32_t expect;
 };
+
+// The byte cross-fade at every instruction set against its rule, on runs
+// with tails past the vector steps, apart and in place (t the same bytes).
+TEST(posteffects_blend, lerp_bytes_follows_the_rule_at_every_length)
+{
+    std::vector<uint8_t> v(301), t(301);
+    for (size_t i = 0; i < v.size(); i++)
+        v[i] = (uint8_t)(i * 37), t[i] = (uint8_t)(255 - i * 11);
+    isa_cap_guard guard;
+    for (int32_t isa : isa_cap_guard::levels())
+        for (size_t n : {0, 1, 15, 31, 63, 64, 65, 301})
+            for (int32_t w : {0, 1, 128, 255, 256}) {
+                guard.cap(isa);
+                std::vector<uint8_t> out = v, same = v;
+                posteffects_lerp_bytes(out.data(), t.data(), n, w);
+                posteffects_lerp_bytes(same.data(), same.data(), n, w);
+                for (size_t i = 0; i < v.size(); i++) {
+                    const uint8_t want = i < n ? (uint8_t)((v[i] * (256 - w) + t[i] * w) >> 8) : v[i];
+                    ASSERT_EQ(out[i], want) << "isa " << isa << " n " << n << " w " << w << " byte " << i;
+                    ASSERT_EQ(same[i], v[i]) << "isa " << isa << " n " << n << " w " << w << " in place";
+                }
+            }
+}
 
 TEST(posteffects_blend, mode_table)
 {

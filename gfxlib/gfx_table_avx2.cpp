@@ -1,8 +1,7 @@
 // The AVX2 table lookups' way, measured once.
 #include "gfxlib/gfx_table_avx2.h"
 
-#include <algorithm>
-#include <chrono>
+#include "gfxlib/gfx_measure.h"
 
 std::atomic<int> gfx_avx2_table_way{gfx_avx2_table_unmeasured};
 
@@ -38,8 +37,7 @@ GFX_AVX2 void table_pixels_gathered(uint32_t *px, int n, const uint8_t *t)
     }
 }
 
-// The fastest of seven runs of each way over a row of 1,024 pixels,
-// taken in turn.
+// The faster way over a row of 1,024 pixels.
 int table_way_measured()
 {
     alignas(32) uint32_t row[1024];
@@ -49,15 +47,9 @@ int table_way_measured()
     uint32_t seed = 777;
     for (uint32_t &p : row)
         p = seed = seed * 1103515245u + 12345u;
-    using clock = std::chrono::steady_clock;
-    clock::duration best[2] = {clock::duration::max(), clock::duration::max()};
-    for (int round = 0; round < 7; round++)
-        for (int way = 0; way < 2; way++) {
-            const auto start = clock::now();
-            (way ? table_pixels_gathered : table_pixels_shuffled)(row, 1024, t);
-            best[way] = std::min(best[way], clock::now() - start);
-        }
-    return best[1] < best[0] ? gfx_avx2_table_gathers : gfx_avx2_table_shuffles;
+    return gfx_second_faster([&] { table_pixels_shuffled(row, 1024, t); }, [&] { table_pixels_gathered(row, 1024, t); })
+               ? gfx_avx2_table_gathers
+               : gfx_avx2_table_shuffles;
 }
 
 } // namespace

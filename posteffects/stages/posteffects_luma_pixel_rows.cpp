@@ -10,9 +10,9 @@
 #include "posteffects/stages/posteffects_luma_pixel_rows.h"
 
 #include "gfxlib/gfx_isa.h"
+#include "gfxlib/gfx_measure.h"
 
 #include <algorithm>
-#include <chrono>
 #include <vector>
 
 namespace {
@@ -270,9 +270,9 @@ void luma_row_clone(bool wide, bool gather, const uint32_t *frame, size_t w, int
         (gather ? luma_row_avx2<true> : luma_row_avx2<false>)(frame, w, y, out, rule, count);
 }
 
-// The faster fetch for the clone `wide`: the fastest of seven runs of each
-// way, taken in turn, over the last rows of a 128 x 72 frame of scattered
-// bytes whose blocks reach up to 65 rows back (light, level 64).
+// The faster fetch for the clone `wide`, over the last rows of a 128 x 72
+// frame of scattered bytes whose blocks reach up to 65 rows back (light,
+// level 64).
 int luma_fetch_measured(bool wide)
 {
     constexpr int32_t w = 128, h = 72;
@@ -280,16 +280,12 @@ int luma_fetch_measured(bool wide)
     uint32_t seed = 777;
     for (uint32_t &p : frame)
         p = seed = seed * 1103515245u + 12345u;
-    using clock = std::chrono::steady_clock;
-    clock::duration best[2] = {clock::duration::max(), clock::duration::max()};
-    for (int round = 0; round < 7; round++)
-        for (int way = 0; way < 2; way++) {
-            const auto start = clock::now();
-            for (int32_t y = h - 8; y < h; y++)
-                luma_row_clone(wide, way == 1, frame.data(), w, y, out.data(), {64, 0}, w);
-            best[way] = std::min(best[way], clock::now() - start);
-        }
-    return best[1] < best[0] ? posteffects_luma_pixel_gathers : posteffects_luma_pixel_loads;
+    auto rows = [&](bool gather) {
+        for (int32_t y = h - 8; y < h; y++)
+            luma_row_clone(wide, gather, frame.data(), w, y, out.data(), {64, 0}, w);
+    };
+    return gfx_second_faster([&] { rows(false); }, [&] { rows(true); }) ? posteffects_luma_pixel_gathers
+                                                                         : posteffects_luma_pixel_loads;
 }
 #endif
 

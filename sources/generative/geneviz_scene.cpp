@@ -14,6 +14,7 @@
 #include "core/engine_clock.h"
 #include "gfxlib/gfx_draw.h"
 #include "gfxlib/gfx_isa.h"
+#include "gfxlib/gfx_table_avx2.h"
 #include "gfxlib/gfx_tables.h"
 
 #include <algorithm>
@@ -248,6 +249,37 @@ GFX_AVX512 void blend_rows_avx512(uint32_t *frame, int32_t x0, int32_t y0, int32
     }
 }
 
+// The same with AVX2, eight pixels a step while a whole step fits, the
+// scale row looked up by shuffles or by gathers as gfx_avx2_table_way_now()
+// measured faster. Returns the first column it left in each row.
+GFX_AVX2 int32_t blend_rows_avx2(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                                 const uint8_t *Q, uint32_t add)
+{
+    const __m256i alpha = _mm256_set1_epi32((int32_t)0xFF000000u), colour = _mm256_set1_epi32(0x00FFFFFF),
+                  sum = _mm256_set1_epi32((int32_t)add);
+    const bool gathers = gfx_avx2_table_way_now() == gfx_avx2_table_gathers;
+    gfx_avx2_table q;
+    alignas(32) int32_t wide[3][256];
+    if (gathers)
+        for (int c = 0; c < 3; c++)
+            gfx_avx2_table_widen(Q, wide[c], 256, 8 * c);
+    else
+        gfx_avx2_table_load(&q, Q);
+    const int32_t end = x0 + (x1 - x0 + 1) / 8 * 8;
+    for (int32_t y = y0; y <= y1; y++)
+        for (int32_t x = x0; x < end; x += 8) {
+            auto *p = reinterpret_cast<__m256i *>(frame + (size_t)y * x_res + x);
+            const __m256i d = _mm256_loadu_si256(p);
+            const __m256i scaled =
+                gathers ? _mm256_or_si256(_mm256_or_si256(gfx_avx2_gather_byte(wide[0], d, 0),
+                                                          gfx_avx2_gather_byte(wide[1], d, 8)),
+                                          gfx_avx2_gather_byte(wide[2], d, 16))
+                        : _mm256_and_si256(gfx_avx2_lookup_bytes(q, d), colour);
+            _mm256_storeu_si256(p, _mm256_or_si256(_mm256_and_si256(d, alpha), _mm256_add_epi32(scaled, sum)));
+        }
+    return end;
+}
+
 }  // namespace
 #endif
 
@@ -259,15 +291,20 @@ void geneviz_blend_rect(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int
     k = std::clamp(k, 0, 127);
     const uint8_t *T = coltab + k * 256, *Q = coltab + (127 - k) * 256;
     const uint32_t add = (uint32_t)T[rgb[0]] << 16 | (uint32_t)T[rgb[1]] << 8 | T[rgb[2]];
+    // The columns from `from` on, in every row, by the portable loop.
+    int32_t from = x0;
 #if defined(__x86_64__)
-    if (gfx_isa() >= gfx_isa_avx512) {
+    const int32_t isa = gfx_isa();
+    if (isa >= gfx_isa_avx512) {
         blend_rows_avx512(frame, x0, y0, x1, y1, Q, add);
         return;
     }
+    if (isa >= gfx_isa_avx2)
+        from = blend_rows_avx2(frame, x0, y0, x1, y1, Q, add);
 #endif
     for (int32_t y = y0; y <= y1; y++) {
         uint32_t *p = frame + (size_t)y * x_res;
-        for (int32_t x = x0; x <= x1; x++) {
+        for (int32_t x = from; x <= x1; x++) {
             const uint32_t d = p[x];
             p[x] = (d & 0xFF000000u) | (add + ((uint32_t)Q[d >> 16 & 255] << 16 | (uint32_t)Q[d >> 8 & 255] << 8 |
                                                Q[d & 255]));

@@ -475,10 +475,10 @@ TEST_F(geneviz_scene, a_straight_scene_with_unwritten_rings_puts_its_blocks_at_m
     }
 }
 
-// The rectangle blend gives the same bytes on every instruction set, with
-// scale rows of any bytes (sums that carry into the next channel and the
-// fourth byte included), rectangles of every width up to past two steps,
-// cut by the frame's edges.
+// The rectangle blend gives the same bytes on every instruction set (AVX2
+// both ways), with scale rows of any bytes (sums that carry into the next
+// channel and the fourth byte included), rectangles of every width up to
+// past two steps, cut by the frame's edges.
 TEST_F(geneviz_scene, the_blend_is_the_same_on_every_instruction_set)
 {
     std::srand(7);
@@ -490,15 +490,16 @@ TEST_F(geneviz_scene, the_blend_is_the_same_on_every_instruction_set)
     const uint8_t rgb[3] = {200, 17, 255};
     isa_cap_guard guard;
     std::vector<uint32_t> first;
-    for (int32_t level : isa_cap_guard::levels()) {
-        guard.cap(level);
-        frame = start;
-        for (int32_t w = 1; w <= 40; w++)
-            geneviz_blend_rect(frame.data(), (w * 7) % x_res - 3, w % y_res, (w * 7) % x_res - 3 + w, w % y_res + 2,
-                               rgb, (w * 13) % 140 - 6);
-        if (first.empty())
-            first = frame;
-        else
-            EXPECT_EQ(frame, first) << "level " << level;
-    }
+    for (int32_t level : isa_cap_guard::levels())
+        with_each_table_way([&](int way) {
+            guard.cap(level);
+            frame = start;
+            for (int32_t w = 1; w <= 40; w++)
+                geneviz_blend_rect(frame.data(), (w * 7) % x_res - 3, w % y_res, (w * 7) % x_res - 3 + w,
+                                   w % y_res + 2, rgb, (w * 13) % 140 - 6);
+            if (first.empty())
+                first = frame;
+            else
+                EXPECT_EQ(frame, first) << "level " << level << " way " << way;
+        });
 }

@@ -24,16 +24,13 @@ GFX_AVX2 void table_pixels_shuffled(uint32_t *px, int n, const uint8_t *t)
 
 GFX_AVX2 void table_pixels_gathered(uint32_t *px, int n, const uint8_t *t)
 {
-    alignas(32) int32_t wide[256];
-    gfx_avx2_table_widen(t, wide, 256, 0);
+    gfx_avx2_colour_tables wide;
+    gfx_avx2_colour_tables_widen(&wide, t, t, t);
     const __m256i fourth = _mm256_set1_epi32((int)0xFF000000u);
     for (int i = 0; i < n; i += 8) {
         auto *at = reinterpret_cast<__m256i *>(px + i);
         const __m256i p = _mm256_loadu_si256(at);
-        const __m256i b = gfx_avx2_gather_byte(wide, p, 0), g = gfx_avx2_gather_byte(wide, p, 8);
-        const __m256i r = gfx_avx2_gather_byte(wide, p, 16);
-        _mm256_storeu_si256(at, _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)),
-                                                _mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_and_si256(p, fourth))));
+        _mm256_storeu_si256(at, _mm256_or_si256(gfx_avx2_gather_colours(wide, p), _mm256_and_si256(p, fourth)));
     }
 }
 

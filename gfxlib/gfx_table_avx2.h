@@ -75,10 +75,29 @@ GFX_AVX2 inline void gfx_avx2_table_widen(const uint8_t *t, int32_t *wide, int n
             _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(t + i))), shift));
 }
 
-// Byte `shift / 8` of each 32-bit lane of p through `wide` (a widened
-// table): the word it holds there.
-[[gnu::always_inline]] GFX_AVX2 inline __m256i gfx_avx2_gather_byte(const int32_t *wide, __m256i p, int shift)
+// A table for each colour byte (blue, green, red), widened for gathers
+// with each entry already moved to its byte's place in the pixel.
+struct gfx_avx2_colour_tables {
+    alignas(32) int32_t word[3][256];
+};
+
+GFX_AVX2 inline void gfx_avx2_colour_tables_widen(gfx_avx2_colour_tables *out, const uint8_t *blue,
+                                                 const uint8_t *green, const uint8_t *red)
 {
-    return _mm256_i32gather_epi32(wide, _mm256_and_si256(_mm256_srli_epi32(p, shift), _mm256_set1_epi32(255)), 4);
+    const uint8_t *t[3] = {blue, green, red};
+    for (int c = 0; c < 3; c++)
+        gfx_avx2_table_widen(t[c], out->word[c], 256, 8 * c);
+}
+
+// The colour bytes of eight pixels, each through its table by a gather;
+// the fourth bytes 0.
+[[gnu::always_inline]] GFX_AVX2 inline __m256i gfx_avx2_gather_colours(const gfx_avx2_colour_tables &t, __m256i p)
+{
+    const __m256i byte = _mm256_set1_epi32(255);
+    __m256i v = _mm256_i32gather_epi32(t.word[0], _mm256_and_si256(p, byte), 4);
+    for (int c = 1; c < 3; c++)
+        v = _mm256_or_si256(
+            v, _mm256_i32gather_epi32(t.word[c], _mm256_and_si256(_mm256_srli_epi32(p, 8 * c), byte), 4));
+    return v;
 }
 #endif

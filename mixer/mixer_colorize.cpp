@@ -171,16 +171,13 @@ GFX_AVX2 size_t colorize_map_avx2(const uint32_t *in, uint32_t *out, size_t begi
     const __m256i fourth = _mm256_set1_epi32((int)0xFF000000u);
     size_t i = begin;
     if (gfx_avx2_table_way_now() == gfx_avx2_table_gathers) {
-        alignas(32) int32_t wide[3][256];
-        for (int c = 0; c < 3; c++)
-            gfx_avx2_table_widen(colorize_tables[c], wide[c], 256, 8 * c);
+        gfx_avx2_colour_tables wide;
+        gfx_avx2_colour_tables_widen(&wide, colorize_tables[0], colorize_tables[1], colorize_tables[2]);
         for (; i + 8 <= end; i += 8) {
             const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
             auto *o = reinterpret_cast<__m256i *>(out + i);
-            const __m256i v = _mm256_or_si256(
-                _mm256_or_si256(gfx_avx2_gather_byte(wide[0], p, 0), gfx_avx2_gather_byte(wide[1], p, 8)),
-                gfx_avx2_gather_byte(wide[2], p, 16));
-            _mm256_storeu_si256(o, _mm256_or_si256(v, _mm256_and_si256(_mm256_loadu_si256(o), fourth)));
+            _mm256_storeu_si256(o, _mm256_or_si256(gfx_avx2_gather_colours(wide, p),
+                                                   _mm256_and_si256(_mm256_loadu_si256(o), fourth)));
         }
         return i;
     }

@@ -54,13 +54,10 @@ AVX2_TARGET void posteffects_avx2_table_bytes(uint32_t *px, size_t n, const uint
 {
     const __m256i fourth = _mm256_set1_epi32((int)0xFF000000u);
     if (gfx_avx2_table_way_now() == gfx_avx2_table_gathers) {
-        alignas(32) int32_t wide[256];
-        gfx_avx2_table_widen(t, wide, 256, 0);
+        gfx_avx2_colour_tables wide;
+        gfx_avx2_colour_tables_widen(&wide, t, t, t);
         avx2_run(px, n, [&](__m256i p) AVX2_TARGET {
-            const __m256i b = gfx_avx2_gather_byte(wide, p, 0), g = gfx_avx2_gather_byte(wide, p, 8);
-            const __m256i r = gfx_avx2_gather_byte(wide, p, 16);
-            return _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)),
-                                   _mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_and_si256(p, fourth)));
+            return _mm256_or_si256(gfx_avx2_gather_colours(wide, p), _mm256_and_si256(p, fourth));
         });
         return;
     }

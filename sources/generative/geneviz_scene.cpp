@@ -259,10 +259,9 @@ GFX_AVX2 int32_t blend_rows_avx2(uint32_t *frame, int32_t x0, int32_t y0, int32_
                   sum = _mm256_set1_epi32((int32_t)add);
     const bool gathers = gfx_avx2_table_way_now() == gfx_avx2_table_gathers;
     gfx_avx2_table q;
-    alignas(32) int32_t wide[3][256];
+    gfx_avx2_colour_tables wide;
     if (gathers)
-        for (int c = 0; c < 3; c++)
-            gfx_avx2_table_widen(Q, wide[c], 256, 8 * c);
+        gfx_avx2_colour_tables_widen(&wide, Q, Q, Q);
     else
         gfx_avx2_table_load(&q, Q);
     const int32_t end = x0 + (x1 - x0 + 1) / 8 * 8;
@@ -270,11 +269,8 @@ GFX_AVX2 int32_t blend_rows_avx2(uint32_t *frame, int32_t x0, int32_t y0, int32_
         for (int32_t x = x0; x < end; x += 8) {
             auto *p = reinterpret_cast<__m256i *>(frame + (size_t)y * x_res + x);
             const __m256i d = _mm256_loadu_si256(p);
-            const __m256i scaled =
-                gathers ? _mm256_or_si256(_mm256_or_si256(gfx_avx2_gather_byte(wide[0], d, 0),
-                                                          gfx_avx2_gather_byte(wide[1], d, 8)),
-                                          gfx_avx2_gather_byte(wide[2], d, 16))
-                        : _mm256_and_si256(gfx_avx2_lookup_bytes(q, d), colour);
+            const __m256i scaled = gathers ? gfx_avx2_gather_colours(wide, d)
+                                           : _mm256_and_si256(gfx_avx2_lookup_bytes(q, d), colour);
             _mm256_storeu_si256(p, _mm256_or_si256(_mm256_and_si256(d, alpha), _mm256_add_epi32(scaled, sum)));
         }
     return end;

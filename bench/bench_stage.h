@@ -6,13 +6,13 @@
 #pragma once
 
 #include "bench_frames.h"
+#include "bench_isa.h"
 #include "bench_loop.h"
 
 #include "core/core_state.h"
 #include "core/frame_pool.h"
 #include "core/mem.h"
 #include "core/source.h"
-#include "gfxlib/gfx_isa.h"
 #include "gfxlib/gfx_tables.h"
 #include "posteffects/posteffects.h"
 
@@ -70,8 +70,7 @@ struct bench_stage_frames {
     // runs at, so an older processor's clones are timed on this one.
     explicit bench_stage_frames(const char *threads_variable) : threads(bench_threads_from(threads_variable))
     {
-        if (const char *cap = getenv("BENCH_ISA_CAP"))
-            gfx_isa_cap = std::clamp(atoi(cap), (int)gfx_isa_portable, (int)gfx_isa_avx512);
+        bench_isa_cap_from_env();
         x_res = bench_stage_width;
         y_res = bench_stage_height;
         omp_set_num_threads(threads);

@@ -45,6 +45,7 @@
 // more than the modes differ within the minutes a table takes, and in
 // rounds a slow stretch falls on every column alike. The engine's log
 // goes to show_bench.log in the folder the program was started from.
+#include "bench/bench_isa.h"
 #include "bench/geneviz_window.h"
 #include "core/config.h"
 #include "core/core_state.h"
@@ -59,7 +60,6 @@
 #include "core/pack.h"
 #include "core/source.h"
 #include "core/text.h"
-#include "gfxlib/gfx_isa.h"
 #include "platform/plat_audio_in.h"
 #include "platform/plat_sound.h"
 #include "platform/plat_waits.h"
@@ -1025,11 +1025,8 @@ int main(int argc, char **argv)
     // the program again); the children inherit what it chose.
     plat_waits_choose(argv);
     driver.launched = steady::now();
-    // BENCH_ISA_CAP (0 portable, 1 AVX2, 2 AVX-512) holds every kernel to
-    // that instruction set, so a processor without AVX-512 (most laptops)
-    // is timed on this one; the children inherit it.
-    if (const char *cap = getenv("BENCH_ISA_CAP"))
-        gfx_isa_cap = std::clamp(atoi(cap), (int)gfx_isa_portable, (int)gfx_isa_avx512);
+    // The children inherit the variable and hold themselves to it too.
+    bench_isa_cap_from_env();
     if (argc >= 5 && strcmp(argv[1], "--run") == 0)
         return run_child(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), argc >= 6 && strcmp(argv[5], "heavy") == 0);
     if (argc >= 2 && strcmp(argv[1], "--soak") == 0)

@@ -22,6 +22,17 @@ static bool mixer_row_valid(int32_t row)
     return row >= 0 && row <= mixer_last_row;
 }
 
+// The channels a row's source reads (mixer_input_used) go where the source
+// goes: row `from`'s marks onto row `to`, cleared where `from` is not a
+// channel (-1: the source left the row).
+static void mixer_input_marks_move(int32_t from, int32_t to)
+{
+    if (to < 0 || to >= 4)
+        return;
+    for (int k = 0; k < 4; k++)
+        mixer_input_used[to][k] = from >= 0 && from < 4 ? mixer_input_used[from][k] : 0;
+}
+
 void mixer_channel_deactivate(int32_t row)
 {
     if (!mixer_row_valid(row))
@@ -42,6 +53,7 @@ void mixer_channel_deactivate(int32_t row)
     ch.source = -1;
     ch.active = 0;
     ch.pending_source[0] = 0;
+    mixer_input_marks_move(-1, row);
 }
 
 void mixer_channel_reset_params(int32_t row)
@@ -93,6 +105,7 @@ void mixer_copy_channel(uint8_t from, uint8_t to, uint8_t with_fx)
     mixer_channel &dst = mixer_channels[to];
     dst.source = src.source;
     dst.active = dst.source >= 0 ? 1 : 0;
+    mixer_input_marks_move(from, to);
     if (int32_t n = mixer_block_bytes(dst.source, src, dst))
         memcpy(dst.params, src.params, (size_t)n);
     if (dst.source >= 0) {
@@ -142,6 +155,14 @@ void mixer_swap_channels(uint8_t a, uint8_t b, uint8_t with_fx)
     std::swap(ra.direct_out, rb.direct_out);
     std::swap(ra.speed, rb.speed);
     std::swap(ra.fine_speed, rb.fine_speed);
+    if (a != b) {
+        uint8_t marks_a[4] = {};
+        if (a < 4)
+            memcpy(marks_a, mixer_input_used[a], sizeof marks_a);
+        mixer_input_marks_move(b, a);
+        if (b < 4)
+            memcpy(mixer_input_used[b], marks_a, sizeof marks_a);
+    }
     if (with_fx && a <= 3 && b <= 3) {
         mixer_call call;
         call.ctx.swap_a = a;
@@ -158,6 +179,11 @@ void mixer_rotate_rows(int32_t count)
         return;
     // The rows keep their names; what runs in them moves one row on.
     mixer_channel last = mixer_channels[count - 1];
+    uint8_t last_marks[4];
+    memcpy(last_marks, mixer_input_used[count - 1], sizeof last_marks);
+    for (int32_t row = count - 1; row > 0; row--)
+        memcpy(mixer_input_used[row], mixer_input_used[row - 1], sizeof last_marks);
+    memcpy(mixer_input_used[0], last_marks, sizeof last_marks);
     for (int32_t row = count - 1; row >= 0; row--) {
         mixer_channel &to = mixer_channels[row];
         const mixer_channel &from = row > 0 ? mixer_channels[row - 1] : last;

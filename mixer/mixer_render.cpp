@@ -117,6 +117,10 @@ void mixer_render_channel(int32_t channel, void **target)
         return;
     }
     mixer_channel &ch = mixer_channels[channel];
+    // The source marks again what it reads as it renders: a channel that
+    // no source reads any more is neither copied nor rendered ahead for it.
+    if (channel < 4)
+        std::fill(std::begin(mixer_input_used[channel]), std::end(mixer_input_used[channel]), 0);
     if (ch.source < 0) {
         frame_clear(*frame);
     } else {
@@ -141,6 +145,7 @@ void mixer_render_channel(int32_t channel, void **target)
 static void mixer_render_bare_master(void **frame)
 {
     mixer_channel &ch = mixer_channels[3];
+    std::fill(std::begin(mixer_input_used[3]), std::end(mixer_input_used[3]), 0);
     if (ch.source < 0) {
         frame_clear(*frame);
         return;

@@ -251,10 +251,6 @@ void mk3d_handler(uint8_t code, source_ctx *ctx)
     case msg_free:
         mk3d_free_panels();
         break;
-    case msg_deactivate:
-        if (ctx->slot < mk3d_channel_count)
-            std::fill(std::begin(mixer_input_used[ctx->slot]), std::end(mixer_input_used[ctx->slot]), 0);
-        break;
     default:
         break;
     }

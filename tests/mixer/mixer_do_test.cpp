@@ -676,6 +676,55 @@ TEST_F(mixer_workers_test, a_source_reading_a_channel_sees_its_last_frame_in_eve
         }
 }
 
+// What a channel's source reads is marked again each time it renders: a
+// channel it stopped reading, or read before it left the row, is no longer
+// rendered ahead for it (the marks went on from one scene of a show to the
+// next, and every later turn rendered and copied channels nobody showed).
+// The marks go with the source when rows are swapped.
+TEST_F(mixer_workers_test, a_channel_is_rendered_ahead_only_while_a_source_reads_it)
+{
+    engine_settings.fps_nolimit = 1;
+    engine_settings.fps_video = 25;
+    black_channels({{"red,10"}, {"red,60"}, {"red,110"}, {"red,160"}});
+    const int source_row = registry_row("source");
+    ASSERT_GE(source_row, 0);
+    take(0, source_row);
+    mixer_channel_reset_params(0);
+    send_line(0, "source,1");
+    for (int n = 0; n < 3; n++)
+        mixer_state.cross_fade[n] = 0;
+    const auto marks = [](int row) {
+        return std::vector<int>(std::begin(mixer_input_used[row]), std::end(mixer_input_used[row]));
+    };
+    for (int mode : {0, 2, 4}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        send_line(0, "source,1");
+        outputs_by_turn(mode, 3, 0);
+        EXPECT_EQ(marks(0), (std::vector<int>{0, 1, 0, 0}));
+        EXPECT_EQ(channel_rendered[1], channel_rendered_ahead);
+
+        send_line(0, "source,2");
+        engine_settings.render_threads = (uint8_t)mode;
+        render_workers_start((uint8_t)mode);
+        for (int turn = 0; turn < 2; turn++)
+            engine_loop_turn();
+        render_workers_stop();
+        EXPECT_EQ(marks(0), (std::vector<int>{0, 0, 1, 0}));
+        // The render workers render channel 1 every turn.
+        if (mode == 0)
+            EXPECT_NE(channel_rendered[1], channel_rendered_ahead);
+        EXPECT_EQ(channel_rendered[2], channel_rendered_ahead);
+    }
+
+    mixer_swap_channels(0, 1, 0);
+    EXPECT_EQ(marks(0), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(marks(1), (std::vector<int>{0, 0, 1, 0}));
+    mixer_copy_channel(1, 3, 0);
+    EXPECT_EQ(marks(3), (std::vector<int>{0, 0, 1, 0}));
+    mixer_channel_deactivate(1);
+    EXPECT_EQ(marks(1), (std::vector<int>{0, 0, 0, 0}));
+}
+
 // The same pictures, turn by turn, in every render mode when every channel
 // is mixed and two of them read others.
 TEST_F(mixer_workers_test, reading_channels_mix_the_same_in_every_render_mode)

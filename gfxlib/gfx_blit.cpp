@@ -1,10 +1,19 @@
 #include "gfxlib/gfx_blit.h"
 
 #include "core/core_state.h"
-#include "gfxlib/gfx_tables.h"
 #include "core/frame_pool.h"
+#include "core/rows.h"
+#include "gfxlib/gfx_isa.h"
+#include "gfxlib/gfx_tables.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+
+// The lane vectors are wider than an SSE register in the AVX2 and AVX-512
+// clones; every function using them is inlined, so none passes one by
+// value (GCC's ABI note).
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
 
@@ -49,21 +58,133 @@ bool blit_clip(int64_t x, int64_t y, int64_t w, int64_t h, int64_t sx, int64_t s
     return true;
 }
 
+// Blits of at least this many pixels run over the row loops' threads, and
+// take the blends from the data file's rule when coltab follows it.
+constexpr int64_t blit_large = 1 << 14;
+
 // Calls f(source pixel, frame pixel) over the clipped rectangle.
 template <int bpp, typename F>
 void blit_rows(uint32_t *frame, const blit_rect &r, const picture &p, F f)
 {
-    for (int64_t j = 0; j < r.h; j++) {
+    auto blit_row = [&](int64_t j) {
         uint8_t *d = reinterpret_cast<uint8_t *>(frame + (r.y + j) * x_res + r.x);
         const uint8_t *s = p.pixels + ((r.sy + j) * p.width + r.sx) * bpp;
         for (int64_t i = 0; i < r.w; i++, s += bpp, d += 4)
             f(s, d);
+    };
+    // Small blits (sprites, a row at a time) stay on the calling thread
+    // without a loop's set-up.
+    if (r.w * r.h < blit_large) {
+        for (int64_t j = 0; j < r.h; j++)
+            blit_row(j);
+        return;
     }
+    rows_for(0, r.h, blit_row);
 }
 
 inline const uint8_t *row(int k)
 {
     return coltab + k * 256;
+}
+
+
+// Whether coltab's rows 0..127 (every row a blend reads) are the data
+// file's rule, (v k + 63) / 127: then a blend needs no table.
+bool blit_rows_follow_rule()
+{
+    static const std::array<uint8_t, 128 * 256> rule = [] {
+        std::array<uint8_t, 128 * 256> t{};
+        for (int k = 0; k < 128; k++)
+            for (int v = 0; v < 256; v++)
+                t[k * 256 + v] = gfx_coltab_value(k, v);
+        return t;
+    }();
+    return memcmp(coltab, rule.data(), rule.size()) == 0;
+}
+
+// t / 127 for t up to 255 * 127 + 63: the product's top bits.
+[[gnu::always_inline]] constexpr uint32_t div127(uint32_t t)
+{
+    return (t * 33027u) >> 22;
+}
+
+constexpr bool div127_exact()
+{
+    for (uint32_t t = 0; t <= 255 * 127 + 63; t++)
+        if (div127(t) != t / 127)
+            return false;
+    return true;
+}
+static_assert(div127_exact());
+
+// The blends of gfx_blit by the rule, pixel by pixel as the table loops
+// blend them. The weight: `k_from` 0 takes rule.k for every pixel, 1 (a x
+// level) >> 9 and 2 a >> 1 of the source's fourth byte a; `sum_top`: the
+// frame's fourth byte becomes min(255, a + d) (else it stays); `tinted`:
+// the source's colour bytes are scaled by rule.tb first.
+struct blit_rule {
+    uint32_t k, level, tb[3];
+};
+
+template <int k_from, bool sum_top, bool tinted>
+[[gnu::always_inline]] inline void blit_rule_row(uint32_t *d, const uint32_t *s, int64_t n, const blit_rule &r)
+{
+#pragma omp simd
+    for (int64_t i = 0; i < n; i++) {
+        const uint32_t sp = s[i], dp = d[i], a = sp >> 24;
+        const uint32_t k = k_from == 0 ? r.k : k_from == 1 ? (a * r.level) >> 9 : a >> 1;
+        uint32_t out = sum_top ? std::min(255u, a + (dp >> 24)) << 24 : dp & 0xFF000000u;
+        for (int c = 0; c < 3; c++) {
+            uint32_t sc = sp >> (8 * c) & 255;
+            if (tinted)
+                sc = (sc * r.tb[c]) >> 8;
+            const uint32_t dc = dp >> (8 * c) & 255;
+            out |= (div127(sc * k + 63) + div127(dc * (127 - k) + 63)) << (8 * c);
+        }
+        d[i] = out;
+    }
+}
+
+using blit_rule_fn = void (*)(uint32_t *, const uint32_t *, int64_t, const blit_rule &);
+
+#if defined(__x86_64__)
+#define BLIT_RULE_CLONES(name, k_from, sum_top, tinted)                                                \
+    void name##_portable(uint32_t *d, const uint32_t *s, int64_t n, const blit_rule &r)                \
+    {                                                                                                   \
+        blit_rule_row<k_from, sum_top, tinted>(d, s, n, r);                                             \
+    }                                                                                                   \
+    __attribute__((target("avx2"))) void name##_avx2(uint32_t *d, const uint32_t *s, int64_t n,        \
+                                                     const blit_rule &r)                                \
+    {                                                                                                   \
+        blit_rule_row<k_from, sum_top, tinted>(d, s, n, r);                                             \
+    }                                                                                                   \
+    GFX_AVX512 void name##_avx512(uint32_t *d, const uint32_t *s, int64_t n, const blit_rule &r)       \
+    {                                                                                                   \
+        blit_rule_row<k_from, sum_top, tinted>(d, s, n, r);                                             \
+    }                                                                                                   \
+    blit_rule_fn name() { return gfx_isa_pick(name##_portable, name##_avx2, name##_avx512); }
+#else
+#define BLIT_RULE_CLONES(name, k_from, sum_top, tinted)                                                \
+    void name##_portable(uint32_t *d, const uint32_t *s, int64_t n, const blit_rule &r)                \
+    {                                                                                                   \
+        blit_rule_row<k_from, sum_top, tinted>(d, s, n, r);                                             \
+    }                                                                                                   \
+    blit_rule_fn name() { return name##_portable; }
+#endif
+
+BLIT_RULE_CLONES(blit_rule_level, 0, false, false)
+BLIT_RULE_CLONES(blit_rule_alpha, 1, false, false)
+BLIT_RULE_CLONES(blit_rule_accumulate, 2, true, false)
+BLIT_RULE_CLONES(blit_rule_alpha_tint, 2, false, true)
+BLIT_RULE_CLONES(blit_rule_tint, 0, false, true)
+
+// The rows of a large blit by the rule, over the row loops' threads.
+void blit_rule_rows(uint32_t *frame, const blit_rect &r, const picture &p, blit_rule_fn fn, const blit_rule &rule)
+{
+    rows_for(0, r.h, [&](int64_t j) {
+        fn(frame + (r.y + j) * x_res + r.x,
+           reinterpret_cast<const uint32_t *>(p.pixels) + (r.sy + j) * p.width + r.sx, r.w, rule);
+    });
 }
 
 }  // namespace
@@ -77,6 +198,16 @@ void gfx_blit(uint32_t *frame, int32_t x, int32_t y, int32_t w, int32_t h, const
         return;
     const int tb[3] = {(int)(tint & 255), (int)(tint >> 8 & 255), (int)(tint >> 16 & 255)};
 
+    if (r.w * r.h >= blit_large && blit_rows_follow_rule()) {
+        const blit_rule rule{!alpha && tint ? 127u : (uint32_t)((level * 255) >> 9), level,
+                             {(uint32_t)tb[0], (uint32_t)tb[1], (uint32_t)tb[2]}};
+        const blit_rule_fn fn = !alpha ? (tint ? blit_rule_tint() : blit_rule_level())
+                                : tint ? blit_rule_alpha_tint()
+                                : level == 255 ? blit_rule_accumulate()
+                                               : blit_rule_alpha();
+        blit_rule_rows(frame, r, *pic, fn, rule);
+        return;
+    }
     if (!alpha && !tint) {
         const int k = (level * 255) >> 9;
         const uint8_t *ts = row(k), *td = row(127 - k);

@@ -4,6 +4,7 @@
 #include "gfxlib/gfx_tables.h"
 #include "mixer/mixer.h"
 #include "support/frame_size.h"
+#include "support/isa_levels.h"
 #include "support/test_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,71 @@ TEST_P(gfx_blit_modes, blends_every_covered_pixel)
 
 INSTANTIATE_TEST_SUITE_P(modes, gfx_blit_modes, ::testing::ValuesIn(mode_cases),
                          [](const auto &info) { return std::string(info.param.label); });
+
+// A large blit (past the size where it runs over threads and blends by
+// the coltab file's rule instead of looking the table up) gives every
+// pixel what the table gives, in every mode, at every instruction level,
+// over random bytes and weights; and with a table off the rule it follows
+// the table.
+TEST_F(gfx_blit_test, large_blits_blend_as_the_table_does)
+{
+    constexpr int W = 256, H = 80, PW = 250, PH = 77;
+    size.set(W, H);
+    struct large_case {
+        uint8_t alpha;
+        uint32_t tint;
+        uint8_t level;
+    };
+    const large_case cases[] = {{0, 0, 255}, {0, 0, 77}, {0, 0x00804020, 200}, {1, 0, 255},
+                                {1, 0, 128}, {1, 0, 3},  {1, 0x00FF10C0, 255}};
+    picture &pic = pics.emplace_back();
+    gfx_picture_alloc32(&pic, PW, PH);
+    uint32_t seed = 99;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    std::vector<uint32_t> before(W * H);
+    const auto check_all = [&](const char *what) {
+        isa_cap_guard isa;
+        for (int32_t level : isa_cap_guard::levels()) {
+            isa.cap(level);
+            for (const large_case &c : cases) {
+                for (int i = 0; i < PW * PH; i++)
+                    reinterpret_cast<uint32_t *>(pic.pixels)[i] = next();
+                for (uint32_t &p : before)
+                    p = next();
+                frame = before;
+                gfx_blit(frame.data(), 3, 2, -1, -1, &pic, 0, 0, c.alpha, c.tint, c.level);
+                for (int y = 0; y < H; y++)
+                    for (int x = 0; x < W; x++) {
+                        const uint32_t d = before[y * W + x];
+                        uint32_t want = d;
+                        if (x >= 3 && y >= 2 && x - 3 < PW && y - 2 < PH) {
+                            const uint32_t s = reinterpret_cast<uint32_t *>(pic.pixels)[(y - 2) * PW + x - 3];
+                            const int a = byte(s, 3);
+                            if (!c.alpha)
+                                want = blend(s, d, c.tint ? 127 : (c.level * 255) >> 9, c.tint, byte(d, 3));
+                            else if (c.tint)
+                                want = blend(s, d, a >> 1, c.tint, byte(d, 3));
+                            else if (c.level == 255)
+                                want = blend(s, d, a >> 1, 0, (uint8_t)std::min(255, a + byte(d, 3)));
+                            else
+                                want = blend(s, d, (a * c.level) >> 9, 0, byte(d, 3));
+                        }
+                        ASSERT_EQ(frame[y * W + x], want)
+                            << what << ", level " << level << ", alpha " << (int)c.alpha << ", tint " << c.tint
+                            << ", level " << (int)c.level << ", at " << x << "," << y;
+                    }
+            }
+        }
+    };
+    check_all("the file's table");
+    // Off the rule in one row: the table decides.
+    coltab[40 * 256 + 200] ^= 0x11;
+    check_all("a table off the rule");
+    coltab[40 * 256 + 200] ^= 0x11;
+}
 
 TEST_F(gfx_blit_test, accumulating_mode_saturates_the_fourth_byte)
 {

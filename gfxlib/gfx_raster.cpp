@@ -2,6 +2,7 @@
 #include "gfxlib/gfx_raster.h"
 
 #include "core/core_state.h"
+#include "core/rows.h"
 #include "gfxlib/gfx_draw.h"
 #include "gfxlib/gfx_picture.h"
 
@@ -85,10 +86,18 @@ static void raster_span(uint32_t *row, const raster_values &l, const raster_valu
     }
 }
 
+// The frame rows a call draws: [begin, end).
+struct raster_band {
+    int64_t begin, end;
+};
+
 // Draws rows y_from .. y_to - 1 between two edges, advancing both by one row
 // before each row is drawn; rows above the frame are passed in one step.
-static void raster_part(uint32_t *frame, int32_t y_from, int32_t y_to, raster_edge &a, raster_edge &b,
-                        const raster_texture &tex)
+// Only the rows of `band` are drawn, the edges advanced over the others as
+// if they were, so every row gets the values it gets in a call that draws
+// them all. False once the band's end is passed (nothing below it is drawn).
+static bool raster_part(uint32_t *frame, int32_t y_from, int32_t y_to, raster_edge &a, raster_edge &b,
+                        const raster_texture &tex, const raster_band &band)
 {
     int64_t y = y_from;
     if (y < 0) {
@@ -98,12 +107,21 @@ static void raster_part(uint32_t *frame, int32_t y_from, int32_t y_to, raster_ed
         y += skip;
     }
     for (; y < y_to && y < y_res; y++) {
+        if (y >= band.end)
+            return false;
         a.at = raster_add(a.at, a.step, 1.0);
         b.at = raster_add(b.at, b.step, 1.0);
+        if (y < band.begin)
+            continue;
         const bool a_left = a.at.x < b.at.x;
         raster_span(frame + (size_t)y * (size_t)x_res, a_left ? a.at : b.at, a_left ? b.at : a.at, tex);
     }
+    return true;
 }
+
+// A triangle of at least this many pixels on the frame draws its rows over
+// the row loops' threads.
+static constexpr int64_t raster_large = 1 << 15;
 
 void gfx_textured_triangle_texels(uint32_t *frame, int slot, const gfx_triangle *tri,
                                   const uint32_t *texels, int32_t w, int32_t h)
@@ -147,11 +165,33 @@ void gfx_textured_triangle_texels(uint32_t *frame, int slot, const gfx_triangle 
     sort_pair(0, 1);
     const int top = order[0], mid = order[1], bot = order[2];
 
-    raster_edge long_edge = raster_edge_make(val[top], sy[top], val[bot], sy[bot]);
-    raster_edge upper = raster_edge_make(val[top], sy[top], val[mid], sy[mid]);
-    raster_part(frame, sy[top], sy[mid], upper, long_edge, tex);
-    raster_edge lower = raster_edge_make(val[mid], sy[mid], val[bot], sy[bot]);
-    raster_part(frame, sy[mid], sy[bot], lower, long_edge, tex);
+    const auto draw = [&](const raster_band &band) {
+        raster_edge long_edge = raster_edge_make(val[top], sy[top], val[bot], sy[bot]);
+        raster_edge upper = raster_edge_make(val[top], sy[top], val[mid], sy[mid]);
+        if (!raster_part(frame, sy[top], sy[mid], upper, long_edge, tex, band))
+            return;
+        raster_edge lower = raster_edge_make(val[mid], sy[mid], val[bot], sy[bot]);
+        raster_part(frame, sy[mid], sy[bot], lower, long_edge, tex, band);
+    };
+    // The rows the triangle may draw on the frame, and its area there (at
+    // most its rows times the frame's width).
+    const int64_t row_first = std::max<int64_t>(0, sy[top]), row_end = std::min<int64_t>(y_res, sy[bot]);
+    const double area = 0.5 * std::fabs((val[1].x - val[0].x) * ((double)sy[2] - (double)sy[0]) -
+                                        (val[2].x - val[0].x) * ((double)sy[1] - (double)sy[0]));
+    const double drawn = std::min(area, (double)(row_end - row_first) * (double)x_res);
+    const int team = rows_team_size();
+    if (row_end - row_first < 32 || drawn < (double)raster_large || team <= 1) {
+        draw({row_first, row_end});
+        return;
+    }
+    // Each band of rows walks the edges from the top as the whole triangle
+    // does, so a row's values do not depend on how the rows are shared out;
+    // a few bands a thread keep that walk short.
+    const int64_t band_rows = std::max<int64_t>(8, (row_end - row_first + 4 * team - 1) / (4 * team));
+    rows_for(0, (row_end - row_first + band_rows - 1) / band_rows, [&](int64_t k) {
+        const int64_t begin = row_first + k * band_rows;
+        draw({begin, std::min(row_end, begin + band_rows)});
+    });
 }
 
 void gfx_textured_triangle(uint32_t *frame, int slot, const gfx_triangle *tri)

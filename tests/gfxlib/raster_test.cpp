@@ -2,6 +2,7 @@
 #include "gfxlib/gfx_raster.h"
 
 #include "gfxlib/gfx_picture.h"
+#include "core/rows.h"
 
 #include "frame_fixture.h"
 #include "support/golden.h"
@@ -197,6 +198,35 @@ TEST(gfx_textured_triangle, uhd_frame_and_tall_texture)
     EXPECT_NE(f.at(0, 0), 0u);
     EXPECT_NE(f.at(3100, 0), 0u);
     EXPECT_EQ(f.at(3200, 0), 0u);
+}
+
+// A large triangle draws its rows over the threads in bands, each band
+// walking the edges from the top: the pixels are those of one thread
+// drawing every row (a loop inside a loop's body runs on its thread
+// alone), whether the triangle starts above the frame, ends below it, or
+// turns at a middle vertex inside or outside it.
+TEST(gfx_textured_triangle, large_triangles_draw_the_same_on_any_number_of_threads)
+{
+    struct large_case {
+        const char *name;
+        test_tri tri;
+    };
+    const large_case cases[] = {
+        {"inside", test_tri({{{40, 20, 1, 0, 0}}, {{900, 150, 2, 1, 0}}, {{300, 590, 0.7f, 0.3f, 1}}})},
+        {"from above", test_tri({{{-200, -333, 3, 0, 0}}, {{1100, 77, 1, 1, 0.2f}}, {{13, 601, 0.4f, 0.1f, 1}}})},
+        {"past the bottom", test_tri({{{500, 3, 0.9f, 0.5f, 0}}, {{-50, 450, 1.3f, 0, 1}}, {{980, 900, 2.5f, 1, 1}}})},
+        {"tall and thin", test_tri({{{450, -10, 1, 0, 0}}, {{560, 300, 1.1f, 1, 0.5f}}, {{480, 640, 0.8f, 0, 1}}})},
+    };
+    coord_texture tex(300, 200);
+    for (const large_case &c : cases) {
+        test_frame banded(1000, 600), alone(1000, 600);
+        gfx_textured_triangle_texels(banded.data(), 0, &c.tri.t, tex.texels.data(), tex.w, tex.h);
+        rows_for(0, 1, [&](int64_t) {
+            gfx_textured_triangle_texels(alone.data(), 0, &c.tri.t, tex.texels.data(), tex.w, tex.h);
+        });
+        EXPECT_GT(banded.changed(), 5000u) << c.name;
+        EXPECT_EQ(banded.pixels == alone.pixels, true) << c.name;
+    }
 }
 
 }    // namespace

@@ -2,9 +2,80 @@
 #include "mixer/effects/fx_blit.h"
 
 #include "core/core_state.h"
+#include "core/rows.h"
+#include "gfxlib/gfx_isa.h"
 
 #include <algorithm>
 #include <cstddef>
+
+// The lane vectors are wider than an SSE register in the AVX2 and AVX-512
+// clones; every function using them is inlined, so none passes one by
+// value (GCC's ABI note).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace {
+
+// One row: two bytes at a time in the halves of a 32-bit lane (blue and
+// red, then green alone); each product and sum fits its half, and a sum
+// past 255 sets its half's bit 8, which turns the half to 255. Vectorised
+// where the processor multiplies 32-bit lanes (AVX2 and up).
+[[gnu::always_inline]] inline void blit_add_lanes(uint32_t *dst, const uint32_t *src, int32_t w, uint32_t k)
+{
+#pragma omp simd
+    for (int32_t i = 0; i < w; i++) {
+        const uint32_t s = src[i], d = dst[i];
+        const uint32_t add_br = (((s & 0x00FF00FFu) * k) >> 8) & 0x00FF00FFu;
+        const uint32_t add_g = ((s >> 8 & 255u) * k) >> 8;
+        uint32_t br = (d & 0x00FF00FFu) + add_br, g = (d >> 8 & 255u) + add_g;
+        br = (br | ((br >> 8 & 0x00010001u) * 255u)) & 0x00FF00FFu;
+        g = (g | ((g >> 8) * 255u)) & 255u;
+        dst[i] = (d & 0xFF000000u) | br | g << 8;
+    }
+}
+
+// SSE2 has no 32-bit lane product: the portable row adds through two
+// small tables instead.
+void blit_add_portable(uint32_t *dst, const uint32_t *src, int32_t w, uint32_t k)
+{
+    uint8_t scale[256], clamp[512];
+    for (int v = 0; v < 256; v++)
+        scale[v] = (uint8_t)((v * k) >> 8);
+    for (int v = 0; v < 512; v++)
+        clamp[v] = (uint8_t)std::min(v, 255);
+    const uint8_t *s = reinterpret_cast<const uint8_t *>(src);
+    uint8_t *d = reinterpret_cast<uint8_t *>(dst);
+    for (int32_t i = 0; i < w; i++, s += 4, d += 4) {
+        d[0] = clamp[d[0] + scale[s[0]]];
+        d[1] = clamp[d[1] + scale[s[1]]];
+        d[2] = clamp[d[2] + scale[s[2]]];
+    }
+}
+
+using blit_add_fn = void (*)(uint32_t *, const uint32_t *, int32_t, uint32_t);
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void blit_add_avx2(uint32_t *dst, const uint32_t *src, int32_t w, uint32_t k)
+{
+    blit_add_lanes(dst, src, w, k);
+}
+
+GFX_AVX512 void blit_add_avx512(uint32_t *dst, const uint32_t *src, int32_t w, uint32_t k)
+{
+    blit_add_lanes(dst, src, w, k);
+}
+
+blit_add_fn blit_add_pick()
+{
+    return gfx_isa_pick(blit_add_portable, blit_add_avx2, blit_add_avx512);
+}
+#else
+blit_add_fn blit_add_pick()
+{
+    return blit_add_portable;
+}
+#endif
+
+} // namespace
 
 void fx_blit_add(uint32_t *frame, int32_t x, int32_t y, int32_t w, int32_t h, const picture *pic, int32_t sx,
                  int32_t sy, int32_t level)
@@ -38,21 +109,18 @@ void fx_blit_add(uint32_t *frame, int32_t x, int32_t y, int32_t w, int32_t h, co
     if (w <= 0 || h <= 0)
         return;
 
-    // Two small tables per call instead of a product per byte.
-    uint8_t scale[256], clamp[512];
-    const int32_t k = level & 255;
-    for (int s = 0; s < 256; s++)
-        scale[s] = (uint8_t)((s * k) >> 8);
-    for (int v = 0; v < 512; v++)
-        clamp[v] = (uint8_t)std::min(v, 255);
-
-    for (int32_t r = 0; r < h; r++) {
-        const uint8_t *s = pic->pixels + ((size_t)(sy + r) * (size_t)pic->width + (size_t)col) * 4;
-        uint8_t *d = reinterpret_cast<uint8_t *>(frame + (size_t)(y + r) * (size_t)x_res + (size_t)x);
-        for (int32_t i = 0; i < w; i++, s += 4, d += 4) {
-            d[0] = clamp[d[0] + scale[s[0]]];
-            d[1] = clamp[d[1] + scale[s[1]]];
-            d[2] = clamp[d[2] + scale[s[2]]];
-        }
+    const uint32_t k = (uint32_t)level & 255;
+    const blit_add_fn add = blit_add_pick();
+    auto add_row = [&](int64_t r) {
+        add(frame + (size_t)(y + r) * (size_t)x_res + (size_t)x,
+            reinterpret_cast<const uint32_t *>(pic->pixels) + (size_t)(sy + r) * (size_t)pic->width + (size_t)col,
+            w, k);
+    };
+    // A large rectangle's rows go over the row loops' threads.
+    if ((int64_t)w * h >= (1 << 14)) {
+        rows_for(0, h, add_row);
+        return;
     }
+    for (int32_t r = 0; r < h; r++)
+        add_row(r);
 }

@@ -8,6 +8,7 @@
 #include "mixer/effects/fx_scene.h"
 #include "mixer/effects/mixer_effects.h"
 #include "show/audio.h"
+#include "support/isa_levels.h"
 #include "support/picture_fixture.h"
 #include "support/rows_part.h"
 
@@ -237,6 +238,35 @@ TEST_F(fx_overlay_test, blit_add_clips_like_a_plain_loop)
     std::vector<uint32_t> got((size_t)x_res * y_res, 7), want = got;
     fx_blit_add(got.data(), 0, 0, -1, -1, &pic, 0, -1, 255);
     EXPECT_EQ(got, want);
+    gfx_picture_release(&pic);
+}
+
+// A rectangle large enough to run over the row threads adds every byte
+// value at every weight as the plain loop does, saturating at white, at
+// every instruction level.
+TEST_F(fx_overlay_test, a_large_blit_add_matches_the_plain_loop)
+{
+    size.set(300, 200);
+    picture pic{};
+    gfx_picture_alloc32(&pic, 290, 190);
+    uint32_t seed = 5;
+    for (int i = 0; i < 290 * 190; i++) {
+        seed = seed * 1664525u + 1013904223u;
+        reinterpret_cast<uint32_t *>(pic.pixels)[i] = seed;
+    }
+    isa_cap_guard isa;
+    for (int32_t cap : isa_cap_guard::levels()) {
+        isa.cap(cap);
+        for (int32_t level : {255, 256 + 37, 128, 1, 0}) {
+            std::vector<uint32_t> got((size_t)x_res * y_res), want;
+            for (size_t i = 0; i < got.size(); i++)
+                got[i] = (uint32_t)(i * 0x9E3779B1u);
+            want = got;
+            fx_blit_add(got.data(), 7, -3, -1, -1, &pic, 0, 0, level);
+            blit_add_reference(want, 7, -3, -1, -1, pic, 0, level);
+            EXPECT_EQ(got, want) << "instruction level " << cap << ", level " << level;
+        }
+    }
     gfx_picture_release(&pic);
 }
 

@@ -9,6 +9,7 @@
 #include "core/crand.h"
 #include "core/engine_clock.h"
 #include "core/frame_pool.h"
+#include "core/rows.h"
 #include "gfxlib/gfx_blit.h"
 #include "gfxlib/gfx_draw.h"
 
@@ -68,14 +69,18 @@ void fx_scene_fade_stripe_shift(uint32_t *dst, uint32_t *snap, const uint32_t *l
     frame_copy(dst, live);
     picture pic = fx_frame_picture(snap);
     const int32_t lines = vertical ? x_res : y_res;
-    for (int64_t k = 0, s = 0; s < lines; k++, s += 16) {
-        int64_t phase = ((int64_t)engine_time + k * step) % duration;
+    const int64_t now = (int64_t)engine_time;
+    // The stripes cover rows (or columns) of their own: they go over the
+    // row loops' threads, each drawn on its thread alone.
+    rows_for(0, ((int64_t)lines + 15) / 16, [&](int64_t k) {
+        const int64_t s = k * 16;
+        int64_t phase = (now + k * step) % duration;
         int32_t offset = fx_coord((int64_t)(std::sin((double)phase * 6.283185306 / duration) * (double)amplitude));
         if (vertical)
             gfx_blit(dst, (int32_t)s, offset, 16, y_res, &pic, (int32_t)s, 0, 1, 0, level);
         else
             gfx_blit(dst, offset, (int32_t)s, x_res, 16, &pic, 0, (int32_t)s, 1, 0, level);
-    }
+    });
 }
 
 // ---- block_move ----

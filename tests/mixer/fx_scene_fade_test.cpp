@@ -5,6 +5,7 @@
 #include "mixer_fixture.h"
 
 #include "core/crand.h"
+#include "core/rows.h"
 #include "core/engine/engine_restart.h"
 #include "gfxlib/gfx_tables.h"
 #include "mixer/effects/fx_scene.h"
@@ -317,6 +318,28 @@ TEST_F(fx_scene_fade_blit_test, far_drifts_long_fades_and_edge_on_bands_stay_in_
         request(c.type, c.duration, c.param, snap);
         for (int32_t e : {0, 1, 250, 499, 500, 501, 700, 999})
             turn(1000 + (int32_t)((int64_t)e * c.duration / 1000), live);
+    }
+}
+
+// The stripes of stripe_shift go over the threads: the frame is the one a
+// single thread drawing every stripe makes (a loop inside a loop's body
+// runs alone), across and down, on a frame whose stripes overrun its edge.
+TEST_F(fx_scene_fade_blit_test, stripe_shift_draws_the_same_on_any_number_of_threads)
+{
+    size.set(200, 150);
+    snap = random_frame(8);
+    live = random_frame(9);
+    const auto *snap_px = reinterpret_cast<uint32_t *>(snap.data());
+    const auto *live_px = reinterpret_cast<const uint32_t *>(live.data());
+    for (int32_t param : {0, 1}) {
+        std::vector<uint32_t> shared((size_t)x_res * y_res), alone(shared.size());
+        std::vector<uint32_t> snap_a(snap_px, snap_px + shared.size()), snap_b = snap_a;
+        fx_scene_fade_stripe_shift(shared.data(), snap_a.data(), live_px, 300, 1000, param);
+        rows_for(0, 1, [&](int64_t) {
+            fx_scene_fade_stripe_shift(alone.data(), snap_b.data(), live_px, 300, 1000, param);
+        });
+        EXPECT_EQ(shared, alone) << "param " << param;
+        EXPECT_NE(shared, std::vector<uint32_t>(live_px, live_px + shared.size())) << "param " << param;
     }
 }
 

@@ -80,6 +80,14 @@ void frame_clear(void *frame)
     frame_bands(frame_bytes(), [=](size_t at, size_t n) { memset(d + at, 0, n); });
 }
 
+void frame_fill(void *frame, uint32_t pixel)
+{
+    if (!frame)
+        return;
+    auto *d = static_cast<uint32_t *>(frame);
+    frame_bands(frame_bytes(), [=](size_t at, size_t n) { std::fill_n(d + at / 4, n / 4, pixel); });
+}
+
 namespace {
 struct frame_block {
     void *pixels;

@@ -120,3 +120,5 @@ size_t frame_square_bytes();
 void frame_copy(void *to, const void *from);
 // Clears a whole frame to zero; nothing for null.
 void frame_clear(void *frame);
+// Sets every pixel of a whole frame to `pixel`; nothing for null.
+void frame_fill(void *frame, uint32_t pixel);

@@ -165,7 +165,7 @@ void background(geneviz_block &p, uint32_t *frame)
     if (colour == 0)
         picture_source_clear(frame);
     else
-        std::fill(frame, frame + (size_t)x_res * y_res, colour);
+        frame_fill(frame, colour);
 }
 
 int32_t shift_value(int32_t g, int32_t)

@@ -8,6 +8,7 @@
 // msdos_lock; the engine thread hands keys over through msdos_keyboard's
 // pending byte and the mouse through one atomic word (msdos_host.h).
 #include "core/core_state.h"
+#include "core/frame_pool.h"
 #include "core/input_event.h"
 #include "core/source.h"
 #include "gfxlib/gfx_text.h"
@@ -192,7 +193,7 @@ static void msdos_paint(source_ctx *ctx)
     uint32_t *frame = static_cast<uint32_t *>(ctx->frame && *ctx->frame ? *ctx->frame : mix_frame);
     if (!frame)
         return;
-    std::memset(frame, 0, (size_t)x_res * y_res * 4);
+    frame_clear(frame);
     int32_t budget = ctx->params ? *static_cast<const int32_t *>(ctx->params) : msdos_default_budget;
     std::lock_guard<std::mutex> hold(msdos_lock);
     msdos_run(frame, budget);

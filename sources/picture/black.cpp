@@ -7,6 +7,7 @@
 #include "sources/picture/black.h"
 
 #include "core/core_state.h"
+#include "core/frame_pool.h"
 #include "core/input_event.h"
 #include "core/source.h"
 #include "gfxlib/gfx_draw.h"
@@ -76,7 +77,7 @@ static void black_paint(source_ctx *ctx)
     if (colour == 0)
         picture_source_clear(frame);
     else
-        std::fill(frame, frame + (size_t)x_res * y_res, colour);
+        frame_fill(frame, colour);
     for (int32_t n = 0; n < 128; n++)
         if (int32_t v = p.note_velocity[n])
             black_fill_rect(frame, 8 * n, 4 * v, 8 * n + 80, 4 * v + 80);

@@ -90,8 +90,7 @@ void genetron_render(source_ctx *ctx)
     genetron_params &p = block_of(ctx);
     picture_source_render_kept(ctx, p.keep_bg, [&](uint32_t *frame) {
         if (p.clear_bg)
-            std::fill_n(frame, (size_t)x_res * y_res,
-                        (uint32_t)(p.col_r & 255) << 16 | (uint32_t)(p.col_g & 255) << 8 | (uint32_t)(p.col_b & 255));
+            frame_fill(frame, (uint32_t)(p.col_r & 255) << 16 | (uint32_t)(p.col_g & 255) << 8 | (uint32_t)(p.col_b & 255));
         picture first, second;
         if (!picture_source_resolve_frame_pair(ctx, genetron_pictures, p.pic1, p.pic2, first, second))
             return;

@@ -87,7 +87,6 @@ inline const uint8_t *row(int k)
     return coltab + k * 256;
 }
 
-
 // Whether coltab's rows 0..127 (every row a blend reads) are the data
 // file's rule, (v k + 63) / 127: then a blend needs no table.
 bool blit_rows_follow_rule()
@@ -147,12 +146,10 @@ template <int k_from, bool sum_top, bool tinted>
 
 using blit_rule_fn = void (*)(uint32_t *, const uint32_t *, int64_t, const blit_rule &);
 
+// The rule's loops take 32-bit lane products, which SSE2 lacks: they are
+// built for AVX2 and AVX-512 only, and a portable run keeps the tables.
 #if defined(__x86_64__)
 #define BLIT_RULE_CLONES(name, k_from, sum_top, tinted)                                                \
-    void name##_portable(uint32_t *d, const uint32_t *s, int64_t n, const blit_rule &r)                \
-    {                                                                                                   \
-        blit_rule_row<k_from, sum_top, tinted>(d, s, n, r);                                             \
-    }                                                                                                   \
     __attribute__((target("avx2"))) void name##_avx2(uint32_t *d, const uint32_t *s, int64_t n,        \
                                                      const blit_rule &r)                                \
     {                                                                                                   \
@@ -162,21 +159,30 @@ using blit_rule_fn = void (*)(uint32_t *, const uint32_t *, int64_t, const blit_
     {                                                                                                   \
         blit_rule_row<k_from, sum_top, tinted>(d, s, n, r);                                             \
     }                                                                                                   \
-    blit_rule_fn name() { return gfx_isa_pick(name##_portable, name##_avx2, name##_avx512); }
-#else
-#define BLIT_RULE_CLONES(name, k_from, sum_top, tinted)                                                \
-    void name##_portable(uint32_t *d, const uint32_t *s, int64_t n, const blit_rule &r)                \
-    {                                                                                                   \
-        blit_rule_row<k_from, sum_top, tinted>(d, s, n, r);                                             \
-    }                                                                                                   \
-    blit_rule_fn name() { return name##_portable; }
-#endif
+    blit_rule_fn name() { return gfx_isa_pick<blit_rule_fn>(nullptr, name##_avx2, name##_avx512); }
 
 BLIT_RULE_CLONES(blit_rule_level, 0, false, false)
 BLIT_RULE_CLONES(blit_rule_alpha, 1, false, false)
 BLIT_RULE_CLONES(blit_rule_accumulate, 2, true, false)
 BLIT_RULE_CLONES(blit_rule_alpha_tint, 2, false, true)
 BLIT_RULE_CLONES(blit_rule_tint, 0, false, true)
+
+// The rule's loop for a blit's mode, null where the tables must serve.
+blit_rule_fn blit_rule_for(uint8_t alpha, uint32_t tint, uint8_t level)
+{
+    if (gfx_isa() < gfx_isa_avx2)
+        return nullptr;
+    return !alpha ? (tint ? blit_rule_tint() : blit_rule_level())
+           : tint ? blit_rule_alpha_tint()
+           : level == 255 ? blit_rule_accumulate()
+                          : blit_rule_alpha();
+}
+#else
+blit_rule_fn blit_rule_for(uint8_t, uint32_t, uint8_t)
+{
+    return nullptr;
+}
+#endif
 
 // The rows of a large blit by the rule, over the row loops' threads.
 void blit_rule_rows(uint32_t *frame, const blit_rect &r, const picture &p, blit_rule_fn fn, const blit_rule &rule)
@@ -198,15 +204,14 @@ void gfx_blit(uint32_t *frame, int32_t x, int32_t y, int32_t w, int32_t h, const
         return;
     const int tb[3] = {(int)(tint & 255), (int)(tint >> 8 & 255), (int)(tint >> 16 & 255)};
 
-    if (r.w * r.h >= blit_large && blit_rows_follow_rule()) {
-        const blit_rule rule{!alpha && tint ? 127u : (uint32_t)((level * 255) >> 9), level,
-                             {(uint32_t)tb[0], (uint32_t)tb[1], (uint32_t)tb[2]}};
-        const blit_rule_fn fn = !alpha ? (tint ? blit_rule_tint() : blit_rule_level())
-                                : tint ? blit_rule_alpha_tint()
-                                : level == 255 ? blit_rule_accumulate()
-                                               : blit_rule_alpha();
-        blit_rule_rows(frame, r, *pic, fn, rule);
-        return;
+    if (r.w * r.h >= blit_large) {
+        const blit_rule_fn fn = blit_rule_for(alpha, tint, level);
+        if (fn && blit_rows_follow_rule()) {
+            const blit_rule rule{!alpha && tint ? 127u : (uint32_t)((level * 255) >> 9), level,
+                                 {(uint32_t)tb[0], (uint32_t)tb[1], (uint32_t)tb[2]}};
+            blit_rule_rows(frame, r, *pic, fn, rule);
+            return;
+        }
     }
     if (!alpha && !tint) {
         const int k = (level * 255) >> 9;

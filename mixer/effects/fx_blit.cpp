@@ -33,22 +33,14 @@ namespace {
     }
 }
 
-// SSE2 has no 32-bit lane product: the portable row adds through two
-// small tables instead.
+// SSE2 has no 32-bit lane product: the portable row adds byte by byte.
 void blit_add_portable(uint32_t *dst, const uint32_t *src, int32_t w, uint32_t k)
 {
-    uint8_t scale[256], clamp[512];
-    for (int v = 0; v < 256; v++)
-        scale[v] = (uint8_t)((v * k) >> 8);
-    for (int v = 0; v < 512; v++)
-        clamp[v] = (uint8_t)std::min(v, 255);
     const uint8_t *s = reinterpret_cast<const uint8_t *>(src);
     uint8_t *d = reinterpret_cast<uint8_t *>(dst);
-    for (int32_t i = 0; i < w; i++, s += 4, d += 4) {
-        d[0] = clamp[d[0] + scale[s[0]]];
-        d[1] = clamp[d[1] + scale[s[1]]];
-        d[2] = clamp[d[2] + scale[s[2]]];
-    }
+    for (int32_t i = 0; i < w; i++, s += 4, d += 4)
+        for (int c = 0; c < 3; c++)
+            d[c] = (uint8_t)std::min<uint32_t>(255, d[c] + ((s[c] * k) >> 8));
 }
 
 using blit_add_fn = void (*)(uint32_t *, const uint32_t *, int32_t, uint32_t);

@@ -28,5 +28,12 @@ if [ -z "$display" ]; then
     cat "$dir/log" >&2
     exit 1
 fi
+# No session bus runs here: libdbus would otherwise start one through the
+# display (SDL asks for the bus as it starts its audio and video), forking
+# a child from a program whose other threads may hold a lock of the
+# sanitizers' allocator at that moment; the child then waits on it for
+# ever and the program with it. An address that fails at once stops that.
+: "${DBUS_SESSION_BUS_ADDRESS:=unix:path=$dir/no-session-bus}"
+export DBUS_SESSION_BUS_ADDRESS
 DISPLAY=":$display" "$@"
 exit $?

@@ -6,6 +6,8 @@
 // the constant fourth byte as it is. The passes have SSE2 forms and
 // AVX-512 clones (picked through gfx_isa_pick); the clones add the same
 // pairs of products in 32 bits, so every level gives the same bytes.
+// The noise's own rectangle is read as that plane where it lies, rows of
+// bytes in the noise texture, without a picture being made of it first.
 //
 // Threads: any thread; rows run in parallel. Tables and line buffers are
 // the calling thread's own.
@@ -40,6 +42,7 @@ struct grey_cache {
     std::vector<int32_t> y_first;
     std::vector<int16_t> y_weights;
     std::vector<int16_t> lines; // one padded line per team thread
+    std::vector<uint32_t> outs; // one output row per team thread, with no store
     // Per block of 16 output pixels, for the AVX-512 pass: the line place
     // of its first pixel's first tap; 32 lanes, at 2i and 2i + 1 the
     // places of output pixel i's first two taps from there; three vectors
@@ -90,13 +93,15 @@ void grey_build_y(grey_cache &c, int32_t src_h, int32_t dst_h)
     c.src_h = src_h, c.dst_h = dst_h;
 }
 
-// Pixels i..n-1 of the vertical pass, one at a time.
-void grey_vertical_tail(const uint8_t *const rows[taps], const int16_t *w, int16_t *out, int32_t i, int32_t n)
+// Pixels i..n-1 of the vertical pass, one at a time; each row's bytes
+// `step` apart (4 in a picture, 1 in a plane).
+void grey_vertical_tail(const uint8_t *const rows[taps], const int16_t *w, int16_t *out, int32_t i, int32_t n,
+                        size_t step = 4)
 {
     for (; i < n; i++) {
         int32_t s = 1 << (mid_shift - 1);
         for (int k = 0; k < taps; k++)
-            s += w[k] * rows[k][(size_t)i * 4];
+            s += w[k] * rows[k][(size_t)i * step];
         out[i] = (int16_t)(s >> mid_shift);
     }
 }
@@ -126,6 +131,30 @@ void grey_vertical(const uint8_t *const rows[taps], const int16_t *w, int16_t *o
         _mm_storeu_si128((__m128i *)(out + i), _mm_packs_epi32(acc0, acc1));
     }
     grey_vertical_tail(rows, w, out, i, n);
+}
+
+// The vertical pass over rows of one byte a pixel: the two rows' bytes
+// interleaved and widened make the same int16 pairs as above.
+void grey_vertical_plane(const uint8_t *const rows[taps], const int16_t *w, int16_t *out, int32_t n)
+{
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(1 << (mid_shift - 1));
+    __m128i wp[3];
+    for (int p = 0; p < 3; p++)
+        wp[p] = _mm_set1_epi32((int32_t)(uint16_t)w[2 * p] | (int32_t)((uint32_t)(uint16_t)w[2 * p + 1] << 16));
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m128i acc0 = half, acc1 = half;
+        for (int p = 0; p < 3; p++) {
+            const __m128i a = _mm_loadl_epi64((const __m128i *)(rows[2 * p] + i));
+            const __m128i b = _mm_loadl_epi64((const __m128i *)(rows[2 * p + 1] + i));
+            const __m128i ab = _mm_unpacklo_epi8(a, b);
+            acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi8(ab, zero), wp[p]));
+            acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi8(ab, zero), wp[p]));
+        }
+        acc0 = _mm_srai_epi32(acc0, mid_shift), acc1 = _mm_srai_epi32(acc1, mid_shift);
+        _mm_storeu_si128((__m128i *)(out + i), _mm_packs_epi32(acc0, acc1));
+    }
+    grey_vertical_tail(rows, w, out, i, n, 1);
 }
 
 // Four destination pixels at a time: one pmaddwd each over its eight
@@ -194,6 +223,28 @@ GFX_AVX512 void grey_vertical_avx512(const uint8_t *const rows[taps], const int1
     grey_vertical_tail(rows, w, out, i, n);
 }
 
+// The plane's vertical pass sixteen pixels at a time.
+GFX_AVX512 void grey_vertical_plane_avx512(const uint8_t *const rows[taps], const int16_t *w, int16_t *out, int32_t n)
+{
+    const __m512i half = _mm512_set1_epi32(1 << (mid_shift - 1));
+    __m512i wp[3];
+    for (int p = 0; p < 3; p++)
+        wp[p] = _mm512_set1_epi32((int32_t)(uint16_t)w[2 * p] | (int32_t)((uint32_t)(uint16_t)w[2 * p + 1] << 16));
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m512i acc = half;
+        for (int p = 0; p < 3; p++) {
+            const __m128i a = _mm_loadu_si128((const __m128i *)(rows[2 * p] + i));
+            const __m128i b = _mm_loadu_si128((const __m128i *)(rows[2 * p + 1] + i));
+            const __m512i pair =
+                _mm512_cvtepu8_epi16(_mm256_set_m128i(_mm_unpackhi_epi8(a, b), _mm_unpacklo_epi8(a, b)));
+            acc = _mm512_add_epi32(acc, _mm512_madd_epi16(pair, wp[p]));
+        }
+        _mm256_storeu_si256((__m256i *)(out + i), _mm512_maskz_cvtsepi32_epi16(all16, _mm512_maskz_srai_epi32(all16, acc, mid_shift)));
+    }
+    grey_vertical_tail(rows, w, out, i, n, 1);
+}
+
 // 64 bytes of v faded toward t as posteffects_noise_fade_row does:
 // (v * wv + t * wt) >> 8 in 16 bits, the halves unpacked and packed back
 // within each 128-bit lane.
@@ -246,7 +297,65 @@ GFX_AVX512 void grey_horizontal_avx512(const int16_t *line, const grey_cache &c,
 }
 #else
 #define grey_vertical_avx512 grey_vertical
+#define grey_vertical_plane_avx512 grey_vertical_plane
 #endif
+
+} // namespace
+
+namespace {
+
+// The resize itself, source row j at row_of(j), its bytes `step` apart.
+// With no dst each new row goes into a row of the thread's own, for the
+// frame's cross-fade only. The sizes have been checked.
+template <typename RowOf>
+bool grey_scale(RowOf row_of, size_t step, int32_t src_w, int32_t src_h, uint32_t fourth, uint32_t *dst,
+                int32_t dst_w, int32_t dst_h, int32_t dst_stride, uint32_t *frame, int32_t fade)
+{
+    grey_cache &c = grey_buffers;
+    const int32_t team = std::max(1, rows_team_size());
+    const size_t line_len = (size_t)(src_w + 2 * lobes + line_slack);
+    try {
+        if (c.src_w != src_w || c.dst_w != dst_w)
+            grey_build_x(c, src_w, dst_w);
+        if (c.src_h != src_h || c.dst_h != dst_h)
+            grey_build_y(c, src_h, dst_h);
+        if (c.lines.size() < line_len * team)
+            c.lines.resize(line_len * team);
+        if (!dst && c.outs.size() < (size_t)dst_w * team)
+            c.outs.resize((size_t)dst_w * team);
+    } catch (const std::bad_alloc &) {
+        c.src_w = c.src_h = -1; // the tables may be half built
+        return false;
+    }
+    const auto vertical = step == 1 ? gfx_isa_pick(grey_vertical_plane, grey_vertical_plane, grey_vertical_plane_avx512)
+                                    : gfx_isa_pick(grey_vertical, grey_vertical, grey_vertical_avx512);
+#if defined(__x86_64__)
+    const auto horizontal =
+        c.blocks_fit ? gfx_isa_pick(grey_horizontal, grey_horizontal, grey_horizontal_avx512) : grey_horizontal;
+#else
+    const auto horizontal = grey_horizontal;
+#endif
+    uint8_t *dst_base = reinterpret_cast<uint8_t *>(dst);
+    uint8_t *frame_base = reinterpret_cast<uint8_t *>(frame);
+    const bool fading = frame && fade >= 0;
+    rows_for(0, dst_h, [&](int64_t y) {
+        const size_t thread = (size_t)rows_thread_num();
+        int16_t *line = &c.lines[line_len * thread];
+        const uint8_t *rows[taps];
+        for (int k = 0; k < taps; k++)
+            rows[k] = row_of(std::clamp(c.y_first[y] + k, 0, src_h - 1));
+        int16_t *body = line + lobes;
+        vertical(rows, &c.y_weights[(size_t)y * taps], body, src_w);
+        for (int k = 0; k < lobes; k++)
+            line[k] = body[0], body[src_w + k] = body[src_w - 1];
+        // The new row is still in cache: the frame fades toward it now.
+        uint32_t *out = dst_base ? reinterpret_cast<uint32_t *>(dst_base + (size_t)y * (size_t)dst_stride)
+                                 : &c.outs[(size_t)dst_w * thread];
+        horizontal(line, c, out, dst_w, fourth,
+                   fading ? reinterpret_cast<uint32_t *>(frame_base + (size_t)y * (size_t)dst_stride) : nullptr, fade);
+    });
+    return true;
+}
 
 } // namespace
 
@@ -262,44 +371,23 @@ bool posteffects_noise_grey_scale(const uint32_t *src, int32_t src_w, int32_t sr
     if (posteffects_lanczos_refused(src, src_w, src_h, src_stride) ||
         posteffects_lanczos_refused(dst, dst_w, dst_h, dst_stride))
         return false;
-    grey_cache &c = grey_buffers;
-    const int32_t team = std::max(1, rows_team_size());
-    const size_t line_len = (size_t)(src_w + 2 * lobes + line_slack);
-    try {
-        if (c.src_w != src_w || c.dst_w != dst_w)
-            grey_build_x(c, src_w, dst_w);
-        if (c.src_h != src_h || c.dst_h != dst_h)
-            grey_build_y(c, src_h, dst_h);
-        if (c.lines.size() < line_len * team)
-            c.lines.resize(line_len * team);
-    } catch (const std::bad_alloc &) {
-        c.src_w = c.src_h = -1; // the tables may be half built
-        return false;
-    }
-    const auto vertical = gfx_isa_pick(grey_vertical, grey_vertical, grey_vertical_avx512);
-#if defined(__x86_64__)
-    const auto horizontal =
-        c.blocks_fit ? gfx_isa_pick(grey_horizontal, grey_horizontal, grey_horizontal_avx512) : grey_horizontal;
-#else
-    const auto horizontal = grey_horizontal;
-#endif
-    const uint32_t fourth = src[0] & 0xff000000u;
     const uint8_t *base = reinterpret_cast<const uint8_t *>(src);
-    uint8_t *dst_base = reinterpret_cast<uint8_t *>(dst);
-    uint8_t *frame_base = reinterpret_cast<uint8_t *>(frame);
-    const bool fading = frame && fade >= 0;
-    rows_for(0, dst_h, [&](int64_t y) {
-        int16_t *line = &c.lines[line_len * (size_t)rows_thread_num()];
-        const uint8_t *rows[taps];
-        for (int k = 0; k < taps; k++)
-            rows[k] = base + (size_t)std::clamp(c.y_first[y] + k, 0, src_h - 1) * (size_t)src_stride;
-        int16_t *body = line + lobes;
-        vertical(rows, &c.y_weights[(size_t)y * taps], body, src_w);
-        for (int k = 0; k < lobes; k++)
-            line[k] = body[0], body[src_w + k] = body[src_w - 1];
-        // The new row is still in cache: the frame fades toward it now.
-        horizontal(line, c, reinterpret_cast<uint32_t *>(dst_base + (size_t)y * (size_t)dst_stride), dst_w, fourth,
-                   fading ? reinterpret_cast<uint32_t *>(frame_base + (size_t)y * (size_t)dst_stride) : nullptr, fade);
-    });
-    return true;
+    return grey_scale([&](int32_t j) { return base + (size_t)j * (size_t)src_stride; }, 4, src_w, src_h,
+                      src[0] & 0xff000000u, dst, dst_w, dst_h, dst_stride, frame, fade);
+}
+
+bool posteffects_noise_grey_plane_scale(const uint8_t *plane, const int32_t *row_offsets, int32_t src_w,
+                                        int32_t src_h, uint32_t *dst, int32_t dst_w, int32_t dst_h,
+                                        int32_t dst_stride, uint32_t *frame, int32_t fade)
+{
+    // The plane's sizes are held to the picture's limits: a grey picture
+    // of the same rows would be refused alike. With no store the frame
+    // takes its place.
+    if (!dst && fade < 0)
+        return false;
+    if (!row_offsets || posteffects_lanczos_refused(plane, src_w, src_h, 4 * src_w) ||
+        posteffects_lanczos_refused(dst ? dst : frame, dst_w, dst_h, dst_stride))
+        return false;
+    return grey_scale([&](int32_t j) { return plane + row_offsets[j]; }, 1, src_w, src_h, 0u, dst, dst_w, dst_h,
+                      dst_stride, frame, fade);
 }

@@ -37,3 +37,13 @@ void posteffects_noise_fade_from(uint8_t *frame, const uint8_t *in, size_t n, ui
 bool posteffects_noise_grey_scale(const uint32_t *src, int32_t src_w, int32_t src_h, int32_t src_stride, uint32_t *dst,
                                   int32_t dst_w, int32_t dst_h, int32_t dst_stride, uint32_t *frame = nullptr,
                                   int32_t fade = -1);
+
+// The same scale for b&w noise still in the texture: source row j is the
+// src_w bytes at plane + row_offsets[j], each byte a grey pixel with a zero
+// fourth byte. The bytes are those posteffects_noise_grey_scale gives for
+// the picture posteffects_noise_row makes of those rows; it refuses the
+// sizes that refuses. With a null dst only the frame is faded (a fade
+// is then needed).
+bool posteffects_noise_grey_plane_scale(const uint8_t *plane, const int32_t *row_offsets, int32_t src_w,
+                                        int32_t src_h, uint32_t *dst, int32_t dst_w, int32_t dst_h,
+                                        int32_t dst_stride, uint32_t *frame = nullptr, int32_t fade = -1);

@@ -125,19 +125,22 @@ static void posteffects_noise_fill(uint32_t *scratch, const uint8_t *texture, co
     posteffects_noise_rows(scratch, texture, g, type, offsets, rows, frame, fade);
 }
 
-// A whole-frame picture that went into the frame as it was made but not
-// into the store. With a delay of 0 every frame makes a new picture and
-// cross-fades toward it, so the store would be written every frame and
-// never read; instead the rows' offsets are kept, and the store is written
-// from them only when a frame comes that reads it (the delay or the blend
-// changed, or a resize failed and keeps the old picture). One per render
-// slot, used by the thread rendering that slot.
+// A picture that went into the frame as it was made but not into the
+// store: a whole-frame one, or b&w noise scaled up from its rectangle.
+// With a delay of 0 every frame makes a new picture and cross-fades toward
+// it, so the store would be written every frame and never read; instead
+// the rows' offsets (and the grain that placed them) are kept, and the
+// store is written from them only when a frame comes that reads it (the
+// delay or the blend changed, or a resize failed and keeps the old
+// picture). One per render slot, used by the thread rendering that slot.
 struct posteffects_noise_held {
     const uint32_t *store = nullptr;
     const uint8_t *texture = nullptr;
     int32_t w = 0, h = 0;
     int32_t rows = 0;    // 0: nothing held
     uint8_t type = 0;
+    int32_t grain = 0;
+    bool scaled = false; // b&w, scaled from the rectangle
     int32_t offsets[noise_max_rows];
 };
 static posteffects_noise_held posteffects_noise_pending[4];
@@ -148,9 +151,14 @@ static void posteffects_noise_settle(int32_t s, uint32_t *store, const uint8_t *
     posteffects_noise_held &held = posteffects_noise_pending[s];
     if (held.rows == 0)
         return;
-    if (held.store == store && held.texture == texture && held.w == x_res && held.h == y_res)
-        posteffects_noise_rows(store, texture, posteffects_noise_geometry_of(x_res, y_res, 0), held.type, held.offsets,
-                               held.rows);
+    if (held.store == store && held.texture == texture && held.w == x_res && held.h == y_res) {
+        const posteffects_noise_geometry g = posteffects_noise_geometry_of(x_res, y_res, held.grain);
+        if (held.scaled)
+            posteffects_noise_grey_plane_scale(texture + (g.rect_col - g.fill_col), held.offsets + (g.rect_row - g.fill_row),
+                                               g.rect_w, g.rect_h, store, x_res, y_res, 4 * x_res);
+        else
+            posteffects_noise_rows(store, texture, g, held.type, held.offsets, held.rows);
+    }
     held.rows = 0;
 }
 
@@ -211,24 +219,50 @@ void posteffects_stage_noise(source_ctx *ctx)
     };
     const bool renew = set->noise_count == 0 && set->noise_delay != 255 && store && scratch && texture;
     posteffects_noise_geometry g{};
+    int32_t grain = 0;
     if (renew) {
-        const int32_t grain = posteffects_gen_level(set, set->noise_grain, set->noise_grain_gen, 0, 640, s);
+        grain = posteffects_gen_level(set, set->noise_grain, set->noise_grain_gen, 0, 640, s);
         g = posteffects_noise_geometry_of(x_res, y_res, grain);
     }
     // A rectangle of the frame's own size scales 1:1, where the Lanczos
     // weights are 1 at the centre tap and 0 at every other: the noise goes
     // straight into the store.
     const bool whole = renew && g.rect_w == x_res && g.rect_h == y_res && g.fill_w == x_res && g.fill_h == y_res;
+    const bool scaled = renew && g.rect_w > 0 && g.rect_h > 0 && (g.rect_w != x_res || g.rect_h != y_res);
+    // b&w noise that covers the whole rectangle is grey with a zero fourth
+    // byte: the texture's bytes are its one plane, scaled from where they
+    // lie without a picture being made of them.
+    const bool grey_plane = scaled && set->noise_type == 1 && posteffects_noise_rect_filled(g);
     // Renewed every frame and faded here: into the frame alone (see
     // posteffects_noise_held). Anything else may read the store.
-    const bool frame_only = whole && fade_here && set->noise_type <= 1 && set->noise_delay == 0;
+    const bool frame_only =
+        fade_here && set->noise_delay == 0 && ((whole && set->noise_type <= 1) || grey_plane);
     if (!frame_only)
         posteffects_noise_settle(s, static_cast<uint32_t *>(store), texture);
-    if (frame_only) {
+    if (frame_only && grey_plane) {
+        // The scale may refuse, and then the frame fades toward the
+        // picture before, held or stored: the new rows are kept apart
+        // until it has gone in.
+        int32_t offsets[noise_max_rows];
+        const int32_t rows = posteffects_noise_offsets(offsets, g, set->noise_type);
+        faded = posteffects_noise_grey_plane_scale(texture + (g.rect_col - g.fill_col),
+                                                   offsets + (g.rect_row - g.fill_row), g.rect_w, g.rect_h, nullptr,
+                                                   x_res, y_res, 4 * x_res, frame, std::max(fade_level_now(), 0));
+        posteffects_noise_held &held = posteffects_noise_pending[s];
+        if (faded) {
+            std::copy(offsets, offsets + rows, held.offsets);
+            held.rows = rows, held.grain = grain, held.scaled = true;
+            held.store = static_cast<const uint32_t *>(store), held.texture = texture;
+            held.w = x_res, held.h = y_res, held.type = set->noise_type;
+        } else {
+            posteffects_noise_settle(s, static_cast<uint32_t *>(store), texture);
+        }
+    } else if (frame_only) {
         posteffects_noise_held &held = posteffects_noise_pending[s];
         held.rows = posteffects_noise_offsets(held.offsets, g, set->noise_type);
         held.store = static_cast<const uint32_t *>(store), held.texture = texture;
         held.w = x_res, held.h = y_res, held.type = set->noise_type;
+        held.grain = grain, held.scaled = false;
         posteffects_noise_rows(nullptr, texture, g, set->noise_type, held.offsets, held.rows, frame,
                                std::max(fade_level_now(), 0));
         faded = true;
@@ -241,23 +275,23 @@ void posteffects_stage_noise(source_ctx *ctx)
             } else {
                 posteffects_noise_fill(static_cast<uint32_t *>(store), texture, g, set->noise_type);
             }
-        } else {
-            posteffects_noise_fill(scratch, texture, g, set->noise_type);
         }
-        if (g.rect_w > 0 && g.rect_h > 0 && (g.rect_w != x_res || g.rect_h != y_res)) {
-            const uint32_t *rect = scratch + (size_t)g.rect_row * x_res + g.rect_col;
-            // b&w noise that covers the whole rectangle is grey with a zero
-            // fourth byte: one plane gives the same bytes.
+        if (grey_plane) {
             // The cross-fade, when this stage runs it, takes each new row
             // while it is in cache.
-            if (set->noise_type == 1 && posteffects_noise_rect_filled(g)) {
-                const int32_t l = fade_here ? std::max(fade_level_now(), 0) : -1;
-                faded = posteffects_noise_grey_scale(rect, g.rect_w, g.rect_h, 4 * x_res, static_cast<uint32_t *>(store),
-                                                     x_res, y_res, 4 * x_res, fade_here ? frame : nullptr, l) &&
-                        fade_here;
-            } else
-                posteffects_resize_lanczos(rect, g.rect_w, g.rect_h, 4 * x_res, static_cast<uint32_t *>(store), x_res,
-                                           y_res, 4 * x_res);
+            int32_t offsets[noise_max_rows];
+            posteffects_noise_offsets(offsets, g, set->noise_type);
+            const int32_t l = fade_here ? std::max(fade_level_now(), 0) : -1;
+            faded = posteffects_noise_grey_plane_scale(texture + (g.rect_col - g.fill_col),
+                                                       offsets + (g.rect_row - g.fill_row), g.rect_w, g.rect_h,
+                                                       static_cast<uint32_t *>(store), x_res, y_res, 4 * x_res,
+                                                       fade_here ? frame : nullptr, l) &&
+                    fade_here;
+        } else if (!whole) {
+            posteffects_noise_fill(scratch, texture, g, set->noise_type);
+            if (scaled)
+                posteffects_resize_lanczos(scratch + (size_t)g.rect_row * x_res + g.rect_col, g.rect_w, g.rect_h,
+                                           4 * x_res, static_cast<uint32_t *>(store), x_res, y_res, 4 * x_res);
         }
     }
     set->noise_count = set->noise_count + 1 > set->noise_delay ? 0 : set->noise_count + 1;

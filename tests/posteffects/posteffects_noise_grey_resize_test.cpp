@@ -127,6 +127,65 @@ TEST(posteffects_noise_grey_resize, fades_the_frame_toward_each_new_row)
     }
 }
 
+// Rows of bytes lying anywhere in a plane scale to the bytes of the grey
+// picture made of them (fourth byte 0), faded or not; rows that start at
+// odd places and widths past a vector step catch a wrong load or tail.
+TEST(posteffects_noise_grey_resize, scales_rows_of_a_plane_as_the_picture_of_them)
+{
+    struct plane_case {
+        int32_t sw, sh, dw, dh, level;
+    };
+    static const plane_case cases[] = {
+        {1, 1, 7, 5, -1}, {13, 9, 40, 31, 128}, {7, 5, 29, 17, -1}, {37, 23, 20, 11, 200},
+        {61, 33, 203, 114, 255}, {17, 3, 64, 9, 0},
+    };
+    isa_cap_guard guard;
+    std::mt19937 rng(77);
+    for (const plane_case &c : cases) {
+        std::vector<uint8_t> plane((size_t)c.sw * c.sh * 3 + 31);
+        for (auto &b : plane)
+            b = (uint8_t)(rng() % 3 == 0 ? 254 : rng() & 255);
+        std::vector<int32_t> offsets((size_t)c.sh);
+        std::vector<uint32_t> picture((size_t)c.sw * c.sh);
+        for (int32_t y = 0; y < c.sh; y++) {
+            offsets[y] = (int32_t)(rng() % (plane.size() - (size_t)c.sw + 1));
+            for (int32_t x = 0; x < c.sw; x++)
+                picture[(size_t)y * c.sw + x] = plane[(size_t)offsets[y] + x] * 0x010101u;
+        }
+        const int32_t stride = c.dw + 3;
+        std::vector<uint32_t> frame((size_t)stride * c.dh);
+        for (size_t i = 0; i < frame.size(); i++)
+            frame[i] = (uint32_t)(i * 2654435761u);
+        std::vector<uint32_t> want_store(frame.size(), 0x12345678u), want_frame = frame;
+        ASSERT_TRUE(posteffects_noise_grey_scale(picture.data(), c.sw, c.sh, 4 * c.sw, want_store.data(), c.dw, c.dh,
+                                                 stride * 4, want_frame.data(), c.level));
+        for (int32_t isa : isa_cap_guard::levels()) {
+            guard.cap(isa);
+            std::vector<uint32_t> store(frame.size(), 0x12345678u), faded = frame;
+            ASSERT_TRUE(posteffects_noise_grey_plane_scale(plane.data(), offsets.data(), c.sw, c.sh, store.data(),
+                                                           c.dw, c.dh, stride * 4, faded.data(), c.level));
+            ASSERT_EQ(store, want_store) << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << " isa " << isa;
+            ASSERT_EQ(faded, want_frame) << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << " isa " << isa;
+            // With no store, the frame alone.
+            if (c.level >= 0) {
+                faded = frame;
+                ASSERT_TRUE(posteffects_noise_grey_plane_scale(plane.data(), offsets.data(), c.sw, c.sh, nullptr,
+                                                               c.dw, c.dh, stride * 4, faded.data(), c.level));
+                ASSERT_EQ(faded, want_frame) << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << " no store";
+            }
+        }
+    }
+    const std::vector<uint8_t> plane(64, 1);
+    const std::vector<int32_t> offsets(8, 0);
+    std::vector<uint32_t> dst(16, 0x01020304u);
+    EXPECT_FALSE(posteffects_noise_grey_plane_scale(nullptr, offsets.data(), 8, 8, dst.data(), 4, 4, 16));
+    EXPECT_FALSE(posteffects_noise_grey_plane_scale(plane.data(), nullptr, 8, 8, dst.data(), 4, 4, 16));
+    EXPECT_FALSE(posteffects_noise_grey_plane_scale(plane.data(), offsets.data(), 0, 8, dst.data(), 4, 4, 16));
+    EXPECT_FALSE(posteffects_noise_grey_plane_scale(plane.data(), offsets.data(), 8, 8, dst.data(), 4, 1 << 20, 16));
+    EXPECT_FALSE(posteffects_noise_grey_plane_scale(plane.data(), offsets.data(), 8, 8, nullptr, 4, 4, 16, dst.data()));
+    EXPECT_EQ(dst, std::vector<uint32_t>(16, 0x01020304u));
+}
+
 TEST(posteffects_noise_grey_resize, refuses_what_the_four_byte_resize_refuses)
 {
     const std::vector<uint32_t> src(8 * 8, 0u);

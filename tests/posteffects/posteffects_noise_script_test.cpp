@@ -144,20 +144,26 @@ TEST(posteffects_noise, a_picture_made_into_the_frame_alone_is_there_when_the_st
         uint8_t dir, fader;
         int32_t grain;
         uint8_t type;
+        int32_t first_grain = 0;
     };
+    // A b&w first picture of grain 320 is scaled up from its rectangle.
     const later_case cases[] = {
         {"no new picture", 255, 0, 0, 0, 0},
         {"no new picture, b&w", 255, 0, 0, 0, 1},
         {"blending down", 255, 1, 0, 0, 0},
         {"another fader", 255, 0, 3, 0, 1},
         {"a coarser picture", 0, 0, 0, 320, 1},
+        {"coarse, no new picture", 255, 0, 0, 320, 1, 320},
+        {"coarse, blending down", 255, 1, 0, 320, 1, 320},
+        {"coarse, another fader", 0, 0, 5, 320, 1, 320},
+        {"coarse, then fine", 0, 0, 0, 0, 1, 320},
     };
     for (const later_case &lc : cases) {
         std::vector<uint32_t> frames[2], stores[2];
         for (int32_t first_delay : {0, 1}) {
-            noise_rig nr(40, 24);
+            noise_rig nr(64, 36);
             posteffect_set set = noise_set(first_delay);
-            set.noise_type = lc.type;
+            set.noise_type = lc.type, set.noise_grain = lc.first_grain;
             csrand(7);
             nr.rig.show(stage_rig::pattern(3));
             source_ctx c = nr.rig.ctx(set);
@@ -168,11 +174,11 @@ TEST(posteffects_noise, a_picture_made_into_the_frame_alone_is_there_when_the_st
             c = nr.rig.ctx(set);
             posteffects_stage_noise(&c);
             frames[first_delay] = nr.rig.shown();
-            stores[first_delay].assign(nr.store(0), nr.store(0) + 40 * 24);
+            stores[first_delay].assign(nr.store(0), nr.store(0) + 64 * 36);
         }
         EXPECT_EQ(frames[0], frames[1]) << lc.what;
         EXPECT_EQ(stores[0], stores[1]) << lc.what;
-        EXPECT_NE(stores[0], std::vector<uint32_t>(40 * 24, 0u)) << lc.what;
+        EXPECT_NE(stores[0], std::vector<uint32_t>(64 * 36, 0u)) << lc.what;
     }
 }
 
@@ -218,18 +224,63 @@ TEST(posteffects_noise, narrow_frames_fill_the_whole_rectangle_that_is_scaled)
     ASSERT_LT(g.rect_col, g.area_col);
     posteffect_set set = noise_set(0);
     set.noise_grain = 640;
-    for (uint8_t type : {0, 1}) {
-        set.noise_type = type;
-        auto *scratch = static_cast<uint32_t *>(frame_pool[pool_scratch]);
-        std::fill(scratch, scratch + 64 * 48, 0xFFFFFFFFu);    // the texture never holds byte 255
-        source_ctx c = nr.rig.ctx(set);
-        posteffects_stage_noise(&c);
-        for (int y = g.rect_row; y < g.rect_row + g.rect_h; y++)
-            for (int x = g.rect_col; x < g.rect_col + g.rect_w; x++)
-                ASSERT_NE(scratch[(size_t)y * 64 + x], 0xFFFFFFFFu) << x << "," << y;
-        if (type == 1) {
-            const uint32_t p = scratch[(size_t)g.rect_row * 64 + g.rect_col];
-            EXPECT_EQ(p, (p & 255) * 0x010101u);    // grey
+    auto *scratch = static_cast<uint32_t *>(frame_pool[pool_scratch]);
+    std::fill(scratch, scratch + 64 * 48, 0xFFFFFFFFu);    // the texture never holds byte 255
+    source_ctx c = nr.rig.ctx(set);
+    posteffects_stage_noise(&c);
+    for (int y = g.rect_row; y < g.rect_row + g.rect_h; y++)
+        for (int x = g.rect_col; x < g.rect_col + g.rect_w; x++)
+            ASSERT_NE(scratch[(size_t)y * 64 + x], 0xFFFFFFFFu) << x << "," << y;
+}
+
+// b&w noise scaled up from its rectangle: the store is the four-byte
+// resize of the grey rectangle made of the texture rows the generator
+// picks for the noise area, whatever blend follows, at every instruction
+// set the processor has.
+TEST(posteffects_noise, coarse_bw_noise_is_the_resize_of_the_texture_rows_picked)
+{
+    struct coarse_case {
+        int32_t w, h, grain;
+        uint8_t fader;
+    };
+    // Frames under 1,280 wide fill just the rectangle; 1,300 fills an area
+    // around it.
+    const coarse_case cases[] = {
+        {64, 48, 640, 0}, {120, 40, 320, 0}, {200, 90, 50, 7}, {70, 31, 60, 0}, {96, 54, 100, 3}, {1300, 10, 320, 0},
+    };
+    isa_cap_guard guard;
+    for (const coarse_case &cc : cases) {
+        const auto g = posteffects_noise_geometry_of(cc.w, cc.h, cc.grain);
+        ASSERT_TRUE(posteffects_noise_rect_filled(g));
+        ASSERT_TRUE(g.rect_w != cc.w || g.rect_h != cc.h);
+        for (int32_t isa : isa_cap_guard::levels()) {
+            guard.cap(isa);
+            noise_rig nr(cc.w, cc.h);
+            posteffect_set set = noise_set(0);
+            set.noise_grain = cc.grain, set.noise_type = 1, set.noise_fader = cc.fader;
+            csrand(11);
+            nr.rig.show(stage_rig::pattern(6));
+            source_ctx c = nr.rig.ctx(set);
+            posteffects_stage_noise(&c);
+
+            // The area's rows as the stage draws them, then the rectangle.
+            csrand(11);
+            const int64_t span = 4 * (int64_t)cc.w * (cc.h - 1);
+            std::vector<int64_t> at((size_t)g.fill_h);
+            for (auto &a : at)
+                a = std::max<int64_t>(
+                    std::min<int64_t>(span > 0 ? crand() % span : 0, (int64_t)nr.texture.size() - g.fill_w), 0);
+            std::vector<uint32_t> rect((size_t)g.rect_w * g.rect_h);
+            for (int32_t y = 0; y < g.rect_h; y++)
+                for (int32_t x = 0; x < g.rect_w; x++)
+                    rect[(size_t)y * g.rect_w + x] =
+                        nr.texture[(size_t)(at[(size_t)(g.rect_row - g.fill_row + y)] + g.rect_col - g.fill_col + x)] *
+                        0x010101u;
+            std::vector<uint32_t> want((size_t)cc.w * cc.h);
+            ASSERT_TRUE(posteffects_resize_lanczos_checked(rect.data(), g.rect_w, g.rect_h, 4 * g.rect_w, want.data(),
+                                                           cc.w, cc.h, 4 * cc.w));
+            ASSERT_EQ(std::vector<uint32_t>(nr.store(0), nr.store(0) + want.size()), want)
+                << cc.w << "x" << cc.h << " grain " << cc.grain << " isa " << isa;
         }
     }
 }

@@ -230,8 +230,8 @@ void posteffects_stage_noise(source_ctx *ctx)
     const bool whole = renew && g.rect_w == x_res && g.rect_h == y_res && g.fill_w == x_res && g.fill_h == y_res;
     const bool scaled = renew && g.rect_w > 0 && g.rect_h > 0 && (g.rect_w != x_res || g.rect_h != y_res);
     // b&w noise that covers the whole rectangle is grey with a zero fourth
-    // byte: the texture's bytes are its one plane, scaled from where they
-    // lie without a picture being made of them.
+    // byte: the texture's bytes are its one plane, scaled without a
+    // picture being made of them.
     const bool grey_plane = scaled && set->noise_type == 1 && posteffects_noise_rect_filled(g);
     // Renewed every frame and faded here: into the frame alone (see
     // posteffects_noise_held). Anything else may read the store.

@@ -107,12 +107,32 @@ void grey_vertical_tail(const uint8_t *const rows[taps], const int16_t *w, int16
     }
 }
 
-// The first byte of n pixels down the six rows, weighted, with six
-// fraction bits. Two rows' bytes sit in one dword as an int16 pair, so one
-// pmaddwd weighs four pixels of both.
-void grey_vertical(const uint8_t *const rows[taps], const int16_t *w, int16_t *out, int32_t n)
+// The int16 pairs of eight pixels for pmaddwd: row a's byte in the low
+// half of each dword, row b's in the high; `step` 4 takes the first byte
+// of each pixel of a picture, 1 each byte of a plane.
+template <size_t step>
+[[gnu::always_inline]] inline void grey_pairs(const uint8_t *a, const uint8_t *b, __m128i &p0, __m128i &p1)
 {
-    const __m128i low = _mm_set1_epi32(0xff), half = _mm_set1_epi32(1 << (mid_shift - 1));
+    if constexpr (step == 4) {
+        const __m128i low = _mm_set1_epi32(0xff);
+        const __m128i a0 = _mm_loadu_si128((const __m128i *)a), a1 = _mm_loadu_si128((const __m128i *)(a + 16));
+        const __m128i b0 = _mm_loadu_si128((const __m128i *)b), b1 = _mm_loadu_si128((const __m128i *)(b + 16));
+        p0 = _mm_or_si128(_mm_and_si128(a0, low), _mm_slli_epi32(_mm_and_si128(b0, low), 16));
+        p1 = _mm_or_si128(_mm_and_si128(a1, low), _mm_slli_epi32(_mm_and_si128(b1, low), 16));
+    } else {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i ab = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)a), _mm_loadl_epi64((const __m128i *)b));
+        p0 = _mm_unpacklo_epi8(ab, zero), p1 = _mm_unpackhi_epi8(ab, zero);
+    }
+}
+
+// The first byte of n pixels down the six rows (each byte, for a plane),
+// weighted, with six fraction bits. Two rows' bytes sit in one dword as an
+// int16 pair, so one pmaddwd weighs four pixels of both.
+template <size_t step>
+void grey_vertical_rows(const uint8_t *const rows[taps], const int16_t *w, int16_t *out, int32_t n)
+{
+    const __m128i half = _mm_set1_epi32(1 << (mid_shift - 1));
     __m128i wp[3];
     for (int p = 0; p < 3; p++)
         wp[p] = _mm_set1_epi32((int32_t)(uint16_t)w[2 * p] | (int32_t)((uint32_t)(uint16_t)w[2 * p + 1] << 16));
@@ -120,42 +140,25 @@ void grey_vertical(const uint8_t *const rows[taps], const int16_t *w, int16_t *o
     for (; i + 8 <= n; i += 8) {
         __m128i acc0 = half, acc1 = half;
         for (int p = 0; p < 3; p++) {
-            const uint8_t *a = rows[2 * p] + (size_t)i * 4, *b = rows[2 * p + 1] + (size_t)i * 4;
-            const __m128i a0 = _mm_loadu_si128((const __m128i *)a), a1 = _mm_loadu_si128((const __m128i *)(a + 16));
-            const __m128i b0 = _mm_loadu_si128((const __m128i *)b), b1 = _mm_loadu_si128((const __m128i *)(b + 16));
-            const __m128i p0 = _mm_or_si128(_mm_and_si128(a0, low), _mm_slli_epi32(_mm_and_si128(b0, low), 16));
-            const __m128i p1 = _mm_or_si128(_mm_and_si128(a1, low), _mm_slli_epi32(_mm_and_si128(b1, low), 16));
+            __m128i p0, p1;
+            grey_pairs<step>(rows[2 * p] + (size_t)i * step, rows[2 * p + 1] + (size_t)i * step, p0, p1);
             acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(p0, wp[p]));
             acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(p1, wp[p]));
         }
         acc0 = _mm_srai_epi32(acc0, mid_shift), acc1 = _mm_srai_epi32(acc1, mid_shift);
         _mm_storeu_si128((__m128i *)(out + i), _mm_packs_epi32(acc0, acc1));
     }
-    grey_vertical_tail(rows, w, out, i, n);
+    grey_vertical_tail(rows, w, out, i, n, step);
 }
 
-// The vertical pass over rows of one byte a pixel: the two rows' bytes
-// interleaved and widened make the same int16 pairs as above.
+void grey_vertical(const uint8_t *const rows[taps], const int16_t *w, int16_t *out, int32_t n)
+{
+    grey_vertical_rows<4>(rows, w, out, n);
+}
+
 void grey_vertical_plane(const uint8_t *const rows[taps], const int16_t *w, int16_t *out, int32_t n)
 {
-    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(1 << (mid_shift - 1));
-    __m128i wp[3];
-    for (int p = 0; p < 3; p++)
-        wp[p] = _mm_set1_epi32((int32_t)(uint16_t)w[2 * p] | (int32_t)((uint32_t)(uint16_t)w[2 * p + 1] << 16));
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        __m128i acc0 = half, acc1 = half;
-        for (int p = 0; p < 3; p++) {
-            const __m128i a = _mm_loadl_epi64((const __m128i *)(rows[2 * p] + i));
-            const __m128i b = _mm_loadl_epi64((const __m128i *)(rows[2 * p + 1] + i));
-            const __m128i ab = _mm_unpacklo_epi8(a, b);
-            acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi8(ab, zero), wp[p]));
-            acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi8(ab, zero), wp[p]));
-        }
-        acc0 = _mm_srai_epi32(acc0, mid_shift), acc1 = _mm_srai_epi32(acc1, mid_shift);
-        _mm_storeu_si128((__m128i *)(out + i), _mm_packs_epi32(acc0, acc1));
-    }
-    grey_vertical_tail(rows, w, out, i, n, 1);
+    grey_vertical_rows<1>(rows, w, out, n);
 }
 
 // Four destination pixels at a time: one pmaddwd each over its eight
@@ -201,9 +204,11 @@ void grey_horizontal(const int16_t *line, const grey_cache &c, uint32_t *out, in
 // register they pass through.
 constexpr __mmask16 all16 = 0xFFFF;
 
-// The vertical pass sixteen pixels at a time; vpmovsdw saturates to int16
-// as packssdw does.
-GFX_AVX512 void grey_vertical_avx512(const uint8_t *const rows[taps], const int16_t *w, int16_t *out, int32_t n)
+// The vertical pass sixteen pixels at a time (as grey_vertical_rows);
+// vpmovsdw saturates to int16 as packssdw does.
+template <size_t step>
+GFX_AVX512 inline void grey_vertical_rows_avx512(const uint8_t *const rows[taps], const int16_t *w, int16_t *out,
+                                                 int32_t n)
 {
     const __m512i low = _mm512_set1_epi32(0x00FF00FF), half = _mm512_set1_epi32(1 << (mid_shift - 1));
     __m512i wp[3];
@@ -213,37 +218,32 @@ GFX_AVX512 void grey_vertical_avx512(const uint8_t *const rows[taps], const int1
     for (; i + 16 <= n; i += 16) {
         __m512i acc = half;
         for (int p = 0; p < 3; p++) {
-            const __m512i a = _mm512_loadu_si512(rows[2 * p] + (size_t)i * 4);
-            const __m512i b = _mm512_loadu_si512(rows[2 * p + 1] + (size_t)i * 4);
-            // a's first byte in the low half of each dword, b's in the high.
-            const __m512i pair = _mm512_and_si512(_mm512_mask_blend_epi16(0xAAAAAAAAu, a, _mm512_bslli_epi128(b, 2)), low);
+            const uint8_t *a = rows[2 * p] + (size_t)i * step, *b = rows[2 * p + 1] + (size_t)i * step;
+            __m512i pair;
+            if constexpr (step == 4) {
+                // a's first byte in the low half of each dword, b's in the high.
+                pair = _mm512_and_si512(
+                    _mm512_mask_blend_epi16(0xAAAAAAAAu, _mm512_loadu_si512(a), _mm512_bslli_epi128(_mm512_loadu_si512(b), 2)),
+                    low);
+            } else {
+                const __m128i av = _mm_loadu_si128((const __m128i *)a), bv = _mm_loadu_si128((const __m128i *)b);
+                pair = _mm512_cvtepu8_epi16(_mm256_set_m128i(_mm_unpackhi_epi8(av, bv), _mm_unpacklo_epi8(av, bv)));
+            }
             acc = _mm512_add_epi32(acc, _mm512_madd_epi16(pair, wp[p]));
         }
         _mm256_storeu_si256((__m256i *)(out + i), _mm512_maskz_cvtsepi32_epi16(all16, _mm512_maskz_srai_epi32(all16, acc, mid_shift)));
     }
-    grey_vertical_tail(rows, w, out, i, n);
+    grey_vertical_tail(rows, w, out, i, n, step);
 }
 
-// The plane's vertical pass sixteen pixels at a time.
+GFX_AVX512 void grey_vertical_avx512(const uint8_t *const rows[taps], const int16_t *w, int16_t *out, int32_t n)
+{
+    grey_vertical_rows_avx512<4>(rows, w, out, n);
+}
+
 GFX_AVX512 void grey_vertical_plane_avx512(const uint8_t *const rows[taps], const int16_t *w, int16_t *out, int32_t n)
 {
-    const __m512i half = _mm512_set1_epi32(1 << (mid_shift - 1));
-    __m512i wp[3];
-    for (int p = 0; p < 3; p++)
-        wp[p] = _mm512_set1_epi32((int32_t)(uint16_t)w[2 * p] | (int32_t)((uint32_t)(uint16_t)w[2 * p + 1] << 16));
-    int32_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        __m512i acc = half;
-        for (int p = 0; p < 3; p++) {
-            const __m128i a = _mm_loadu_si128((const __m128i *)(rows[2 * p] + i));
-            const __m128i b = _mm_loadu_si128((const __m128i *)(rows[2 * p + 1] + i));
-            const __m512i pair =
-                _mm512_cvtepu8_epi16(_mm256_set_m128i(_mm_unpackhi_epi8(a, b), _mm_unpacklo_epi8(a, b)));
-            acc = _mm512_add_epi32(acc, _mm512_madd_epi16(pair, wp[p]));
-        }
-        _mm256_storeu_si256((__m256i *)(out + i), _mm512_maskz_cvtsepi32_epi16(all16, _mm512_maskz_srai_epi32(all16, acc, mid_shift)));
-    }
-    grey_vertical_tail(rows, w, out, i, n, 1);
+    grey_vertical_rows_avx512<1>(rows, w, out, n);
 }
 
 // 64 bytes of v faded toward t as posteffects_noise_fade_row does:

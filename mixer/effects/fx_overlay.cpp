@@ -273,16 +273,12 @@ static void fx_pic_draw(uint32_t *frame, const picture *pic, int32_t level, int3
 {
     if (!pic)
         return;
-    const int32_t m = fx_opacity(level), q = y_res >> 2;
-    // gfx_blit runs its rows over the threads itself.
-    if (param != 0xffffff) {
+    const int32_t m = fx_opacity(level);
+    // Both blits run their rows over the threads themselves.
+    if (param == 0xffffff)
+        fx_blit_add(frame, 0, 0, -1, y_res, pic, 0, 0, m);
+    else
         gfx_blit(frame, 0, 0, -1, y_res, pic, 0, 0, 1, (uint32_t)param, (uint8_t)m);
-        return;
-    }
-    rows_for(0, 4, [&](int64_t band) {
-        const int32_t b = (int32_t)band;
-        fx_blit_add(frame, 0, b * q, -1, b == 3 ? y_res - 3 * q : q, pic, 0, b * q, m);
-    });
 }
 
 void fx_scene_overlay_pic(uint32_t *frame, uint32_t *, int32_t level, int32_t param)

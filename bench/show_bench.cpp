@@ -10,12 +10,14 @@
 //                                 after WARM untimed ones; 40 and 8), each
 //                                 cell the median of ROUNDS runs (3)
 //   show_bench --soak SECONDS     the show over and over (tools/soak.sh)
-//   show_bench --run MODE TURNS WARM [heavy]
+//   show_bench --run MODE TURNS WARM [heavy|all [SECONDS]]
 //                                 one run in this process (the two heavy
 //                                 scenes alone with "heavy"), seconds per
-//                                 row and of them presenting, the start-up
-//                                 and, after "# ", the present and the
-//                                 music feed's line
+//                                 row and of them presenting, the turns
+//                                 timed, the start-up and, after "# ", the
+//                                 present and the music feed's line; with
+//                                 SECONDS a row times on past TURNS until
+//                                 that long has passed (200 turns at most)
 //
 // Every run waits as the engine ships (platform/plat_waits.h: passive
 // waits, unless OMP_WAIT_POLICY or GOMP_SPINCOUNT is set). BENCH_ISA_CAP
@@ -26,7 +28,11 @@
 // with the busy half's neighbours running beside it), and under
 // two other wait policies (passive set by hand, and libgomp's own long
 // spin) for comparison. The start-up time (from main to the first turn) of every
-// run is printed too.
+// run is printed too. Those runs time each heavy scene for a second at
+// least (TURNS turns, or on up to 200 while a second has not passed): 40
+// turns of a heavy scene on eight processors are a fifth of a second, and
+// over so short a time this host's pace alone moved a row by a third from
+// one round to the next.
 //
 // The heavy-mixed scene hears the show's music: the timeline's music,
 // decoded as the sound slots decode it, goes into the audio capture's
@@ -217,12 +223,15 @@ struct driver_state {
     std::vector<segment> segments;
     size_t current = 0;
     int turns = 40, warm = 8;
+    double least_seconds = 0;     // a row times on past `turns` until this long has passed...
+    int most_turns = 0;           // ... up to this many turns
     bool heavy_only = false;      // the heavy scenes alone
     int phase_turn = -1;          // turns played in the current segment; -1 before its jump
     steady::time_point started;
     steady::time_point launched;  // main's start
     double startup = -1;          // seconds from main to the first turn
     std::vector<double> seconds;  // per segment
+    std::vector<int> timed;       // per segment: turns timed
     std::vector<double> present;  // per segment: seconds of the timed turns spent presenting
     double present_started = 0;   // engine_present_seconds when the timing started
     std::vector<std::string> notes;  // lines for the table's reader ("# " lines of a run)
@@ -506,7 +515,7 @@ void bench_hook()
         if (s.scene)
             records_insert_preset_text(s.time, s.scene);
         if (s.start)
-            s.start(s.time, (s.warm < 0 ? d.warm : s.warm) + d.turns);
+            s.start(s.time, (s.warm < 0 ? d.warm : s.warm) + std::max(d.turns, d.most_turns));
         d.phase_turn = 0;
         d.started = steady::now();  // without untimed turns the timing starts here
         d.present_started = engine_present_seconds;
@@ -517,17 +526,23 @@ void bench_hook()
     if (s.turn)
         s.turn(d.phase_turn);
     d.phase_turn++;
-    if (d.phase_turn == warm) {
+    const int timed = d.phase_turn - warm;
+    if (timed == 0) {
         d.started = steady::now();
         d.present_started = engine_present_seconds;
-    } else if (d.phase_turn == warm + d.turns) {
-        d.seconds.push_back(std::chrono::duration<double>(steady::now() - d.started).count());
-        d.present.push_back(engine_present_seconds - d.present_started);
-        if (s.finish)
-            s.finish();
-        d.current++;
-        d.phase_turn = -1;
     }
+    if (timed < d.turns)
+        return;
+    const double seconds = std::chrono::duration<double>(steady::now() - d.started).count();
+    if (seconds < d.least_seconds && timed < d.most_turns)
+        return;
+    d.seconds.push_back(seconds);
+    d.timed.push_back(timed);
+    d.present.push_back(engine_present_seconds - d.present_started);
+    if (s.finish)
+        s.finish();
+    d.current++;
+    d.phase_turn = -1;
 }
 
 long resident_kb()
@@ -652,17 +667,20 @@ std::vector<std::string> bench_lines(int mode)
 }
 
 // Child: one run of every segment, one line per segment on stdout.
-int run_child(int mode, int turns, int warm, bool heavy_only)
+int run_child(int mode, int turns, int warm, bool heavy_only, double least_seconds)
 {
     driver.heavy_only = heavy_only;
     driver.turns = turns;
     driver.warm = warm;
+    driver.least_seconds = least_seconds;
+    driver.most_turns = least_seconds > 0 ? std::max(turns, 200) : turns;
     int code = engine_play(bench_lines(mode), bench_hook);
     if (driver.seconds.size() != driver.segments.size())
         return code ? code : 2;
-    // Lines of "name seconds present-seconds", then notes after "# ".
+    // Lines of "name seconds present-seconds turns", then notes after "# ".
     for (size_t i = 0; i < driver.segments.size(); i++)
-        std::printf("%s %.6f %.6f\n", driver.segments[i].name.c_str(), driver.seconds[i], driver.present[i]);
+        std::printf("%s %.6f %.6f %d\n", driver.segments[i].name.c_str(), driver.seconds[i], driver.present[i],
+                    driver.timed[i]);
     std::printf("startup %.6f 0\n", driver.startup);
     std::printf("# present: %s\n", present_line().c_str());
     for (const std::string &note : driver.notes)
@@ -684,6 +702,7 @@ int run_soak(int seconds)
 struct run_result {
     std::vector<std::pair<std::string, double>> rows;
     std::vector<double> present;  // per row: seconds spent presenting
+    std::vector<int> timed;       // per row: turns timed
     std::vector<std::string> notes;
     double startup = 0;
     bool ok = false;
@@ -730,7 +749,7 @@ enum run_waits { waits_shipped, waits_passive, waits_library };
 // One child run: the render mode, the processors it is held to (the first
 // `cores` of ours; 0: all of them, or the other half with `other_half`),
 // `busy` neighbours pinned to the last of those processors, and the heavy
-// scene alone with `heavy_only`.
+// scenes alone with `heavy_only` (each timed for a second at least).
 struct run_spec {
     int mode = 0, cores = 0, busy = 0;
     bool other_half = false, heavy_only = false;
@@ -777,8 +796,10 @@ run_result spawn_run(const char *self, const run_spec &spec, int turns, int warm
             setenv("GOMP_SPINCOUNT", "300000", 1);
         }
         std::string m = std::to_string(spec.mode), t = std::to_string(turns), w = std::to_string(warm);
-        execl(self, self, "--run", m.c_str(), t.c_str(), w.c_str(), spec.heavy_only ? "heavy" : "all",
-              (char *)nullptr);
+        if (spec.heavy_only)
+            execl(self, self, "--run", m.c_str(), t.c_str(), w.c_str(), "heavy", "1", (char *)nullptr);
+        else
+            execl(self, self, "--run", m.c_str(), t.c_str(), w.c_str(), "all", (char *)nullptr);
         _exit(127);
     }
     close(out[1]);
@@ -802,6 +823,7 @@ run_result spawn_run(const char *self, const run_spec &spec, int turns, int warm
         std::istringstream fields(line);
         std::string name;
         double seconds = 0, present = 0;
+        int timed = 0;
         if (!(fields >> name >> seconds >> present))
             continue;
         if (name == "startup") {
@@ -809,6 +831,7 @@ run_result spawn_run(const char *self, const run_spec &spec, int turns, int warm
         } else {
             result.rows.emplace_back(name, seconds);
             result.present.push_back(present);
+            result.timed.push_back(fields >> timed ? timed : turns);
         }
     }
     result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !result.rows.empty();
@@ -879,12 +902,12 @@ double median_of(std::vector<double> v)
 // The median of the rounds' turns per second of one row (`row` in each
 // run's rows: 0 for a heavy-only run's heavy, 1 for its heavy-mixed), over
 // the runs that have it.
-double row_rate(const std::vector<const run_result *> &rounds, size_t row, int turns)
+double row_rate(const std::vector<const run_result *> &rounds, size_t row)
 {
     std::vector<double> rates;
     for (const run_result *r : rounds)
         if (r->ok && row < r->rows.size() && r->rows[row].second > 0)
-            rates.push_back(turns / r->rows[row].second);
+            rates.push_back(r->timed[row] / r->rows[row].second);
     return median_of(rates);
 }
 
@@ -930,7 +953,7 @@ int run_table(const char *self, int turns, int warm, int rounds)
     for (size_t row = 0; row < runs[0].rows.size(); row++) {
         std::printf("%-30s", runs[0].rows[row].first.c_str());
         for (size_t c = 0; c < columns; c++)
-            std::printf(" %7.1f", row_rate(column_rounds(runs, c, columns), row, turns));
+            std::printf(" %7.1f", row_rate(column_rounds(runs, c, columns), row));
         std::printf("\n");
     }
     std::printf("%-30s", "start-up, seconds");
@@ -951,7 +974,7 @@ int run_table(const char *self, int turns, int warm, int rounds)
             std::vector<double> present;
             for (const run_result *r : column_rounds(runs, c, columns))
                 if (row < r->present.size())
-                    present.push_back(r->present[row] * 1000.0 / turns);
+                    present.push_back(r->present[row] * 1000.0 / r->timed[row]);
             std::printf(" %7.2f", median_of(present));
         }
         std::printf("\n");
@@ -1005,11 +1028,14 @@ int run_table(const char *self, int turns, int warm, int rounds)
         for (size_t r = 0; r < std::size(rows); r++) {
             std::printf("%-30s", rows[r].name);
             for (size_t c = 0; c < columns; c++)
-                std::printf(" %7.1f", row_rate(column_rounds(heavy_runs, r * columns + c, cells), scene, turns));
+                std::printf(" %7.1f", row_rate(column_rounds(heavy_runs, r * columns + c, cells), scene));
             std::printf("\n");
         }
     }
-    std::printf("\nbusy: spin loops pinned to the last processors of the run's own; the other half: the run "
+    std::printf("\nthese rows: the heavy scenes alone, each timed over %d turns or on, up to 200, until a second "
+                "has passed\n",
+                turns);
+    std::printf("busy: spin loops pinned to the last processors of the run's own; the other half: the run "
                 "held to the processors the half busy rows leave free (\"half busy\" there: the neighbours on the "
                 "half it leaves, which on a shared host can slow the other half too)\n");
     std::printf("goals for heavy: 120 turns/s or more on 8 processors, 30 or more on 2; with 1 busy, 75%% of "
@@ -1028,7 +1054,8 @@ int main(int argc, char **argv)
     // The children inherit the variable and hold themselves to it too.
     bench_isa_cap_from_env();
     if (argc >= 5 && strcmp(argv[1], "--run") == 0)
-        return run_child(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), argc >= 6 && strcmp(argv[5], "heavy") == 0);
+        return run_child(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), argc >= 6 && strcmp(argv[5], "heavy") == 0,
+                         argc >= 7 ? atof(argv[6]) : 0);
     if (argc >= 2 && strcmp(argv[1], "--soak") == 0)
         return run_soak(argc >= 3 ? atoi(argv[2]) : 3600);
     int turns = argc >= 2 ? atoi(argv[1]) : 40;

@@ -7,7 +7,8 @@
 //
 //   show_bench [TURNS [WARM [ROUNDS]]]
 //                                 the table (TURNS timed turns per preset,
-//                                 after WARM untimed ones; 40 and 8), each
+//                                 after WARM untimed ones; 40 and 8; the
+//                                 heavy scenes a second at least), each
 //                                 cell the median of ROUNDS runs (3)
 //   show_bench --soak SECONDS     the show over and over (tools/soak.sh)
 //   show_bench --run MODE TURNS WARM [heavy|all [SECONDS]]
@@ -16,8 +17,9 @@
 //                                 row and of them presenting, the turns
 //                                 timed, the start-up and, after "# ", the
 //                                 present and the music feed's line; with
-//                                 SECONDS a row times on past TURNS until
-//                                 that long has passed (200 turns at most)
+//                                 SECONDS the heavy scenes time on past
+//                                 TURNS until that long has passed (200
+//                                 turns at most)
 //
 // Every run waits as the engine ships (platform/plat_waits.h: passive
 // waits, unless OMP_WAIT_POLICY or GOMP_SPINCOUNT is set). BENCH_ISA_CAP
@@ -28,11 +30,11 @@
 // with the busy half's neighbours running beside it), and under
 // two other wait policies (passive set by hand, and libgomp's own long
 // spin) for comparison. The start-up time (from main to the first turn) of every
-// run is printed too. Those runs time each heavy scene for a second at
-// least (TURNS turns, or on up to 200 while a second has not passed): 40
-// turns of a heavy scene on eight processors are a fifth of a second, and
-// over so short a time this host's pace alone moved a row by a third from
-// one round to the next.
+// run is printed too. Every run of the table times each heavy scene for a
+// second at least (TURNS turns, or on up to 200 while a second has not
+// passed): 40 turns of a heavy scene on eight processors are a fifth of a
+// second, and over so short a time this host's pace alone moved a row by
+// a third from one round to the next.
 //
 // The heavy-mixed scene hears the show's music: the timeline's music,
 // decoded as the sound slots decode it, goes into the audio capture's
@@ -215,6 +217,7 @@ struct segment {
     void (*start)(int32_t time, int turns) = nullptr;  // after the scene is inserted
     void (*turn)(int turn) = nullptr;                    // before every turn of the segment
     void (*finish)() = nullptr;                          // after its last timed turn
+    bool heavy = false;  // timed on past the run's turns (driver_state::least_seconds)
 };
 
 // The driver's state; engine thread only (the hook), read by the process
@@ -223,7 +226,7 @@ struct driver_state {
     std::vector<segment> segments;
     size_t current = 0;
     int turns = 40, warm = 8;
-    double least_seconds = 0;     // a row times on past `turns` until this long has passed...
+    double least_seconds = 0;     // a heavy row times on past `turns` until this long has passed...
     int most_turns = 0;           // ... up to this many turns
     bool heavy_only = false;      // the heavy scenes alone
     int phase_turn = -1;          // turns played in the current segment; -1 before its jump
@@ -486,10 +489,11 @@ void segments_from_timeline()
             driver.segments.push_back({time, name, nullptr});
         last = time;
     }
-    // The heavy scenes play on after the show's last preset.
-    driver.segments.push_back({last + 10000, "heavy", heavy_scene});
+    // The heavy scenes play on after the show's last preset, 250 turns
+    // of show time apart (room for 200 timed turns after the untimed ones).
+    driver.segments.push_back({last + 10000, "heavy", heavy_scene, -1, nullptr, nullptr, nullptr, true});
     driver.segments.push_back({last + 20000, "heavy-mixed", heavy_mixed_scene, -1, music_feed_start,
-                               music_feed_turn, music_feed_finish});
+                               music_feed_turn, music_feed_finish, true});
     if (!driver.heavy_only)
         driver.segments.push_back({last + 30000, "geneviz+ms-dos", generative_scene, generative_warm,
                                    geneviz_controllers_record, geneviz_notes, geneviz_report});
@@ -515,7 +519,7 @@ void bench_hook()
         if (s.scene)
             records_insert_preset_text(s.time, s.scene);
         if (s.start)
-            s.start(s.time, (s.warm < 0 ? d.warm : s.warm) + std::max(d.turns, d.most_turns));
+            s.start(s.time, (s.warm < 0 ? d.warm : s.warm) + (s.heavy ? d.most_turns : d.turns));
         d.phase_turn = 0;
         d.started = steady::now();  // without untimed turns the timing starts here
         d.present_started = engine_present_seconds;
@@ -534,7 +538,7 @@ void bench_hook()
     if (timed < d.turns)
         return;
     const double seconds = std::chrono::duration<double>(steady::now() - d.started).count();
-    if (seconds < d.least_seconds && timed < d.most_turns)
+    if (s.heavy && seconds < d.least_seconds && timed < d.most_turns)
         return;
     d.seconds.push_back(seconds);
     d.timed.push_back(timed);
@@ -749,7 +753,8 @@ enum run_waits { waits_shipped, waits_passive, waits_library };
 // One child run: the render mode, the processors it is held to (the first
 // `cores` of ours; 0: all of them, or the other half with `other_half`),
 // `busy` neighbours pinned to the last of those processors, and the heavy
-// scenes alone with `heavy_only` (each timed for a second at least).
+// scenes alone with `heavy_only`. Either way the heavy scenes time a
+// second at least.
 struct run_spec {
     int mode = 0, cores = 0, busy = 0;
     bool other_half = false, heavy_only = false;
@@ -796,10 +801,8 @@ run_result spawn_run(const char *self, const run_spec &spec, int turns, int warm
             setenv("GOMP_SPINCOUNT", "300000", 1);
         }
         std::string m = std::to_string(spec.mode), t = std::to_string(turns), w = std::to_string(warm);
-        if (spec.heavy_only)
-            execl(self, self, "--run", m.c_str(), t.c_str(), w.c_str(), "heavy", "1", (char *)nullptr);
-        else
-            execl(self, self, "--run", m.c_str(), t.c_str(), w.c_str(), "all", (char *)nullptr);
+        execl(self, self, "--run", m.c_str(), t.c_str(), w.c_str(), spec.heavy_only ? "heavy" : "all", "1",
+              (char *)nullptr);
         _exit(127);
     }
     close(out[1]);
@@ -916,8 +919,9 @@ int run_table(const char *self, int turns, int warm, int rounds)
     const int modes[] = {0, 2, 4};
     const int all = (int)cpus_ours().size();
     const int core_counts[] = {all, 2};
-    std::printf("show_bench: 1920x1080, fixed 40 ms step, no limiter; %d timed turns per row after %d\n", turns,
-                warm);
+    std::printf("show_bench: 1920x1080, fixed 40 ms step, no limiter; %d timed turns per row after %d (the heavy "
+                "scenes: on, up to 200, until a second has passed)\n",
+                turns, warm);
     std::printf("machine: %s\n", machine_line().c_str());
     std::printf("columns: render mode / processors (OpenMP team and workers held to them)\n");
     std::printf("waits as shipped: %s\n", waits_line().c_str());
@@ -1032,9 +1036,7 @@ int run_table(const char *self, int turns, int warm, int rounds)
             std::printf("\n");
         }
     }
-    std::printf("\nthese rows: the heavy scenes alone, each timed over %d turns or on, up to 200, until a second "
-                "has passed\n",
-                turns);
+    std::printf("\nthese rows: the heavy scenes alone\n");
     std::printf("busy: spin loops pinned to the last processors of the run's own; the other half: the run "
                 "held to the processors the half busy rows leave free (\"half busy\" there: the neighbours on the "
                 "half it leaves, which on a shared host can slow the other half too)\n");

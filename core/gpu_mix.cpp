@@ -4,7 +4,7 @@
 //
 // Threads: engine thread. The byte modes run in parallel over the frame in
 // static parts (every byte is its own, so any team gives the same frame);
-// modes 2, 8 and 9 split the rows into four bands on a team of four.
+// modes 2, 8 and 9 run their rows over the team.
 #include "core/gpu_pass.h"
 
 #include "core/core_state.h"
@@ -48,19 +48,12 @@ static inline uint8_t byte_blend(int a, int b, int w)
     return (uint8_t)(a + (((b - a) * w) >> 8));
 }
 
-// The bands of modes 2, 8 and 9: four runs of whole rows, the last taking
-// whatever rows are left over, so every row is covered. The whole team
-// opens the loop (four take a band): a team of four would make the OpenMP
-// runtime end the rest of the pool and start it again at the next loop.
+// Modes 2, 8 and 9: fn(first, last) over the pixels of each row, the rows
+// over the whole team (each pixel is its own).
 template <typename Fn>
-static void in_four_bands(Fn fn)
+static void in_rows(Fn fn)
 {
-    int64_t rows = y_res / 4;
-    rows_for(0, 4, [&](int64_t k) {
-        int64_t first = rows * k;
-        int64_t last = k == 3 ? y_res : first + rows;
-        fn(first * x_res, last * x_res);
-    });
+    rows_for(0, y_res, [&](int64_t y) { fn(y * x_res, (y + 1) * x_res); });
 }
 
 // The byte modes: a[i] = f(a[i], b[i]) for every byte, in blocks of 16 KiB
@@ -107,7 +100,7 @@ static void mix_lumashade(uint8_t *a, const uint8_t *b, int l)
     const auto *table = static_cast<const uint8_t *>(frame_pool[pool_coltab]);
     if (!table)
         return;
-    in_four_bands([&](int64_t begin, int64_t end) {
+    in_rows([&](int64_t begin, int64_t end) {
         for (int64_t p = begin; p < end; p++) {
             int j = (int)(lumashade_row[6 * l + luma_sum(b + 4 * p)] >> 8);
             const uint8_t *row = table + (size_t)(127 - j) * 256;
@@ -180,7 +173,7 @@ static void mix_offset(const uint8_t *a, const uint8_t *b, uint8_t *second, int 
 
 static void mix_lumacut(uint8_t *a, const uint8_t *b, int l, bool inverted)
 {
-    in_four_bands([&](int64_t begin, int64_t end) {
+    in_rows([&](int64_t begin, int64_t end) {
         for (int64_t p = begin; p < end; p++) {
             int s = luma_sum(b + 4 * p);
             if (inverted ? s < 3 * l : s > 765 - 3 * l)

@@ -1,13 +1,14 @@
 // The steps of the frame mix that work on whole frames without a fader:
 // the render history, the effect rows and the output stage.
 //
-// Threads: engine thread, inside mixer_do; the output shader splits its
-// frame over OpenMP threads.
+// Threads: engine thread, inside mixer_do; the whole-frame steps run their
+// rows over the row loops' team.
 #include "mixer/mixer_do.h"
 
 #include "core/core_state.h"
 #include "core/crand.h"
 #include "core/engine_settings.h"
+#include "core/frame_pool.h"
 #include "core/rows.h"
 
 #include <algorithm>
@@ -79,18 +80,21 @@ void mixer_effect_rows(int32_t ms)
     int64_t skip = m.effect_row_size % n;
     if (skip < 0)
         skip += n;
-    int64_t s = 0;
-    for (int64_t row = 0; row < y_res; row++) {
+    // The k-th pixel written goes to d + k; row r reads on from
+    // r (x_res + skip), its pixels one after another (all modulo the
+    // frame), so every row can start on its own.
+    const int64_t stride = ((int64_t)x_res + skip) % n;
+    rows_for(0, y_res, [=](int64_t row) {
+        int64_t s = row * stride % n, to = (d + row * x_res) % n;
         for (int32_t x = 0; x < x_res; x++) {
-            dst[d] = src[s];
-            if (++d == n)
-                d = 0;
+            dst[to] = src[s];
+            if (++to == n)
+                to = 0;
             if (++s == n)
                 s = 0;
         }
-        s = (s + skip) % n;
-    }
-    memcpy(mix_frame, dst, frame_bytes());
+    });
+    frame_copy(mix_frame, dst);
 }
 
 // The pixel at (x, y) becomes the one at (x - sx, y + sy): the picture
@@ -103,42 +107,49 @@ static void mixer_output_shift(int32_t sx, int32_t sy)
         return;
     sx = ((sx % x_res) + x_res) % x_res;
     sy = ((sy % y_res) + y_res) % y_res;
-    for (int32_t y = 0; y < y_res; y++) {
+    rows_for(0, y_res, [=](int64_t y) {
         const uint32_t *from = src + (size_t)((y + sy) % y_res) * x_res;
         uint32_t *to = dst + (size_t)y * x_res;
         memcpy(to, from + (x_res - sx), (size_t)sx * 4);
         memcpy(to + sx, from, (size_t)(x_res - sx) * 4);
-    }
+    });
     std::swap(out_frame, frame_pool[pool_scratch]);
 }
 
 // Every byte, the fourth too, scaled by the same byte of the shader
-// picture; four bands of pixels in parallel.
+// picture; the rows in parallel. The row's bytes come in as locals: a
+// byte store may alias anything, and a loop that read them through the
+// capture would load them again after every store.
 static void mixer_output_shader(const uint8_t *shade)
 {
     auto *bytes = static_cast<uint8_t *>(out_frame);
-    int64_t pixels = (int64_t)x_res * y_res;
-    int64_t band = pixels / 4;
-    rows_for(0, 4, [&](int64_t k) {
-        int64_t begin = band * k * 4;
-        int64_t end = (k == 3 ? pixels : band * (k + 1)) * 4;
-        for (int64_t i = begin; i < end; i++)
-            bytes[i] = (uint8_t)((bytes[i] * shade[i]) >> 8);
+    const size_t row_bytes = (size_t)x_res * 4;
+    rows_for(0, y_res, [=](int64_t y) {
+        uint8_t *out = bytes + (size_t)y * row_bytes;
+        const uint8_t *by = shade + (size_t)y * row_bytes;
+#pragma omp simd
+        for (size_t i = 0; i < row_bytes; i++)
+            out[i] = (uint8_t)((out[i] * by[i]) >> 8);
     });
 }
 
 static void mixer_master_levels(int32_t level)
 {
     level = std::clamp(level, 0, 255);
-    auto *px = static_cast<uint32_t *>(out_frame);
-    size_t n = (size_t)x_res * y_res;
-    for (size_t i = 0; i < n; i++) {
-        uint32_t p = px[i];
-        uint32_t b = ((p & 0xFF) * level) >> 8;
-        uint32_t g = (((p >> 8) & 0xFF) * level) >> 8;
-        uint32_t r = (((p >> 16) & 0xFF) * level) >> 8;
-        px[i] = r << 16 | g << 8 | b;
-    }
+    auto *frame = static_cast<uint32_t *>(out_frame);
+    const size_t w = (size_t)x_res;
+    const uint32_t k = (uint32_t)level;
+    rows_for(0, y_res, [=](int64_t y) {
+        uint32_t *px = frame + (size_t)y * w;
+#pragma omp simd
+        for (size_t i = 0; i < w; i++) {
+            const uint32_t p = px[i];
+            const uint32_t b = ((p & 0xFF) * k) >> 8;
+            const uint32_t g = (((p >> 8) & 0xFF) * k) >> 8;
+            const uint32_t r = (((p >> 16) & 0xFF) * k) >> 8;
+            px[i] = r << 16 | g << 8 | b;
+        }
+    });
 }
 
 static void mixer_scanline_blank(int32_t top, int32_t bottom)

@@ -1,6 +1,6 @@
 // The stage fader blend (see posteffects_blend.h). Per-byte modes run
 // rows in parallel with the byte formula in 16-bit lanes the compiler
-// vectorises; the key and cut modes split the frame into four bands.
+// vectorises; the key and cut modes run rows in parallel too.
 #include "posteffects/posteffects_blend.h"
 
 #include "core/core_state.h"
@@ -102,15 +102,10 @@ static int32_t posteffects_sum(uint32_t p)
     return (int32_t)((p & 255) + (p >> 8 & 255) + (p >> 16 & 255));
 }
 
-// f(y0, y1) over four bands of floor(y_res / 4) rows; the last band takes
-// the rows a height not divisible by four leaves over.
+// f(y, y + 1) for every row, the rows over the whole team.
 template <class F> static void posteffects_bands(F f)
 {
-    const int32_t band = y_res / 4;
-    rows_for(0, 4, [&](int64_t b) {
-        const int32_t k = (int32_t)b;
-        f(band * k, k == 3 ? y_res : band * (k + 1));
-    });
+    rows_for(0, y_res, [&](int64_t y) { f((int32_t)y, (int32_t)y + 1); });
 }
 
 // B's pixel replaces A's where `take` holds for B's sum; written as a

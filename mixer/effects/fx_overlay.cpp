@@ -3,8 +3,8 @@
 // draw a picture (fade, rgb_split, flash, pic, pic2). The spectrum figures
 // live in fx_overlay_fft.cpp.
 //
-// Threads: engine thread; flash and the pictures split their four bands
-// of rows over an OpenMP team, fade and rgb_split their rows.
+// Threads: engine thread; fade, rgb_split and flash run their rows over
+// the team, and the pictures' blits theirs.
 #include "mixer/effects/fx_scene.h"
 
 #include "core/core_state.h"
@@ -176,25 +176,18 @@ void fx_scene_overlay_flash(uint32_t *frame, uint32_t *, int32_t level, int32_t 
         add[1] = (uint32_t)((int64_t)level * ((param >> 8) & 255) / 2047);
         add[2] = (uint32_t)((int64_t)level * (param & 255) / 2047);
     }
-    const int32_t q = y_res >> 2;
-    const size_t w = (size_t)x_res * 4;
-    // Four bands; the last one takes the rows a division by four leaves.
-    rows_for(0, 4, [&](int64_t band) {
-        const int32_t b = (int32_t)band;
-        const int32_t end = b == 3 ? y_res : (b + 1) * q;
-        // The byte loop reads locals: a byte store may alias anything, so
-        // a loop that read the captures would load them again after every
-        // store and would not vectorise.
-        const size_t bytes = w;
-        const uint32_t add_b = add[0], add_g = add[1], add_r = add[2];
-        for (int32_t y = b * q; y < end; y++) {
-            auto *p = reinterpret_cast<uint8_t *>(frame + (size_t)y * x_res);
+    // The byte loop reads locals: a byte store may alias anything, so a
+    // loop that read the captures would load them again after every store
+    // and would not vectorise.
+    const size_t bytes = (size_t)x_res * 4;
+    const uint32_t add_b = add[0], add_g = add[1], add_r = add[2];
+    rows_for(0, y_res, [=](int64_t y) {
+        auto *p = reinterpret_cast<uint8_t *>(frame + (size_t)y * x_res);
 #pragma omp simd
-            for (size_t i = 0; i < bytes; i += 4) {
-                p[i] = (uint8_t)std::min<uint32_t>(255, p[i] + add_b);
-                p[i + 1] = (uint8_t)std::min<uint32_t>(255, p[i + 1] + add_g);
-                p[i + 2] = (uint8_t)std::min<uint32_t>(255, p[i + 2] + add_r);
-            }
+        for (size_t i = 0; i < bytes; i += 4) {
+            p[i] = (uint8_t)std::min<uint32_t>(255, p[i] + add_b);
+            p[i + 1] = (uint8_t)std::min<uint32_t>(255, p[i + 1] + add_g);
+            p[i + 2] = (uint8_t)std::min<uint32_t>(255, p[i + 2] + add_r);
         }
     });
 }

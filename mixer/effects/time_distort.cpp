@@ -154,11 +154,11 @@ void time_distort(int32_t level, void *frame)
         e[m] = ring_entry((time_distort_index + ring_entries - 1 - m) % ring_entries);
     if (type < 0 || type > 3)
         return;
-    // Four runs; the last one takes what the quarters leave over.
-    const size_t n = frame_pixels(), run = n / 4;
+    // The rows over the team; each pixel is its own.
+    const size_t w = (size_t)x_res;
     const bool fast = type == 2;
-    rows_for(0, 4, [&](int64_t r) {
-        for (size_t i = run * (size_t)r, end = r == 3 ? n : i + run; i < end; i++) {
+    rows_for(0, y_res, [&](int64_t y) {
+        for (size_t i = (size_t)y * w, end = i + w; i < end; i++) {
             const uint32_t v = map[i];
             out[i] = fast ? e[v >> 4][i] : blend_bytes(e[v >> 4][i], e[(v >> 4) + 1][i], v & 15);
         }

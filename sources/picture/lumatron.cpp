@@ -12,6 +12,7 @@
 #include "sources/picture/lumatron.h"
 
 #include "core/core_state.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "gfxlib/gfx_blit.h"
 #include "mixer/mixer.h"
@@ -70,9 +71,16 @@ void lumatron_layer(uint32_t *frame, uint32_t *layer, const uint8_t *luma, const
                     uint32_t hi, int32_t x, int32_t y)
 {
     const uint8_t min = (uint8_t)lo, max = (uint8_t)hi;
-    const int64_t n = (int64_t)x_res * y_res;
-    for (int64_t i = 0; i < n; i++)
-        layer[i] = luma[i] >= min && luma[i] <= max ? pixels[i] | 0xFF000000u : 0;
+    const size_t w = (size_t)x_res;
+    rows_for(0, y_res, [=](int64_t row) {
+        const size_t first = (size_t)row * w;
+        uint32_t *out = layer + first;
+        const uint8_t *l = luma + first;
+        const uint32_t *in = pixels + first;
+#pragma omp simd
+        for (size_t i = 0; i < w; i++)
+            out[i] = l[i] >= min && l[i] <= max ? in[i] | 0xFF000000u : 0;
+    });
     picture pic{};
     pic.kind = gfx_kind_32bit, pic.width = x_res, pic.height = y_res;
     pic.pixels = reinterpret_cast<uint8_t *>(layer);

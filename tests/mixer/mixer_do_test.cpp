@@ -442,6 +442,45 @@ TEST_F(mixer_do_test, sequences_play_their_entries_in_turn)
 
 }  // namespace
 
+// The effect rows: the k-th pixel written lands k past the start (row
+// start, column pos) and row r reads on from r (width + size), both
+// modulo the frame, the rows each started on their own.
+TEST(mixer_effect_rows, every_row_starts_where_the_rows_before_it_left_off)
+{
+    constexpr int32_t w = 16, h = 12, n = w * h;
+    struct rows_case {
+        int32_t start, pos, size;
+    };
+    const rows_case cases[] = {
+        {0, 0, 5}, {3, 7, 0}, {11, 15, 200}, {5, 1, -5}, {0, 9, n - 1}, {7, 0, 3 * n + 2},
+    };
+    frame_size_guard size(w, h);
+    void *saved_mix = mix_frame, *saved_scratch = frame_pool[pool_scratch];
+    for (const rows_case &c : cases) {
+        std::vector<uint32_t> frame(n), scratch(n);
+        for (uint32_t i = 0; i < (uint32_t)n; i++)
+            frame[i] = i;
+        mix_frame = frame.data();
+        frame_pool[pool_scratch] = scratch.data();
+        mixer_state = mixer_state_record{};
+        mixer_state.effect_row_start_add = c.start;
+        mixer_state.effect_row_pos_add = c.pos;
+        mixer_state.effect_row_size = c.size;
+        mixer_effect_rows(1);
+        ASSERT_EQ(mixer_state.effect_row_start, c.start);
+        ASSERT_EQ(mixer_state.effect_row_pos, c.pos);
+        const int64_t skip = ((int64_t)c.size % n + n) % n, first = (int64_t)c.start * w + c.pos;
+        for (int64_t k = 0; k < n; k++) {
+            const int64_t r = k / w, x = k % w;
+            ASSERT_EQ(frame[(size_t)((first + k) % n)], (uint32_t)((r * (w + skip) + x) % n))
+                << "start " << c.start << " pos " << c.pos << " size " << c.size << ", pixel " << k;
+        }
+    }
+    mixer_state = mixer_state_record{};
+    mix_frame = saved_mix;
+    frame_pool[pool_scratch] = saved_scratch;
+}
+
 // The output shift at a frame wide enough for 10 pixels.
 TEST(mixer_output_shift, ten_pixels_move_right_and_up_and_wrap)
 {

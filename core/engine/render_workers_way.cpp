@@ -5,14 +5,16 @@
 namespace {
 constexpr int counted = render_way_chooser::probe_turns;
 constexpr int block_length = render_way_chooser::settle_turns + counted;
-static_assert(counted % 2 == 1, "both sides count the same mix of even and odd turns");
+static_assert(counted % 2 == 0, "each side counts as many even turns as odd");
 
+// The mean of the middle two: of turns that alternate fast and slow, one
+// of each.
 double render_way_median(const double *samples)
 {
     double sorted[counted];
     std::copy_n(samples, counted, sorted);
     std::sort(sorted, sorted + counted);
-    return sorted[counted / 2];
+    return (sorted[counted / 2 - 1] + sorted[counted / 2]) / 2;
 }
 
 // The kept way's turns and the other way's block are in: keep the faster.

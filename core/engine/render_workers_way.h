@@ -22,9 +22,12 @@
 //   after it (a clip's decoding thread held back by the parts' threads
 //   catches up then), and a way timed right after the other would pay the
 //   other's debt. The kept way's turns and the block's counted ones are as
-//   many and odd in number, so both count the same mix of even and odd
-//   turns (a clip decodes every other turn). The kept way is not run again
-//   for the probe: its last turns are its time in the scene as it is now;
+//   many and even in number, as many even turns as odd, and each median
+//   is the mean of the middle two: a clip decodes every other turn, and
+//   where one way hides the decode beside other work and the other does
+//   not, an odd count (two decoding turns of three) set the steady way
+//   against the decoding turns alone. The kept way is not run again for
+//   the probe: its last turns are its time in the scene as it is now;
 // - a new scene (a channel changed its source) after the first probe
 //   starts mode 0's way and is probed in its own turns, a few turns after
 //   it starts: what the scene before found says little about it. Its
@@ -52,10 +55,10 @@ struct render_way_chooser {
     // Turns in parts before the first probe (the last probe_turns of them
     // are the parts' time at it).
     static constexpr int warm_turns = 10;
-    // A probe's block: turns that settle, then the turns counted (an odd
+    // A probe's block: turns that settle, then the turns counted (an even
     // number, and as many of the kept way's last turns: see above).
     static constexpr int settle_turns = 1;
-    static constexpr int probe_turns = 3;
+    static constexpr int probe_turns = 4;
     // Turns of a new scene before its probe.
     static constexpr int scene_turns = 1;
     // Seconds between probes while the kept way's time holds.

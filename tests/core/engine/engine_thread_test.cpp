@@ -178,14 +178,16 @@ TEST_P(render_way_scene_test, a_new_source_starts_mode_0s_way_and_probes_the_par
     for (int turn = 0; turn < 30; turn++)
         engine_loop_turn();
     mixer_channels[1].source = 1;
+    const size_t block = render_way_chooser::settle_turns + render_way_chooser::probe_turns;
+    const std::string want = "o" + std::string(block, 'P') + std::string(block, 'o');
     std::string ways;
-    for (int turn = 0; turn < 9; turn++) {
+    while (ways.size() < want.size()) {
         engine_loop_turn();
         ways += render_workers_way() == render_way::parts ? 'P' : 'o';
     }
     render_workers_stop();
     omp_set_num_threads(saved_team);
-    EXPECT_EQ(ways, "oPPPPoooo");
+    EXPECT_EQ(ways, want);
 }
 
 INSTANTIATE_TEST_SUITE_P(threaded_modes, render_way_scene_test, ::testing::Values(2, 4));

@@ -125,6 +125,33 @@ TEST(render_way, a_source_working_every_other_turn_weighs_on_both_ways_alike)
         }
 }
 
+// Parts can hide that decode beside the other channels' work, so their
+// turns hold steady while mode 0's way alternates: the probe must set the
+// parts against the mean of a fast and a slow turn, on whichever turn the
+// decode falls.
+TEST(render_way, a_way_that_alternates_is_set_against_a_steady_one_by_its_mean)
+{
+    struct alternating_row {
+        double parts, fast, slow;  // one team: fast and slow turns in turn
+        render_way kept;
+    };
+    const alternating_row rows[] = {
+        {0.0065, 0.0052, 0.0076, render_way::one_team},  // one team 6.4 ms on the mean
+        {0.0055, 0.0056, 0.0076, render_way::parts},     // one team 6.6 ms: the parts win clearly
+    };
+    for (const alternating_row &r : rows)
+        for (int decode_on : {0, 1}) {
+            int turn = 0;
+            auto times = [&](render_way way, double) {
+                const bool decoding = turn++ % 2 == decode_on;
+                return way == render_way::parts ? r.parts : decoding ? r.slow : r.fast;
+            };
+            const show_run run = run_show(times, 2.0);
+            EXPECT_GT(share_of(run, r.kept, 0.5, 2.0), 0.9)
+                << r.parts << " against " << r.fast << "/" << r.slow << ", decoding on turns " << decode_on << " of 2";
+        }
+}
+
 // Parts that hold a clip's decoding thread back leave its catching up to
 // the next turn, whichever way that turn takes: run on, the parts pay it
 // every turn. The probe must charge it to the parts, not to the way that

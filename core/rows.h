@@ -213,6 +213,21 @@ template <class Body> inline void rows_for_simd(int64_t begin, int64_t end, Body
         body(i);
 }
 
+// out[i] = f(in[i]) for the w elements of each of `rows` rows (out may be
+// in), the rows over the threads. The row's pointers are locals of the
+// loop: a byte store may alias anything, and a loop that read them through
+// a capture would load them again after every store and not vectorise.
+template <class Out, class In, class F> inline void rows_map(Out *out, const In *in, size_t w, int64_t rows, F f)
+{
+    rows_for(0, rows, [=](int64_t y) {
+        Out *o = out + (size_t)y * w;
+        const In *p = in + (size_t)y * w;
+#pragma omp simd
+        for (size_t i = 0; i < w; i++)
+            o[i] = f(p[i]);
+    });
+}
+
 // body(i) for every i in [begin, end), in blocks of `chunk` that the
 // threads take as they come free: a thread the system wakes late does not
 // hold the loop up.

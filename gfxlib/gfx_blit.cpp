@@ -278,14 +278,7 @@ void gfx_luma(uint8_t *dst, const uint32_t *frame)
 {
     if (!dst || !frame || x_res <= 0 || y_res <= 0)
         return;
-    const size_t w = (size_t)x_res;
-    rows_for(0, y_res, [=](int64_t y) {
-        uint8_t *out = dst + (size_t)y * w;
-        const uint32_t *in = frame + (size_t)y * w;
-#pragma omp simd
-        for (size_t i = 0; i < w; i++)
-            out[i] = (uint8_t)gfx_pixel_luma(in[i]);
-    });
+    rows_map(dst, frame, (size_t)x_res, y_res, [](uint32_t p) { return (uint8_t)gfx_pixel_luma(p); });
 }
 
 int gfx_input_picture(int slot, int32_t choice, picture *out, const picture *pic, int have)

@@ -137,18 +137,12 @@ static void mixer_master_levels(int32_t level)
 {
     level = std::clamp(level, 0, 255);
     auto *frame = static_cast<uint32_t *>(out_frame);
-    const size_t w = (size_t)x_res;
     const uint32_t k = (uint32_t)level;
-    rows_for(0, y_res, [=](int64_t y) {
-        uint32_t *px = frame + (size_t)y * w;
-#pragma omp simd
-        for (size_t i = 0; i < w; i++) {
-            const uint32_t p = px[i];
-            const uint32_t b = ((p & 0xFF) * k) >> 8;
-            const uint32_t g = (((p >> 8) & 0xFF) * k) >> 8;
-            const uint32_t r = (((p >> 16) & 0xFF) * k) >> 8;
-            px[i] = r << 16 | g << 8 | b;
-        }
+    rows_map(frame, frame, (size_t)x_res, y_res, [k](uint32_t p) {
+        const uint32_t b = ((p & 0xFF) * k) >> 8;
+        const uint32_t g = (((p >> 8) & 0xFF) * k) >> 8;
+        const uint32_t r = (((p >> 16) & 0xFF) * k) >> 8;
+        return r << 16 | g << 8 | b;
     });
 }
 

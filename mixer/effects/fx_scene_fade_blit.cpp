@@ -53,13 +53,7 @@ int32_t fx_scene_fade_stripe_shift_param(const char *text)
 // Every alpha byte 255, so the blit's alpha weight is the level alone.
 void fx_scene_fade_stripe_shift_init(uint32_t *snap)
 {
-    const size_t w = (size_t)x_res;
-    rows_for(0, y_res, [=](int64_t y) {
-        uint32_t *row = snap + (size_t)y * w;
-#pragma omp simd
-        for (size_t i = 0; i < w; i++)
-            row[i] |= 0xFF000000u;
-    });
+    rows_map(snap, snap, (size_t)x_res, y_res, [](uint32_t p) { return p | 0xFF000000u; });
 }
 
 void fx_scene_fade_stripe_shift(uint32_t *dst, uint32_t *snap, const uint32_t *live, int32_t elapsed,

@@ -584,15 +584,7 @@ static void capture_paint(source_ctx *ctx)
         capture_panel_sample(ctx->slot, frame);
     if (engine_time != s.live_clock && capture_live_picture.pixels) {
         auto *live = reinterpret_cast<uint32_t *>(capture_live_picture.pixels);
-        const uint32_t *in = frame;
-        const size_t w = (size_t)x_res;
-        rows_for(0, y_res, [=](int64_t y) {
-            uint32_t *to = live + (size_t)y * w;
-            const uint32_t *from = in + (size_t)y * w;
-#pragma omp simd
-            for (size_t i = 0; i < w; i++)
-                to[i] = from[i] | 0xFF000000u;
-        });
+        rows_map(live, frame, (size_t)x_res, y_res, [](uint32_t p) { return p | 0xFF000000u; });
         s.live_clock = engine_time;
     }
 }

@@ -1,6 +1,6 @@
 // The stage fader blend (see posteffects_blend.h). Per-byte modes run
 // rows in parallel with the byte formula in 16-bit lanes the compiler
-// vectorises; the key and cut modes run rows in parallel too.
+// vectorises; the key and cut modes run their rows in parallel too.
 #include "posteffects/posteffects_blend.h"
 
 #include "core/core_state.h"
@@ -102,20 +102,12 @@ static int32_t posteffects_sum(uint32_t p)
     return (int32_t)((p & 255) + (p >> 8 & 255) + (p >> 16 & 255));
 }
 
-// f(y, y + 1) for every row, the rows over the whole team.
-template <class F> static void posteffects_bands(F f)
-{
-    rows_for(0, y_res, [&](int64_t y) { f((int32_t)y, (int32_t)y + 1); });
-}
-
 // B's pixel replaces A's where `take` holds for B's sum; written as a
 // select so the loop vectorises.
 template <class Keep> static void posteffects_cut(uint32_t *a, const uint32_t *b, Keep take)
 {
-    const size_t w = (size_t)x_res;
-    posteffects_bands([=](int32_t y0, int32_t y1) {
-        const size_t end = (size_t)y1 * w;
-        for (size_t i = (size_t)y0 * w; i < end; i++)
+    posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; i++)
             a[i] = take(posteffects_sum(b[i])) ? b[i] : a[i];
     });
 }
@@ -139,10 +131,8 @@ static void posteffects_lumashade(uint32_t *a, const uint32_t *b, int32_t w, con
     const uint8_t *t = static_cast<const uint8_t *>(frame_pool[pool_coltab]);
     if (!t)
         return;
-    const size_t w1 = (size_t)x_res;
-    posteffects_bands([=](int32_t y0, int32_t y1) {
-        const size_t end = (size_t)y1 * w1;
-        for (size_t i = (size_t)y0 * w1; i < end; i++) {
+    posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; i++) {
             const int32_t e = posteffects_sum(b[i]) / 3 + 2 * w;
             const uint8_t *row = t + (size_t)(127 - k127[e]) * 256;
             const uint32_t p = a[i];

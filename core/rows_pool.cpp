@@ -30,7 +30,7 @@
 //   says the thread waited while it could run, or a gap that long in its
 //   clock reads while it spun; the leader looks at every loop), that
 //   thread rests for a while (5 ms, doubled while it is taken again
-//   within a second, at most 160 ms): it does not spin, and a worker sits
+//   within a second, at most 40 ms): it does not spin, and a worker sits
 //   the loops out, asleep, until the rest is over. The threads on
 //   processors of their own keep spinning and take the blocks; a worker
 //   that shares its processor with a busy program would hold a block for
@@ -45,7 +45,14 @@
 //   stopped every thread's spin and the loops went to OpenMP's team:
 //   beside one busy process a worker of the eight is taken every few
 //   milliseconds, and the heavy scene made 86-109 turns a second where
-//   resting that worker alone makes 132-147.)
+//   resting that worker alone makes 132-147.) The longest rest is
+//   short: the program's own bursts take the workers' processors too (a
+//   new scene's loading turn; in the threaded render modes the parts'
+//   threads, which are OpenMP's, beside the pool's), and rests that grew
+//   to 160 ms through such a burst left the pool three or four of its
+//   seven workers for a dozen turns after it. A worker that shares its
+//   processor with another program is back in 40 ms, is taken again at
+//   once and rests again, at the cost of one block held each time.
 // - While a thread of the program was lately taken the leader asks, every
 //   few milliseconds, how many threads of the whole system run or wait to
 //   run: when those of other programs are at least as many as the team's
@@ -74,7 +81,7 @@ constexpr std::chrono::microseconds rows_pool_spin_most{250};
 // was taken by another program (or a gap this long between two clock reads
 // of a spin, normally a microsecond or two apart).
 constexpr std::chrono::microseconds rows_pool_taken_least{300};
-constexpr std::chrono::milliseconds rows_pool_rest_first{5}, rows_pool_rest_most{160};
+constexpr std::chrono::milliseconds rows_pool_rest_first{5}, rows_pool_rest_most{40};
 constexpr std::chrono::seconds rows_pool_rest_again{1};
 // How often a resting pool asks whether other programs want every processor.
 constexpr std::chrono::milliseconds rows_pool_crowd_every{5};

@@ -64,15 +64,6 @@
 //   team hands some of them to it and waits for it (half the processors
 //   busy: 84-89 turns a second against 62-68 on that team; the pool
 //   resting on a quiet machine, 142-167 against 92-152).
-// - Beside busy programs that leave some processors free, the loops take
-//   as many threads as the processors the others leave (the least count
-//   of the last few asks, while a thread of the program was lately
-//   taken), and the workers numbered past them sleep, looking again every
-//   few milliseconds. With the engine's threads as many as the free
-//   processors the system moves them there; with every worker awake (half
-//   the processors busy) it kept some of them on the processors the busy
-//   programs hold, where they rest, and the rest of the team waited on
-//   the blocks they held: two or three workers of seven took the loops.
 //
 // The leader's wait for the blocks still running follows the same rule
 // (without the hit rate: that wait is as long as a block).
@@ -164,9 +155,6 @@ constinit thread_local rows_waiter rows_pool_waiter;
 // until then the leader asks whether other programs want every processor.
 std::atomic<int64_t> rows_pool_resting_until{0};
 std::atomic<bool> rows_pool_always_serves{false};
-// The threads the leader's loops take now (the leader one of them): a
-// worker numbered past them sleeps.
-std::atomic<int> rows_pool_members{rows_pool_most};
 
 // Whether the system took the thread's processor since its last look.
 bool rows_pool_taken_since(rows_waiter &w)
@@ -215,38 +203,26 @@ bool rows_pool_resting(const rows_waiter &w, rows_clock::time_point now)
     return now.time_since_epoch().count() < w.rest_until;
 }
 
-// Threads of other programs running or waiting to run: the system's count
-// less the leader and the workers awake (the program's other threads count
-// as others'). Returns the count of the latest ask, -1 where the system
-// does not say, and sets `least` to the least of the last few asks (a
-// thread of the program's own, a decoder or the audio, runs now and then;
-// a busy program runs all the time). Asked again at most every
-// rows_pool_crowd_every.
-int rows_pool_others(rows_clock::time_point now, int &least)
+// Whether other programs want every processor of a team of `team`: as
+// many of their threads run or wait to run as the team has threads (the
+// system's count less the leader and the workers awake; the program's
+// other threads count as others'). Asked again at most every
+// rows_pool_crowd_every; true where the system does not say.
+bool rows_pool_crowded(int team, rows_clock::time_point now)
 {
-    constexpr int kept = 4;
     static std::atomic<int64_t> next{0};
-    static std::atomic<int> latest{-1}, lowest{0}, at{0};
-    static std::atomic<int> seen[kept];
+    static std::atomic<bool> crowded{true};
     const int64_t t = now.time_since_epoch().count();
-    if (t >= next.load(std::memory_order_relaxed)) {
-        next.store(t + std::chrono::duration_cast<rows_clock::duration>(rows_pool_crowd_every).count(),
-                   std::memory_order_relaxed);
-        const int runnable = plat_waits_runnable();
-        const auto &pool = rows_pool();
-        const int ours =
-            1 + pool.running.load(std::memory_order_relaxed) - pool.asleep.load(std::memory_order_relaxed);
-        const int others = runnable < 0 ? -1 : std::max(0, runnable - ours);
-        seen[at.fetch_add(1, std::memory_order_relaxed) % kept].store(std::max(others, 0),
-                                                                       std::memory_order_relaxed);
-        int low = others < 0 ? 0 : others;
-        for (const auto &v : seen)
-            low = std::min(low, v.load(std::memory_order_relaxed));
-        latest.store(others, std::memory_order_relaxed);
-        lowest.store(low, std::memory_order_relaxed);
-    }
-    least = lowest.load(std::memory_order_relaxed);
-    return latest.load(std::memory_order_relaxed);
+    if (t < next.load(std::memory_order_relaxed))
+        return crowded.load(std::memory_order_relaxed);
+    next.store(t + std::chrono::duration_cast<rows_clock::duration>(rows_pool_crowd_every).count(),
+               std::memory_order_relaxed);
+    const int runnable = plat_waits_runnable();
+    const auto &pool = rows_pool();
+    const int ours = 1 + pool.running.load(std::memory_order_relaxed) - pool.asleep.load(std::memory_order_relaxed);
+    const bool now_crowded = runnable < 0 || runnable - ours >= team;
+    crowded.store(now_crowded, std::memory_order_relaxed);
+    return now_crowded;
 }
 
 void rows_pool_note(rows_waiter &w, bool hit)
@@ -314,13 +290,6 @@ void rows_pool_serve(int member, uint32_t seen)
             pool.asleep.fetch_sub(1, std::memory_order_relaxed);
             continue;
         }
-        if (member >= rows_pool_members.load(std::memory_order_relaxed)) {
-            pool.asleep.fetch_add(1, std::memory_order_relaxed);
-            std::this_thread::sleep_for(rows_pool_rest_first);
-            pool.asleep.fetch_sub(1, std::memory_order_relaxed);
-            seen = pool.team.generation.load(std::memory_order_acquire);
-            continue;
-        }
         seen = rows_pool_await(pool.team.generation, seen, true);
         if (pool.team.done.load(std::memory_order_acquire))
             return;
@@ -374,16 +343,10 @@ bool rows_pool_loop(int team, int64_t begin, int64_t end, int64_t chunk, void (*
     const rows_clock::time_point now = rows_clock::now();
     rows_pool_look(rows_pool_waiter, false, now);
     if (now.time_since_epoch().count() < rows_pool_resting_until.load(std::memory_order_relaxed) &&
-        !rows_pool_always_serves.load(std::memory_order_relaxed)) {
-        int least = 0;
-        const int others = rows_pool_others(now, least);
-        if (others < 0 || others >= team)
-            return false;
-        team -= std::min(least, team - 1);
-    }
+        !rows_pool_always_serves.load(std::memory_order_relaxed) && rows_pool_crowded(team, now))
+        return false;
     if (!rows_pool_hold())
         return false;
-    rows_pool_members.store(team, std::memory_order_relaxed);
     auto &pool = rows_pool();
     pool.hush.store(false, std::memory_order_relaxed);
     pool.team.size = rows_pool_grow(team);

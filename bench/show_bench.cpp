@@ -751,8 +751,9 @@ pid_t neighbour_start(int cpu)
 enum run_waits { waits_shipped, waits_passive, waits_library };
 
 // One child run: the render mode, the processors it is held to (the first
-// `cores` of ours; 0: all of them, or the other half with `other_half`),
-// `busy` neighbours pinned to the last of those processors, and the heavy
+// `cores` of ours; 0: all of them, or with `other_half` the first half,
+// the one the half busy rows leave free), `busy` neighbours pinned to the
+// last of those processors (of ours with `other_half`), and the heavy
 // scenes alone with `heavy_only`. Either way the heavy scenes time a
 // second at least.
 struct run_spec {
@@ -765,16 +766,21 @@ struct run_spec {
 run_result spawn_run(const char *self, const run_spec &spec, int turns, int warm)
 {
     run_result result;
-    std::vector<int> cpus = cpus_ours();
+    const std::vector<int> ours = cpus_ours();
+    std::vector<int> cpus = ours;
     if (spec.other_half) {
-        cpus.erase(cpus.begin(), cpus.begin() + (long)cpus.size() / 2);
+        cpus.resize(ours.size() - ours.size() / 2);
     } else if (spec.cores > 0 && spec.cores < (int)cpus.size()) {
         cpus.resize((size_t)spec.cores);
     }
     const bool held = spec.other_half || spec.cores > 0;
+    // The neighbours go on the last processors: the run's own, or, held to
+    // the other half, the half the run leaves (where the half busy rows put
+    // them).
+    const std::vector<int> &busy_cpus = spec.other_half ? ours : cpus;
     std::vector<pid_t> neighbours;
-    for (int k = 0; k < spec.busy && k < (int)cpus.size(); k++)
-        neighbours.push_back(neighbour_start(cpus[cpus.size() - 1 - (size_t)k]));
+    for (int k = 0; k < spec.busy && k < (int)busy_cpus.size(); k++)
+        neighbours.push_back(neighbour_start(busy_cpus[busy_cpus.size() - 1 - (size_t)k]));
     int out[2];
     if (pipe(out) != 0)
         return result;
@@ -1038,8 +1044,9 @@ int run_table(const char *self, int turns, int warm, int rounds)
     }
     std::printf("\nthese rows: the heavy scenes alone\n");
     std::printf("busy: spin loops pinned to the last processors of the run's own; the other half: the run "
-                "held to the processors the half busy rows leave free (\"half busy\" there: the neighbours on the "
-                "half it leaves, which on a shared host can slow the other half too)\n");
+                "held to the processors the half busy rows leave free (\"half busy\" there: the half busy rows' "
+                "neighbours beside it, on the half it leaves, which on a shared host can slow the other half "
+                "too)\n");
     std::printf("goals for heavy: 120 turns/s or more on 8 processors, 30 or more on 2; with 1 busy, 75%% of "
                 "quiet\n");
     return 0;

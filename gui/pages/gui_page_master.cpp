@@ -25,21 +25,24 @@ namespace {
 
 // ---- flags ----
 
-template <int32_t *V>
+// A flag of the mixer state, named by its member (a member pointer rather
+// than the field's own address, which not every compiler takes as a
+// template argument).
+template <int32_t mixer_state_record::*F>
 int32_t get_flag()
 {
-    return *V != 0;
+    return mixer_state.*F != 0;
 }
-template <int32_t *V>
+template <int32_t mixer_state_record::*F>
 void set_flag(int32_t v)
 {
-    *V = v != 0;
+    mixer_state.*F = v != 0;
 }
 
 #define MASTER_STATES(name, field, label, help0, help1)                                                        \
     constexpr gui_states_entry name##_entries[2] = {{label "~166~#05#~160~~161~", help0},                      \
                                                     {label "~166~#01#~162~~163~", help1}};                     \
-    gui_rec_states name = {2, -1, get_flag<&mixer_state.field>, set_flag<&mixer_state.field>, name##_entries};
+    gui_rec_states name = {2, -1, get_flag<&mixer_state_record::field>, set_flag<&mixer_state_record::field>, name##_entries};
 
 MASTER_STATES(contrast_gen, contrast_gen, "#03#gen", "M>Cg", "M>CG")
 MASTER_STATES(brightness_gen, brightness_gen, "#03#gen", "M>Bg", "M>BG")

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Compiles the engine's sources and the generators with
-# clang, as tools/fuzz.sh builds them, so the fuzz build keeps building
-# where only g++ builds every day. Sources with wider instruction-set
+# Compiles the engine's sources and the generators with clang, as
+# tools/fuzz.sh builds them, so the fuzz build keeps building where only
+# g++ builds every day. Sources with wider instruction-set
 # clones (functions with a target attribute) are compiled to objects:
 # clang checks the vector arguments of calls between clones and plain
 # functions as it generates code, where g++ does not. The others are only
@@ -31,4 +31,5 @@ if printf '%s\n' "$out" | grep -q '^clang refuses'; then
     printf '%s\n' "$out"
     exit 1
 fi
-echo "clang builds $(printf '%s\n' $wide | wc -l) sources with wider clones and checks $(printf '%s\n' $plain | wc -l) more"
+echo "clang builds $(printf '%s\n' $wide | wc -l) sources with wider clones" \
+    "and checks $(printf '%s\n' $plain | wc -l) more"

@@ -42,7 +42,8 @@ void set_flag(int32_t v)
 #define MASTER_STATES(name, field, label, help0, help1)                                                        \
     constexpr gui_states_entry name##_entries[2] = {{label "~166~#05#~160~~161~", help0},                      \
                                                     {label "~166~#01#~162~~163~", help1}};                     \
-    gui_rec_states name = {2, -1, get_flag<&mixer_state_record::field>, set_flag<&mixer_state_record::field>, name##_entries};
+    gui_rec_states name = {2, -1, get_flag<&mixer_state_record::field>, set_flag<&mixer_state_record::field>,  \
+                           name##_entries};
 
 MASTER_STATES(contrast_gen, contrast_gen, "#03#gen", "M>Cg", "M>CG")
 MASTER_STATES(brightness_gen, brightness_gen, "#03#gen", "M>Bg", "M>BG")

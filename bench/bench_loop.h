@@ -60,17 +60,15 @@ inline void bench_team_loop(benchmark::State &state, size_t bytes, F &&body)
     bench_report(state, team, bytes);
 }
 
-// Times `body` on a frame restored from `pristine` before every run,
-// outside the timing (in-place kernels would otherwise work on their own
-// output); `before` runs outside the timing too, after the restore.
-template <class B, class F>
-inline void bench_restored_loop(benchmark::State &state, void *frame, const void *pristine, size_t bytes, B &&before,
-                                F &&body)
+// Times `body` after `restore` (the frame put back as it was, and what a
+// changing parameter does), which runs outside the timing: in-place
+// kernels would otherwise work on their own output.
+template <class R, class F>
+inline void bench_restored_loop(benchmark::State &state, R &&restore, F &&body)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        memcpy(frame, pristine, bytes);
-        before();
+        restore();
         state.ResumeTiming();
         body();
         benchmark::ClobberMemory();

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <vector>
@@ -81,12 +82,22 @@ struct bench_stage_frames {
     }
 };
 
+// A rectangle of the frame, in pixels.
+struct bench_stage_rect {
+    int x = 0, y = 0, width = bench_stage_width, height = bench_stage_height;
+};
+
 struct bench_stage_case {
     const char *name;
     void (*stage)(source_ctx *);
     std::function<void(posteffect_set &)> setup;
     // Before every run (outside the timing): what a changing parameter does.
     std::function<void(posteffect_set &)> each = [](posteffect_set &) {};
+    // What the stage can write, restored before every run: a stage that
+    // works on a small picture takes microseconds, and restoring the whole
+    // frame (a millisecond, outside the timing) would make a sample of
+    // 0.1 s timed last tens of seconds.
+    bench_stage_rect writes = {};
 };
 
 // The floor the stages are set beside: a plain copy of the frame.
@@ -104,8 +115,18 @@ inline void bench_stage_run(benchmark::State &state, bench_stage_frames &f, cons
     source_ctx c;
     c.params = &f.set;
     c.frame = &f.frame_ptr;
-    bench_restored_loop(state, f.frame_ptr, f.pristine.data(), bench_stage_pixels * 4, [&] { sc.each(f.set); },
-                        [&] { sc.stage(&c); });
+    const bench_stage_rect r = sc.writes;
+    auto *frame = static_cast<uint32_t *>(f.frame_ptr);
+    bench_restored_loop(
+        state,
+        [&] {
+            for (int y = r.y; y < r.y + r.height; y++) {
+                const size_t at = (size_t)y * bench_stage_width + (size_t)r.x;
+                memcpy(frame + at, f.pristine.data() + at, (size_t)r.width * 4);
+            }
+            sc.each(f.set);
+        },
+        [&] { sc.stage(&c); });
     state.SetLabel(sc.name);
     bench_report(state, f.threads, bench_stage_pixels * 4);
 }

@@ -123,8 +123,11 @@ const bench_stage_case stage_cases[] = {
     {"vect grad angle moving", posteffects_stage_vect_grad,
      [](posteffect_set &s) { vect_radial(s), s.grad_vect_type = 3; },
      [](posteffect_set &s) { s.grad_vect_pos1_x = s.grad_vect_pos1_x == 960 ? 961 : 960; }},
+    // Alfa blends the picture into the frame's middle and writes nothing
+    // else.
     {"overlay alfa 100x50", posteffects_stage_overlay,
-     [](posteffect_set &s) { s.overlay_level = 255, s.overlay_fader = 10; }},
+     [](posteffect_set &s) { s.overlay_level = 255, s.overlay_fader = 10; }, [](posteffect_set &) {},
+     {(FW - PW) / 2, (FH - PH) / 2, PW, PH}},
     {"overlay add 100x50", posteffects_stage_overlay,
      [](posteffect_set &s) { s.overlay_level = 100, s.overlay_fader = 4; }},
 };

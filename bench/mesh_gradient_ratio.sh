@@ -18,7 +18,9 @@
 # (with alpha) into the frame at (910, 515) in place, as
 # overlay=x=910:y=515:format=rgb does with the same bgra bytes (overlay's
 # default format, yuv420, would time two conversions of the inputs);
-# ffmpeg also hands the whole frame through its graph. GRAD MAP at level 0 paints the 256-entry gradient of the ring
+# ffmpeg also hands the whole frame through its graph, while the engine's
+# bench restores only the picture's rectangle before each run, so the
+# engine blends into bytes in its first-level cache. GRAD MAP at level 0 paints the 256-entry gradient of the ring
 # map into a bgra frame (one lookup and one 32-bit store a pixel);
 # pseudocolor looks up three component tables from the map (given as gbrp,
 # the map in every plane) and writes three planes.

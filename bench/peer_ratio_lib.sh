@@ -196,10 +196,10 @@ pair_together() {
 # thread count: $floor_bench, which peer_heading names, else
 # bm_copy/real_time), interleaved in one process, as a line labelled $1.
 floor_line() {
-    echo "$(pair_together "$engine_bench" "$2" "${floor_bench:-bm_copy/real_time}")" | awk -v l="$1" -v w="${label_width:-28}" '{
+    echo "$(pair_together "$engine_bench" "$2" "${floor_bench:-bm_copy/real_time}")" | awk -v l="$1" -v w="${label_width:-28}" "$awk_ms"'{
         if ($3 <= 0 || $4 <= 0) { printf "%-" w "s copy run too short to time\n", l; next }
-        printf "%-" w "s engine min %6.2f med %6.2f ms | copy   min %6.2f med %6.2f ms | ratio min %.3g med %.3g\n",
-            l, $1, $2, $3, $4, $1 / $3, $2 / $4 }'
+        printf "%-" w "s engine min %s med %s ms | copy   min %s med %s ms | ratio min %.3g med %.3g\n",
+            l, ms($1), ms($2), ms($3), ms($4), $1 / $3, $2 / $4 }'
 }
 
 # A stage no peer does the same work of: label $1, why $2, the engine
@@ -232,11 +232,11 @@ engine_stats() {
 # One result line: label $1, the engine's min and median $2 and the peer's
 # $3 (each "min median"); labels are padded to $label_width (default 28).
 peer_line() {
-    echo "$2 $3" | awk -v l="$1" -v w="${label_width:-28}" '{
+    echo "$2 $3" | awk -v l="$1" -v w="${label_width:-28}" "$awk_ms"'{
         f = "%-" w "s"
         if ($3 <= 0 || $4 <= 0) { printf f " ffmpeg run too short to time\n", l; next }
-        printf f " engine min %6.2f med %6.2f ms | ffmpeg min %6.2f med %6.2f ms | ratio min %.3g med %.3g\n",
-            l, $1, $2, $3, $4, $1 / $3, $2 / $4 }'
+        printf f " engine min %s med %s ms | ffmpeg min %s med %s ms | ratio min %.3g med %.3g\n",
+            l, ms($1), ms($2), ms($3), ms($4), $1 / $3, $2 / $4 }'
 }
 
 # Compares the engine benchmark $2 with the ffmpeg graph and inputs $3...
@@ -294,8 +294,12 @@ peer_sampling() {
 }
 
 # min and (true) median of the numbers on standard input, "%.3f %.3f".
+# An awk function ms(v): milliseconds in six columns, two decimals, or
+# four below 0.1 ms (a stage on a small picture takes microseconds).
+awk_ms='function ms(v) { return sprintf(v < 0.1 ? "%6.4f" : "%6.2f", v) }'
+
 min_median() {
-    sort -n | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.3f %.3f", v[1], m }'
+    sort -n | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.6g %.6g", v[1], m }'
 }
 
 # The real times of every repetition of the engine benchmarks whose names

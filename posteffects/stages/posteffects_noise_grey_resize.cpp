@@ -215,6 +215,22 @@ GFX_AVX512 inline void grey_vertical_rows_avx512(const uint8_t *const rows[taps]
     for (int p = 0; p < 3; p++)
         wp[p] = _mm512_set1_epi32((int32_t)(uint16_t)w[2 * p] | (int32_t)((uint32_t)(uint16_t)w[2 * p + 1] << 16));
     int32_t i = 0;
+    if constexpr (step == 1) {
+        // A plane 32 bytes at a time: each row's bytes widened to words
+        // (32 lanes), the two rows' words interleaved into pairs within
+        // each 128-bit lane, and the two halves' sums packed back in order.
+        for (; i + 32 <= n; i += 32) {
+            __m512i lo = half, hi = half;
+            for (int p = 0; p < 3; p++) {
+                const __m512i a = _mm512_cvtepu8_epi16(_mm256_loadu_si256((const __m256i *)(rows[2 * p] + i)));
+                const __m512i b = _mm512_cvtepu8_epi16(_mm256_loadu_si256((const __m256i *)(rows[2 * p + 1] + i)));
+                lo = _mm512_add_epi32(lo, _mm512_madd_epi16(_mm512_unpacklo_epi16(a, b), wp[p]));
+                hi = _mm512_add_epi32(hi, _mm512_madd_epi16(_mm512_unpackhi_epi16(a, b), wp[p]));
+            }
+            _mm512_storeu_si512(out + i, _mm512_packs_epi32(_mm512_maskz_srai_epi32(all16, lo, mid_shift),
+                                                            _mm512_maskz_srai_epi32(all16, hi, mid_shift)));
+        }
+    }
     for (; i + 16 <= n; i += 16) {
         __m512i acc = half;
         for (int p = 0; p < 3; p++) {
@@ -246,28 +262,51 @@ GFX_AVX512 void grey_vertical_plane_avx512(const uint8_t *const rows[taps], cons
     grey_vertical_rows_avx512<1>(rows, w, out, n);
 }
 
-// 64 bytes of v faded toward t as posteffects_noise_fade_row does:
-// (v * wv + t * wt) >> 8 in 16 bits, the halves unpacked and packed back
-// within each 128-bit lane.
-GFX_AVX512 inline __m512i grey_fade64(__m512i v, __m512i t, __m512i wv, __m512i wt)
+// Sixteen pixels of the frame faded toward grey g (one per dword, each
+// g * w already in its low word, gw) and the fourth byte's f * w (fw), as
+// posteffects_noise_fade_row does: (v * wv + t * w) >> 8 in 16 bits. t * w
+// is the same for a pixel's three colour bytes, so it is worked out once
+// a pixel and spread over the bytes' words by a permute; the frame's
+// halves are unpacked and packed back within each 128-bit lane.
+GFX_AVX512 inline __m512i grey_fade16(__m512i v, __m512i gw, __m512i fw, __m512i wv, __m512i lo_words,
+                                      __m512i hi_words)
 {
+    constexpr __mmask32 colours = 0x77777777u;
     const __m512i zero = _mm512_setzero_si512();
     const __m512i lo = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpacklo_epi8(v, zero), wv),
-                                        _mm512_mullo_epi16(_mm512_unpacklo_epi8(t, zero), wt));
+                                        _mm512_mask_permutexvar_epi16(fw, colours, lo_words, gw));
     const __m512i hi = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpackhi_epi8(v, zero), wv),
-                                        _mm512_mullo_epi16(_mm512_unpackhi_epi8(t, zero), wt));
+                                        _mm512_mask_permutexvar_epi16(fw, colours, hi_words, gw));
     return _mm512_packus_epi16(_mm512_maskz_srli_epi16(~0u, lo, 8), _mm512_maskz_srli_epi16(~0u, hi, 8));
+}
+
+// The word of gw each 16-bit lane of the frame's low (half 0) or high
+// (half 1) unpacked bytes takes: lane k of 128 bits holds pixels 4k..4k+3,
+// its low half the bytes of 4k and 4k + 1, its high half of 4k + 2 and
+// 4k + 3; pixel p's g * w is word 2p.
+GFX_AVX512 inline __m512i grey_fade_words(int half)
+{
+    alignas(64) uint16_t words[32];
+    for (int j = 0; j < 32; j++) {
+        const int lane = j / 8, pixel = 4 * lane + 2 * half + (j % 8) / 4;
+        words[j] = (uint16_t)(2 * pixel);
+    }
+    return _mm512_load_si512(words);
 }
 
 // Sixteen output pixels a step: their taps lie within the 32 lanes loaded
 // at the block's base, so three word permutes put each pixel's tap pairs
 // in its dword for pmaddwd. Clamping to 0..255 is what packssdw and then
 // packuswb give; a byte permute spreads the grey over three bytes under
-// the fourth. A frame row is faded toward the new pixels in registers.
+// the fourth. A frame row is faded toward the new pixels in registers;
+// with no `out` (the frame alone wanted) the pixels themselves are not
+// made.
 GFX_AVX512 void grey_horizontal_avx512(const int16_t *line, const grey_cache &c, uint32_t *out, int32_t dst_w,
                                        uint32_t fourth, uint32_t *frame, int32_t fade)
 {
     const __m512i wt = _mm512_set1_epi16((int16_t)fade), wv = _mm512_set1_epi16((int16_t)(256 - fade));
+    const __m512i fw = _mm512_set1_epi16((int16_t)((fourth >> 24) * (uint32_t)std::max(fade, 0)));
+    const __m512i lo_words = grey_fade_words(0), hi_words = grey_fade_words(1);
     const __m512i round = _mm512_set1_epi32(1 << (out_shift - 1)), zero = _mm512_setzero_si512();
     const __m512i most = _mm512_set1_epi32(255), top = _mm512_set1_epi32((int32_t)fourth);
     const __m512i two = _mm512_set1_epi16(2), four = _mm512_set1_epi16(4);
@@ -286,13 +325,16 @@ GFX_AVX512 void grey_horizontal_avx512(const int16_t *line, const grey_cache &c,
                                                   _mm512_loadu_si512(wp + 2 * block)));
         s = _mm512_maskz_srai_epi32(all16, s, out_shift);
         const __m512i g = _mm512_maskz_min_epi32(all16, _mm512_maskz_max_epi32(all16, s, zero), most);
-        const __m512i px = _mm512_mask_permutexvar_epi8(top, 0x7777777777777777ull, spread, g);
         const __mmask16 in_row = gfx_pixels16((size_t)(dst_w - x));
-        _mm512_mask_storeu_epi32(out + x, in_row, px);
+        if (out)
+            _mm512_mask_storeu_epi32(out + x, in_row, _mm512_mask_permutexvar_epi8(top, 0x7777777777777777ull, spread, g));
         if (frame) {
+            // g * fade stays below 2^16, so the low word holds it.
+            const __m512i gw = _mm512_mullo_epi16(g, wt);
             _mm_prefetch(reinterpret_cast<const char *>(frame + x) + 2048, _MM_HINT_T0);
-            _mm512_mask_storeu_epi32(frame + x, in_row,
-                                     grey_fade64(_mm512_maskz_loadu_epi32(in_row, frame + x), px, wv, wt));
+            _mm512_mask_storeu_epi32(
+                frame + x, in_row,
+                grey_fade16(_mm512_maskz_loadu_epi32(in_row, frame + x), gw, fw, wv, lo_words, hi_words));
         }
     }
 }
@@ -336,6 +378,7 @@ bool grey_scale(RowOf row_of, size_t step, int32_t src_w, int32_t src_h, uint32_
 #else
     const auto horizontal = grey_horizontal;
 #endif
+    const bool rowless = horizontal != grey_horizontal && frame && fade >= 0;
     uint8_t *dst_base = reinterpret_cast<uint8_t *>(dst);
     uint8_t *frame_base = reinterpret_cast<uint8_t *>(frame);
     const bool fading = frame && fade >= 0;
@@ -350,8 +393,11 @@ bool grey_scale(RowOf row_of, size_t step, int32_t src_w, int32_t src_h, uint32_
         for (int k = 0; k < lobes; k++)
             line[k] = body[0], body[src_w + k] = body[src_w - 1];
         // The new row is still in cache: the frame fades toward it now.
+        // With no store the AVX-512 pass fades without making the row;
+        // the SSE2 pass fades from the row it made.
         uint32_t *out = dst_base ? reinterpret_cast<uint32_t *>(dst_base + (size_t)y * (size_t)dst_stride)
-                                 : &c.outs[(size_t)dst_w * thread];
+                        : rowless ? nullptr
+                                  : &c.outs[(size_t)dst_w * thread];
         horizontal(line, c, out, dst_w, fourth,
                    fading ? reinterpret_cast<uint32_t *>(frame_base + (size_t)y * (size_t)dst_stride) : nullptr, fade);
     });

@@ -90,20 +90,23 @@ TEST(posteffects_noise_grey_resize, matches_the_four_byte_resize_for_noise_grain
 }
 
 // With a frame to fade, the store holds the resize's bytes and each frame
-// row is the cross-fade toward its new row, past a row's end untouched;
-// level 0 leaves the frame as it was.
+// row is the cross-fade toward its new row, past a row's end untouched,
+// the fourth byte faded toward the picture's; level 0 leaves the frame as
+// it was.
 TEST(posteffects_noise_grey_resize, fades_the_frame_toward_each_new_row)
 {
     struct fade_case {
         int32_t sw, sh, dw, dh, level;
+        uint32_t fourth;
     };
     static const fade_case cases[] = {
-        {13, 9, 40, 31, 128}, {7, 5, 29, 17, 1}, {61, 33, 203, 114, 255}, {203, 114, 61, 33, 77}, {9, 7, 33, 5, 0},
+        {13, 9, 40, 31, 128, 0},     {7, 5, 29, 17, 1, 0x80},  {61, 33, 203, 114, 255, 0xFF},
+        {203, 114, 61, 33, 77, 0x41}, {9, 7, 33, 5, 0, 0xFF},
     };
     isa_cap_guard guard;
     uint32_t seed = 50;
     for (const fade_case &c : cases) {
-        const grey_picture p = grey_of(c.sw, c.sh, 0, seed++);
+        const grey_picture p = grey_of(c.sw, c.sh, c.fourth, seed++);
         const int32_t stride = c.dw + 3;
         std::vector<uint32_t> frame((size_t)stride * c.dh);
         for (size_t i = 0; i < frame.size(); i++)

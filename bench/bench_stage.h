@@ -100,6 +100,19 @@ struct bench_stage_case {
     bench_stage_rect writes = {};
 };
 
+// Rectangle r of the frame put back from the pristine frame, its rows over
+// the team as the stage before it in a chain would have written them: put
+// back by one thread, the whole frame sat in that thread's caches, and on
+// eight threads every stage fetched its rows from there (twice the time).
+inline void bench_stage_restore(bench_stage_frames &f, const bench_stage_rect &r)
+{
+    auto *frame = static_cast<uint32_t *>(f.frame_ptr);
+    rows_for(r.y, r.y + r.height, [&](int64_t y) {
+        const size_t at = (size_t)y * bench_stage_width + (size_t)r.x;
+        memcpy(frame + at, f.pristine.data() + at, (size_t)r.width * 4);
+    });
+}
+
 // The floor the stages are set beside: a plain copy of the frame.
 inline void bench_stage_copy(benchmark::State &state, bench_stage_frames &f)
 {
@@ -115,15 +128,10 @@ inline void bench_stage_run(benchmark::State &state, bench_stage_frames &f, cons
     source_ctx c;
     c.params = &f.set;
     c.frame = &f.frame_ptr;
-    const bench_stage_rect r = sc.writes;
-    auto *frame = static_cast<uint32_t *>(f.frame_ptr);
     bench_restored_loop(
         state,
         [&] {
-            for (int y = r.y; y < r.y + r.height; y++) {
-                const size_t at = (size_t)y * bench_stage_width + (size_t)r.x;
-                memcpy(frame + at, f.pristine.data() + at, (size_t)r.width * 4);
-            }
+            bench_stage_restore(f, sc.writes);
             sc.each(f.set);
         },
         [&] { sc.stage(&c); });

@@ -31,7 +31,7 @@ cmake --build "$build" --target draw_bench draw_ref_bench geneviz_scene_bench mk
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 peer_pin "$threads"
-echo "threads: ours $threads (OpenMP, passive waits), llvmpipe $threads (LP_NUM_THREADS), cairo 1; $repeats rounds"
+echo "threads: ours $threads (waits: $(peer_waits)), llvmpipe $threads (LP_NUM_THREADS), cairo 1; $repeats rounds"
 # Short samples (0.1 s, five a round) so the minimum can find the moments
 # the other work leaves the CPUs alone.
 samples="--benchmark_repetitions=5 --benchmark_min_time=0.1 --benchmark_format=json"
@@ -40,10 +40,10 @@ samples="--benchmark_repetitions=5 --benchmark_min_time=0.1 --benchmark_format=j
 MK3D_DUMP="$work/mk3d.tris" "$build/bench/mk3d_bench" --benchmark_filter=mk3d_textured \
     --benchmark_min_time=0.01 >/dev/null
 ours() {
-    OMP_NUM_THREADS=$threads OMP_WAIT_POLICY=passive "$build/bench/draw_bench" $samples >"$work/ours.$1"
-    OMP_NUM_THREADS=$threads OMP_WAIT_POLICY=passive "$build/bench/geneviz_scene_bench" \
+    OMP_NUM_THREADS=$threads "$build/bench/draw_bench" $samples >"$work/ours.$1"
+    OMP_NUM_THREADS=$threads "$build/bench/geneviz_scene_bench" \
         --benchmark_filter='geneviz_(discs|blends)' $samples >"$work/ours.geneviz.$1"
-    OMP_NUM_THREADS=$threads OMP_WAIT_POLICY=passive "$build/bench/mk3d_bench" $samples >"$work/ours.mk3d.$1"
+    OMP_NUM_THREADS=$threads "$build/bench/mk3d_bench" $samples >"$work/ours.mk3d.$1"
 }
 theirs() {
     LP_NUM_THREADS=$threads MK3D_TRIANGLES="$work/mk3d.tris" "$build/bench/draw_ref_bench" $samples >"$work/ref.$1"

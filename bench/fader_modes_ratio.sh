@@ -10,9 +10,8 @@
 # 1: the engine is faster), each pass pinned to as many CPUs as it has
 # threads, the same CPUs for both sides. What differs between the two sides is written
 # at the top of bench/fader_peer_bench.cpp.
-# The engine's OpenMP team is told to wait blocking, as ffmpeg's slice
-# threads do (OMP_WAIT_POLICY=passive): a spinning team on a machine that
-# is busy with other work measures the other work.
+# The engine waits as shipped (its own pool) unless OMP_WAIT_POLICY is
+# given (bench/peer_ratio_lib.sh, peer_pin).
 # Usage: bench/fader_modes_ratio.sh [build dir] [runs]   (default build-bench, 41)
 set -e
 cd "$(dirname "$0")/.."
@@ -24,6 +23,6 @@ cmake --build "$build" --target fader_peer_bench >/dev/null
 . bench/peer_ratio_lib.sh
 for threads in ${THREADS:-1 $(getconf _NPROCESSORS_ONLN)}; do
     peer_pin "$threads"
-    OMP_WAIT_POLICY=passive "$build/bench/fader_peer_bench" "$threads" "$runs"
+    "$build/bench/fader_peer_bench" "$threads" "$runs"
     echo
 done

@@ -84,7 +84,7 @@ int main(int argc, char **argv)
     printf("fader modes against ffmpeg %s filters, 1920x1080, %d thread%s on both sides, %d samples each "
            "in a random order (a sample: the mean of frames lasting about %.0f ms), OpenMP wait policy %s\n",
            av_version_info(), threads, threads == 1 ? "" : "s", repeats, sample_ms,
-           wait ? wait : "(default)");
+           wait ? wait : "unset: the engine's own waits");
     printf("%-10s %-44s %8s %8s %8s %8s %9s %9s\n", "mode", "ffmpeg", "eng min", "eng med", "ff min", "ff med",
            "ratio min", "ratio med");
     for (const peer_pair &p : pairs) {

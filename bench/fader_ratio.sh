@@ -24,5 +24,5 @@ cmake --build "$build" --target fader_peer_bench >/dev/null
 for t in 1 "$threads"; do
     peer_pin "$t"
     echo "threads: engine $t, ffmpeg $t"
-    OMP_WAIT_POLICY=passive "$build/bench/fader_peer_bench" "$t" "$runs" cross
+    "$build/bench/fader_peer_bench" "$t" "$runs" cross
 done

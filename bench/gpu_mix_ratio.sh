@@ -23,9 +23,9 @@ set -e
 cd "$(dirname "$0")/.."
 . bench/peer_ratio_lib.sh
 peer_start gpu_bench 5 "${1:-build-bench}" "${2:-4}"
-echo "threads: engine $threads (OpenMP, passive waits), ffmpeg $threads"
+echo "threads: engine $threads (waits: $(peer_waits)), ffmpeg $threads"
 
-export OMP_NUM_THREADS="$threads" OMP_WAIT_POLICY=passive
+export OMP_NUM_THREADS="$threads"
 GPU_BENCH_FRAMES="$frames" peer_engine gpu_bench --benchmark_filter='^bm_(copy|mix/(0|4|6))$'
 
 peer_heading 1920x1080 bm_copy

@@ -42,7 +42,7 @@ frames=$(mktemp -d)
 trap 'rm -rf "$frames"' EXIT
 
 # Engine times in milliseconds, one line per benchmark: name/threads min median.
-OMP_WAIT_POLICY=passive LAYERS_BENCH_FRAMES="$frames" "$build/bench/layers_bench" \
+LAYERS_BENCH_FRAMES="$frames" "$build/bench/layers_bench" \
     --benchmark_repetitions="$repeats" --benchmark_format=csv 2>/dev/null |
     awk -F, '/^"bm_/ && !/_(mean|median|stddev|cv)"/ { gsub(/"/, "", $1); print $1, $3 }' |
     sort -k1,1 -k2,2n |
@@ -50,7 +50,7 @@ OMP_WAIT_POLICY=passive LAYERS_BENCH_FRAMES="$frames" "$build/bench/layers_bench
           printf "%s %s %s\n", k, v[1], v[int((n[k] + 1) / 2)] } }' > "$frames/engine.txt"
 
 # The engine's settings for peer_together's runs of single benchmarks.
-engine_env="OMP_WAIT_POLICY=passive LAYERS_BENCH_FRAMES=$frames"
+engine_env="LAYERS_BENCH_FRAMES=$frames"
 
 # The benchmark $1 at $2 threads against the graph in $filter on the
 # inputs in $inputs, both in one process, their samples interleaved at

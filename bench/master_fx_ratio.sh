@@ -24,9 +24,9 @@
 # timed), so the very same BGRA bytes go in as one gray plane four times as
 # wide (gray, 7680 x 1080): every byte of the four channels is filtered, as
 # motion filters them, and nothing is converted.
-# On a machine busy with other work, OpenMP's spinning barriers lose their
-# threads; OMP_WAIT_POLICY=passive in the environment (passed through)
-# makes the engine's team sleep as ffmpeg's workers do.
+# The engine waits as shipped (its own pool); OMP_WAIT_POLICY=passive in
+# the environment (passed through) puts every loop on OpenMP's team, whose
+# threads sleep as ffmpeg's workers do.
 # Usage: bench/master_fx_ratio.sh [build dir] [threads]   (default build-bench, 1)
 set -e
 cd "$(dirname "$0")/.."

@@ -20,12 +20,13 @@
 
 # Pins this shell, and so every program it starts afterwards (ours and the
 # peer alike), to $1 CPUs: the least busy ones over a short sample, or the
-# list in PEER_CPUS ("none": no pinning). Prints the CPUs used. The engine's
-# OpenMP team waits passively unless OMP_WAIT_POLICY says otherwise, as
-# ffmpeg's and llvmpipe's worker threads do: a spinning team on pinned CPUs
-# that other work shares measures the other work.
+# list in PEER_CPUS ("none": no pinning). Prints the CPUs used and how the
+# engine's threads wait: as shipped, on its own pool (a short spin between
+# loops that gives way to other programs), unless OMP_WAIT_POLICY or
+# GOMP_SPINCOUNT is set, when every loop runs on OpenMP's team with that
+# policy (OMP_WAIT_POLICY=passive: threads that sleep at once, as ffmpeg's
+# and llvmpipe's workers do).
 peer_pin() {
-    export OMP_WAIT_POLICY="${OMP_WAIT_POLICY:-passive}"
     # glibc's malloc gives freed memory at the top of the heap back to the
     # system once more than the trim threshold is free, and moves that
     # threshold (and the mmap one) by itself as large blocks come and go: a
@@ -35,14 +36,23 @@ peer_pin() {
     export MALLOC_TRIM_THRESHOLD_=268435456 MALLOC_MMAP_THRESHOLD_=33554432
     echo "malloc: trim threshold 256 MB, mmap threshold 32 MB, fixed on both sides"
     case ${PEER_CPUS:-} in
-    none) echo "cpus: not pinned; OpenMP waits $OMP_WAIT_POLICY"; return ;;
+    none) echo "cpus: not pinned; waits $(peer_waits)"; return ;;
     "") cpus=$(peer_idle_cpus "$1") ;;
     *) cpus=$PEER_CPUS ;;
     esac
     if [ -n "$cpus" ] && taskset -p -c "$cpus" $$ >/dev/null; then
-        echo "cpus: both sides pinned to $cpus; OpenMP waits $OMP_WAIT_POLICY"
+        echo "cpus: both sides pinned to $cpus; waits $(peer_waits)"
     else
-        echo "cpus: not pinned (taskset failed); OpenMP waits $OMP_WAIT_POLICY"
+        echo "cpus: not pinned (taskset failed); waits $(peer_waits)"
+    fi
+}
+
+# How the engine's threads wait in this run.
+peer_waits() {
+    if [ -n "${OMP_WAIT_POLICY:-}${GOMP_SPINCOUNT:-}" ]; then
+        echo "OpenMP's team, OMP_WAIT_POLICY=${OMP_WAIT_POLICY:-} GOMP_SPINCOUNT=${GOMP_SPINCOUNT:-}"
+    else
+        echo "the engine's own (as shipped)"
     fi
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -39,6 +40,15 @@ inline constexpr int32_t posteffects_lanczos_one = 1 << 14;
 inline constexpr int32_t posteffects_lanczos_max_side = 16384;
 inline constexpr int32_t posteffects_lanczos_mid_shift = 8;
 inline constexpr int32_t posteffects_lanczos_out_shift = 14 + 14 - posteffects_lanczos_mid_shift;
+
+// The int16 elements between two threads' line buffers in one block for a
+// line of n: whole cache lines and one more, so that no two threads write
+// into one cache line (on eight threads that sharing cost NOISE's coarse
+// grain a tenth of its time).
+inline constexpr size_t posteffects_line_stride(size_t n)
+{
+    return (n + 31) / 32 * 32 + 32;
+}
 
 // The six taps of output position i of dst_n over src_n: the first source
 // index (up to 3 before the start or 2 past the end) and weights summing

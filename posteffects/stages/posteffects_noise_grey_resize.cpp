@@ -356,7 +356,7 @@ bool grey_scale(RowOf row_of, size_t step, int32_t src_w, int32_t src_h, uint32_
 {
     grey_cache &c = grey_buffers;
     const int32_t team = std::max(1, rows_team_size());
-    const size_t line_len = (size_t)(src_w + 2 * lobes + line_slack);
+    const size_t line_len = posteffects_line_stride((size_t)(src_w + 2 * lobes + line_slack));
     try {
         if (c.src_w != src_w || c.dst_w != dst_w)
             grey_build_x(c, src_w, dst_w);

@@ -188,7 +188,7 @@ bool posteffects_resize_lanczos_checked(const uint32_t *src, int32_t src_w, int3
         return false;
     lanczos_cache &c = lanczos_buffers;
     const int32_t team = std::max(1, rows_team_size());
-    const size_t line_len = (size_t)(src_w + 2 * lanczos_lobes) * 4;
+    const size_t line_len = posteffects_line_stride((size_t)(src_w + 2 * lanczos_lobes) * 4);
     try {
         if (c.src_w != src_w || c.dst_w != dst_w)
             lanczos_build_x(c, src_w, dst_w);

@@ -303,11 +303,12 @@ peer_sampling() {
     echo "$peer_samples samples of $sample_seconds s a side, interleaved at random in one process"
 }
 
-# min and (true) median of the numbers on standard input, "%.3f %.3f".
 # An awk function ms(v): milliseconds in six columns, two decimals, or
 # four below 0.1 ms (a stage on a small picture takes microseconds).
 awk_ms='function ms(v) { return sprintf(v < 0.1 ? "%6.4f" : "%6.2f", v) }'
 
+# min and (true) median of the numbers on standard input, six significant
+# digits each.
 min_median() {
     sort -n | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.6g %.6g", v[1], m }'
 }

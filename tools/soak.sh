@@ -5,7 +5,8 @@
 # memory and the engine's own count of allocated bytes (alloc_mem_total),
 # and fails when either has grown after the first loop. The engine's log
 # keeps every line by design; its entries are counted and dropped at each
-# sample, so they do not count as growth (the count is printed).
+# sample, so they do not count as growth (the count is printed). The
+# engine waits as shipped, on its own pool, unless OMP_WAIT_POLICY is set.
 #
 #   tools/soak.sh [SECONDS]
 set -e
@@ -16,7 +17,7 @@ cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORPHOTRACK_BENC
 cmake --build build-bench --target show_bench
 samples=build-bench/soak.txt
 echo "soak: $seconds s; samples in $samples, the engine's log in build-bench/soak.log"
-OMP_WAIT_POLICY=passive build-bench/bench/show_bench --soak "$seconds" > "$samples" 2> build-bench/soak.log
+build-bench/bench/show_bench --soak "$seconds" > "$samples" 2> build-bench/soak.log
 # Lines: loop, resident kB, alloc_mem_total, the part of it that pack reads
 # added (they count and are never subtracted, by design: every preset read
 # again adds its size), record events, and the bytes the C allocator has

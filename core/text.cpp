@@ -1,6 +1,7 @@
 #include "core/text.h"
 
 #include <algorithm>
+#include <cstring>
 
 std::string text_lower(std::string_view s)
 {
@@ -78,4 +79,14 @@ void text_each_line(std::string_view text, size_t max, const std::function<void(
     }
     if (!line.empty())
         flush();
+}
+
+void text_copy_field(char *field, size_t n, const char *text)
+{
+    if (!field || n == 0)
+        return;
+    const size_t length = text ? strnlen(text, n - 1) : 0;
+    if (length)
+        memmove(field, text, length);
+    field[length] = 0;
 }

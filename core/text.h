@@ -23,3 +23,10 @@ std::string_view text_field(std::string_view s, int32_t n, char separator);
 // line). Lines are handed over as read, untrimmed; a last line without LF
 // is handed over too.
 void text_each_line(std::string_view text, size_t max, const std::function<void(std::string_view)> &each);
+// Copies `text` (null: empty) into a field of n bytes, cut to n - 1 bytes
+// and ended by a zero; the text may lie anywhere, in the field too.
+void text_copy_field(char *field, size_t n, const char *text);
+template <size_t N> inline void text_copy_field(char (&field)[N], const char *text)
+{
+    text_copy_field(field, N, text);
+}

@@ -2,26 +2,20 @@
 // is left, the new one writes its default text, and the choice goes into
 // the fader's eight-entry sequence. Engine thread only.
 #include "core/input_event.h"
+#include "core/text.h"
 #include "mixer/faders/fader_modes.h"
 #include "mixer/mixer.h"
 #include "show/records.h"
 
-#include <cstdio>
-
 // Fader 1 reads input target 1, fader 2 target 2, the master fader 0.
 static const int fader_input_targets[3] = {1, 2, 0};
-
-static void fader_text_copy(char (&to)[30], const char *text)
-{
-    snprintf(to, sizeof to, "%s", text ? text : "");
-}
 
 static void mixer_set_fader_mode(int fader, const char *name)
 {
     mixer_fader_state &f = mixer_state.fader[fader];
     if (const fader_mode *old = fader_mode_find(f.mode_name)) {
         fader_ctx ctx{};
-        fader_text_copy(ctx.param, f.param);
+        text_copy_field(ctx.param, f.param);
         old->handler(fader_msg_deselected, &ctx);
     }
     const fader_mode *mode = fader_mode_find(name ? name : "");
@@ -31,11 +25,11 @@ static void mixer_set_fader_mode(int fader, const char *name)
     fader_ctx ctx{};
     mode->handler(fader_msg_selected, &ctx);
     ctx.param[sizeof ctx.param - 1] = 0;
-    fader_text_copy(f.mode_name, mode->name);
-    fader_text_copy(f.param, ctx.param);
+    text_copy_field(f.mode_name, mode->name);
+    text_copy_field(f.param, ctx.param);
     int32_t entry = ((f.seq_index % 8) + 8) % 8;
-    fader_text_copy(f.seq[entry], f.mode_name);
-    fader_text_copy(f.seq_param[entry], f.param);
+    text_copy_field(f.seq[entry], f.mode_name);
+    text_copy_field(f.seq_param[entry], f.param);
     f.seq_index = (entry + 1) % 8;
 }
 

@@ -15,6 +15,7 @@
 #include "core/engine/input.h"
 #include "core/log.h"
 #include "core/source.h"
+#include "core/text.h"
 #include "gui/gui.h"
 #include "mixer/faders/fader_modes.h"
 #include "mixer/mixer.h"
@@ -22,7 +23,6 @@
 #include "show/midi.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 struct records_command_row {
@@ -268,12 +268,8 @@ void records_cmd_mixer(records_args &a)
 }
 
 // ---- faders and the master blur ----
-
+//
 // Fader texts are 30-byte fields: longer preset text is cut.
-static void records_set_text(char (&field)[30], const char *text)
-{
-    snprintf(field, sizeof field, "%s", text ? text : "");
-}
 
 static int32_t records_step(const char *text)
 {
@@ -285,8 +281,8 @@ static int32_t records_step(const char *text)
 static void records_fader_param(int fader, const char *text)
 {
     auto &f = mixer_state.fader[fader];
-    records_set_text(f.param, text);
-    records_set_text(f.seq_param[((f.seq_index - 1) % 8 + 8) % 8], text);
+    text_copy_field(f.param, text);
+    text_copy_field(f.seq_param[((f.seq_index - 1) % 8 + 8) % 8], text);
 }
 
 template <int fader>
@@ -306,27 +302,27 @@ void records_cmd_fader_param(records_args &a)
 template <int fader>
 void records_cmd_fader_seq(records_args &a)
 {
-    records_set_text(mixer_state.fader[fader].seq[records_step(a.field0)], a.field1);
+    text_copy_field(mixer_state.fader[fader].seq[records_step(a.field0)], a.field1);
 }
 
 template <int fader>
 void records_cmd_fader_param_seq(records_args &a)
 {
-    records_set_text(mixer_state.fader[fader].seq_param[records_step(a.field0)], a.field1);
+    text_copy_field(mixer_state.fader[fader].seq_param[records_step(a.field0)], a.field1);
 }
 
 void records_cmd_blur(records_args &a)
 {
     int32_t &index = mixer_state.blur_seq_index;
     index = ((index % 8) + 8) % 8;
-    records_set_text(mixer_state.blur_mode_name, a.field0);
-    records_set_text(mixer_state.blur_seq[index], a.field0);
+    text_copy_field(mixer_state.blur_mode_name, a.field0);
+    text_copy_field(mixer_state.blur_seq[index], a.field0);
     index = (index + 1) % 8;
 }
 
 void records_cmd_blur_seq(records_args &a)
 {
-    records_set_text(mixer_state.blur_seq[records_step(a.field0)], a.field1);
+    text_copy_field(mixer_state.blur_seq[records_step(a.field0)], a.field1);
 }
 
 // The input a fader's mode reads: fader 1 target 1, fader 2 target 2, the
@@ -340,7 +336,7 @@ static void records_fader_input(int fader, const char *event_word)
         return;
     records_fill_input_event(input_current, targets[fader]);
     fader_ctx ctx;
-    records_set_text(ctx.param, f.param);
+    text_copy_field(ctx.param, f.param);
     ctx.input = &input_current;
     mode->handler(3, &ctx);
     ctx.param[sizeof ctx.param - 1] = 0;

@@ -13,6 +13,7 @@
 #include "core/core_state.h"
 #include "core/engine_clock.h"
 #include "core/frame_pool.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "gfxlib/gfx_draw.h"
 #include "gfxlib/gfx_tables.h"
@@ -109,17 +110,33 @@ uint8_t bar_colour(int32_t base, int32_t period, int32_t amplitude, int32_t step
     return (uint8_t)(v < 1 ? 0 : v > 254 ? 255 : v);
 }
 
+// The frame's rows a thread paints: bars are painted a band of rows at a
+// time, every band on its own thread, each drawing every line in order
+// but only its rows, so every pixel sees the blends the whole pass gives.
+struct row_band {
+    int32_t first, end;
+};
+
 // One bar line from `start` over `length` pixels at `at` (a row of a
 // horizontal pass, a column of a vertical one), in one piece or shaded
-// toward both ends in 32 steps of shade_size >> 5 pixels.
+// toward both ends in 32 steps of shade_size >> 5 pixels; only the rows of
+// `band` are drawn.
 void bar_line(uint32_t *frame, bool vertical, int32_t at, int32_t start, int32_t length, const uint8_t *rgb,
-              int32_t alpha, bool shade, int32_t shade_size)
+              int32_t alpha, bool shade, int32_t shade_size, row_band band)
 {
+    if (!vertical && (at < band.first || at >= band.end))
+        return;
     auto segment = [&](int32_t from, int32_t to, int32_t a) {
-        if (vertical)
-            copper_line(frame, at, from, at, to, rgb, a);
-        else
+        if (!vertical) {
             copper_line(frame, from, at, to, at, rgb, a);
+            return;
+        }
+        // The rows of the segment (either order) in the band; a column
+        // line covers the same pixels whichever way it runs.
+        const int32_t top = std::max(std::min(from, to), band.first);
+        const int32_t bottom = std::min(std::max(from, to), band.end - 1);
+        if (top <= bottom)
+            copper_line(frame, at, top, at, bottom, rgb, a);
     };
     if (!shade) {
         segment(start, start + length - 1, alpha);
@@ -134,7 +151,8 @@ void bar_line(uint32_t *frame, bool vertical, int32_t at, int32_t start, int32_t
         segment(out + j * step, out + (j + 1) * step - 1, ((31 - j) * alpha) >> 5);
 }
 
-void copper_paint_bars(uint32_t *frame, const copper_params &p, const rect &r, bool vertical, int64_t t)
+void copper_paint_bars(uint32_t *frame, const copper_params &p, const rect &r, bool vertical, int64_t t,
+                       row_band band)
 {
     const int32_t half = (int32_t)(p.bar_size + p.amp2 * picture_source_sine(t, p.time2)) >> 1;
     const int32_t ha = p.alfa_amp / 2;
@@ -147,7 +165,7 @@ void copper_paint_bars(uint32_t *frame, const copper_params &p, const rect &r, b
         colours[i][2] = bar_colour(p.col_b, p.col_bs, p.col_ba, p.col_bm, i, t);
     }
     if (p.erase && r.h >= 1)
-        for (int32_t y = r.y; y < r.y + r.h; y++)
+        for (int32_t y = std::max(r.y, band.first); y < std::min(r.y + r.h, band.end); y++)
             std::fill_n(frame + (size_t)y * x_res + r.x, r.w, 0u);
     const int32_t centre_base = vertical ? r.x + (r.w >> 1) : r.y + (r.h >> 1);
     const int32_t reach = (vertical ? r.w >> 1 : r.h >> 1) - half;
@@ -162,11 +180,11 @@ void copper_paint_bars(uint32_t *frame, const copper_params &p, const rect &r, b
         const int32_t hi1 = (int32_t)std::min<int64_t>(half, (int64_t)extent - centre + half);
         for (int32_t k = lo1; k < hi1; k++)
             bar_line(frame, vertical, centre - half + k, start, length, colours[i], (k * a) / half, p.shade,
-                     p.shade_size);
+                     p.shade_size, band);
         const int32_t lo2 = std::max(0, -centre), hi2 = std::min(half, extent - centre);
         for (int32_t k = lo2; k < hi2; k++)
             bar_line(frame, vertical, centre + k, start, length, colours[i], a - (k * a) / half, p.shade,
-                     p.shade_size);
+                     p.shade_size, band);
     }
 }
 
@@ -203,10 +221,20 @@ void copper_paint(source_ctx *ctx)
         picture_source_clear(frame);
     else
         generative_levels(frame, p.levels);
-    if (p.dir_h)
-        copper_paint_bars(frame, p, r, false, t);
-    if (p.dir_v)
-        copper_paint_bars(frame, p, r, true, t);
+    if (p.dir_h || p.dir_v) {
+        // Every band walks every line of both passes, so one thread draws
+        // the frame as one band; a team takes four bands a thread, which
+        // share out the rows the bars crowd into.
+        const int32_t team = rows_team_size();
+        const int32_t bands = std::clamp(team <= 1 ? 1 : 4 * team, 1, y_res);
+        rows_for(0, bands, [&](int64_t k) {
+            const row_band band{(int32_t)((int64_t)y_res * k / bands), (int32_t)((int64_t)y_res * (k + 1) / bands)};
+            if (p.dir_h)
+                copper_paint_bars(frame, p, r, false, t, band);
+            if (p.dir_v)
+                copper_paint_bars(frame, p, r, true, t, band);
+        });
+    }
     if (p.time_ds)
         copper_time_distort(frame);
     if (p.keep_bg && kept)

@@ -3,7 +3,8 @@
 //
 // Threads: msg_render comes on the engine thread for channel 0 and on the
 // render workers for channels 1 to 3 at once; a render writes its own
-// channel block, frame and kept frame. The time-distortion ring is the
+// channel block, frame and kept frame; the bars are painted a band of
+// rows per thread of the row loops. The time-distortion ring is the
 // mixer's: copper_paint takes copper_history_lock around its whole use of
 // it. The default block is written on the engine thread only.
 #pragma once

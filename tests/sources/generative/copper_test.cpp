@@ -9,6 +9,8 @@
 #include "sources/generative/copper.h"
 #include "sources/generative/generative_sources.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <thread>
@@ -158,6 +160,47 @@ TEST_F(copper_test, odd_widths_fade_every_pixel)
     send(copper_handler, msg_render);
     for (uint32_t px : shown())
         EXPECT_EQ(px, 0x00402010u);
+}
+
+// The bars are painted a band of rows per thread: with moving waves, many
+// bars crossing each other and the frame's edges, shaded lines whose
+// segments run backwards, and both passes, any team paints the frame one
+// thread paints.
+TEST_F(copper_test, any_team_paints_the_bars_one_thread_paints)
+{
+    struct row {
+        const char *what;
+        void (*set)(copper_params &);
+    };
+    const row cases[] = {
+        {"twelve bars both ways", [](copper_params &q) { q.bar_cnt = 12, q.bar_size = 20, q.dir_v = 1; }},
+        {"shaded, steps of one", [](copper_params &q) { q.bar_cnt = 7, q.dir_v = 1, q.shade = 1, q.shade_size = 40; }},
+        {"shaded, steps of nothing", [](copper_params &q) { q.bar_cnt = 5, q.shade = 1, q.shade_size = 8; }},
+        {"shaded past the frame", [](copper_params &q) { q.bar_cnt = 9, q.dir_v = 1, q.shade = 1, q.shade_size = 900; }},
+        {"a rectangle, no erase",
+         [](copper_params &q) { q.bar_cnt = 6, q.dir_v = 1, q.erase = 0, q.x = 5, q.w = 40, q.y = 3, q.h = 30; }},
+        {"bars thicker than the frame", [](copper_params &q) { q.bar_cnt = 3, q.bar_size = 150, q.dir_v = 1; }},
+    };
+    const int before = omp_get_max_threads();
+    for (const row &c : cases) {
+        SCOPED_TRACE(c.what);
+        const copper_params q = p();
+        c.set(p());
+        p().amp2 = 12, p().mul1 = 300, p().time1 = 700, p().col_ra = 90, p().col_rs = 500;
+        std::vector<uint32_t> frames[2];
+        for (int team : {1, 4}) {
+            omp_set_num_threads(team);
+            engine_time = 1234;
+            for (int i = 0; i < width * height; i++)
+                pixels[i] = (uint32_t)i * 2654435761u;
+            send(copper_handler, msg_render);
+            frames[team > 1] = shown();
+        }
+        EXPECT_EQ(frames[0], frames[1]);
+        EXPECT_NE(frames[0], std::vector<uint32_t>(frames[0].size(), 0u));
+        p() = q;
+    }
+    omp_set_num_threads(before);
 }
 
 TEST_F(copper_test, lines_clamp_and_read_back)

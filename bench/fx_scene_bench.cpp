@@ -94,4 +94,19 @@ void bm_fade_blow(benchmark::State &state)
 }
 BENCHMARK(bm_fade_blow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The 1,200 windows of block_move half way through a fade of 300 pixels,
+// each blitted darkened with its two edge lines.
+void bm_fade_block_move(benchmark::State &state)
+{
+    fade_frames &f = frames();
+    fx_scene_fade_setup();
+    csrand(1);
+    fx_scene_fade_block_move_init(f.snap.data());
+    for (auto _ : state) {
+        fx_scene_fade_block_move(f.dst.data(), f.snap.data(), f.live.data(), 750, 1500, 300);
+        benchmark::DoNotOptimize(f.dst.data());
+    }
+}
+BENCHMARK(bm_fade_block_move)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

@@ -7,21 +7,24 @@
 #include "gfxlib/gfx_picture.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
-// Per render slot, the address of every texture row of the slot's last
-// triangle: a row index becomes one load instead of a multiplication. Sized
-// to the texture, refilled when a call brings another texture; only the
-// slot's thread uses it.
-static std::vector<const uint32_t *> raster_rows[gfx_render_slots];
-// The texture each slot's table was filled for.
+// Per render slot and thread, the address of every texture row of the
+// last triangle: a row index becomes one load instead of a multiplication.
+// Sized to the texture, refilled when a call brings another texture. Each
+// thread has its own, so threads that share a frame's rows out may draw
+// through one slot at once.
+static thread_local std::vector<const uint32_t *> raster_rows[gfx_render_slots];
+// The texture each table was filled for.
 struct raster_rows_texture {
     const uint32_t *texels;
     int32_t w;
 };
-static raster_rows_texture raster_rows_of[gfx_render_slots];
+static thread_local raster_rows_texture raster_rows_of[gfx_render_slots];
 
 // The values interpolated down an edge and across a span.
 struct raster_values {
@@ -123,8 +126,10 @@ static bool raster_part(uint32_t *frame, int32_t y_from, int32_t y_to, raster_ed
 // the row loops' threads.
 static constexpr int64_t raster_large = 1 << 15;
 
-void gfx_textured_triangle_texels(uint32_t *frame, int slot, const gfx_triangle *tri,
-                                  const uint32_t *texels, int32_t w, int32_t h)
+// The triangle over frame rows [first, end) of it; `parallel` lets a large
+// one share its rows out over the row loops' threads.
+static void raster_triangle(uint32_t *frame, int slot, const gfx_triangle *tri, const uint32_t *texels, int32_t w,
+                            int32_t h, int64_t first, int64_t end, bool parallel)
 {
     if (!frame || !tri || !texels || w <= 0 || h <= 0 || slot < 0 || slot >= gfx_render_slots ||
         x_res <= 0 || y_res <= 0)
@@ -175,12 +180,15 @@ void gfx_textured_triangle_texels(uint32_t *frame, int slot, const gfx_triangle 
     };
     // The rows the triangle may draw on the frame, and its area there (at
     // most its rows times the frame's width).
-    const int64_t row_first = std::max<int64_t>(0, sy[top]), row_end = std::min<int64_t>(y_res, sy[bot]);
+    const int64_t row_first = std::max<int64_t>({0, sy[top], first}),
+                  row_end = std::min<int64_t>({y_res, sy[bot], end});
+    if (row_first >= row_end)
+        return;
     const double area = 0.5 * std::fabs((val[1].x - val[0].x) * ((double)sy[2] - (double)sy[0]) -
                                         (val[2].x - val[0].x) * ((double)sy[1] - (double)sy[0]));
     const double drawn = std::min(area, (double)(row_end - row_first) * (double)x_res);
     const int team = rows_team_size();
-    if (row_end - row_first < 32 || drawn < (double)raster_large || team <= 1) {
+    if (!parallel || row_end - row_first < 32 || drawn < (double)raster_large || team <= 1) {
         draw({row_first, row_end});
         return;
     }
@@ -192,6 +200,23 @@ void gfx_textured_triangle_texels(uint32_t *frame, int slot, const gfx_triangle 
         const int64_t begin = row_first + k * band_rows;
         draw({begin, std::min(row_end, begin + band_rows)});
     });
+}
+
+void gfx_textured_triangle_texels(uint32_t *frame, int slot, const gfx_triangle *tri,
+                                  const uint32_t *texels, int32_t w, int32_t h)
+{
+    raster_triangle(frame, slot, tri, texels, w, h, 0, INT64_MAX, true);
+}
+
+void gfx_textured_triangle_rows(uint32_t *frame, int slot, const gfx_triangle *tri, int32_t first, int32_t end)
+{
+    if (!tri || !tri->texture)
+        return;
+    const picture &tex = *tri->texture;
+    if (tex.kind != gfx_kind_32bit || !tex.pixels)
+        return;
+    raster_triangle(frame, slot, tri, reinterpret_cast<const uint32_t *>(tex.pixels), tex.width, tex.height, first,
+                    end, false);
 }
 
 void gfx_textured_triangle(uint32_t *frame, int slot, const gfx_triangle *tri)

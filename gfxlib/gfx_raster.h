@@ -1,8 +1,7 @@
 // The textured-triangle rasterizer: fills a triangle's screen outline with
 // its texture, perspective-correct, nearest texel, no blending, no depth test.
 //
-// Threads: each render slot has its own texture row table; callers on
-// different threads pass different slots (see gfx_draw.h).
+// Threads: any; each thread has its own texture row table per render slot.
 #pragma once
 
 #include "gfxlib/gfx_3d.h"
@@ -15,6 +14,12 @@
 // Texel coordinates are held to the texture; a triangle with a depth that is
 // not above 0, or without a texture, draws nothing.
 void gfx_textured_triangle(uint32_t *frame, int slot, const gfx_triangle *tri);
+
+// As gfx_textured_triangle, drawing only frame rows first .. end - 1, each
+// with the bytes the whole triangle's draw gives it, on the calling thread.
+// Threads that share a frame's rows out draw every triangle in order, each
+// over its own rows, through the same slot.
+void gfx_textured_triangle_rows(uint32_t *frame, int slot, const gfx_triangle *tri, int32_t first, int32_t end);
 
 // The same with a texture given as w x h 32-bit texels, rows top-down
 // (a frame can serve as a texture).

@@ -5,7 +5,8 @@
 //
 // Threads: engine thread (the mixer start-up and mixer_do). The meshes
 // draw through render slot 0, whose channel renders on the engine thread
-// too, never at the same time.
+// too, never at the same time; the blow fade shares the frame's rows out
+// over the row loops' threads.
 #include "mixer/effects/fx_scene.h"
 
 #include "core/config.h"
@@ -13,6 +14,7 @@
 #include "core/crand.h"
 #include "core/frame_pool.h"
 #include "core/log.h"
+#include "core/rows.h"
 #include "gfxlib/gfx_raster.h"
 
 #include <algorithm>
@@ -167,6 +169,11 @@ void fx_scene_fade_blow_init(uint32_t *)
     }
 }
 
+// The particles where they have flown to, made by the engine thread each
+// step, then drawn a band of rows per thread of the row loops.
+static gfx_vertex blow_moved[fx_blow_particle_count][3];
+static gfx_triangle blow_moved_triangles[fx_blow_particle_count];
+
 void fx_scene_fade_blow(uint32_t *dst, uint32_t *snap, const uint32_t *live, int32_t elapsed, int32_t, int32_t)
 {
     frame_copy(dst, live);
@@ -177,8 +184,9 @@ void fx_scene_fade_blow(uint32_t *dst, uint32_t *snap, const uint32_t *live, int
         const float a = p.spin * t;
         const double tx = p.cx + p.vx * t, ty = p.cy + p.vy * t;
         const double cs = std::cos((double)a), sn = std::sin((double)a);
-        gfx_vertex moved[3];
-        gfx_triangle tri = blow_triangles[i];
+        gfx_vertex *moved = blow_moved[i];
+        gfx_triangle &tri = blow_moved_triangles[i];
+        tri = blow_triangles[i];
         for (int c = 0; c < 3; c++) {
             moved[c] = *blow_triangles[i].v[c];
             const double x = moved[c].sx - p.cx, y = moved[c].sy - p.cy;
@@ -187,8 +195,22 @@ void fx_scene_fade_blow(uint32_t *dst, uint32_t *snap, const uint32_t *live, int
             tri.v[c] = &moved[c];
         }
         tri.texture = &texture;
-        gfx_textured_triangle(dst, 0, &tri);
     }
+    // The particles overlap as they fly: every band draws all of them in
+    // order over its own rows, so each pixel ends as one thread's walk
+    // would leave it. Four bands a thread share out the rows the
+    // particles crowd into.
+    const int32_t team = rows_team_size();
+    const int32_t bands = std::clamp(team <= 1 ? 1 : 4 * team, 1, std::max(y_res, 1));
+    rows_for(0, bands, [&](int64_t k) {
+        const int32_t first = (int32_t)((int64_t)y_res * k / bands), end = (int32_t)((int64_t)y_res * (k + 1) / bands);
+        for (int i = 0; i < fx_blow_particle_count; i++) {
+            const gfx_vertex *const *v = blow_moved_triangles[i].v;
+            if (std::max({v[0]->sy, v[1]->sy, v[2]->sy}) <= first || std::min({v[0]->sy, v[1]->sy, v[2]->sy}) >= end)
+                continue;
+            gfx_textured_triangle_rows(dst, 0, &blow_moved_triangles[i], first, end);
+        }
+    });
 }
 
 // ---- banner ----

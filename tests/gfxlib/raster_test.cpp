@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -226,6 +227,32 @@ TEST(gfx_textured_triangle, large_triangles_draw_the_same_on_any_number_of_threa
         });
         EXPECT_GT(banded.changed(), 5000u) << c.name;
         EXPECT_EQ(banded.pixels == alone.pixels, true) << c.name;
+    }
+}
+
+// Drawn a band of rows at a time, in any order, a triangle gives the whole
+// draw's bytes; a band it does not reach, or an empty one, draws nothing.
+TEST(gfx_textured_triangle, rows_drawn_band_by_band_make_the_whole_triangle)
+{
+    const test_tri tris[] = {
+        test_tri({{{40, 20, 1, 0, 0}}, {{900, 150, 2, 1, 0}}, {{300, 590, 0.7f, 0.3f, 1}}}),
+        test_tri({{{-200, -333, 3, 0, 0}}, {{1100, 77, 1, 1, 0.2f}}, {{13, 601, 0.4f, 0.1f, 1}}}),
+        test_tri({{{450, 7, 1, 0, 0}}, {{460, 9, 1.1f, 1, 0.5f}}, {{455, 31, 0.8f, 0, 1}}}),
+    };
+    coord_texture tex(300, 200);
+    picture pic{};
+    pic.kind = gfx_kind_32bit, pic.width = tex.w, pic.height = tex.h;
+    pic.pixels = reinterpret_cast<uint8_t *>(tex.texels.data());
+    for (const test_tri &c : tris) {
+        gfx_triangle t = c.t;
+        t.texture = &pic;
+        test_frame whole(1000, 600), banded(1000, 600);
+        gfx_textured_triangle(whole.data(), 0, &t);
+        for (const auto &[first, end] : {std::pair{400, 600}, std::pair{0, 8}, std::pair{8, 9}, std::pair{9, 400},
+                                         std::pair{300, 300}, std::pair{700, 900}})
+            gfx_textured_triangle_rows(banded.data(), 0, &t, first, end);
+        EXPECT_GT(whole.changed(), 20u);
+        EXPECT_EQ(banded.pixels == whole.pixels, true);
     }
 }
 

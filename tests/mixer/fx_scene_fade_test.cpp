@@ -13,7 +13,11 @@
 #include "support/frame_size.h"
 #include "support/isa_levels.h"
 
+#include <omp.h>
+
+#include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -355,6 +359,33 @@ TEST_F(fx_scene_fade_blit_test, banner_4_lies_flat_in_its_own_rows_at_the_end)
         EXPECT_EQ(banner_vertices[4 * b].sx, 0) << b;
         EXPECT_EQ(banner_vertices[4 * b + 1].sx, x_res - 1) << b;
     }
+}
+
+// The blow fade draws its particles a band of rows per thread: any team
+// leaves the frame one thread leaves, as the particles fly apart and over
+// each other.
+TEST_F(fx_scene_fade_test, blow_draws_the_same_frame_on_any_team)
+{
+    size.set(320, 200);
+    fx_scene_fade_setup();
+    csrand(7);
+    const frame_bytes_t still = random_frame(4), moving = random_frame(5);
+    std::vector<uint32_t> snap_px((size_t)x_res * y_res), live_px((size_t)x_res * y_res), dst((size_t)x_res * y_res);
+    memcpy(snap_px.data(), still.data(), snap_px.size() * 4);
+    memcpy(live_px.data(), moving.data(), live_px.size() * 4);
+    fx_scene_fade_blow_init(snap_px.data());
+    const int before = omp_get_max_threads();
+    for (int32_t elapsed : {0, 40, 120, 250}) {
+        std::vector<uint32_t> frames[2];
+        for (int team : {1, 4}) {
+            omp_set_num_threads(team);
+            fx_scene_fade_blow(dst.data(), snap_px.data(), live_px.data(), elapsed, 1000, 0);
+            frames[team > 1] = dst;
+        }
+        EXPECT_EQ(frames[0] == frames[1], true) << elapsed;
+        EXPECT_NE(frames[0], live_px) << elapsed;
+    }
+    omp_set_num_threads(before);
 }
 
 TEST_F(fx_scene_fade_test, the_meshes_at_1920_x_1080)

@@ -79,18 +79,27 @@ void bm_fade_adds(benchmark::State &state)
 }
 BENCHMARK(bm_fade_adds)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// 2,400 textured triangles a quarter second into the fade, over a copy of
-// the live frame.
-void bm_fade_blow(benchmark::State &state)
+// A mesh or blit fade's step at `elapsed` of `duration`, after its start
+// routine on the snapshot (the generator seeded alike every time).
+void mesh_fade_loop(benchmark::State &state, void (*init)(uint32_t *),
+                    void (*step)(uint32_t *, uint32_t *, const uint32_t *, int32_t, int32_t, int32_t),
+                    int32_t elapsed, int32_t duration, int32_t param)
 {
     fade_frames &f = frames();
     fx_scene_fade_setup();
     csrand(1);
-    fx_scene_fade_blow_init(f.snap.data());
+    init(f.snap.data());
     for (auto _ : state) {
-        fx_scene_fade_blow(f.dst.data(), f.snap.data(), f.live.data(), 250, 1000, 0);
+        step(f.dst.data(), f.snap.data(), f.live.data(), elapsed, duration, param);
         benchmark::DoNotOptimize(f.dst.data());
     }
+}
+
+// 2,400 textured triangles a quarter second into the fade, over a copy of
+// the live frame.
+void bm_fade_blow(benchmark::State &state)
+{
+    mesh_fade_loop(state, fx_scene_fade_blow_init, fx_scene_fade_blow, 250, 1000, 0);
 }
 BENCHMARK(bm_fade_blow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -98,14 +107,7 @@ BENCHMARK(bm_fade_blow)->Unit(benchmark::kMillisecond)->UseRealTime();
 // each blitted darkened with its two edge lines.
 void bm_fade_block_move(benchmark::State &state)
 {
-    fade_frames &f = frames();
-    fx_scene_fade_setup();
-    csrand(1);
-    fx_scene_fade_block_move_init(f.snap.data());
-    for (auto _ : state) {
-        fx_scene_fade_block_move(f.dst.data(), f.snap.data(), f.live.data(), 750, 1500, 300);
-        benchmark::DoNotOptimize(f.dst.data());
-    }
+    mesh_fade_loop(state, fx_scene_fade_block_move_init, fx_scene_fade_block_move, 750, 1500, 300);
 }
 BENCHMARK(bm_fade_block_move)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -5,6 +5,7 @@
 #include "gfxlib/gfx_tables.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -99,8 +100,10 @@ static inline uint32_t blend_pair_pixel(uint32_t pixel, uint32_t colour, uint32_
 
 // Draws pairs at major offsets first, first + step, ... up to the major
 // delta; the minor position starts at p and moves by slope per drawn pair.
+// Only pixels on frame rows [row_first, row_end) are written.
 static void line_pairs(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                       const uint8_t *rgb, uint8_t opacity, int32_t first, int32_t step)
+                       const uint8_t *rgb, uint8_t opacity, int32_t first, int32_t step,
+                       int32_t row_first = 0, int32_t row_end = INT32_MAX)
 {
     if (!frame || x_res < 2 || y_res < 2)
         return;
@@ -122,23 +125,38 @@ static void line_pairs(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int3
     const int32_t d = a1 - a0;
     const int64_t slope = d ? (((int64_t)b1 << 16) - ((int64_t)b0 << 16)) / d : 0;
     const int64_t advance = slope * step;
-    int64_t p = ((int64_t)b0 << 16) + slope * first;
+    // A pair down a column sits on the row of its major offset: the pairs
+    // before the rows wanted are stepped over at once (the minor position
+    // of pair i is b0 + slope x i, exactly, however it is reached).
+    int32_t start = first;
+    if (!x_major && a0 + start < row_first)
+        start += (int32_t)(((int64_t)row_first - a0 - start + step - 1) / step) * step;
+    int64_t p = ((int64_t)b0 << 16) + slope * start;
     const uint32_t t = 255u - opacity;
     const size_t stride = (size_t)x_res;
-    for (int32_t i = first; i <= d; i += step, p += advance) {
+    const bool all_rows = row_first <= 0 && row_end >= y_res;
+    for (int32_t i = start; i <= d; i += step, p += advance) {
         const uint32_t f = (uint32_t)(p & 0xFFFF), g = 65535u - f;
         const uint32_t keep1 = f + ((t * g) >> 8), keep2 = g + ((t * f) >> 8);
         const int32_t major = a0 + i, minor = (int32_t)(p >> 16);
         uint32_t *first_px, *second_px;
+        // The rows of the pair's two pixels.
+        int32_t row1, row2;
         if (x_major) {
             first_px = frame + (size_t)minor * stride + major;
             second_px = first_px + stride;
+            row1 = minor, row2 = minor + 1;
         } else {
+            if (major >= row_end)
+                break;
             first_px = frame + (size_t)major * stride + minor;
             second_px = first_px + 1;
+            row1 = row2 = major;
         }
-        *first_px = blend_pair_pixel(*first_px, colour, keep1, 65535u - keep1);
-        *second_px = blend_pair_pixel(*second_px, colour, keep2, 65535u - keep2);
+        if (all_rows || (row1 >= row_first && row1 < row_end))
+            *first_px = blend_pair_pixel(*first_px, colour, keep1, 65535u - keep1);
+        if (all_rows || (row2 >= row_first && row2 < row_end))
+            *second_px = blend_pair_pixel(*second_px, colour, keep2, 65535u - keep2);
     }
 }
 
@@ -146,6 +164,12 @@ void gfx_line_aa(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1
                  const uint8_t *rgb, uint8_t opacity, uint8_t skip)
 {
     line_pairs(frame, x0, y0, x1, y1, rgb, opacity, skip ? 1 : 0, 1);
+}
+
+void gfx_line_aa_rows(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t *rgb,
+                      uint8_t opacity, uint8_t skip, int32_t row_first, int32_t row_end)
+{
+    line_pairs(frame, x0, y0, x1, y1, rgb, opacity, skip ? 1 : 0, 1, row_first, row_end);
 }
 
 void gfx_line_aa_step(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1,

@@ -47,6 +47,11 @@ int gfx_clip_line(int32_t *x0, int32_t *y0, int32_t *x1, int32_t *y1);
 // A line of pixel pairs with 16.16 coverage; skip != 0 leaves the first pair out.
 void gfx_line_aa(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                  const uint8_t *rgb, uint8_t opacity, uint8_t skip);
+// The same line, writing only its pixels on frame rows row_first ..
+// row_end - 1, each as the whole line's draw leaves it: threads that share
+// a frame's rows out draw every line in order, each over its own rows.
+void gfx_line_aa_rows(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t *rgb,
+                      uint8_t opacity, uint8_t skip, int32_t row_first, int32_t row_end);
 // The same with a pair every `step` pixels along the major axis (dotted: 2).
 void gfx_line_aa_step(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                       int32_t step, const uint8_t *rgb, uint8_t opacity);

@@ -7,6 +7,7 @@
 #include "core/core_state.h"
 #include "core/engine_clock.h"
 #include "core/input_event.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "core/text.h"
 #include "gfxlib/gfx_draw.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 izocube_params izocube_default_block;
 
@@ -64,17 +66,24 @@ struct point {
     float x, y;
 };
 
-// The face's rows, each filled between pairs of the crossings of its four
-// sides. Rows outside the face's height have no crossing, so only those
-// between its lowest and highest point are tested.
-void izocube_draw_face(uint32_t *frame, const point (&q)[4], uint32_t colour)
+// The frame's rows one thread paints: the cubes are painted a band of rows
+// at a time, every band on its own thread, each drawing every cube in
+// order but only its rows, so every pixel ends as one thread leaves it.
+struct row_band {
+    int32_t first, end;
+};
+
+// The face's rows in the band, each filled between pairs of the crossings
+// of its four sides. Rows outside the face's height have no crossing, so
+// only those between its lowest and highest point are tested.
+void izocube_draw_face(uint32_t *frame, const point (&q)[4], uint32_t colour, row_band band)
 {
     const point sides[4][2] = {{q[0], q[3]}, {q[1], q[0]}, {q[2], q[1]}, {q[3], q[2]}};
     float top = q[0].y, bottom = q[0].y;
     for (const point &v : q)
         top = std::min(top, v.y), bottom = std::max(bottom, v.y);
-    const int32_t first = std::max(0, (int32_t)std::floor(top));
-    const int32_t last = std::min(y_res - 1, (int32_t)std::ceil(bottom));
+    const int32_t first = std::max({0, (int32_t)std::floor(top), band.first});
+    const int32_t last = std::min({y_res - 1, (int32_t)std::ceil(bottom), band.end - 1});
     for (int32_t row = first; row <= last; row++) {
         const float r = (float)row;
         int32_t cross[4], n = 0;
@@ -94,8 +103,12 @@ void izocube_draw_face(uint32_t *frame, const point (&q)[4], uint32_t colour)
     }
 }
 
-void izocube_draw_cube(uint32_t *frame, const izocube_params &p, int32_t x, int32_t y, float e_r, float e_l,
-                       float e_v)
+// The cube's three faces, four corners each: right, left and top.
+struct cube_faces {
+    point q[3][4];
+};
+
+cube_faces izocube_faces(int32_t x, int32_t y, float e_r, float e_l, float e_v)
 {
     const point p0 = {(float)x, (float)y - e_v};
     const float rx = (float)(int32_t)((int32_t)e_r * 0.8660253964992068);
@@ -103,18 +116,24 @@ void izocube_draw_cube(uint32_t *frame, const izocube_params &p, int32_t x, int3
     const float lx = (float)(int32_t)((int32_t)-e_l * 0.8660253964992068);
     const float ly = (float)(int32_t)((int32_t)-e_l * 0.5000000126183913);
     const point r = {p0.x + rx, p0.y + ry}, l = {p0.x + lx, p0.y + ly}, v = {p0.x, p0.y + e_v};
-    const point faces[3][4] = {
+    return {{
         {p0, r, {r.x, r.y + e_v}, v},
         {p0, l, {l.x, l.y + e_v}, v},
         {p0, r, {r.x + lx, r.y + ly}, l},
-    };
+    }};
+}
+
+void izocube_draw_cube(uint32_t *frame, const izocube_params &p, const cube_faces &cube, row_band band)
+{
+    const auto &faces = cube.q;
     for (int f = 0; f < 3; f++) {
         const int32_t *col = p.col[f];
-        izocube_draw_face(frame, faces[f], packed(col));
+        izocube_draw_face(frame, faces[f], packed(col), band);
         const uint8_t rgb[3] = {(uint8_t)col[2], (uint8_t)col[1], (uint8_t)col[0]};
         for (int k = 0; k < 4; k++) {
             const point a = faces[f][k], b = faces[f][(k + 1) % 4];
-            gfx_line_aa(frame, (int32_t)a.x, (int32_t)a.y, (int32_t)b.x, (int32_t)b.y, rgb, 255, 0);
+            gfx_line_aa_rows(frame, (int32_t)a.x, (int32_t)a.y, (int32_t)b.x, (int32_t)b.y, rgb, 255, 0, band.first,
+                             band.end);
         }
     }
 }
@@ -139,6 +158,15 @@ void izocube_paint(source_ctx *ctx)
     paint_rand rand = {4919};
     const int32_t h = p.size_a.amplitude / 2;
     const int32_t num = std::min(p.num, izocube_num_max);
+    // Each cube's faces, in the order the generator gives them, and the
+    // rows its faces and edges may reach (a row more each way than its
+    // corners: an edge's pixel pairs reach one row down).
+    struct cube {
+        cube_faces faces;
+        double top, bottom;
+    };
+    static thread_local std::vector<cube> cubes;
+    cubes.resize((size_t)std::max(num, 0));
     for (int32_t i = 0; i < num; i++) {
         const float base = (float)(p.size + h + h * box_wave(p.size_a, t - (int64_t)i * p.size_a.offset, i));
         const auto edge = [&](const izocube_wave &w) {
@@ -148,8 +176,32 @@ void izocube_paint(source_ctx *ctx)
         const int32_t r1 = rand.next(), r2 = rand.next();
         const int32_t x = box_place(p.move_x, t, i, r1, p.mov[0], x_res);
         const int32_t y = box_place(p.move_y, t, i, r2, p.mov[1], y_res);
-        izocube_draw_cube(frame, p, x, y, e_r, e_l, e_v);
+        cube &c = cubes[(size_t)i];
+        c.faces = izocube_faces(x, y, e_r, e_l, e_v);
+        double lo = c.faces.q[0][0].y, hi = lo;
+        bool finite = true;
+        for (const auto &face : c.faces.q)
+            for (const point &q : face)
+                lo = std::min(lo, (double)q.y), hi = std::max(hi, (double)q.y), finite = finite && std::isfinite(q.y);
+        // A corner that is not a finite number keeps the cube in every band.
+        c.top = finite ? std::floor(lo) - 1.0 : -HUGE_VAL, c.bottom = finite ? std::ceil(hi) + 2.0 : HUGE_VAL;
     }
+    // One thread paints the frame as one band; a team takes four bands a
+    // thread, which share out the rows the cubes crowd into.
+    const int32_t team = rows_team_size();
+    const int32_t bands = std::clamp(team <= 1 ? 1 : 4 * team, 1, y_res);
+    // This thread's cubes (a thread_local named in the loop would be the
+    // worker's own).
+    const cube *all = cubes.data();
+    rows_for(0, bands, [&](int64_t k) {
+        const row_band band{(int32_t)((int64_t)y_res * k / bands), (int32_t)((int64_t)y_res * (k + 1) / bands)};
+        for (int32_t i = 0; i < num; i++) {
+            const cube &c = all[i];
+            if (c.bottom < band.first || c.top >= band.end)
+                continue;
+            izocube_draw_cube(frame, p, c.faces, band);
+        }
+    });
 }
 
 void izocube_input(source_ctx *ctx)

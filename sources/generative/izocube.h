@@ -4,7 +4,8 @@
 // anti-aliased outlines over a flat background.
 //
 // Threads: msg_render runs on the channel's render thread and writes only
-// its frame; the generator of the paint is a local one. Keys and
+// its frame, its cubes painted a band of rows per thread of the row loops;
+// the generator of the paint is a local one. Keys and
 // controllers write the default block's levels on the engine thread.
 #pragma once
 

@@ -6,6 +6,8 @@
 #include "sources/generative/izocube.h"
 #include "support/golden.h"
 
+#include <omp.h>
+
 #include <set>
 
 namespace {
@@ -46,8 +48,17 @@ TEST_F(izocube_test, a_small_field_with_colours_set)
     line(izocube_handler, "sizeA,1000,3,5,8");
     line(izocube_handler, "moveX,700,1,2,3");
     engine_time = 1234;
-    send(izocube_handler, msg_render);
-    EXPECT_EQ(golden_compare("sources/generative", "izocube_field.ppm", pixels.data(), width, height), "");
+    // The cubes are painted a band of rows per thread: any team paints the
+    // golden picture.
+    const int before = omp_get_max_threads();
+    for (int team : {1, 4}) {
+        omp_set_num_threads(team);
+        std::fill(pixels.begin(), pixels.end(), 0x123456u);
+        send(izocube_handler, msg_render);
+        EXPECT_EQ(golden_compare("sources/generative", "izocube_field.ppm", pixels.data(), width, height), "")
+            << team;
+    }
+    omp_set_num_threads(before);
     // Three face colours and the background all show.
     std::set<uint32_t> seen(pixels.begin(), pixels.begin() + width * height);
     for (uint32_t c : {0xC82828u, 0x28C828u, 0x2828C8u, 0x0A141Eu})

@@ -21,6 +21,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <type_traits>
@@ -226,6 +227,21 @@ template <class Out, class In, class F> inline void rows_map(Out *out, const In 
         for (size_t i = 0; i < w; i++)
             o[i] = f(p[i]);
     });
+}
+
+// For many small shapes that must be drawn in order: body(first, end) for
+// bands of rows [first, end) that together make rows 0 .. rows - 1, four
+// bands a thread (the shapes crowd into some rows), the bands over the
+// threads; the body draws every shape in order over its band's rows only,
+// so every pixel ends as one thread's walk would leave it. One thread
+// takes all the rows as one band.
+template <class Body> inline void rows_for_bands(int32_t rows, Body &&body)
+{
+    if (rows <= 0)
+        return;
+    const int32_t team = rows_team_size();
+    const int64_t bands = std::clamp<int64_t>(team <= 1 ? 1 : 4 * (int64_t)team, 1, rows);
+    rows_for(0, bands, [&](int64_t k) { body((int32_t)(rows * k / bands), (int32_t)(rows * (k + 1) / bands)); });
 }
 
 // body(i) for every i in [begin, end), in blocks of `chunk` that the

@@ -5,8 +5,8 @@
 #include "gfxlib/gfx_tables.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 

@@ -7,7 +7,6 @@
 #include "gfxlib/gfx_picture.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <utility>

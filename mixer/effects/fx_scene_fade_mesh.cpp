@@ -197,13 +197,8 @@ void fx_scene_fade_blow(uint32_t *dst, uint32_t *snap, const uint32_t *live, int
         tri.texture = &texture;
     }
     // The particles overlap as they fly: every band draws all of them in
-    // order over its own rows, so each pixel ends as one thread's walk
-    // would leave it. Four bands a thread share out the rows the
-    // particles crowd into.
-    const int32_t team = rows_team_size();
-    const int32_t bands = std::clamp(team <= 1 ? 1 : 4 * team, 1, std::max(y_res, 1));
-    rows_for(0, bands, [&](int64_t k) {
-        const int32_t first = (int32_t)((int64_t)y_res * k / bands), end = (int32_t)((int64_t)y_res * (k + 1) / bands);
+    // order over its own rows.
+    rows_for_bands(y_res, [&](int32_t first, int32_t end) {
         for (int i = 0; i < fx_blow_particle_count; i++) {
             const gfx_vertex *const *v = blow_moved_triangles[i].v;
             if (std::max({v[0]->sy, v[1]->sy, v[2]->sy}) <= first || std::min({v[0]->sy, v[1]->sy, v[2]->sy}) >= end)

@@ -110,9 +110,9 @@ uint8_t bar_colour(int32_t base, int32_t period, int32_t amplitude, int32_t step
     return (uint8_t)(v < 1 ? 0 : v > 254 ? 255 : v);
 }
 
-// The frame's rows a thread paints: bars are painted a band of rows at a
-// time, every band on its own thread, each drawing every line in order
-// but only its rows, so every pixel sees the blends the whole pass gives.
+// The frame's rows a thread paints (rows_for_bands): each band draws every
+// line in order but only its rows, so every pixel sees the blends the
+// whole pass gives.
 struct row_band {
     int32_t first, end;
 };
@@ -221,20 +221,13 @@ void copper_paint(source_ctx *ctx)
         picture_source_clear(frame);
     else
         generative_levels(frame, p.levels);
-    if (p.dir_h || p.dir_v) {
-        // Every band walks every line of both passes, so one thread draws
-        // the frame as one band; a team takes four bands a thread, which
-        // share out the rows the bars crowd into.
-        const int32_t team = rows_team_size();
-        const int32_t bands = std::clamp(team <= 1 ? 1 : 4 * team, 1, y_res);
-        rows_for(0, bands, [&](int64_t k) {
-            const row_band band{(int32_t)((int64_t)y_res * k / bands), (int32_t)((int64_t)y_res * (k + 1) / bands)};
+    if (p.dir_h || p.dir_v)
+        rows_for_bands(y_res, [&](int32_t first, int32_t end) {
             if (p.dir_h)
-                copper_paint_bars(frame, p, r, false, t, band);
+                copper_paint_bars(frame, p, r, false, t, {first, end});
             if (p.dir_v)
-                copper_paint_bars(frame, p, r, true, t, band);
+                copper_paint_bars(frame, p, r, true, t, {first, end});
         });
-    }
     if (p.time_ds)
         copper_time_distort(frame);
     if (p.keep_bg && kept)

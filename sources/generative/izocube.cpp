@@ -66,9 +66,9 @@ struct point {
     float x, y;
 };
 
-// The frame's rows one thread paints: the cubes are painted a band of rows
-// at a time, every band on its own thread, each drawing every cube in
-// order but only its rows, so every pixel ends as one thread leaves it.
+// The frame's rows one thread paints (rows_for_bands): each band draws
+// every cube in order but only its rows, so every pixel ends as one
+// thread leaves it.
 struct row_band {
     int32_t first, end;
 };
@@ -92,7 +92,11 @@ void izocube_draw_face(uint32_t *frame, const point (&q)[4], uint32_t colour, ro
             if ((a.y < r && r <= b.y) || (b.y < r && r <= a.y))
                 cross[n++] = (int32_t)(a.x + (r - a.y) / (b.y - a.y) * (b.x - a.x));
         }
-        std::sort(cross, cross + n);
+        // At most four crossings: an insertion sort (std::sort's small
+        // case draws GCC 12's false array-bounds warnings here).
+        for (int32_t i = 1; i < n; i++)
+            for (int32_t j = i; j > 0 && cross[j] < cross[j - 1]; j--)
+                std::swap(cross[j], cross[j - 1]);
         uint32_t *line = frame + (size_t)row * x_res;
         for (int32_t k = 0; k + 1 < n; k += 2) {
             if (cross[k] >= x_res)
@@ -186,20 +190,15 @@ void izocube_paint(source_ctx *ctx)
         // A corner that is not a finite number keeps the cube in every band.
         c.top = finite ? std::floor(lo) - 1.0 : -HUGE_VAL, c.bottom = finite ? std::ceil(hi) + 2.0 : HUGE_VAL;
     }
-    // One thread paints the frame as one band; a team takes four bands a
-    // thread, which share out the rows the cubes crowd into.
-    const int32_t team = rows_team_size();
-    const int32_t bands = std::clamp(team <= 1 ? 1 : 4 * team, 1, y_res);
     // This thread's cubes (a thread_local named in the loop would be the
     // worker's own).
     const cube *all = cubes.data();
-    rows_for(0, bands, [&](int64_t k) {
-        const row_band band{(int32_t)((int64_t)y_res * k / bands), (int32_t)((int64_t)y_res * (k + 1) / bands)};
+    rows_for_bands(y_res, [&](int32_t first, int32_t end) {
         for (int32_t i = 0; i < num; i++) {
             const cube &c = all[i];
-            if (c.bottom < band.first || c.top >= band.end)
+            if (c.bottom < first || c.top >= end)
                 continue;
-            izocube_draw_cube(frame, p, c.faces, band);
+            izocube_draw_cube(frame, p, c.faces, {first, end});
         }
     });
 }

@@ -750,8 +750,9 @@ TEST_F(mixer_workers_test, a_channel_is_rendered_ahead_only_while_a_source_reads
         render_workers_stop();
         EXPECT_EQ(marks(0), (std::vector<int>{0, 0, 1, 0}));
         // The render workers render channel 1 every turn.
-        if (mode == 0)
+        if (mode == 0) {
             EXPECT_NE(channel_rendered[1], channel_rendered_ahead);
+        }
         EXPECT_EQ(channel_rendered[2], channel_rendered_ahead);
     }
 

@@ -378,10 +378,10 @@ bool grey_scale(RowOf row_of, size_t step, int32_t src_w, int32_t src_h, uint32_
 #else
     const auto horizontal = grey_horizontal;
 #endif
-    const bool rowless = horizontal != grey_horizontal && frame && fade >= 0;
     uint8_t *dst_base = reinterpret_cast<uint8_t *>(dst);
     uint8_t *frame_base = reinterpret_cast<uint8_t *>(frame);
     const bool fading = frame && fade >= 0;
+    const bool rowless = fading && horizontal != grey_horizontal;
     rows_for(0, dst_h, [&](int64_t y) {
         const size_t thread = (size_t)rows_thread_num();
         int16_t *line = &c.lines[line_len * thread];

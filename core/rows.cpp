@@ -65,25 +65,68 @@ template <class T> T rows_wait_change(const std::atomic<T> &value, T old)
     }
 }
 
-// Runs blocks of the team's current loop as long as any is left; true if
-// it ran any.
-bool rows_take_blocks(rows_team *team)
-{
-    bool took = false;
-    for (;;) {
-        int64_t first = team->next.fetch_add(team->chunk, std::memory_order_relaxed);
-        if (first >= team->end)
-            return took;
-        int64_t last = first + team->chunk < team->end ? first + team->chunk : team->end;
-        team->call(team->body, first, last);
-        took = true;
-    }
-}
-
 // Shares of a static loop.
 int rows_shares(const rows_team *team)
 {
     return team->size < rows_shares_most ? team->size : rows_shares_most;
+}
+
+// Takes a block of run `r`, from its front or its back; false when none
+// is left.
+bool rows_take_block(rows_team::run &r, bool front, uint32_t &block)
+{
+    uint64_t v = r.left.load(std::memory_order_relaxed);
+    for (;;) {
+        const uint32_t low = (uint32_t)v, high = (uint32_t)(v >> 32);
+        if (low >= high)
+            return false;
+        if (r.left.compare_exchange_weak(v, front ? v + 1 : v - (uint64_t{1} << 32), std::memory_order_relaxed)) {
+            block = front ? low : high - 1;
+            return true;
+        }
+    }
+}
+
+// Runs blocks of the team's current loop as long as any is left, as
+// `member` (-1: a thread of another part): its own run first, then the
+// others' from their backs, starting with the next member's. True if it
+// ran any.
+bool rows_take_blocks(rows_team *team, int member)
+{
+    bool took = false;
+    const int runs = team->stretches;
+    auto run_block = [&](uint32_t b) {
+        const int64_t first = team->begin + (int64_t)b * team->chunk;
+        team->call(team->body, first, std::min(first + team->chunk, team->end));
+        took = true;
+    };
+    uint32_t b;
+    if (member >= 0 && member < runs)
+        while (rows_take_block(team->runs[member], true, b))
+            run_block(b);
+    for (int j = 1; j <= runs; j++) {
+        rows_team::run &r = team->runs[member >= 0 ? (member + j) % runs : runs - j];
+        while (rows_take_block(r, false, b))
+            run_block(b);
+    }
+    return took;
+}
+
+// Cuts a block loop's blocks into its runs (see rows_team).
+void rows_cut_runs(rows_team *team)
+{
+    int64_t blocks = (team->end - team->begin + team->chunk - 1) / team->chunk;
+    // Block numbers are 32 bits: a loop of more blocks takes larger ones.
+    if (blocks > INT32_MAX) {
+        team->chunk = (team->end - team->begin + INT32_MAX - 1) / INT32_MAX;
+        blocks = (team->end - team->begin + team->chunk - 1) / team->chunk;
+    }
+    const int runs = (int)std::min<int64_t>(rows_shares(team), blocks);
+    for (int k = 0; k < runs; k++) {
+        const uint64_t low = (uint64_t)(blocks * k / runs), high = (uint64_t)(blocks * (k + 1) / runs);
+        team->runs[k].left.store(high << 32 | low, std::memory_order_relaxed);
+    }
+    team->stretches = runs;
 }
 
 // Runs share `k` of the team's static loop if it is still free; true if
@@ -130,7 +173,7 @@ bool rows_take(rows_team *team, int member)
     bool took;
     if (team->chunk > 0) {
         rows_member = member;
-        took = rows_take_blocks(team);
+        took = rows_take_blocks(team, member);
     } else {
         took = rows_take_shares(team, member);
     }
@@ -197,7 +240,8 @@ void rows_team_loop(rows_team *team, int64_t begin, int64_t end, int64_t chunk,
     team->begin = begin;
     team->end = end;
     team->chunk = chunk;
-    team->next.store(begin, std::memory_order_relaxed);
+    if (chunk > 0)
+        rows_cut_runs(team);
     team->taken.store(0, std::memory_order_relaxed);
     team->help.fetch_or(rows_help_open, std::memory_order_release);
     team->generation.fetch_add(1, std::memory_order_release);

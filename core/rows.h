@@ -26,19 +26,36 @@
 #include <cstdint>
 #include <type_traits>
 
+inline constexpr int rows_shares_most = 64;
+inline constexpr uint32_t rows_help_open = 1u << 31;
+
 // A part of a team: the threads that run one share of the render stretch.
 struct rows_team {
     int size = 1;  // threads, the leader (member 0) included
     // A loop: [begin, end), in static shares or in blocks of `chunk` taken
-    // from `next` as threads come free (chunk > 0). A static loop is cut
-    // into `size` shares (at most rows_shares_most), as over the part's
-    // threads, and each share is taken once from `taken`: member m takes
-    // share m first, then any share still free, so a member the system
-    // wakes late does not hold the loop up; it finds its share done.
+    // as threads come free (chunk > 0). A static loop is cut into `size`
+    // shares (at most rows_shares_most), as over the part's threads, and
+    // each share is taken once from `taken`: member m takes share m first,
+    // then any share still free, so a member the system wakes late does not
+    // hold the loop up; it finds its share done.
+    //
+    // A block loop's blocks are cut the same way into `stretches` runs of
+    // consecutive blocks, one a member: member m takes the blocks of run m
+    // from its front, then those left in the other runs from their backs.
+    // So on a quiet machine a row goes to the same thread in every loop over
+    // the frame's rows and stays in that processor's caches from one stage
+    // to the next, where blocks handed out in order from one counter put
+    // most rows on another processor each loop; a thread that comes late
+    // still finds its run taken by the others.
     void (*call)(void *body, int64_t begin, int64_t end) = nullptr;
     void *body = nullptr;
     int64_t begin = 0, end = 0, chunk = 0;
-    std::atomic<int64_t> next{0};
+    struct alignas(64) run {
+        // The run's blocks still free: [low 32 bits, high 32 bits).
+        std::atomic<uint64_t> left{0};
+    };
+    run runs[rows_shares_most];
+    int stretches = 0;
     std::atomic<uint64_t> taken{0};
     // Raised by the leader for each loop and once more, with `done`, to
     // let the members go.
@@ -58,8 +75,6 @@ struct rows_team {
     // pool's workers do.
     bool pooled = false;
 };
-inline constexpr int rows_shares_most = 64;
-inline constexpr uint32_t rows_help_open = 1u << 31;
 
 // The part the calling thread leads, while it leads one and is not inside a
 // loop of it.

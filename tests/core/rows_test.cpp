@@ -272,6 +272,42 @@ TEST(rows, a_member_that_does_not_come_holds_nothing_up)
     }
 }
 
+// A block loop hands each member its own run of blocks first, so a row
+// goes to the same thread in every loop over the rows: member 2 of four,
+// joining while the leader is held in its first block until the member
+// has run ten, runs the third quarter first, front to back.
+TEST(rows, members_start_their_block_loops_at_their_own_run)
+{
+    rows_team team;
+    team.size = 4;
+    std::vector<std::atomic<int>> seen(40);
+    std::vector<int64_t> by_member;
+    std::atomic<bool> member_came{false};
+    auto visit = [&](int64_t i) {
+        seen[(size_t)i]++;
+        if (rows_thread_num() == 2) {
+            by_member.push_back(i);
+            if (by_member.size() == 10)
+                member_came.store(true, std::memory_order_release);
+        } else if (i == 0) {
+            while (!member_came.load(std::memory_order_acquire))
+                std::this_thread::yield();
+        }
+    };
+    using V = decltype(visit);
+    std::thread member([&] {
+        while (!rows_team_join(&team, 2))
+            std::this_thread::yield();
+    });
+    rows_team_loop(&team, 0, 40, 1, rows_detail::call_each<V>, &visit);
+    member.join();
+    for (auto &v : seen)
+        EXPECT_EQ(v.load(), 1);
+    ASSERT_GE(by_member.size(), 10u);
+    for (int64_t k = 0; k < 10; k++)
+        EXPECT_EQ(by_member[(size_t)k], 20 + k);
+}
+
 // Parts of many sizes, with helpers from parts that end early: every index
 // of every loop once, and a static loop's share number never runs on two
 // threads at once (the loops' per-thread scratch is indexed by it).

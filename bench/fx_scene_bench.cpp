@@ -29,11 +29,15 @@ struct fade_frames {
     std::vector<uint32_t> snap = std::vector<uint32_t>((size_t)FW * FH);
     std::vector<uint32_t> live = std::vector<uint32_t>((size_t)FW * FH);
     std::vector<uint32_t> dst = std::vector<uint32_t>((size_t)FW * FH);
+    // The blend table as the data file makes it: without one the blit
+    // fades draw nothing.
+    std::vector<uint8_t> blend_rows = bench_coltab_rows();
 
     fade_frames()
     {
         x_res = FW;
         y_res = FH;
+        coltab = blend_rows.data();
         bench_fill(reinterpret_cast<uint8_t *>(snap.data()), snap.size() * 4, 12345);
         bench_fill(reinterpret_cast<uint8_t *>(live.data()), live.size() * 4, 54321);
         if (const char *dir = getenv("FX_BENCH_FRAMES")) {

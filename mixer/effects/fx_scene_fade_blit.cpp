@@ -2,7 +2,8 @@
 // of the snapshot on a sine wave, block_move lets windows of the darkened
 // snapshot drift apart in eight directions.
 //
-// Threads: engine thread (mixer_do).
+// Threads: engine thread (mixer_do); stripe_shift's stripes and
+// block_move's bands of rows go over the row loops' threads.
 #include "mixer/effects/fx_scene.h"
 
 #include "core/core_state.h"
@@ -107,19 +108,28 @@ void fx_scene_fade_block_move(uint32_t *dst, uint32_t *snap, const uint32_t *liv
     static const uint8_t black[3] = {0, 0, 0};
     frame_copy(dst, live);
     picture pic = fx_frame_picture(snap);
-    for (int32_t i = 0; i < fx_blow_rows; i++) {
-        for (int32_t j = 0; j < fx_blow_cols; j++) {
-            const int8_t *dir = block_directions[block_offsets[i * fx_blow_cols + j]];
-            const int32_t x = fx_coord((int64_t)j * bw + dir[0] * distance);
-            const int32_t y = fx_coord((int64_t)i * bh + dir[1] * distance);
-            // The window moves over a snapshot that stays in place: only
-            // the part of it that lies on the picture is read.
-            const int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
-            const int32_t x1 = std::min(x + bw, x_res), y1 = std::min(y + bh, y_res);
-            if (x0 < x1 && y0 < y1)
-                gfx_blit(dst, x0, y0, x1 - x0, y1 - y0, &pic, x0, y0, 1, 0, level);
-            gfx_line_aa(dst, x, y - 1, x + bw, y - 1, black, edge, 0);
-            gfx_line_aa(dst, x - 1, y - 1, x - 1, y + bh + 1, black, edge, 0);
+    // The windows overlap as they drift: every band draws all of them in
+    // order over its own rows.
+    rows_for_bands(y_res, [&](int32_t first, int32_t end) {
+        for (int32_t i = 0; i < fx_blow_rows; i++) {
+            for (int32_t j = 0; j < fx_blow_cols; j++) {
+                const int8_t *dir = block_directions[block_offsets[i * fx_blow_cols + j]];
+                const int32_t x = fx_coord((int64_t)j * bw + dir[0] * distance);
+                const int32_t y = fx_coord((int64_t)i * bh + dir[1] * distance);
+                // The window and its edges lie in rows y - 1 .. y + bh + 1
+                // (a line's pixel pairs one row more).
+                if ((int64_t)y + bh + 2 < first || (int64_t)y - 2 >= end)
+                    continue;
+                // The window moves over a snapshot that stays in place:
+                // only the part of it that lies on the picture, and on the
+                // band, is read.
+                const int32_t x0 = std::max(x, 0), y0 = std::max(y, first);
+                const int32_t x1 = std::min(x + bw, x_res), y1 = std::min(y + bh, end);
+                if (x0 < x1 && y0 < y1)
+                    gfx_blit(dst, x0, y0, x1 - x0, y1 - y0, &pic, x0, y0, 1, 0, level);
+                gfx_line_aa_rows(dst, x, y - 1, x + bw, y - 1, black, edge, 0, first, end);
+                gfx_line_aa_rows(dst, x - 1, y - 1, x - 1, y + bh + 1, black, edge, 0, first, end);
+            }
         }
-    }
+    });
 }

@@ -347,6 +347,34 @@ TEST_F(fx_scene_fade_blit_test, stripe_shift_draws_the_same_on_any_number_of_thr
     }
 }
 
+// block_move draws its windows a band of rows per thread: any team leaves
+// the frame one thread leaves, from the start (windows in place, edges on
+// the bands' borders) to far apart, where they overlap and run off the
+// frame.
+TEST_F(fx_scene_fade_blit_test, block_move_draws_the_same_frame_on_any_team)
+{
+    size.set(320, 200);
+    snap = random_frame(10);
+    live = random_frame(11);
+    csrand(3);
+    std::vector<uint32_t> snap_px((size_t)x_res * y_res), dst(snap_px.size());
+    memcpy(snap_px.data(), snap.data(), snap_px.size() * 4);
+    const auto *live_px = reinterpret_cast<const uint32_t *>(live.data());
+    fx_scene_fade_block_move_init(snap_px.data());
+    const int before = omp_get_max_threads();
+    for (int32_t elapsed : {0, 37, 500, 999}) {
+        std::vector<uint32_t> frames[2];
+        for (int team : {1, 4}) {
+            omp_set_num_threads(team);
+            fx_scene_fade_block_move(dst.data(), snap_px.data(), live_px, elapsed, 1000, 150);
+            frames[team > 1] = dst;
+        }
+        EXPECT_EQ(frames[0] == frames[1], true) << elapsed;
+        EXPECT_NE(frames[0], std::vector<uint32_t>(live_px, live_px + dst.size())) << elapsed;
+    }
+    omp_set_num_threads(before);
+}
+
 TEST_F(fx_scene_fade_blit_test, banner_4_lies_flat_in_its_own_rows_at_the_end)
 {
     request(7, 1000, 4, snap);

@@ -5,6 +5,9 @@
 // What a frame leaves undrawn keeps the source's own last output, so the
 // pictures smear. Optional anti-aliased lines follow the segment starts.
 //
+// Threads: a render walks the strips on its thread and draws their rows
+// over the row loops' threads.
+//
 // Globals: picwave_pictures is written on the engine thread (msg_loaded);
 // renders only read it. Everything else a render touches is its channel's
 // block and frames.
@@ -15,6 +18,7 @@
 #include "core/core_state.h"
 #include "core/engine_clock.h"
 #include "core/frame_pool.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "gfxlib/gfx_blit.h"
 #include "gfxlib/gfx_draw.h"
@@ -26,6 +30,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 picwave_params picwave_default_block;
 collected_pictures picwave_pictures;
@@ -66,10 +71,27 @@ void picwave_defaults()
     p.col_r = p.col_g = p.col_b = 255;
 }
 
+// A strip of the walk: `w` pixels of frame row `m` from column `x`, taken
+// from row `y` of the pictures from column `s`, the second at level `q`
+// under the first.
+struct picwave_strip {
+    int32_t x, m, w, s, y;
+    uint8_t q;
+};
+
 // The strips. Rows from 2,048 on are painted like the others; only their
-// running start positions are not recorded.
+// running start positions are not recorded. The walk that places the
+// strips runs in order; the strips themselves are drawn a row at a time
+// over the row loops' threads, each row's in the walk's order (a strip
+// writes its own row only).
 void picwave_paint(uint32_t *frame, const picture &first, const picture &second, picwave_params &p)
 {
+    // Kept from frame to frame by the thread that renders: no allocation
+    // once they have grown.
+    thread_local std::vector<picwave_strip> strips;
+    thread_local std::vector<size_t> row_starts;
+    strips.clear();
+    row_starts.clear();
     const int64_t t = engine_time;
     const int64_t W1 = first.width;
     std::fill(std::begin(p.row_x), std::end(p.row_x), 0);
@@ -101,13 +123,25 @@ void picwave_paint(uint32_t *frame, const picture &first, const picture &second,
             p.row_x[m] = (int32_t)(((int64_t)p.row_x[m] + x) >> 1);
         const int64_t y = (int64_t)((double)m + 2.0 * l +
                                     l * (picture_source_sine(t - p2, p.v7) + picture_source_sine(t - p3, p.v8)));
-        const int32_t w = (int32_t)(e - s + 1);
-        gfx_blit(frame, (int32_t)x, (int32_t)m, w, 1, &second, (int32_t)s, (int32_t)y, alpha2, 0, (uint8_t)q);
-        gfx_blit(frame, (int32_t)x, (int32_t)m, w, 1, &first, (int32_t)s, (int32_t)y, alpha1, 0, (uint8_t)(255 - q));
+        if (strips.empty() || strips.back().m != (int32_t)m)
+            row_starts.push_back(strips.size());
+        strips.push_back({(int32_t)x, (int32_t)m, (int32_t)(e - s + 1), (int32_t)s, (int32_t)y, (uint8_t)q});
         s = std::max<int64_t>(e - 20, 0);
         p2 += p.v2;
         p3 += p.v3;
     }
+    row_starts.push_back(strips.size());
+    // The lists by address: inside the loop their names would mean the
+    // running thread's own.
+    const picwave_strip *all = strips.data();
+    const size_t *starts = row_starts.data();
+    rows_for(0, (int64_t)row_starts.size() - 1, [&](int64_t r) {
+        for (size_t i = starts[r]; i < starts[r + 1]; i++) {
+            const picwave_strip &k = all[i];
+            gfx_blit(frame, k.x, k.m, k.w, 1, &second, k.s, k.y, alpha2, 0, k.q);
+            gfx_blit(frame, k.x, k.m, k.w, 1, &first, k.s, k.y, alpha1, 0, (uint8_t)(255 - k.q));
+        }
+    });
 }
 
 // v11 lines, each a polyline down the frame in steps of v11 rows through

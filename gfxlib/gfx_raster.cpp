@@ -207,6 +207,12 @@ void gfx_textured_triangle_texels(uint32_t *frame, int slot, const gfx_triangle 
     raster_triangle(frame, slot, tri, texels, w, h, 0, INT64_MAX, true);
 }
 
+void gfx_textured_triangle_texels_rows(uint32_t *frame, int slot, const gfx_triangle *tri, const uint32_t *texels,
+                                       int32_t w, int32_t h, int32_t first, int32_t end)
+{
+    raster_triangle(frame, slot, tri, texels, w, h, first, end, false);
+}
+
 void gfx_textured_triangle_rows(uint32_t *frame, int slot, const gfx_triangle *tri, int32_t first, int32_t end)
 {
     if (!tri || !tri->texture)

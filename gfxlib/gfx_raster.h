@@ -25,3 +25,6 @@ void gfx_textured_triangle_rows(uint32_t *frame, int slot, const gfx_triangle *t
 // (a frame can serve as a texture).
 void gfx_textured_triangle_texels(uint32_t *frame, int slot, const gfx_triangle *tri,
                                   const uint32_t *texels, int32_t w, int32_t h);
+// gfx_textured_triangle_rows with a texture of texels.
+void gfx_textured_triangle_texels_rows(uint32_t *frame, int slot, const gfx_triangle *tri, const uint32_t *texels,
+                                       int32_t w, int32_t h, int32_t first, int32_t end);

@@ -4,12 +4,15 @@
 // swaps the input into the slot's work frame, where it serves as the
 // texture, and draws textured triangles into the frame.
 //
-// Threads: the thread rendering the set; the rasterizer keeps its scratch
-// per render slot, so sets of different slots draw at the same time.
+// Threads: the thread rendering the set; KALEIDO's tiles are drawn a band
+// of rows per thread of the row loops. The rasterizer keeps its scratch
+// per render slot and thread, so sets of different slots draw at the same
+// time.
 #include "posteffects/stages/posteffects_stages.h"
 
 #include "core/core_state.h"
 #include "core/frame_pool.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "gfxlib/gfx_3d.h"
 #include "gfxlib/gfx_raster.h"
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -42,9 +46,24 @@ struct plane_target {
     uint32_t *frame;
     const uint32_t *texture;
     int slot;
+    // Where the triangles go to be drawn together (plane_draw_batch), or
+    // null to draw each at once.
+    std::vector<gfx_vertex> *batch = nullptr;
 
     void triangle(const plane_point &a, const plane_point &b, const plane_point &c) const
     {
+        if (batch) {
+            for (const plane_point *p : {&a, &b, &c}) {
+                gfx_vertex v{};
+                v.sx = plane_coord(p->x);
+                v.sy = plane_coord(p->y);
+                v.depth = p->depth;
+                v.u = p->u;
+                v.v = p->v;
+                batch->push_back(v);
+            }
+            return;
+        }
         gfx_vertex v[3] = {};
         const plane_point *p[3] = {&a, &b, &c};
         for (int k = 0; k < 3; k++) {
@@ -61,6 +80,27 @@ struct plane_target {
         gfx_textured_triangle_texels(frame, slot, &t, texture, x_res, y_res);
     }
 };
+
+// The batch's triangles (three vertices each), in order: the tiles are
+// many and small, so every band of rows draws all of them over its own
+// rows.
+void plane_draw_batch(const plane_target &target)
+{
+    const gfx_vertex *v = target.batch->data();
+    const size_t count = target.batch->size() / 3;
+    rows_for_bands(y_res, [&](int32_t first, int32_t end) {
+        for (size_t i = 0; i < count; i++) {
+            const gfx_vertex *k = v + 3 * i;
+            if (std::max({k[0].sy, k[1].sy, k[2].sy}) <= first || std::min({k[0].sy, k[1].sy, k[2].sy}) >= end)
+                continue;
+            gfx_triangle t{};
+            t.v[0] = const_cast<gfx_vertex *>(&k[0]);
+            t.v[1] = const_cast<gfx_vertex *>(&k[1]);
+            t.v[2] = const_cast<gfx_vertex *>(&k[2]);
+            gfx_textured_triangle_texels_rows(target.frame, target.slot, &t, target.texture, x_res, y_res, first, end);
+        }
+    });
+}
 
 // Swaps the input into the work frame and hands back where to draw; the
 // frame is cleared when asked. False when a buffer is missing.
@@ -263,8 +303,13 @@ void posteffects_stage_kaleido(source_ctx *ctx)
         return;
     const float t = (float)(set->kaleido_rot * 0.049087385203125);
     const kaleido_turn turn{std::cos(t), std::sin(t), (float)(x_res / 2), (float)(y_res / 2)};
+    // Kept by the rendering thread from frame to frame.
+    thread_local std::vector<gfx_vertex> tiles;
+    tiles.clear();
+    target.batch = &tiles;
     if (set->kaleido_type == 0)
         posteffects_kaleido_hex(target, a, set->kaleido_pos_x, set->kaleido_pos_y, turn);
     else if (set->kaleido_type == 1)
         posteffects_kaleido_diamond(target, a, set->kaleido_pos_x, set->kaleido_pos_y, turn);
+    plane_draw_batch(target);
 }

@@ -7,6 +7,7 @@
 #include "posteffects/stage_rig.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 
@@ -164,6 +165,25 @@ TEST(posteffects_kaleido, rot_32_turns_the_pattern_by_a_quarter)
             for (int32_t x = 0; x < 128; x++)
                 ASSERT_TRUE(shows_near(straight, x, y, 64, 64, 26)) << x << "," << y;
     }
+}
+
+// The tiles are drawn a band of rows per thread: any team leaves the frame
+// one thread leaves, where the diamond tiles overlap too.
+TEST(posteffects_kaleido, any_team_draws_the_same_tiles)
+{
+    const int before = omp_get_max_threads();
+    for (uint8_t type : {0, 1})
+        for (int32_t rot : {0, 8}) {
+            std::vector<uint32_t> frames[2];
+            for (int team : {1, 4}) {
+                omp_set_num_threads(team);
+                stage_rig rig(200, 120, 1);
+                rig.show(places());
+                frames[team > 1] = run(rig, kaleido_set(type, rot), posteffects_stage_kaleido);
+            }
+            EXPECT_EQ(frames[0] == frames[1], true) << (int)type << " rot " << rot;
+        }
+    omp_set_num_threads(before);
 }
 
 // Turned tiles still cover a wide frame: the work frame, which becomes the

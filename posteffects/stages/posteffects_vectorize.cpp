@@ -3,12 +3,14 @@
 // corners (see posteffects_vectorize.h).
 //
 // Threads: the thread rendering the set, on its render slot's own mesh;
-// only the window start is shared, and it moves atomically.
+// only the window start is shared, and it moves atomically. The edges are
+// drawn a band of rows per thread of the row loops.
 #include "posteffects/posteffects_vectorize.h"
 #include "posteffects/stages/posteffects_stages.h"
 
 #include "core/core_state.h"
 #include "core/frame_pool.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "gfxlib/gfx_draw.h"
 #include "posteffects/posteffects.h"
@@ -251,31 +253,50 @@ void vectorize_colour(vectorize_mesh &mesh, const uint32_t *frame)
     }
 }
 
+// The mesh's edges, every triangle's three in order, drawn a band of rows
+// per thread: each band draws them all over its own rows.
+void vectorize_draw_edges(const vectorize_mesh &mesh, uint32_t *frame)
+{
+    const vectorize_point *pts = points_of(mesh);
+    rows_for_bands(y_res, [&](int32_t first, int32_t end) {
+        for (int32_t t = 0; t < mesh.triangle_count; t++) {
+            const vectorize_triangle_record &tri = mesh.triangles[t];
+            const vectorize_point &k = pts[tri.k], &l = pts[tri.l], &m = pts[tri.m];
+            const int32_t ky = (int32_t)k.y, ly = (int32_t)l.y, my = (int32_t)m.y;
+            // A line's pixel pairs reach a row past its ends.
+            if (std::max({ky, ly, my}) + 1 < first || std::min({ky, ly, my}) - 1 >= end)
+                continue;
+            const uint8_t rgb[3] = {(uint8_t)(tri.colour >> 16), (uint8_t)(tri.colour >> 8), (uint8_t)tri.colour};
+            gfx_line_aa_rows(frame, (int32_t)k.x, ky, (int32_t)l.x, ly, rgb, 255, 0, first, end);
+            gfx_line_aa_rows(frame, (int32_t)k.x, ky, (int32_t)m.x, my, rgb, 255, 0, first, end);
+            gfx_line_aa_rows(frame, (int32_t)m.x, my, (int32_t)l.x, ly, rgb, 255, 0, first, end);
+        }
+    });
+}
+
 void vectorize_draw(const vectorize_mesh &mesh, uint32_t *frame, int32_t slot, uint8_t type)
 {
     vectorize_clear(frame);
+    if (type != 1) {
+        vectorize_draw_edges(mesh, frame);
+        return;
+    }
     const vectorize_point *pts = points_of(mesh);
     for (int32_t t = 0; t < mesh.triangle_count; t++) {
         const vectorize_triangle_record &tri = mesh.triangles[t];
         const uint8_t rgb[3] = {(uint8_t)(tri.colour >> 16), (uint8_t)(tri.colour >> 8), (uint8_t)tri.colour};
         const vectorize_point &k = pts[tri.k], &l = pts[tri.l], &m = pts[tri.m];
-        if (type == 1) {
-            gfx_vertex v[3] = {};
-            const vectorize_point *corner[3] = {&k, &l, &m};
-            for (int i = 0; i < 3; i++) {
-                v[i].sx = (int32_t)corner[i]->x;
-                v[i].sy = (int32_t)corner[i]->y;
-            }
-            gfx_triangle shape = {};
-            shape.v[0] = &v[0];
-            shape.v[1] = &v[1];
-            shape.v[2] = &v[2];
-            gfx_fill_triangle(frame, slot, &shape, rgb);
-        } else {
-            gfx_line_aa(frame, (int32_t)k.x, (int32_t)k.y, (int32_t)l.x, (int32_t)l.y, rgb, 255, 0);
-            gfx_line_aa(frame, (int32_t)k.x, (int32_t)k.y, (int32_t)m.x, (int32_t)m.y, rgb, 255, 0);
-            gfx_line_aa(frame, (int32_t)m.x, (int32_t)m.y, (int32_t)l.x, (int32_t)l.y, rgb, 255, 0);
+        gfx_vertex v[3] = {};
+        const vectorize_point *corner[3] = {&k, &l, &m};
+        for (int i = 0; i < 3; i++) {
+            v[i].sx = (int32_t)corner[i]->x;
+            v[i].sy = (int32_t)corner[i]->y;
         }
+        gfx_triangle shape = {};
+        shape.v[0] = &v[0];
+        shape.v[1] = &v[1];
+        shape.v[2] = &v[2];
+        gfx_fill_triangle(frame, slot, &shape, rgb);
     }
 }
 

@@ -1,13 +1,16 @@
 #include "posteffects/posteffects_vectorize.h"
 #include "posteffects/stages/posteffects_stages.h"
 
+#include "core/crand.h"
 #include "core/frame_pool.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_tables.h"
 #include "posteffects/stage_rig.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <thread>
@@ -69,6 +72,30 @@ TEST(posteffects_vectorize, flat_frame_is_reproduced_where_the_mesh_covers_it)
             EXPECT_GE(brightest_blue, 0x90u) << "the wires carry the frame's colour";
         }
     }
+}
+
+// The wires are drawn a band of rows per thread: any team leaves the frame
+// one thread leaves, where the wires cross and share pixels.
+TEST(posteffects_vectorize, wires_are_the_same_on_any_team)
+{
+    std::vector<uint32_t> picture((size_t)200 * 150);
+    for (size_t i = 0; i < picture.size(); i++)
+        picture[i] = (uint32_t)(i * 2654435761u) | 0xFF000000u;
+    const int before = omp_get_max_threads();
+    std::vector<uint32_t> frames[2];
+    for (int team : {1, 4}) {
+        omp_set_num_threads(team);
+        csrand(9);  // the same point cloud
+        vectorize_rig rig(200, 150);
+        rig.show(picture);
+        posteffect_set s = vectorize_set(200, 0);
+        source_ctx c = rig.ctx(s);
+        posteffects_stage_vectorize(&c);
+        frames[team > 1] = rig.shown();
+    }
+    omp_set_num_threads(before);
+    EXPECT_EQ(frames[0] == frames[1], true);
+    EXPECT_NE(std::count(frames[0].begin(), frames[0].end(), 0u), (ptrdiff_t)frames[0].size());
 }
 
 TEST(posteffects_vectorize, window_slides_by_an_eighth_of_the_points)

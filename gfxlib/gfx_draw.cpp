@@ -98,6 +98,38 @@ static inline uint32_t blend_pair_pixel(uint32_t pixel, uint32_t colour, uint32_
     return out;
 }
 
+static int64_t floor_div(int64_t a, int64_t b)  // b > 0
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// The pairs of a line across the rows (x-major) whose pixels can touch rows
+// row_first .. row_end - 1: pair i's rows are minor and minor + 1, minor =
+// (b0 << 16 + slope x i) >> 16 exactly, which moves one way along the
+// line. Narrows [start, last] (on the grid first + k x step) to them; false
+// when none is left.
+static bool line_pairs_on_rows(int32_t b0, int64_t slope, int32_t row_first, int32_t row_end, int32_t first,
+                               int32_t step, int32_t &start, int32_t &last)
+{
+    // Pair i is wanted while b0 << 16 + slope x i lies in [lo, hi).
+    const int64_t base = (int64_t)b0 << 16, lo = ((int64_t)row_first - 1) * 65536, hi = (int64_t)row_end * 65536;
+    if (slope == 0)
+        return base >= lo && base < hi;
+    int64_t i_min, i_max;
+    if (slope > 0) {
+        i_min = -floor_div(base - lo, slope);          // ceil((lo - base) / slope)
+        i_max = -floor_div(base - hi, slope) - 1;      // ceil((hi - base) / slope) - 1
+    } else {
+        i_max = floor_div(base - lo, -slope);
+        i_min = floor_div(base - hi, -slope) + 1;
+    }
+    if (i_min > start)
+        start = (int32_t)std::min<int64_t>(first + (i_min - first + step - 1) / step * step, (int64_t)INT32_MAX);
+    if (i_max < last)
+        last = (int32_t)std::max<int64_t>(i_max, -1);
+    return start <= last;
+}
+
 // Draws pairs at major offsets first, first + step, ... up to the major
 // delta; the minor position starts at p and moves by slope per drawn pair.
 // Only pixels on frame rows [row_first, row_end) are written.
@@ -128,14 +160,16 @@ static void line_pairs(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int3
     // A pair down a column sits on the row of its major offset: the pairs
     // before the rows wanted are stepped over at once (the minor position
     // of pair i is b0 + slope x i, exactly, however it is reached).
-    int32_t start = first;
+    int32_t start = first, last = d;
+    const bool all_rows = row_first <= 0 && row_end >= y_res;
     if (!x_major && a0 + start < row_first)
         start += (int32_t)(((int64_t)row_first - a0 - start + step - 1) / step) * step;
+    if (x_major && !all_rows && !line_pairs_on_rows(b0, slope, row_first, row_end, first, step, start, last))
+        return;
     int64_t p = ((int64_t)b0 << 16) + slope * start;
     const uint32_t t = 255u - opacity;
     const size_t stride = (size_t)x_res;
-    const bool all_rows = row_first <= 0 && row_end >= y_res;
-    for (int32_t i = start; i <= d; i += step, p += advance) {
+    for (int32_t i = start; i <= last; i += step, p += advance) {
         const uint32_t f = (uint32_t)(p & 0xFFFF), g = 65535u - f;
         const uint32_t keep1 = f + ((t * g) >> 8), keep2 = g + ((t * f) >> 8);
         const int32_t major = a0 + i, minor = (int32_t)(p >> 16);
@@ -176,6 +210,12 @@ void gfx_line_aa_step(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32
                       int32_t step, const uint8_t *rgb, uint8_t opacity)
 {
     line_pairs(frame, x0, y0, x1, y1, rgb, opacity, 0, step < 1 ? 1 : step);
+}
+
+void gfx_line_aa_step_rows(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t step,
+                           const uint8_t *rgb, uint8_t opacity, int32_t row_first, int32_t row_end)
+{
+    line_pairs(frame, x0, y0, x1, y1, rgb, opacity, 0, step < 1 ? 1 : step, row_first, row_end);
 }
 
 // ---- thick line -------------------------------------------------------------

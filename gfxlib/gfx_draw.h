@@ -55,6 +55,10 @@ void gfx_line_aa_rows(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32
 // The same with a pair every `step` pixels along the major axis (dotted: 2).
 void gfx_line_aa_step(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                       int32_t step, const uint8_t *rgb, uint8_t opacity);
+// gfx_line_aa_step on frame rows row_first .. row_end - 1 only (see
+// gfx_line_aa_rows).
+void gfx_line_aa_step_rows(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t step,
+                           const uint8_t *rgb, uint8_t opacity, int32_t row_first, int32_t row_end);
 // A thick line: pixels within width - 1 of the segment are fully covered and
 // the edge fades over one pixel (width is the half-thickness).
 void gfx_line_wide(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1,

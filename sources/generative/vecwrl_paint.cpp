@@ -9,6 +9,7 @@
 #include "sources/generative/vecwrl.h"
 
 #include "core/core_state.h"
+#include "core/rows.h"
 #include "gfxlib/gfx_3d.h"
 #include "gfxlib/gfx_draw.h"
 #include "gfxlib/gfx_raster.h"
@@ -55,14 +56,27 @@ int32_t px(float v)
     return v < limit ? (int32_t)v : (int32_t)limit;
 }
 
-void line(uint32_t *frame, point a, point b, const uint8_t *rgb, int32_t opacity)
+// The frame rows a band of the line passes draws on.
+struct band {
+    int32_t first, end;
+
+    // Whether a line from row y0 to row y1 can touch the band (its pixel
+    // pairs reach a row past its ends).
+    bool meets(int32_t y0, int32_t y1) const { return std::max(y0, y1) + 1 >= first && std::min(y0, y1) - 1 < end; }
+};
+
+void line(uint32_t *frame, const band &rows, point a, point b, const uint8_t *rgb, int32_t opacity)
 {
-    gfx_line_aa(frame, px(a.x), px(a.y), px(b.x), px(b.y), rgb, (uint8_t)opacity, 0);
+    const int32_t y0 = px(a.y), y1 = px(b.y);
+    if (rows.meets(y0, y1))
+        gfx_line_aa_rows(frame, px(a.x), y0, px(b.x), y1, rgb, (uint8_t)opacity, 0, rows.first, rows.end);
 }
 
-void dotted(uint32_t *frame, point a, point b, const uint8_t *rgb, int32_t opacity)
+void dotted(uint32_t *frame, const band &rows, point a, point b, const uint8_t *rgb, int32_t opacity)
 {
-    gfx_line_aa_step(frame, px(a.x), px(a.y), px(b.x), px(b.y), 2, rgb, (uint8_t)opacity);
+    const int32_t y0 = px(a.y), y1 = px(b.y);
+    if (rows.meets(y0, y1))
+        gfx_line_aa_step_rows(frame, px(a.x), y0, px(b.x), y1, 2, rgb, (uint8_t)opacity, rows.first, rows.end);
 }
 
 // A midpoint ring set in one colour, eight symmetric pixels a step; pixels
@@ -114,7 +128,7 @@ void paint_textured(uint32_t *frame, int slot, const projection &pr)
 // column down its longitude, every byte lifting its point by (g x b) >> 6.
 // Columns and rows are counted as integers, so the walk reads exactly W
 // bytes a row over W / 2 rows.
-void paint_lines_b(uint32_t *frame, const projection &pr, int32_t v3)
+void paint_lines_b(uint32_t *frame, const band &rows, const projection &pr, int32_t v3)
 {
     if (!vecwrl_relief_fits)
         return;
@@ -132,7 +146,7 @@ void paint_lines_b(uint32_t *frame, const projection &pr, int32_t v3)
             const int64_t b = bytes[(int64_t)r * W + c];
             const point p{pr.map(lon_of(c), 0).x, y + (float)((g * b) >> 6)};
             if (b != 0 && c > 0)
-                line(frame, p, prev, colour, 64);
+                line(frame, rows, p, prev, colour, 64);
             prev = p;
         }
     }
@@ -143,7 +157,7 @@ void paint_lines_b(uint32_t *frame, const projection &pr, int32_t v3)
             const int64_t b = bytes[(int64_t)r * W + c];
             const point p{x + (float)((g * b) >> 6), pr.map(0, lat_of(r)).y};
             if (b != 0 && r > 0)
-                line(frame, p, prev, colour, 64);
+                line(frame, rows, p, prev, colour, 64);
             prev = p;
         }
     }
@@ -151,7 +165,7 @@ void paint_lines_b(uint32_t *frame, const projection &pr, int32_t v3)
 
 // The dotted box: pillars from the front to the back plane at every grid
 // crossing, then the meridians and parallels on the map and on both planes.
-void paint_lines_wu(uint32_t *frame, const projection &pr)
+void paint_lines_wu(uint32_t *frame, const band &rows, const projection &pr)
 {
     static const uint8_t colour_a[3] = {0, 255, 128}, colour_b[3] = {128, 255, 0};
     for (int i = 0; i < 17; i++) {
@@ -161,13 +175,13 @@ void paint_lines_wu(uint32_t *frame, const projection &pr)
             const float ox = pr.ox(lon), oy = pr.oy(lat);
             const point f{640.0f + pr.ca * pr.front * ox + pr.d * pr.sa, 360.0f + pr.cb * pr.front * oy - pr.d * pr.sb};
             const point k{640.0f + pr.ca * pr.back * ox - pr.d * pr.sa, 360.0f + pr.cb * pr.back * oy + pr.d * pr.sb};
-            dotted(frame, f, k, colour_b, 128);
+            dotted(frame, rows, f, k, colour_b, 128);
         }
     }
     auto planes = [&](point a, point b, const uint8_t *map_colour) {
-        dotted(frame, a, b, map_colour, 255);
-        dotted(frame, pr.plane(a, 1), pr.plane(b, 1), colour_a, 96);
-        dotted(frame, pr.plane(a, -1), pr.plane(b, -1), colour_a, 96);
+        dotted(frame, rows, a, b, map_colour, 255);
+        dotted(frame, rows, pr.plane(a, 1), pr.plane(b, 1), colour_a, 96);
+        dotted(frame, rows, pr.plane(a, -1), pr.plane(b, -1), colour_a, 96);
     };
     for (int i = 0; i < 17; i++) {
         const float lon = -180.0f + 22.5f * (float)i;
@@ -204,7 +218,7 @@ void paint_text_b(uint32_t *frame, const projection &pr, const vecwrl_params &p)
 
 // The outline polylines with their tenth-point chords, and the front and
 // back copies whose hundredth points are joined by a zig-zag.
-void paint_lines_a(uint32_t *frame, const projection &pr, const vecwrl_params &p)
+void paint_lines_a(uint32_t *frame, const band &rows, const projection &pr, const vecwrl_params &p)
 {
     const uint8_t colour1[3] = {p.col_r, p.col_g, p.col_b}, colour2[3] = {p.col2_r, p.col2_g, p.col2_b};
     const int32_t alfa = p.alfa, half = p.alfa / 2;
@@ -221,22 +235,22 @@ void paint_lines_a(uint32_t *frame, const projection &pr, const vecwrl_params &p
             if (b.move)
                 continue;
             const point A = pr.map(a.lon, a.lat), N = pr.map(b.lon, b.lat);
-            line(frame, A, N, colour1, alfa);
+            line(frame, rows, A, N, colour1, alfa);
             if (i % 10 == 0) {
                 if (tenth_set)
-                    line(frame, A, tenth, colour2, alfa);
+                    line(frame, rows, A, tenth, colour2, alfa);
                 tenth = A, tenth_set = true;
             }
             const bool hundredth = i % 100 == 0;
             for (int side : {1, -1}) {
                 const point ca = pr.plane(A, side);
-                line(frame, ca, pr.plane(N, side), colour1, half);
+                line(frame, rows, ca, pr.plane(N, side), colour1, half);
                 if (!hundredth)
                     continue;
                 point &mark = side > 0 ? front_mark : back_mark;
                 bool &set = side > 0 ? front_set : back_set;
                 if (set) {
-                    line(frame, mark, zig ? A : ca, colour1, half);
+                    line(frame, rows, mark, zig ? A : ca, colour1, half);
                     mark = zig ? A : ca;
                     if (side < 0)
                         zig = !zig;
@@ -295,11 +309,17 @@ void vecwrl_render(vecwrl_params &p, uint32_t *frame, int slot)
         !std::isfinite(pr.left) || !std::isfinite(pr.top))
         return;
     paint_textured(frame, slot, pr);
-    paint_lines_b(frame, pr, p.v3);
-    paint_lines_wu(frame, pr);
+    // The line passes draw thousands of short lines: each goes a band of
+    // rows per thread, every band drawing all of them in order over its own
+    // rows. The marker and the cities' rings and names come between and
+    // after, on this thread.
+    rows_for_bands(y_res, [&](int32_t first, int32_t end) {
+        paint_lines_b(frame, {first, end}, pr, p.v3);
+        paint_lines_wu(frame, {first, end}, pr);
+    });
     if (p.show_seismic)
         paint_text_b(frame, pr, p);
-    paint_lines_a(frame, pr, p);
+    rows_for_bands(y_res, [&](int32_t first, int32_t end) { paint_lines_a(frame, {first, end}, pr, p); });
     if (p.show_cities)
         paint_text_a(frame, pr, p);
 }

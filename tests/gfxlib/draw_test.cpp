@@ -109,26 +109,39 @@ TEST(gfx_line_aa, pairs_stay_inside_at_the_frame_edges)
 }
 
 // Drawn band by band, a line leaves every pixel as the whole line does,
-// the two pixels of a pair split between bands included; a band the line
-// does not reach draws nothing.
+// the two pixels of a pair split between bands included, rising and falling
+// across, solid and dotted; a band the line does not reach draws nothing.
 TEST(gfx_line_aa_rows, bands_make_the_whole_line)
 {
     struct line_case {
         int32_t x0, y0, x1, y1;
         uint8_t skip;
+        int32_t step;  // 0: solid
     };
     static const line_case lines[] = {
-        {2, 5, 60, 9, 0},  {60, 30, 3, 2, 0},  {10, 1, 14, 38, 0}, {30, 39, 25, 0, 1},
-        {-20, -5, 90, 50, 0}, {7, 20, 7, 20, 0}, {0, 39, 63, 39, 0}, {40, 12, 41, 13, 1},
+        {2, 5, 60, 9, 0, 0},    {60, 30, 3, 2, 0, 0}, {10, 1, 14, 38, 0, 0}, {30, 39, 25, 0, 1, 0},
+        {-20, -5, 90, 50, 0, 0}, {7, 20, 7, 20, 0, 0}, {0, 39, 63, 39, 0, 0}, {40, 12, 41, 13, 1, 0},
+        {0, 35, 63, 4, 0, 0},   {63, 6, 0, 33, 0, 0}, {1, 19, 62, 20, 0, 0}, {0, 35, 63, 4, 0, 2},
+        {3, 2, 60, 30, 0, 3},   {10, 1, 14, 38, 0, 2}, {0, 6, 63, 6, 0, 2},
     };
     const int32_t cuts[] = {0, 3, 6, 7, 19, 20, 33, 40};
     for (const line_case &c : lines) {
         test_frame whole(64, 40, 0x00402010u), banded(64, 40, 0x00402010u);
-        gfx_line_aa(whole.data(), c.x0, c.y0, c.x1, c.y1, white, 200, c.skip);
+        auto draw = [&](uint32_t *frame, int32_t first, int32_t end) {
+            if (c.step)
+                gfx_line_aa_step_rows(frame, c.x0, c.y0, c.x1, c.y1, c.step, white, 200, first, end);
+            else
+                gfx_line_aa_rows(frame, c.x0, c.y0, c.x1, c.y1, white, 200, c.skip, first, end);
+        };
+        if (c.step)
+            gfx_line_aa_step(whole.data(), c.x0, c.y0, c.x1, c.y1, c.step, white, 200);
+        else
+            gfx_line_aa(whole.data(), c.x0, c.y0, c.x1, c.y1, white, 200, c.skip);
         for (size_t k = 0; k + 1 < std::size(cuts); k++)
-            gfx_line_aa_rows(banded.data(), c.x0, c.y0, c.x1, c.y1, white, 200, c.skip, cuts[k], cuts[k + 1]);
-        gfx_line_aa_rows(banded.data(), c.x0, c.y0, c.x1, c.y1, white, 200, c.skip, 50, 90);
-        EXPECT_EQ(banded.pixels == whole.pixels, true) << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1;
+            draw(banded.data(), cuts[k], cuts[k + 1]);
+        draw(banded.data(), 50, 90);
+        EXPECT_EQ(banded.pixels == whole.pixels, true)
+            << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1 << " step " << c.step;
     }
 }
 

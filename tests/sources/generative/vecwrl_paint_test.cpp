@@ -13,6 +13,7 @@
 #include "tools/vecwrl_planet.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <cstring>
@@ -267,9 +268,17 @@ TEST(VecwrlPlanet, GoldenFramesWithAndWithoutTilt)
         engine_time = c.clock;
         vecwrl_tick(p);
         gfx_text_colour = 0xFFFFFF;
-        std::vector<uint32_t> frame(320 * 180);
-        vecwrl_render(p, frame.data(), 0);
-        EXPECT_EQ(golden_compare("sources/generative", c.name, frame.data(), 320, 180), "") << c.name;
+        // The line passes go a band of rows per thread: any team draws the
+        // golden frame.
+        const int before = omp_get_max_threads();
+        for (int team : {1, 4}) {
+            omp_set_num_threads(team);
+            std::vector<uint32_t> frame(320 * 180);
+            vecwrl_render(p, frame.data(), 0);
+            EXPECT_EQ(golden_compare("sources/generative", c.name, frame.data(), 320, 180), "")
+                << c.name << ", " << team << " threads";
+        }
+        omp_set_num_threads(before);
     }
     engine_time = 0;
     vecwrl_clear();

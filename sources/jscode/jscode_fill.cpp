@@ -1,9 +1,13 @@
 // Filled shapes of the drawing natives. Coordinates arrive as any 32-bit
 // value from scripts, so spans are worked out in 64 bits and clipped
 // before they reach a frame row or a span table.
+//
+// Threads: the thread that runs the script; a large disc filled from a
+// source is blended a band of rows per thread of the row loops.
 #include "sources/jscode/jscode_fill.h"
 
 #include "core/core_state.h"
+#include "core/rows.h"
 #include "gfxlib/gfx_3d.h"
 #include "gfxlib/gfx_draw.h"
 #include "gfxlib/gfx_tables.h"
@@ -103,6 +107,14 @@ static void jscode_source_span(uint32_t *frame, const uint32_t *source, int64_t 
         dst[i] = jscode_table_blend(tn, to, src[i], dst[i]);
 }
 
+// A span of a disc fill: `count` pixels of frame row `row` from `first`.
+struct jscode_span {
+    int64_t row, first, count;
+};
+
+// Discs of this radius or more are blended a band of rows per thread.
+constexpr int32_t jscode_disc_banded = 48;
+
 void jscode_fill_circle_source(uint32_t *frame, int32_t cx, int32_t cy, int32_t r, const uint32_t *source,
                                uint8_t opacity)
 {
@@ -110,11 +122,35 @@ void jscode_fill_circle_source(uint32_t *frame, int32_t cx, int32_t cy, int32_t 
         return;
     int k = opacity >> 1;
     const uint8_t *tn = coltab + k * 256, *to = coltab + (127 - k) * 256;
+    if (r < jscode_disc_banded || rows_team_size() <= 1) {
+        jscode_midpoint(r, [&](int64_t X, int64_t Y) {
+            jscode_source_span(frame, source, cy + X, cx - Y, 2 * Y, tn, to);
+            jscode_source_span(frame, source, cy - X, cx - Y, 2 * Y, tn, to);
+            jscode_source_span(frame, source, cy + Y, cx - X, 2 * X, tn, to);
+            jscode_source_span(frame, source, cy - Y, cx - X, 2 * X, tn, to);
+        });
+        return;
+    }
+    // The walk gives some rows more than one span, each blended over the
+    // last: the spans are listed in the walk's order and every band of rows
+    // blends its own in that order. Kept by the drawing thread.
+    thread_local std::vector<jscode_span> spans;
+    spans.clear();
     jscode_midpoint(r, [&](int64_t X, int64_t Y) {
-        jscode_source_span(frame, source, cy + X, cx - Y, 2 * Y, tn, to);
-        jscode_source_span(frame, source, cy - X, cx - Y, 2 * Y, tn, to);
-        jscode_source_span(frame, source, cy + Y, cx - X, 2 * X, tn, to);
-        jscode_source_span(frame, source, cy - Y, cx - X, 2 * X, tn, to);
+        spans.push_back({cy + X, cx - Y, 2 * Y});
+        spans.push_back({cy - X, cx - Y, 2 * Y});
+        spans.push_back({cy + Y, cx - X, 2 * X});
+        spans.push_back({cy - Y, cx - X, 2 * X});
+    });
+    const int64_t top = std::max<int64_t>((int64_t)cy - r, 0), bottom = std::min<int64_t>((int64_t)cy + r + 1, y_res);
+    if (top >= bottom)
+        return;
+    const jscode_span *all = spans.data();
+    const size_t n = spans.size();
+    rows_for_bands((int32_t)(bottom - top), [&](int32_t first, int32_t end) {
+        for (size_t i = 0; i < n; i++)
+            if (all[i].row >= top + first && all[i].row < top + end)
+                jscode_source_span(frame, source, all[i].row, all[i].first, all[i].count, tn, to);
     });
 }
 

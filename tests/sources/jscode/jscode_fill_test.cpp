@@ -4,9 +4,11 @@
 #include "sources/jscode/jscode_fill.h"
 
 #include "gfxlib/gfx_3d.h"
+#include "gfxlib/gfx_tables.h"
 #include "support/frame_size.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <vector>
 
@@ -48,5 +50,38 @@ TEST_P(jscode_fill_test, a_covering_triangle_fills_every_row)
 INSTANTIATE_TEST_SUITE_P(heights, jscode_fill_test,
                          ::testing::Values(tall_case{4096, 2160}, tall_case{8, 5000}, tall_case{5, 2049},
                                            tall_case{64, 48}, tall_case{1, 1}));
+
+// A large disc filled from a source picture is blended a band of rows per
+// thread; the walk blends some rows twice, so a team must leave every row
+// as one thread does: whole, cut by the frame's edges, and a small disc.
+TEST(jscode_fill_circle_source, any_team_blends_the_disc_one_thread_blends)
+{
+    frame_size_guard size(200, 150);
+    std::vector<uint8_t> table(384 * 256);
+    for (int k = 0; k < 384; k++)
+        for (int v = 0; v < 256; v++)
+            table[(size_t)k * 256 + v] = gfx_coltab_value(k < 256 ? k : 383 - k, v);
+    uint8_t *saved = coltab;
+    coltab = table.data();
+    std::vector<uint32_t> source((size_t)200 * 150);
+    for (size_t i = 0; i < source.size(); i++)
+        source[i] = (uint32_t)(i * 2654435761u);
+    const struct {
+        int32_t cx, cy, r;
+    } discs[] = {{100, 75, 60}, {10, 140, 90}, {190, -20, 70}, {50, 50, 20}};
+    const int before = omp_get_max_threads();
+    for (const auto &d : discs) {
+        std::vector<uint32_t> frames[2];
+        for (int team : {1, 4}) {
+            omp_set_num_threads(team);
+            frames[team > 1].assign((size_t)200 * 150, 0x00305070u);
+            jscode_fill_circle_source(frames[team > 1].data(), d.cx, d.cy, d.r, source.data(), 150);
+        }
+        EXPECT_EQ(frames[0] == frames[1], true) << d.cx << "," << d.cy << " r " << d.r;
+        EXPECT_NE(frames[0], std::vector<uint32_t>((size_t)200 * 150, 0x00305070u));
+    }
+    omp_set_num_threads(before);
+    coltab = saved;
+}
 
 }  // namespace

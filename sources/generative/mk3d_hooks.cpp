@@ -250,6 +250,47 @@ void mk3d_face_wire(uint32_t *frame, int view, gfx_triangle *tri)
     edge(frame, s, *tri->v[2], *tri->v[1]);
 }
 
+namespace {
+
+void band_texture(uint32_t *frame, int view, const gfx_triangle *tri, int32_t first, int32_t end)
+{
+    if (drawable(tri))
+        gfx_textured_triangle_rows(frame, view, tri, first, end);
+}
+
+void band_edge(uint32_t *frame, const mk3d_style &s, const gfx_vertex &a, const gfx_vertex &b, int32_t first,
+               int32_t end)
+{
+    if (s.line_mode != 1)
+        gfx_line_aa_step_rows(frame, a.sx, a.sy, b.sx, b.sy, s.line_mode, s.colour, (uint8_t)s.opacity, first, end);
+    else
+        gfx_line_aa_rows(frame, a.sx, a.sy, b.sx, b.sy, s.colour, (uint8_t)s.opacity, 0, first, end);
+}
+
+void band_wire(uint32_t *frame, int view, const gfx_triangle *tri, int32_t first, int32_t end)
+{
+    if (!drawable(tri))
+        return;
+    const mk3d_style &s = mk3d_pass_style[view];
+    band_edge(frame, s, *tri->v[0], *tri->v[1], first, end);
+    band_edge(frame, s, *tri->v[0], *tri->v[2], first, end);
+    band_edge(frame, s, *tri->v[2], *tri->v[1], first, end);
+}
+
+}  // namespace
+
+mk3d_face_band_hook mk3d_band_hook(mk3d_face_hook hook, int view)
+{
+    const mk3d_style &s = mk3d_pass_style[view];
+    // The wobble draws a moved copy; the fold moves the face's corners,
+    // which every band would fold again; wide lines have no band form.
+    if (hook == mk3d_face_texture && s.effect != 4)
+        return band_texture;
+    if (hook == mk3d_face_wire && !(s.effect == 3 && s.effect_level != 0) && (s.line_mode != 1 || s.line_width == 1))
+        return band_wire;
+    return nullptr;
+}
+
 int32_t mk3d_dot_colour(const mk3d_dot_style_record &s, int64_t phase)
 {
     const int32_t a = s.amp / 2;

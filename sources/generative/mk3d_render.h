@@ -71,6 +71,16 @@ void mk3d_face_shade(uint32_t *frame, int view, gfx_triangle *tri);
 void mk3d_face_wire(uint32_t *frame, int view, gfx_triangle *tri);
 void mk3d_face_dots(uint32_t *frame, int view, gfx_triangle *tri);
 
+// A face hook's band form: the face drawn on frame rows first .. end - 1
+// only, each row as the whole face's draw leaves it, on the calling
+// thread.
+using mk3d_face_band_hook = void (*)(uint32_t *frame, int view, const gfx_triangle *tri, int32_t first,
+                                     int32_t end);
+// The band form of `hook` under the view's pass style as it stands, or
+// null where there is none (a hook that changes the faces or shares a
+// table between them: the faces then go one by one).
+mk3d_face_band_hook mk3d_band_hook(mk3d_face_hook hook, int view);
+
 // A line in one of the three styles: mode 1 and width 1 a hairline, mode 1
 // and another width a wide line, any other mode dotted with that step.
 void mk3d_line(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t mode, int32_t width,

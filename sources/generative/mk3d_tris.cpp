@@ -1,6 +1,7 @@
 // The triangle list: a culled mesh's faces, the crossing ones clipped to
 // the view frustum, sorted farthest first (there is no depth buffer) and
-// handed one by one to the view's face hook.
+// handed one by one to the view's face hook, or, where the hook has a band
+// form, drawn a band of rows per thread of the row loops.
 //
 // Threads: every table is per view; a view is painted by one thread at a
 // time (see mk3d_render.h). The clipped copies come from pools that stay
@@ -9,6 +10,7 @@
 #include "sources/generative/mk3d_render.h"
 
 #include "core/core_state.h"
+#include "core/rows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -260,8 +262,26 @@ void mk3d_build_triangles(uint32_t *frame, int view, mk3d_mesh *mesh, int mode, 
     const mk3d_face_hook hook = mk3d_face_hooks[view];
     if (!hook || !frame)
         return;
-    for (int64_t i = 0; i < drawn; i++)
-        hook(frame, view, l.sorted[(size_t)i].tri);
+    const mk3d_face_band_hook band = mk3d_band_hook(hook, view);
+    if (!band || rows_team_size() <= 1) {
+        for (int64_t i = 0; i < drawn; i++)
+            hook(frame, view, l.sorted[(size_t)i].tri);
+        return;
+    }
+    // The faces overlap (there is no depth buffer): every band of rows
+    // draws all of them, farthest first, over its own rows.
+    const sort_entry *faces = l.sorted.data();
+    rows_for_bands(y_res, [&](int32_t first, int32_t end) {
+        for (int64_t i = 0; i < drawn; i++) {
+            const gfx_triangle *t = faces[i].tri;
+            const int32_t top = std::min({t->v[0]->sy, t->v[1]->sy, t->v[2]->sy}),
+                          bottom = std::max({t->v[0]->sy, t->v[1]->sy, t->v[2]->sy});
+            // A line's pixel pairs reach a row past its ends.
+            if ((int64_t)bottom + 1 < first || (int64_t)top - 1 >= end)
+                continue;
+            band(frame, view, t, first, end);
+        }
+    });
 }
 
 int32_t mk3d_sorted_count(int view)

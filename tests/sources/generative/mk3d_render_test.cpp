@@ -14,6 +14,7 @@
 #include "support/frame_size.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -372,6 +373,40 @@ TEST_F(mk3d_paint_test, four_channels_painting_at_once_give_the_frames_of_one_th
     for (int c = 0; c < mk3d_channel_count; c++) {
         EXPECT_EQ(at_once[c], one_thread[c]) << "channel " << c;
         EXPECT_NE(std::count(one_thread[c].begin(), one_thread[c].end(), 0u), W * H) << "channel " << c;
+    }
+}
+
+// The textured and the wire passes go a band of rows per thread: any team
+// paints the frame one thread paints, faces over faces and wires, solid
+// and dotted, over them.
+TEST_F(mk3d_paint_test, textured_and_wire_passes_paint_the_same_on_any_team)
+{
+    load("m0.3d\nm1.3d\n", {far_and_near(), tilted_face()});
+    for (int32_t line : {1, 2}) {
+        mk3d_params p = block_for(channel);
+        p.model = 1;
+        p.model2 = 0;
+        p.model_on = p.model_tmap = 1;
+        p.model_txt = -1 - channel;  // the channel's own frame as the texture
+        p.model_line = line;
+        p.model2_on = p.model2_tmap = 1;
+        p.model2_txt = -1 - channel;
+        p.keep_bg = p.clear_bg = 0;  // the frame's own pattern stays under the faces
+        p.levels = 255;
+        p.t1.rot_yadd = 700;
+        engine_time = 1234;
+        const int before = omp_get_max_threads();
+        std::vector<uint32_t> frames[2];
+        for (int team : {1, 4}) {
+            omp_set_num_threads(team);
+            frames[team > 1].resize(W * H);
+            for (int i = 0; i < W * H; i++)
+                frames[team > 1][(size_t)i] = 0xFF000000u | (uint32_t)(i * 2654435761u >> 8);
+            mk3d_params q = p;
+            paint(q, channel, frames[team > 1]);
+        }
+        omp_set_num_threads(before);
+        EXPECT_EQ(frames[0] == frames[1], true) << "line mode " << line;
     }
 }
 

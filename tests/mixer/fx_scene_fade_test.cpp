@@ -12,8 +12,8 @@
 #include "mixer/effects/mixer_effects.h"
 #include "support/frame_size.h"
 #include "support/isa_levels.h"
+#include "support/teams.h"
 
-#include <omp.h>
 
 #include <cstring>
 #include <functional>
@@ -361,18 +361,14 @@ TEST_F(fx_scene_fade_blit_test, block_move_draws_the_same_frame_on_any_team)
     memcpy(snap_px.data(), snap.data(), snap_px.size() * 4);
     const auto *live_px = reinterpret_cast<const uint32_t *>(live.data());
     fx_scene_fade_block_move_init(snap_px.data());
-    const int before = omp_get_max_threads();
     for (int32_t elapsed : {0, 37, 500, 999}) {
-        std::vector<uint32_t> frames[2];
-        for (int team : {1, 4}) {
-            omp_set_num_threads(team);
+        const auto frames = frames_of_one_and_four([&] {
             fx_scene_fade_block_move(dst.data(), snap_px.data(), live_px, elapsed, 1000, 150);
-            frames[team > 1] = dst;
-        }
+            return dst;
+        });
         EXPECT_EQ(frames[0] == frames[1], true) << elapsed;
         EXPECT_NE(frames[0], std::vector<uint32_t>(live_px, live_px + dst.size())) << elapsed;
     }
-    omp_set_num_threads(before);
 }
 
 TEST_F(fx_scene_fade_blit_test, banner_4_lies_flat_in_its_own_rows_at_the_end)
@@ -402,18 +398,14 @@ TEST_F(fx_scene_fade_test, blow_draws_the_same_frame_on_any_team)
     memcpy(snap_px.data(), still.data(), snap_px.size() * 4);
     memcpy(live_px.data(), moving.data(), live_px.size() * 4);
     fx_scene_fade_blow_init(snap_px.data());
-    const int before = omp_get_max_threads();
     for (int32_t elapsed : {0, 40, 120, 250}) {
-        std::vector<uint32_t> frames[2];
-        for (int team : {1, 4}) {
-            omp_set_num_threads(team);
+        const auto frames = frames_of_one_and_four([&] {
             fx_scene_fade_blow(dst.data(), snap_px.data(), live_px.data(), elapsed, 1000, 0);
-            frames[team > 1] = dst;
-        }
+            return dst;
+        });
         EXPECT_EQ(frames[0] == frames[1], true) << elapsed;
         EXPECT_NE(frames[0], live_px) << elapsed;
     }
-    omp_set_num_threads(before);
 }
 
 TEST_F(fx_scene_fade_test, the_meshes_at_1920_x_1080)

@@ -6,8 +6,9 @@
 #include "posteffects/posteffects_tables.h"
 #include "posteffects/stage_rig.h"
 
+#include "support/teams.h"
+
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <algorithm>
 
@@ -171,19 +172,15 @@ TEST(posteffects_kaleido, rot_32_turns_the_pattern_by_a_quarter)
 // one thread leaves, where the diamond tiles overlap too.
 TEST(posteffects_kaleido, any_team_draws_the_same_tiles)
 {
-    const int before = omp_get_max_threads();
     for (uint8_t type : {0, 1})
         for (int32_t rot : {0, 8}) {
-            std::vector<uint32_t> frames[2];
-            for (int team : {1, 4}) {
-                omp_set_num_threads(team);
+            const auto frames = frames_of_one_and_four([&] {
                 stage_rig rig(200, 120, 1);
                 rig.show(places());
-                frames[team > 1] = run(rig, kaleido_set(type, rot), posteffects_stage_kaleido);
-            }
+                return run(rig, kaleido_set(type, rot), posteffects_stage_kaleido);
+            });
             EXPECT_EQ(frames[0] == frames[1], true) << (int)type << " rot " << rot;
         }
-    omp_set_num_threads(before);
 }
 
 // Turned tiles still cover a wide frame: the work frame, which becomes the

@@ -7,8 +7,9 @@
 #include "posteffects/posteffects_tables.h"
 #include "posteffects/stage_rig.h"
 
+#include "support/teams.h"
+
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -81,19 +82,15 @@ TEST(posteffects_vectorize, wires_are_the_same_on_any_team)
     std::vector<uint32_t> picture((size_t)200 * 150);
     for (size_t i = 0; i < picture.size(); i++)
         picture[i] = (uint32_t)(i * 2654435761u) | 0xFF000000u;
-    const int before = omp_get_max_threads();
-    std::vector<uint32_t> frames[2];
-    for (int team : {1, 4}) {
-        omp_set_num_threads(team);
+    const auto frames = frames_of_one_and_four([&] {
         csrand(9);  // the same point cloud
         vectorize_rig rig(200, 150);
         rig.show(picture);
         posteffect_set s = vectorize_set(200, 0);
         source_ctx c = rig.ctx(s);
         posteffects_stage_vectorize(&c);
-        frames[team > 1] = rig.shown();
-    }
-    omp_set_num_threads(before);
+        return rig.shown();
+    });
     EXPECT_EQ(frames[0] == frames[1], true);
     EXPECT_NE(std::count(frames[0].begin(), frames[0].end(), 0u), (ptrdiff_t)frames[0].size());
 }

@@ -12,9 +12,9 @@
 #include "gfxlib/gfx_tables.h"
 #include "mk3d_fixture.h"
 #include "support/frame_size.h"
+#include "support/teams.h"
 
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -395,17 +395,14 @@ TEST_F(mk3d_paint_test, textured_and_wire_passes_paint_the_same_on_any_team)
         p.levels = 255;
         p.t1.rot_yadd = 700;
         engine_time = 1234;
-        const int before = omp_get_max_threads();
-        std::vector<uint32_t> frames[2];
-        for (int team : {1, 4}) {
-            omp_set_num_threads(team);
-            frames[team > 1].resize(W * H);
+        const auto frames = frames_of_one_and_four([&] {
+            std::vector<uint32_t> painted(W * H);
             for (int i = 0; i < W * H; i++)
-                frames[team > 1][(size_t)i] = 0xFF000000u | (uint32_t)(i * 2654435761u >> 8);
+                painted[(size_t)i] = 0xFF000000u | (uint32_t)(i * 2654435761u >> 8);
             mk3d_params q = p;
-            paint(q, channel, frames[team > 1]);
-        }
-        omp_set_num_threads(before);
+            paint(q, channel, painted);
+            return painted;
+        });
         EXPECT_EQ(frames[0] == frames[1], true) << "line mode " << line;
     }
 }

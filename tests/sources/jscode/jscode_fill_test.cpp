@@ -6,9 +6,9 @@
 #include "gfxlib/gfx_3d.h"
 #include "gfxlib/gfx_tables.h"
 #include "support/frame_size.h"
+#include "support/teams.h"
 
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <vector>
 
@@ -69,18 +69,15 @@ TEST(jscode_fill_circle_source, any_team_blends_the_disc_one_thread_blends)
     const struct {
         int32_t cx, cy, r;
     } discs[] = {{100, 75, 60}, {10, 140, 90}, {190, -20, 70}, {50, 50, 20}};
-    const int before = omp_get_max_threads();
     for (const auto &d : discs) {
-        std::vector<uint32_t> frames[2];
-        for (int team : {1, 4}) {
-            omp_set_num_threads(team);
-            frames[team > 1].assign((size_t)200 * 150, 0x00305070u);
-            jscode_fill_circle_source(frames[team > 1].data(), d.cx, d.cy, d.r, source.data(), 150);
-        }
+        const auto frames = frames_of_one_and_four([&] {
+            std::vector<uint32_t> frame((size_t)200 * 150, 0x00305070u);
+            jscode_fill_circle_source(frame.data(), d.cx, d.cy, d.r, source.data(), 150);
+            return frame;
+        });
         EXPECT_EQ(frames[0] == frames[1], true) << d.cx << "," << d.cy << " r " << d.r;
         EXPECT_NE(frames[0], std::vector<uint32_t>((size_t)200 * 150, 0x00305070u));
     }
-    omp_set_num_threads(before);
     coltab = saved;
 }
 

@@ -94,7 +94,7 @@ bool rows_take_block(rows_team::run &r, bool front, uint32_t &block)
 bool rows_take_blocks(rows_team *team, int member)
 {
     bool took = false;
-    const int runs = team->stretches;
+    const int runs = team->run_count;
     auto run_block = [&](uint32_t b) {
         const int64_t first = team->begin + (int64_t)b * team->chunk;
         team->call(team->body, first, std::min(first + team->chunk, team->end));
@@ -126,7 +126,7 @@ void rows_cut_runs(rows_team *team)
         const uint64_t low = (uint64_t)(blocks * k / runs), high = (uint64_t)(blocks * (k + 1) / runs);
         team->runs[k].left.store(high << 32 | low, std::memory_order_relaxed);
     }
-    team->stretches = runs;
+    team->run_count = runs;
 }
 
 // Runs share `k` of the team's static loop if it is still free; true if

@@ -39,7 +39,7 @@ struct rows_team {
     // then any share still free, so a member the system wakes late does not
     // hold the loop up; it finds its share done.
     //
-    // A block loop's blocks are cut the same way into `stretches` runs of
+    // A block loop's blocks are cut the same way into `run_count` runs of
     // consecutive blocks, one a member: member m takes the blocks of run m
     // from its front, then those left in the other runs from their backs.
     // So on a quiet machine a row goes to the same thread in every loop over
@@ -55,7 +55,7 @@ struct rows_team {
         std::atomic<uint64_t> left{0};
     };
     run runs[rows_shares_most];
-    int stretches = 0;
+    int run_count = 0;
     std::atomic<uint64_t> taken{0};
     // Raised by the leader for each loop and once more, with `done`, to
     // let the members go.

@@ -100,12 +100,16 @@ static void engine_exchange_frames(uint8_t channels)
 
 // The engine thread's share of the render stretch, rendered beside the
 // workers' shares: channel 0 into the mix frame, and in mode 2 channel 2
-// when it is needed.
+// when it is needed. Whether it is needed is settled before the stretch:
+// during it a worker's channel clears and sets again the marks of what its
+// source reads, and a look at them then could miss a mark and leave the
+// channel that source reads unrendered.
 static uint8_t engine_share_mode;
+static bool engine_share_channel2;
 static void engine_render_share()
 {
     mixer_render_channel(0, &mix_frame);
-    if (engine_share_mode == 2 && engine_channel2_needed()) {
+    if (engine_share_mode == 2 && engine_share_channel2) {
         mixer_render_channel(2, &frame_pool[pool_channel2]);
         channel_rendered[2] = channel_rendered_ahead;
     }
@@ -127,7 +131,8 @@ static void engine_render_stage(uint8_t mode)
     // channel nobody shows would cost a whole render (or a whole clear) a
     // turn for nothing.
     uint8_t wanted = 0x03;
-    if (engine_channel2_needed())
+    engine_share_channel2 = engine_channel2_needed();
+    if (engine_share_channel2)
         wanted |= 0x04;
     if (engine_channel3_needed())
         wanted |= 0x08;

@@ -244,6 +244,11 @@ template <class Out, class In, class F> inline void rows_map(Out *out, const In 
     });
 }
 
+// The frame rows [first, end) one band of rows_for_bands draws.
+struct rows_band {
+    int32_t first, end;
+};
+
 // For many small shapes that must be drawn in order: body(first, end) for
 // bands of rows [first, end) that together make rows 0 .. rows - 1, four
 // bands a thread (the shapes crowd into some rows), the bands over the

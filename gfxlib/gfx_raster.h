@@ -6,6 +6,7 @@
 
 #include "gfxlib/gfx_3d.h"
 
+#include <algorithm>
 #include <cstdint>
 
 // Draws the triangle with its own texture (a 32-bit picture). Vertices give
@@ -25,6 +26,15 @@ void gfx_textured_triangle_rows(uint32_t *frame, int slot, const gfx_triangle *t
 // (a frame can serve as a texture).
 void gfx_textured_triangle_texels(uint32_t *frame, int slot, const gfx_triangle *tri,
                                   const uint32_t *texels, int32_t w, int32_t h);
+// Whether the triangle's screen rows, widened by `reach` each way, meet
+// frame rows first .. end - 1: a band of rows that it cannot meet skips it.
+inline bool gfx_triangle_meets_rows(const gfx_triangle &t, int32_t first, int32_t end, int32_t reach = 0)
+{
+    const int64_t top = std::min({t.v[0]->sy, t.v[1]->sy, t.v[2]->sy}),
+                  bottom = std::max({t.v[0]->sy, t.v[1]->sy, t.v[2]->sy});
+    return bottom + reach > first && top - reach < end;
+}
+
 // gfx_textured_triangle_rows with a texture of texels.
 void gfx_textured_triangle_texels_rows(uint32_t *frame, int slot, const gfx_triangle *tri, const uint32_t *texels,
                                        int32_t w, int32_t h, int32_t first, int32_t end);

@@ -200,10 +200,8 @@ void fx_scene_fade_blow(uint32_t *dst, uint32_t *snap, const uint32_t *live, int
     // order over its own rows.
     rows_for_bands(y_res, [&](int32_t first, int32_t end) {
         for (int i = 0; i < fx_blow_particle_count; i++) {
-            const gfx_vertex *const *v = blow_moved_triangles[i].v;
-            if (std::max({v[0]->sy, v[1]->sy, v[2]->sy}) <= first || std::min({v[0]->sy, v[1]->sy, v[2]->sy}) >= end)
-                continue;
-            gfx_textured_triangle_rows(dst, 0, &blow_moved_triangles[i], first, end);
+            if (gfx_triangle_meets_rows(blow_moved_triangles[i], first, end))
+                gfx_textured_triangle_rows(dst, 0, &blow_moved_triangles[i], first, end);
         }
     });
 }

@@ -42,6 +42,17 @@ int32_t plane_coord(double v)
     return (int32_t)std::clamp(std::trunc(v), -1e7, 1e7);
 }
 
+gfx_vertex plane_vertex(const plane_point &p)
+{
+    gfx_vertex v{};
+    v.sx = plane_coord(p.x);
+    v.sy = plane_coord(p.y);
+    v.depth = p.depth;
+    v.u = p.u;
+    v.v = p.v;
+    return v;
+}
+
 struct plane_target {
     uint32_t *frame;
     const uint32_t *texture;
@@ -52,26 +63,10 @@ struct plane_target {
 
     void triangle(const plane_point &a, const plane_point &b, const plane_point &c) const
     {
+        gfx_vertex v[3] = {plane_vertex(a), plane_vertex(b), plane_vertex(c)};
         if (batch) {
-            for (const plane_point *p : {&a, &b, &c}) {
-                gfx_vertex v{};
-                v.sx = plane_coord(p->x);
-                v.sy = plane_coord(p->y);
-                v.depth = p->depth;
-                v.u = p->u;
-                v.v = p->v;
-                batch->push_back(v);
-            }
+            batch->insert(batch->end(), v, v + 3);
             return;
-        }
-        gfx_vertex v[3] = {};
-        const plane_point *p[3] = {&a, &b, &c};
-        for (int k = 0; k < 3; k++) {
-            v[k].sx = plane_coord(p[k]->x);
-            v[k].sy = plane_coord(p[k]->y);
-            v[k].depth = p[k]->depth;
-            v[k].u = p[k]->u;
-            v[k].v = p[k]->v;
         }
         gfx_triangle t{};
         t.v[0] = &v[0];
@@ -86,18 +81,17 @@ struct plane_target {
 // rows.
 void plane_draw_batch(const plane_target &target)
 {
-    const gfx_vertex *v = target.batch->data();
+    gfx_vertex *v = target.batch->data();
     const size_t count = target.batch->size() / 3;
     rows_for_bands(y_res, [&](int32_t first, int32_t end) {
         for (size_t i = 0; i < count; i++) {
-            const gfx_vertex *k = v + 3 * i;
-            if (std::max({k[0].sy, k[1].sy, k[2].sy}) <= first || std::min({k[0].sy, k[1].sy, k[2].sy}) >= end)
-                continue;
+            gfx_vertex *k = v + 3 * i;
             gfx_triangle t{};
-            t.v[0] = const_cast<gfx_vertex *>(&k[0]);
-            t.v[1] = const_cast<gfx_vertex *>(&k[1]);
-            t.v[2] = const_cast<gfx_vertex *>(&k[2]);
-            gfx_textured_triangle_texels_rows(target.frame, target.slot, &t, target.texture, x_res, y_res, first, end);
+            t.v[0] = &k[0];
+            t.v[1] = &k[1];
+            t.v[2] = &k[2];
+            if (gfx_triangle_meets_rows(t, first, end))
+                gfx_textured_triangle_texels_rows(target.frame, target.slot, &t, target.texture, x_res, y_res, first, end);
         }
     });
 }

@@ -110,19 +110,13 @@ uint8_t bar_colour(int32_t base, int32_t period, int32_t amplitude, int32_t step
     return (uint8_t)(v < 1 ? 0 : v > 254 ? 255 : v);
 }
 
-// The frame's rows a thread paints (rows_for_bands): each band draws every
-// line in order but only its rows, so every pixel sees the blends the
-// whole pass gives.
-struct row_band {
-    int32_t first, end;
-};
-
 // One bar line from `start` over `length` pixels at `at` (a row of a
 // horizontal pass, a column of a vertical one), in one piece or shaded
 // toward both ends in 32 steps of shade_size >> 5 pixels; only the rows of
-// `band` are drawn.
+// `band` are drawn (rows_for_bands: each band draws every line in order
+// over its rows, so every pixel sees the blends the whole pass gives).
 void bar_line(uint32_t *frame, bool vertical, int32_t at, int32_t start, int32_t length, const uint8_t *rgb,
-              int32_t alpha, bool shade, int32_t shade_size, row_band band)
+              int32_t alpha, bool shade, int32_t shade_size, rows_band band)
 {
     if (!vertical && (at < band.first || at >= band.end))
         return;
@@ -152,7 +146,7 @@ void bar_line(uint32_t *frame, bool vertical, int32_t at, int32_t start, int32_t
 }
 
 void copper_paint_bars(uint32_t *frame, const copper_params &p, const rect &r, bool vertical, int64_t t,
-                       row_band band)
+                       rows_band band)
 {
     const int32_t half = (int32_t)(p.bar_size + p.amp2 * picture_source_sine(t, p.time2)) >> 1;
     const int32_t ha = p.alfa_amp / 2;

@@ -66,17 +66,11 @@ struct point {
     float x, y;
 };
 
-// The frame's rows one thread paints (rows_for_bands): each band draws
-// every cube in order but only its rows, so every pixel ends as one
-// thread leaves it.
-struct row_band {
-    int32_t first, end;
-};
-
-// The face's rows in the band, each filled between pairs of the crossings
+// The face's rows in the band (rows_for_bands: each band draws every cube
+// in order over its rows), each filled between pairs of the crossings
 // of its four sides. Rows outside the face's height have no crossing, so
 // only those between its lowest and highest point are tested.
-void izocube_draw_face(uint32_t *frame, const point (&q)[4], uint32_t colour, row_band band)
+void izocube_draw_face(uint32_t *frame, const point (&q)[4], uint32_t colour, rows_band band)
 {
     const point sides[4][2] = {{q[0], q[3]}, {q[1], q[0]}, {q[2], q[1]}, {q[3], q[2]}};
     float top = q[0].y, bottom = q[0].y;
@@ -127,7 +121,7 @@ cube_faces izocube_faces(int32_t x, int32_t y, float e_r, float e_l, float e_v)
     }};
 }
 
-void izocube_draw_cube(uint32_t *frame, const izocube_params &p, const cube_faces &cube, row_band band)
+void izocube_draw_cube(uint32_t *frame, const izocube_params &p, const cube_faces &cube, rows_band band)
 {
     const auto &faces = cube.q;
     for (int f = 0; f < 3; f++) {

@@ -11,6 +11,7 @@
 
 #include "core/core_state.h"
 #include "core/rows.h"
+#include "gfxlib/gfx_raster.h"
 
 #include <algorithm>
 #include <cmath>
@@ -273,13 +274,9 @@ void mk3d_build_triangles(uint32_t *frame, int view, mk3d_mesh *mesh, int mode, 
     const sort_entry *faces = l.sorted.data();
     rows_for_bands(y_res, [&](int32_t first, int32_t end) {
         for (int64_t i = 0; i < drawn; i++) {
-            const gfx_triangle *t = faces[i].tri;
-            const int32_t top = std::min({t->v[0]->sy, t->v[1]->sy, t->v[2]->sy}),
-                          bottom = std::max({t->v[0]->sy, t->v[1]->sy, t->v[2]->sy});
             // A line's pixel pairs reach a row past its ends.
-            if ((int64_t)bottom + 1 < first || (int64_t)top - 1 >= end)
-                continue;
-            band(frame, view, t, first, end);
+            if (gfx_triangle_meets_rows(*faces[i].tri, first, end, 2))
+                band(frame, view, faces[i].tri, first, end);
         }
     });
 }

@@ -56,26 +56,24 @@ int32_t px(float v)
     return v < limit ? (int32_t)v : (int32_t)limit;
 }
 
-// The frame rows a band of the line passes draws on.
-struct band {
-    int32_t first, end;
+// Whether a line from row y0 to row y1 can touch the band's rows (its
+// pixel pairs reach a row past its ends).
+bool meets(const rows_band &rows, int32_t y0, int32_t y1)
+{
+    return std::max(y0, y1) + 1 >= rows.first && std::min(y0, y1) - 1 < rows.end;
+}
 
-    // Whether a line from row y0 to row y1 can touch the band (its pixel
-    // pairs reach a row past its ends).
-    bool meets(int32_t y0, int32_t y1) const { return std::max(y0, y1) + 1 >= first && std::min(y0, y1) - 1 < end; }
-};
-
-void line(uint32_t *frame, const band &rows, point a, point b, const uint8_t *rgb, int32_t opacity)
+void line(uint32_t *frame, const rows_band &rows, point a, point b, const uint8_t *rgb, int32_t opacity)
 {
     const int32_t y0 = px(a.y), y1 = px(b.y);
-    if (rows.meets(y0, y1))
+    if (meets(rows, y0, y1))
         gfx_line_aa_rows(frame, px(a.x), y0, px(b.x), y1, rgb, (uint8_t)opacity, 0, rows.first, rows.end);
 }
 
-void dotted(uint32_t *frame, const band &rows, point a, point b, const uint8_t *rgb, int32_t opacity)
+void dotted(uint32_t *frame, const rows_band &rows, point a, point b, const uint8_t *rgb, int32_t opacity)
 {
     const int32_t y0 = px(a.y), y1 = px(b.y);
-    if (rows.meets(y0, y1))
+    if (meets(rows, y0, y1))
         gfx_line_aa_step_rows(frame, px(a.x), y0, px(b.x), y1, 2, rgb, (uint8_t)opacity, rows.first, rows.end);
 }
 
@@ -128,7 +126,7 @@ void paint_textured(uint32_t *frame, int slot, const projection &pr)
 // column down its longitude, every byte lifting its point by (g x b) >> 6.
 // Columns and rows are counted as integers, so the walk reads exactly W
 // bytes a row over W / 2 rows.
-void paint_lines_b(uint32_t *frame, const band &rows, const projection &pr, int32_t v3)
+void paint_lines_b(uint32_t *frame, const rows_band &rows, const projection &pr, int32_t v3)
 {
     if (!vecwrl_relief_fits)
         return;
@@ -165,7 +163,7 @@ void paint_lines_b(uint32_t *frame, const band &rows, const projection &pr, int3
 
 // The dotted box: pillars from the front to the back plane at every grid
 // crossing, then the meridians and parallels on the map and on both planes.
-void paint_lines_wu(uint32_t *frame, const band &rows, const projection &pr)
+void paint_lines_wu(uint32_t *frame, const rows_band &rows, const projection &pr)
 {
     static const uint8_t colour_a[3] = {0, 255, 128}, colour_b[3] = {128, 255, 0};
     for (int i = 0; i < 17; i++) {
@@ -218,7 +216,7 @@ void paint_text_b(uint32_t *frame, const projection &pr, const vecwrl_params &p)
 
 // The outline polylines with their tenth-point chords, and the front and
 // back copies whose hundredth points are joined by a zig-zag.
-void paint_lines_a(uint32_t *frame, const band &rows, const projection &pr, const vecwrl_params &p)
+void paint_lines_a(uint32_t *frame, const rows_band &rows, const projection &pr, const vecwrl_params &p)
 {
     const uint8_t colour1[3] = {p.col_r, p.col_g, p.col_b}, colour2[3] = {p.col2_r, p.col2_g, p.col2_b};
     const int32_t alfa = p.alfa, half = p.alfa / 2;

@@ -122,13 +122,17 @@ void jscode_fill_circle_source(uint32_t *frame, int32_t cx, int32_t cy, int32_t 
         return;
     int k = opacity >> 1;
     const uint8_t *tn = coltab + k * 256, *to = coltab + (127 - k) * 256;
-    if (r < jscode_disc_banded || rows_team_size() <= 1) {
+    // The disc's spans in the walk's order, each handed to `span`.
+    auto walk = [&](auto &&span) {
         jscode_midpoint(r, [&](int64_t X, int64_t Y) {
-            jscode_source_span(frame, source, cy + X, cx - Y, 2 * Y, tn, to);
-            jscode_source_span(frame, source, cy - X, cx - Y, 2 * Y, tn, to);
-            jscode_source_span(frame, source, cy + Y, cx - X, 2 * X, tn, to);
-            jscode_source_span(frame, source, cy - Y, cx - X, 2 * X, tn, to);
+            span(jscode_span{cy + X, cx - Y, 2 * Y});
+            span(jscode_span{cy - X, cx - Y, 2 * Y});
+            span(jscode_span{cy + Y, cx - X, 2 * X});
+            span(jscode_span{cy - Y, cx - X, 2 * X});
         });
+    };
+    if (r < jscode_disc_banded || rows_team_size() <= 1) {
+        walk([&](const jscode_span &s) { jscode_source_span(frame, source, s.row, s.first, s.count, tn, to); });
         return;
     }
     // The walk gives some rows more than one span, each blended over the
@@ -136,12 +140,7 @@ void jscode_fill_circle_source(uint32_t *frame, int32_t cx, int32_t cy, int32_t 
     // blends its own in that order. Kept by the drawing thread.
     thread_local std::vector<jscode_span> spans;
     spans.clear();
-    jscode_midpoint(r, [&](int64_t X, int64_t Y) {
-        spans.push_back({cy + X, cx - Y, 2 * Y});
-        spans.push_back({cy - X, cx - Y, 2 * Y});
-        spans.push_back({cy + Y, cx - X, 2 * X});
-        spans.push_back({cy - Y, cx - X, 2 * X});
-    });
+    walk([&](const jscode_span &s) { spans.push_back(s); });
     const int64_t top = std::max<int64_t>((int64_t)cy - r, 0), bottom = std::min<int64_t>((int64_t)cy + r + 1, y_res);
     if (top >= bottom)
         return;

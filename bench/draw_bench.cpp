@@ -2,6 +2,7 @@
 // textured triangles, bitmap text. bench/compare_draw.sh sets them against
 // cairo and Mesa llvmpipe drawing the same shapes (draw_ref_bench).
 #include "core/core_state.h"
+#include "core/rows.h"
 #include "draw_workload.h"
 #include "gfxlib/gfx_draw.h"
 #include "gfxlib/gfx_raster.h"
@@ -122,7 +123,34 @@ void triangles_fill_small(benchmark::State &state)
 }
 BENCHMARK(triangles_fill_small)->Unit(benchmark::kMicrosecond);
 
+// The 300 as the show's paints draw a batch of textured triangles (mk-3d's
+// textured pass, KALEIDO's tiles) and as llvmpipe is handed them, in one
+// go: in bands of rows over the row loops' threads, each band drawing
+// every triangle in order over its own rows.
 void triangles_textured(benchmark::State &state)
+{
+    bench_frame f;
+    const auto tris = triangles(textured_count);
+    const auto tex = texture();
+    for (auto _ : state) {
+        rows_for_bands(frame_h, [&](int32_t first, int32_t end) {
+            gfx_vertex v[3];
+            for (const triangle &t : tris) {
+                gfx_triangle tri = make(t, v);
+                if (gfx_triangle_meets_rows(tri, first, end))
+                    gfx_textured_triangle_texels_rows(f.pixels.data(), 0, &tri, tex.data(), texture_side,
+                                                      texture_side, first, end);
+            }
+        });
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * textured_count);
+}
+BENCHMARK(triangles_textured)->UseRealTime();
+
+// The same 300 one call at a time, as a script draws them: a triangle of
+// these sizes (under 32,768 pixels) is drawn on the calling thread.
+void triangles_textured_each(benchmark::State &state)
 {
     bench_frame f;
     const auto tris = triangles(textured_count);
@@ -137,7 +165,7 @@ void triangles_textured(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * textured_count);
 }
-BENCHMARK(triangles_textured);
+BENCHMARK(triangles_textured_each)->UseRealTime();
 
 void text_bitmap(benchmark::State &state)
 {

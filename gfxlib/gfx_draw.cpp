@@ -504,6 +504,72 @@ void gfx_fill_triangle(uint32_t *frame, int slot, const gfx_triangle *tri, const
     }
 }
 
+bool gfx_triangle_spans_rows(gfx_band_spans &spans, const gfx_triangle *tri, int32_t reach, int32_t first,
+                             int32_t end)
+{
+    first = std::max(first, 0);
+    end = std::min(end, y_res);
+    if (!tri || first >= end || x_res <= 0)
+        return false;
+    const size_t rows = (size_t)(end - first);
+    if (spans.min_x.size() < rows || spans.first != first) {
+        spans.min_x.assign(std::max(rows, spans.min_x.size()), gfx_span_empty_min);
+        spans.max_x.assign(spans.min_x.size(), gfx_span_empty_max);
+        spans.first = first;
+    } else if (spans.top <= spans.bottom) {
+        std::fill(spans.min_x.begin() + (spans.top - first), spans.min_x.begin() + (spans.bottom - first + 1),
+                  gfx_span_empty_min);
+        std::fill(spans.max_x.begin() + (spans.top - first), spans.max_x.begin() + (spans.bottom - first + 1),
+                  gfx_span_empty_max);
+    }
+    spans.top = 0;
+    spans.bottom = -1;
+    for (int k = 0; k < 3; k++) {
+        const gfx_vertex *v = tri->v[k];
+        if (!v || v->sx < -(int64_t)reach * x_res || v->sx >= (int64_t)reach * x_res ||
+            v->sy < -(int64_t)reach * y_res || v->sy >= (int64_t)reach * y_res)
+            return false;
+    }
+    int32_t top = end, bottom = first - 1;
+    auto plot = [&](int64_t x, int64_t y) {
+        if (y < first || y >= end)
+            return;
+        int32_t &lo = spans.min_x[(size_t)(y - first)], &hi = spans.max_x[(size_t)(y - first)];
+        if (x < lo)
+            lo = (int32_t)x;
+        if (x > hi)
+            hi = (int32_t)x;
+        top = std::min(top, (int32_t)y);
+        bottom = std::max(bottom, (int32_t)y);
+    };
+    static const int edges[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+    for (const auto &e : edges)
+        trace_edge(tri->v[e[0]]->sx, tri->v[e[0]]->sy, tri->v[e[1]]->sx, tri->v[e[1]]->sy, plot);
+    spans.top = top;
+    spans.bottom = bottom;
+    return true;
+}
+
+void gfx_fill_triangle_rows(uint32_t *frame, const gfx_triangle *tri, const uint8_t *rgb, int32_t first,
+                            int32_t end)
+{
+    static thread_local gfx_band_spans own;
+    gfx_band_spans &spans = own;
+    if (!frame || !gfx_triangle_spans_rows(spans, tri, 4, first, end))
+        return;
+    const uint32_t colour = gfx_pack_rgb(rgb);
+    for (int32_t y = spans.top; y <= spans.bottom; y++) {
+        int32_t lo = spans.min_x[(size_t)(y - spans.first)], hi = spans.max_x[(size_t)(y - spans.first)];
+        if (lo == gfx_span_empty_min || hi == gfx_span_empty_max || hi < lo || hi < 0 || lo >= x_res)
+            continue;
+        lo = std::max(lo, 0);
+        hi = std::min(hi, x_res - 1);
+        uint32_t *row = frame + (size_t)y * (size_t)x_res;
+        for (int32_t x = lo; x <= hi; x++)
+            row[x] = colour;
+    }
+}
+
 // ---- rectangle outline ----------------------------------------------------------
 
 static void rect_edge(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour)

@@ -76,5 +76,21 @@ bool gfx_triangle_spans(int slot, const gfx_triangle *tri, int32_t reach);
 // Fills the triangle's screen outline (edges included) with the colour. A
 // vertex beyond four frame sizes drops the triangle.
 void gfx_fill_triangle(uint32_t *frame, int slot, const gfx_triangle *tri, const uint8_t *rgb);
+
+// A triangle's row spans on frame rows first .. end - 1 only, as
+// gfx_triangle_spans builds them for those rows, in a table of the caller's
+// (one per thread where threads share a frame's rows out): row y's at
+// y - first. Each call puts back only the rows the last one set.
+struct gfx_band_spans {
+    std::vector<int32_t> min_x, max_x;
+    int32_t first = 0;
+    int32_t top = 0, bottom = -1; // frame rows the last triangle set
+};
+bool gfx_triangle_spans_rows(gfx_band_spans &spans, const gfx_triangle *tri, int32_t reach, int32_t first,
+                             int32_t end);
+// gfx_fill_triangle on frame rows first .. end - 1 only, every pixel as
+// the whole fill leaves it; the slot's tables are not touched.
+void gfx_fill_triangle_rows(uint32_t *frame, const gfx_triangle *tri, const uint8_t *rgb, int32_t first,
+                            int32_t end);
 // The outline of a rectangle in four solid lines.
 void gfx_rect(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t *rgb);

@@ -162,14 +162,19 @@ void wobble(uint32_t *frame, int view, const gfx_triangle *tri, int32_t level)
 // The flat and the shaded hook: the face in its shaded pass colour, filled
 // opaque or multiplied over what is drawn.
 using fill_fn = void (*)(uint32_t *frame, int slot, const gfx_triangle *tri, const uint8_t *rgb);
+void shaded_rgb(int view, const gfx_triangle *tri, uint8_t rgb[3])
+{
+    const mk3d_style &s = mk3d_pass_style[view];
+    const gfx_vertex *normal = static_cast<const gfx_vertex *>(tri->face_data);
+    mk3d_shaded_colour(s.colour, s.flat_level, normal ? normal->owner_f[0] : 0.0f, rgb);
+}
+
 void shaded_fill(uint32_t *frame, int view, const gfx_triangle *tri, fill_fn fill)
 {
     if (!drawable(tri))
         return;
-    const mk3d_style &s = mk3d_pass_style[view];
-    const gfx_vertex *normal = static_cast<const gfx_vertex *>(tri->face_data);
     uint8_t rgb[3];
-    mk3d_shaded_colour(s.colour, s.flat_level, normal ? normal->owner_f[0] : 0.0f, rgb);
+    shaded_rgb(view, tri, rgb);
     fill(frame, view, tri, rgb);
 }
 
@@ -195,15 +200,17 @@ void mk3d_shaded_colour(const uint8_t *rgb, int32_t flat_level, float nx, uint8_
         out[k] = (uint8_t)(((uint32_t)rgb[k] * factor) >> 8);
 }
 
-void mk3d_fill_multiply(uint32_t *frame, int view, const gfx_triangle *tri, const uint8_t *rgb)
+namespace {
+
+// Frame rows top .. bottom multiplied by the colour over their spans
+// (row y's at min_x[y - at], max_x[y - at]).
+void multiply_spans(uint32_t *frame, const uint8_t *rgb, const int32_t *min_x, const int32_t *max_x, int32_t at,
+                    int32_t top, int32_t bottom)
 {
-    if (!frame || !coltab || !gfx_triangle_spans(view, tri, 8))
-        return;
-    const gfx_span_table &span = gfx_span_tables[view];
     const uint8_t *row_r = coltab + 256 * (rgb[0] >> 1), *row_g = coltab + 256 * (rgb[1] >> 1),
                   *row_b = coltab + 256 * (rgb[2] >> 1);
-    for (int32_t y = span.first_row; y <= span.last_row; y++) {
-        int32_t lo = span.min_x[(size_t)y], hi = span.max_x[(size_t)y];
+    for (int32_t y = top; y <= bottom; y++) {
+        int32_t lo = min_x[(size_t)(y - at)], hi = max_x[(size_t)(y - at)];
         if (hi < lo || hi < 0 || lo >= x_res)
             continue;
         lo = std::max(lo, 0);
@@ -214,6 +221,16 @@ void mk3d_fill_multiply(uint32_t *frame, int view, const gfx_triangle *tri, cons
             row[x] = (uint32_t)row_r[p >> 16 & 255] << 16 | (uint32_t)row_g[p >> 8 & 255] << 8 | row_b[p & 255];
         }
     }
+}
+
+}  // namespace
+
+void mk3d_fill_multiply(uint32_t *frame, int view, const gfx_triangle *tri, const uint8_t *rgb)
+{
+    if (!frame || !coltab || !gfx_triangle_spans(view, tri, 8))
+        return;
+    const gfx_span_table &span = gfx_span_tables[view];
+    multiply_spans(frame, rgb, span.min_x.data(), span.max_x.data(), 0, span.first_row, span.last_row);
 }
 
 void mk3d_face_texture(uint32_t *frame, int view, gfx_triangle *tri)
@@ -267,6 +284,34 @@ void band_edge(uint32_t *frame, const mk3d_style &s, const gfx_vertex &a, const 
         gfx_line_aa_rows(frame, a.sx, a.sy, b.sx, b.sy, s.colour, (uint8_t)s.opacity, 0, first, end);
 }
 
+// The flat and the shaded pass over a band: the colour as shaded_fill
+// makes it, the spans from the band's own table.
+void band_shaded(uint32_t *frame, int view, const gfx_triangle *tri, int32_t first, int32_t end, bool multiply)
+{
+    if (!drawable(tri))
+        return;
+    uint8_t rgb[3];
+    shaded_rgb(view, tri, rgb);
+    if (!multiply) {
+        gfx_fill_triangle_rows(frame, tri, rgb, first, end);
+        return;
+    }
+    static thread_local gfx_band_spans own;
+    gfx_band_spans &spans = own;
+    if (frame && coltab && gfx_triangle_spans_rows(spans, tri, 8, first, end))
+        multiply_spans(frame, rgb, spans.min_x.data(), spans.max_x.data(), spans.first, spans.top, spans.bottom);
+}
+
+void band_flat(uint32_t *frame, int view, const gfx_triangle *tri, int32_t first, int32_t end)
+{
+    band_shaded(frame, view, tri, first, end, false);
+}
+
+void band_shade(uint32_t *frame, int view, const gfx_triangle *tri, int32_t first, int32_t end)
+{
+    band_shaded(frame, view, tri, first, end, true);
+}
+
 void band_wire(uint32_t *frame, int view, const gfx_triangle *tri, int32_t first, int32_t end)
 {
     if (!drawable(tri))
@@ -286,6 +331,10 @@ mk3d_face_band_hook mk3d_band_hook(mk3d_face_hook hook, int view)
     // which every band would fold again; wide lines have no band form.
     if (hook == mk3d_face_texture && s.effect != 4)
         return band_texture;
+    if (hook == mk3d_face_flat)
+        return band_flat;
+    if (hook == mk3d_face_shade)
+        return band_shade;
     if (hook == mk3d_face_wire && !(s.effect == 3 && s.effect_level != 0) && (s.line_mode != 1 || s.line_width == 1))
         return band_wire;
     return nullptr;

@@ -89,6 +89,23 @@ const tri_case cases[] = {
     {"tiny last", {62, 63, 63}, {46, 46, 47}},
 };
 
+gfx_triangle triangle_of(const tri_case &c, gfx_vertex v[3])
+{
+    gfx_triangle t{};
+    for (int k = 0; k < 3; k++) {
+        v[k] = {};
+        v[k].sx = c.sx[k];
+        v[k].sy = c.sy[k];
+        t.v[k] = &v[k];
+    }
+    return t;
+}
+
+uint8_t case_rgb(size_t i, int k)
+{
+    return (uint8_t)(k == 0 ? i * 40 : k == 1 ? 255 - i : i * 7);
+}
+
 // Draws `order` of the cases through both fills on the given slots, one
 // frame each, and compares the frames and the slots' tables after every
 // triangle.
@@ -102,15 +119,9 @@ void compare_sequence(int32_t w, int32_t h, const int *slots, size_t slot_count,
         const tri_case &c = cases[reversed ? n - 1 - i : i];
         const int slot = slots[i % slot_count];
         SCOPED_TRACE(testing::Message() << c.name << " on slot " << slot << " (" << w << "x" << h << ")");
-        const uint8_t rgb[3] = {(uint8_t)(i * 40), (uint8_t)(255 - i), (uint8_t)(i * 7)};
+        const uint8_t rgb[3] = {case_rgb(i, 0), case_rgb(i, 1), case_rgb(i, 2)};
         gfx_vertex v[3];
-        gfx_triangle t{};
-        for (int k = 0; k < 3; k++) {
-            v[k] = {};
-            v[k].sx = c.sx[k];
-            v[k].sy = c.sy[k];
-            t.v[k] = &v[k];
-        }
+        gfx_triangle t = triangle_of(c, v);
         gfx_fill_triangle(got.data(), slot, &t, rgb);
         ref[slot].draw(want.data(), c.sx, c.sy, gfx_pack_rgb(rgb));
         ASSERT_EQ(got.pixels, want);
@@ -124,6 +135,36 @@ TEST(gfx_fill_triangle_rows, matches_the_whole_frame_fill_on_one_slot)
     const int slot[] = {4};
     compare_sequence(64, 48, slot, 1, false);
     compare_sequence(64, 48, slot, 1, true);
+}
+
+// Threads that share a frame's rows out fill a batch a band at a time:
+// every band fills all the cases in order over its own rows, through one
+// table reused from triangle to triangle and band to band, and the frame
+// ends as the whole fills leave it. Bands of one row, of the frame's edges
+// and of odd heights; bands past the frame draw nothing.
+TEST(gfx_fill_triangle_rows, bands_of_rows_fill_as_the_whole_triangles_do)
+{
+    const size_t n = sizeof cases / sizeof cases[0];
+    const std::vector<int32_t> cut_sets[] = {
+        {0, 48}, {0, 1, 47, 48}, {0, 10, 11, 30, 48}, {0, 7, 14, 21, 28, 35, 42, 48}, {-5, 3, 48, 60}};
+    for (const std::vector<int32_t> &cuts : cut_sets) {
+        SCOPED_TRACE(testing::Message() << cuts.size() - 1 << " bands from row " << cuts[0]);
+        test_frame want(64, 48, 0x11223344u), got(64, 48, 0x11223344u);
+        for (size_t i = 0; i < n; i++) {
+            const uint8_t rgb[3] = {case_rgb(i, 0), case_rgb(i, 1), case_rgb(i, 2)};
+            gfx_vertex v[3];
+            const gfx_triangle t = triangle_of(cases[i], v);
+            gfx_fill_triangle(want.data(), 1, &t, rgb);
+        }
+        for (size_t b = 0; b + 1 < cuts.size(); b++)
+            for (size_t i = 0; i < n; i++) {
+                const uint8_t rgb[3] = {case_rgb(i, 0), case_rgb(i, 1), case_rgb(i, 2)};
+                gfx_vertex v[3];
+                const gfx_triangle t = triangle_of(cases[i], v);
+                gfx_fill_triangle_rows(got.data(), &t, rgb, cuts[b], cuts[b + 1]);
+            }
+        EXPECT_EQ(got.pixels, want.pixels);
+    }
 }
 
 TEST(gfx_fill_triangle_rows, slots_keep_their_own_rows)

@@ -376,10 +376,10 @@ TEST_F(mk3d_paint_test, four_channels_painting_at_once_give_the_frames_of_one_th
     }
 }
 
-// The textured and the wire passes go a band of rows per thread: any team
-// paints the frame one thread paints, faces over faces and wires, solid
-// and dotted, over them.
-TEST_F(mk3d_paint_test, textured_and_wire_passes_paint_the_same_on_any_team)
+// The textured, flat, shaded and wire passes go a band of rows per thread:
+// any team paints the frame one thread paints, faces over faces (flat
+// over textured multiplies) and wires, solid and dotted, over them.
+TEST_F(mk3d_paint_test, face_and_wire_passes_paint_the_same_on_any_team)
 {
     load("m0.3d\nm1.3d\n", {far_and_near(), tilted_face()});
     for (int32_t line : {1, 2}) {
@@ -387,9 +387,12 @@ TEST_F(mk3d_paint_test, textured_and_wire_passes_paint_the_same_on_any_team)
         p.model = 1;
         p.model2 = 0;
         p.model_on = p.model_tmap = 1;
+        p.model_flat = line == 2;  // with the texture: the shaded pass
+        p.model_flat_level = 160;
         p.model_txt = -1 - channel;  // the channel's own frame as the texture
         p.model_line = line;
-        p.model2_on = p.model2_tmap = 1;
+        p.model2_on = p.model2_flat = 1;
+        p.model2_tmap = line == 1;
         p.model2_txt = -1 - channel;
         p.keep_bg = p.clear_bg = 0;  // the frame's own pattern stays under the faces
         p.levels = 255;

@@ -8,6 +8,7 @@
 
 #include "core/core_state.h"
 #include "core/engine_clock.h"
+#include "core/rows.h"
 #include "gfxlib/gfx_blit.h"
 #include "gfxlib/gfx_draw.h"
 #include "gfxlib/gfx_raster.h"
@@ -389,17 +390,43 @@ void mk3d_overlay_clear(int view)
     overlays[view].clear();
 }
 
+namespace {
+
+// The dot sprite centred on (x, y), its rows on frame rows first .. end - 1
+// only: each pixel as the whole sprite's blit leaves it.
+void dot_blit_rows(uint32_t *frame, int32_t x, int32_t y, int32_t colour, int32_t size, int32_t opacity,
+                   int32_t first, int32_t end)
+{
+    const picture &dot = gfx_dot_sprites[colour & 31][std::clamp(size, 0, 39)];
+    const int64_t top = (int64_t)y - dot.height / 2;
+    const int64_t from = std::max<int64_t>(top, first), to = std::min<int64_t>(top + dot.height, end);
+    if (from >= to)
+        return;
+    gfx_blit(frame, x - dot.width / 2, (int32_t)from, dot.width, (int32_t)(to - from), &dot, 0, (int32_t)(from - top),
+             1, 0, (uint8_t)opacity);
+}
+
+}  // namespace
+
 void mk3d_draw_overlay(uint32_t *frame, int view)
 {
-    for (const mk3d_overlay_item &item : overlays[view].items) {
-        if (!(item.x0 > 1 && item.x0 < x_res - 2 && item.y0 > 0 && item.y0 < y_res - 2))
-            continue;
-        mk3d_dot_blit(frame, item.x0, item.y0, item.colour_index, item.size, item.opacity);
-    }
+    const std::vector<mk3d_overlay_item> &items = overlays[view].items;
+    auto draw = [&](int32_t first, int32_t end) {
+        for (const mk3d_overlay_item &item : items) {
+            if (!(item.x0 > 1 && item.x0 < x_res - 2 && item.y0 > 0 && item.y0 < y_res - 2))
+                continue;
+            dot_blit_rows(frame, item.x0, item.y0, item.colour_index, item.size, item.opacity, first, end);
+        }
+    };
+    // The dots overlap: a few go on the calling thread, many a band of
+    // rows per thread, every band blitting all of them in order.
+    if (items.size() < 256)
+        draw(0, y_res);
+    else
+        rows_for_bands(y_res, draw);
 }
 
 void mk3d_dot_blit(uint32_t *frame, int32_t x, int32_t y, int32_t colour, int32_t size, int32_t opacity)
 {
-    const picture &dot = gfx_dot_sprites[colour & 31][std::clamp(size, 0, 39)];
-    gfx_blit(frame, x - dot.width / 2, y - dot.height / 2, -1, -1, &dot, 0, 0, 1, 0, (uint8_t)opacity);
+    dot_blit_rows(frame, x, y, colour, size, opacity, 0, y_res);
 }

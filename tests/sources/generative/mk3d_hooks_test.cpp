@@ -9,6 +9,7 @@
 #include "gfxlib/gfx_tables.h"
 #include "mk3d_fixture.h"
 #include "support/frame_size.h"
+#include "support/teams.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +230,35 @@ TEST_F(mk3d_hooks, dots_are_queued_once_and_drawn_inside_the_margin)
     mk3d_set_no_screen(corners[2], true);
     mk3d_face_dots(frame.data(), view, &tri);
     EXPECT_EQ(mk3d_overlay_count(view), 1);
+}
+
+// Many dots go a band of rows per thread: any team blits the overlay one
+// thread blits, dots over dots, those cut by the frame's edges and by the
+// bands' among them, at every size and half opacity.
+TEST_F(mk3d_hooks, many_dots_blit_the_same_on_any_team)
+{
+    mk3d_style &s = mk3d_pass_style[view];
+    s.opacity = 128;
+    uint32_t seed = 99;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (int32_t)((seed >> 8) % n);
+    };
+    for (int i = 0; i < 600; i++) {
+        s.dots = {next(32), next(40), 0, 5000, 0, 0, 0, 5000, 0, 0};
+        const int32_t x = next(size_w), y = next(size_h);
+        corners_at({{x, y}, {x, y}, {x, y}});
+        mk3d_face_dots(frame.data(), view, &tri);
+    }
+    ASSERT_GE(mk3d_overlay_count(view), 256);  // enough for the bands
+    const auto frames = frames_of_one_and_four([&] {
+        std::vector<uint32_t> painted((size_t)size_w * size_h);
+        for (size_t i = 0; i < painted.size(); i++)
+            painted[i] = (uint32_t)(i * 2654435761u >> 8);
+        mk3d_draw_overlay(painted.data(), view);
+        return painted;
+    });
+    EXPECT_EQ(frames[0] == frames[1], true);
 }
 
 TEST_F(mk3d_hooks, the_queue_holds_at_most_16384_dots)

@@ -244,6 +244,26 @@ static void trace_edge(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Plot plot
     }
 }
 
+// trace_edge's points on rows first .. end - 1 (plot still sees the
+// others of an x-major edge): a y-major edge's step i lies on row
+// y0 +- i, and its x, minor + i * slope, is the sum the walk makes.
+template <class Plot>
+static void trace_edge_rows(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t first, int64_t end, Plot plot)
+{
+    const int64_t dx = x1 - x0, dy = y1 - y0;
+    if (std::llabs(dx) > std::llabs(dy)) {
+        trace_edge(x0, y0, x1, y1, plot);
+        return;
+    }
+    const int64_t n = std::llabs(dy), step = dy < 0 ? -1 : 1;
+    int64_t slope = n ? (std::llabs(dx) << 16) / n : 0;
+    if (dx < 0)
+        slope = -slope;
+    const int64_t lo = step > 0 ? first - y0 : y0 - (end - 1), hi = step > 0 ? end - 1 - y0 : y0 - first;
+    for (int64_t i = std::max<int64_t>(lo, 0); i <= std::min(hi, n); i++)
+        plot(((x0 << 16) + 0x8000 + slope * i) >> 16, y0 + step * i);
+}
+
 // Half-width of the search span around a row's leftmost centre pixel.
 static int32_t wide_span_reach(float dx, float dy, float r)
 {
@@ -544,7 +564,7 @@ bool gfx_triangle_spans_rows(gfx_band_spans &spans, const gfx_triangle *tri, int
     };
     static const int edges[3][2] = {{0, 1}, {0, 2}, {1, 2}};
     for (const auto &e : edges)
-        trace_edge(tri->v[e[0]]->sx, tri->v[e[0]]->sy, tri->v[e[1]]->sx, tri->v[e[1]]->sy, plot);
+        trace_edge_rows(tri->v[e[0]]->sx, tri->v[e[0]]->sy, tri->v[e[1]]->sx, tri->v[e[1]]->sy, first, end, plot);
     spans.top = top;
     spans.bottom = bottom;
     return true;

@@ -55,9 +55,9 @@ void vectorize_triangulate(vectorize_mesh &mesh, int32_t n);
 // in its first corner's colour.
 void vectorize_colour(vectorize_mesh &mesh, const uint32_t *frame);
 
-// Clears the frame and draws the mesh: type 1 flat, 0 wires. Flat fills use
-// the graphics library's span tables of `slot`.
-void vectorize_draw(const vectorize_mesh &mesh, uint32_t *frame, int32_t slot, uint8_t type);
+// Clears the frame and draws the mesh, type 1 flat, 0 wires: a band of
+// rows per thread, each band drawing every triangle in order.
+void vectorize_draw(const vectorize_mesh &mesh, uint32_t *frame, uint8_t type);
 
 // One frame of the stage for n points (200..1000) from window start
 // `start` (0..2047): window, sort, triangulate, colour, draw.

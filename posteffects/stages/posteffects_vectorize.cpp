@@ -83,7 +83,12 @@ bool vectorize_open_hole(vectorize_mesh &mesh, int32_t p, int32_t &edge_count)
     bool fits = true;
     for (int32_t t = 0; t < mesh.triangle_count;) {
         if (mesh.complete[t]) {
-            t++;
+            // Most triangles lie behind the sweep: the next open one is
+            // looked for many marks at a time.
+            const void *open = memchr(mesh.complete + t, 0, (size_t)(mesh.triangle_count - t));
+            if (!open)
+                break;
+            t = (int32_t)(static_cast<const uint8_t *>(open) - mesh.complete);
             continue;
         }
         vectorize_triangle_record &tri = mesh.triangles[t];
@@ -274,30 +279,33 @@ void vectorize_draw_edges(const vectorize_mesh &mesh, uint32_t *frame)
     });
 }
 
-void vectorize_draw(const vectorize_mesh &mesh, uint32_t *frame, int32_t slot, uint8_t type)
+void vectorize_draw(const vectorize_mesh &mesh, uint32_t *frame, uint8_t type)
 {
     vectorize_clear(frame);
     if (type != 1) {
         vectorize_draw_edges(mesh, frame);
         return;
     }
+    // The triangles filled in order, a band of rows per thread.
     const vectorize_point *pts = points_of(mesh);
-    for (int32_t t = 0; t < mesh.triangle_count; t++) {
-        const vectorize_triangle_record &tri = mesh.triangles[t];
-        const uint8_t rgb[3] = {(uint8_t)(tri.colour >> 16), (uint8_t)(tri.colour >> 8), (uint8_t)tri.colour};
-        const vectorize_point &k = pts[tri.k], &l = pts[tri.l], &m = pts[tri.m];
-        gfx_vertex v[3] = {};
-        const vectorize_point *corner[3] = {&k, &l, &m};
-        for (int i = 0; i < 3; i++) {
-            v[i].sx = (int32_t)corner[i]->x;
-            v[i].sy = (int32_t)corner[i]->y;
+    rows_for_bands(y_res, [&](int32_t first, int32_t end) {
+        for (int32_t t = 0; t < mesh.triangle_count; t++) {
+            const vectorize_triangle_record &tri = mesh.triangles[t];
+            const vectorize_point *corner[3] = {&pts[tri.k], &pts[tri.l], &pts[tri.m]};
+            const int32_t y[3] = {(int32_t)corner[0]->y, (int32_t)corner[1]->y, (int32_t)corner[2]->y};
+            if (std::max({y[0], y[1], y[2]}) < first || std::min({y[0], y[1], y[2]}) >= end)
+                continue;
+            gfx_vertex v[3] = {};
+            gfx_triangle shape = {};
+            for (int i = 0; i < 3; i++) {
+                v[i].sx = (int32_t)corner[i]->x;
+                v[i].sy = y[i];
+                shape.v[i] = &v[i];
+            }
+            const uint8_t rgb[3] = {(uint8_t)(tri.colour >> 16), (uint8_t)(tri.colour >> 8), (uint8_t)tri.colour};
+            gfx_fill_triangle_rows(frame, &shape, rgb, first, end);
         }
-        gfx_triangle shape = {};
-        shape.v[0] = &v[0];
-        shape.v[1] = &v[1];
-        shape.v[2] = &v[2];
-        gfx_fill_triangle(frame, slot, &shape, rgb);
-    }
+    });
 }
 
 void vectorize_render(uint32_t *frame, int32_t slot, int32_t n, int32_t start, uint8_t type)
@@ -313,7 +321,7 @@ void vectorize_render(uint32_t *frame, int32_t slot, int32_t n, int32_t start, u
     std::sort(pts, pts + n, [](const vectorize_point &a, const vectorize_point &b) { return a.y < b.y; });
     vectorize_triangulate(mesh, n);
     vectorize_colour(mesh, frame);
-    vectorize_draw(mesh, frame, slot, type);
+    vectorize_draw(mesh, frame, type);
 }
 
 int32_t vectorize_take_start(int32_t n)

@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <vector>
 
 const uint8_t picblur_cut_table[8] = {0x7F, 0x3F, 0x1F, 0x0F, 0x07, 0x03, 0x01, 0x00};
 
@@ -233,17 +235,60 @@ static void picblur_place_still(const picblur_params &p, int64_t w, int64_t h, i
 
 // Step 12: the flames rise: each pixel from the four below it, top down
 // and in place, so every row reads rows not yet written.
+// Fire on one row: each colour byte becomes the sum of a quarter of the
+// byte below it, of the two beside that one a row further down and of the
+// one three rows down (each quarter at most 63, so the bytes of a pixel
+// add without a carry between them); the ends and the fourth byte stay.
+static void picblur_fire_row(uint32_t *row, const uint32_t *r1, const uint32_t *r2, const uint32_t *r3, int64_t w)
+{
+    constexpr uint32_t quarter = 0x3F3F3F3Fu;
+#pragma GCC ivdep
+    for (int64_t x = 1; x + 1 < w; x++) {
+        const uint32_t sum = ((r1[x] >> 2) & quarter) + ((r2[x - 1] >> 2) & quarter) + ((r2[x + 1] >> 2) & quarter) +
+                             ((r3[x] >> 2) & quarter);
+        row[x] = (row[x] & 0xFF000000u) | (sum & 0x00FFFFFFu);
+    }
+}
+
+// Fire over the trail, top row first: a row reads the three below it as
+// they were. Over the threads, the rows go in bands; each band keeps a
+// copy of the three rows below it, taken before any band writes, for
+// its last rows to read.
 static void picblur_fire(uint8_t *t)
 {
-    const int64_t stride = (int64_t)x_res * 4;
-    for (int64_t y = 0; y + 3 < y_res; y++) {
-        uint8_t *row = t + y * stride;
-        const uint8_t *r1 = row + stride, *r2 = row + 2 * stride, *r3 = row + 3 * stride;
-        for (int64_t x = 1; x + 1 < x_res; x++)
-            for (int c = 0; c < 3; c++)
-                row[x * 4 + c] = (uint8_t)((r1[x * 4 + c] >> 2) + (r2[(x - 1) * 4 + c] >> 2) +
-                                           (r2[(x + 1) * 4 + c] >> 2) + (r3[x * 4 + c] >> 2));
+    const int64_t w = x_res, rows = (int64_t)y_res - 3;
+    if (rows <= 0)
+        return;
+    uint32_t *px = reinterpret_cast<uint32_t *>(t);
+    const int team = rows_team_size();
+    const int64_t bands = std::min<int64_t>(4 * (int64_t)team, rows / 8);
+    static thread_local std::vector<uint32_t> below_store;
+    std::vector<uint32_t> &below = below_store;
+    bool banded = team > 1 && bands > 1 && w * rows >= picblur_parallel_pixels;
+    if (banded) {
+        try {
+            below.resize((size_t)(3 * bands * w));
+        } catch (const std::bad_alloc &) {
+            banded = false;
+        }
     }
+    if (!banded) {
+        for (int64_t y = 0; y < rows; y++)
+            picblur_fire_row(px + y * w, px + (y + 1) * w, px + (y + 2) * w, px + (y + 3) * w, w);
+        return;
+    }
+    uint32_t *copies = below.data();
+    rows_for(0, bands, [&](int64_t k) {
+        const int64_t end = rows * (k + 1) / bands;
+        std::memcpy(copies + 3 * k * w, px + end * w, (size_t)(3 * w) * 4);
+    });
+    rows_for(0, bands, [&](int64_t k) {
+        const int64_t first = rows * k / bands, end = rows * (k + 1) / bands;
+        const uint32_t *copy = copies + 3 * k * w;
+        auto old_row = [&](int64_t j) { return j < end ? px + j * w : copy + (j - end) * w; };
+        for (int64_t y = first; y < end; y++)
+            picblur_fire_row(px + y * w, old_row(y + 1), old_row(y + 2), old_row(y + 3), w);
+    });
 }
 
 // Step 13, 32-bit, one row: t + ((s - t) * k >> 8) on 16-bit words, byte

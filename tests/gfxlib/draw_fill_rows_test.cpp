@@ -86,6 +86,7 @@ const tri_case cases[] = {
     {"rejected: sx = 4 x_res", {256, 10, 20}, {5, 5, 20}},
     {"rejected: sy below -4 y_res", {10, 20, 15}, {-193, 5, 10}},
     {"small after the rejected", {30, 33, 31}, {20, 20, 24}},
+    {"steep edges traced upward", {10, 40, 20}, {45, 2, 30}},
     {"tiny last", {62, 63, 63}, {46, 46, 47}},
 };
 

@@ -75,24 +75,27 @@ TEST(posteffects_vectorize, flat_frame_is_reproduced_where_the_mesh_covers_it)
     }
 }
 
-// The wires are drawn a band of rows per thread: any team leaves the frame
-// one thread leaves, where the wires cross and share pixels.
-TEST(posteffects_vectorize, wires_are_the_same_on_any_team)
+// The wires and the flat triangles are drawn a band of rows per thread:
+// any team leaves the frame one thread leaves, where the wires cross and
+// the triangles share edges.
+TEST(posteffects_vectorize, wires_and_fills_are_the_same_on_any_team)
 {
     std::vector<uint32_t> picture((size_t)200 * 150);
     for (size_t i = 0; i < picture.size(); i++)
         picture[i] = (uint32_t)(i * 2654435761u) | 0xFF000000u;
-    const auto frames = frames_of_one_and_four([&] {
-        csrand(9);  // the same point cloud
-        vectorize_rig rig(200, 150);
-        rig.show(picture);
-        posteffect_set s = vectorize_set(200, 0);
-        source_ctx c = rig.ctx(s);
-        posteffects_stage_vectorize(&c);
-        return rig.shown();
-    });
-    EXPECT_EQ(frames[0] == frames[1], true);
-    EXPECT_NE(std::count(frames[0].begin(), frames[0].end(), 0u), (ptrdiff_t)frames[0].size());
+    for (uint8_t type : {0, 1}) {
+        const auto frames = frames_of_one_and_four([&] {
+            csrand(9);  // the same point cloud
+            vectorize_rig rig(200, 150);
+            rig.show(picture);
+            posteffect_set s = vectorize_set(200, type);
+            source_ctx c = rig.ctx(s);
+            posteffects_stage_vectorize(&c);
+            return rig.shown();
+        });
+        EXPECT_EQ(frames[0] == frames[1], true) << "type " << (int)type;
+        EXPECT_NE(std::count(frames[0].begin(), frames[0].end(), 0u), (ptrdiff_t)frames[0].size());
+    }
 }
 
 TEST(posteffects_vectorize, window_slides_by_an_eighth_of_the_points)
@@ -222,7 +225,7 @@ TEST(posteffects_vectorize, full_buffers_stop_the_splits_and_the_sweep)
     }
     std::vector<uint32_t> frame = stage_rig::filled(0x123456);
     vectorize_colour(mesh, frame.data());
-    vectorize_draw(mesh, frame.data(), 4, 1);
+    vectorize_draw(mesh, frame.data(), 1);
 }
 
 TEST(posteffects_vectorize, missing_buffers_leave_the_frame)

@@ -5,6 +5,8 @@
 
 #include "gfxlib/gfx_tables.h"
 
+#include <omp.h>
+
 namespace {
 
 uint32_t mix(int x, int y)
@@ -111,23 +113,32 @@ TEST_F(picblur_paint, cuts_flash_and_colour_flags)
     }
 }
 
+// Fire's bytes in `trail` from the trail before, `saved`: each colour byte
+// the sum of quarters of the four below it as they were; the edges, the
+// fourth bytes and the last three rows as they were.
+void expect_fire(const std::vector<uint32_t> &saved, const uint32_t *trail)
+{
+    auto byte = [&](const uint32_t *f, int x, int y, int c) {
+        return (int)reinterpret_cast<const uint8_t *>(&f[y * x_res + x])[c];
+    };
+    for (int y = 0; y < y_res; y++)
+        for (int x = 0; x < x_res; x++)
+            for (int c = 0; c < 4; c++) {
+                const bool lit = y + 3 < y_res && x >= 1 && x + 1 < x_res && c < 3;
+                const int want = lit ? (byte(saved.data(), x, y + 1, c) >> 2) + (byte(saved.data(), x - 1, y + 2, c) >> 2) +
+                                           (byte(saved.data(), x + 1, y + 2, c) >> 2) + (byte(saved.data(), x, y + 3, c) >> 2)
+                                     : byte(saved.data(), x, y, c);
+                ASSERT_EQ(byte(trail, x, y, c), want) << x << "," << y << " byte " << c;
+            }
+}
+
 TEST_F(picblur_paint, fire_lifts_each_pixel_from_the_four_below_it_before_the_blend)
 {
     add_entry(16, 12, mix);
     p().blur = 127;
     p().fire = 1;
     paint();
-    auto byte = [&](int x, int y, int c) { return (int)reinterpret_cast<const uint8_t *>(&saved[y * x_res + x])[c]; };
-    for (int y = 0; y + 3 < y_res; y++)
-        for (int x = 1; x + 1 < x_res; x++)
-            for (int c = 0; c < 3; c++) {
-                int want = (byte(x, y + 1, c) >> 2) + (byte(x - 1, y + 2, c) >> 2) + (byte(x + 1, y + 2, c) >> 2) +
-                           (byte(x, y + 3, c) >> 2);
-                ASSERT_EQ(reinterpret_cast<const uint8_t *>(&trail()[y * x_res + x])[c], want) << x << "," << y;
-            }
-    // The edges and the last three rows keep their bytes.
-    EXPECT_EQ(trail()[0], saved[0]);
-    EXPECT_EQ(trail()[(y_res - 1) * x_res + 5], saved[(y_res - 1) * x_res + 5]);
+    expect_fire(saved, trail());
 }
 
 TEST_F(picblur_paint, a_small_picture_is_widened_to_the_frame_between_black_bands)
@@ -250,6 +261,22 @@ public:
         height = 240;
     }
 };
+
+// Large enough that fire goes a band of rows per thread of a team of four:
+// each band's last rows still read the rows below it as they were.
+TEST_F(picblur_paint_large, fire_in_bands_reads_the_rows_below_as_they_were)
+{
+    add_entry(320, 240, mix);
+    pattern(trail(), 7);
+    const std::vector<uint32_t> saved(trail(), trail() + (size_t)x_res * y_res);
+    p().blur = 127;
+    p().fire = 1;
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(4);
+    paint();
+    omp_set_num_threads(before);
+    expect_fire(saved, trail());
+}
 
 TEST_F(picblur_paint_large, four_channels_with_split_rows_match_one_after_another)
 {

@@ -24,15 +24,14 @@ void mixer_history_store(uint8_t point, const void *frame)
     if (h.use_count == 0 || h.store_point != point || !frame)
         return;
     h.newest = (uint8_t)((h.newest + 1) & 7);
-    // A render source that just started finds eight equal frames.
+    // A render source that just started finds eight equal frames. The
+    // copies go over the row threads.
     if (h.use_count == history_last_use_count) {
-        if (h.frames[h.newest])
-            memcpy(h.frames[h.newest], frame, frame_bytes());
+        frame_copy(h.frames[h.newest], frame);
         return;
     }
     for (void *entry : h.frames)
-        if (entry)
-            memcpy(entry, frame, frame_bytes());
+        frame_copy(entry, frame);
 }
 
 void mixer_history_turn_end()

@@ -2,12 +2,14 @@
 
 #include "core/core_state.h"
 #include "core/engine_clock.h"
+#include "core/rows.h"
 #include "gfxlib/gfx_picture.h"
 #include "gfxlib/gfx_tables.h"
 #include "sources/picture/picture_source_cut.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -15,12 +17,22 @@ constexpr double genetron_unit = 0.01227184630078125;   // 1/512 of a turn
 
 // What one paint reads: the frame's size, the span in which the second
 // picture's (and type 2's first picture's) byte positions wrap, the clock.
+// A tile (a filled rectangle, corners included) or a square of the second
+// picture, cut to the frame and the picture, as the walk hands it over.
+struct genetron_draw {
+    bool square;
+    uint32_t colour;
+    picture_source_rect r; // a tile's corners: (x, y) to (w, h)
+};
+
 struct genetron_scene {
     uint32_t *frame;
     const uint8_t *P;
     const picture &Q;
     const genetron_params &p;
     int64_t W, H, G, t;
+    // The walk's tiles and squares, in order, drawn once it is done.
+    std::vector<genetron_draw> *draws;
 };
 
 struct genetron_bytes {
@@ -64,8 +76,7 @@ void genetron_fill(const genetron_scene &s, const genetron_bytes &b, int64_t x1,
     x1 = std::clamp<int64_t>(x1, 0, s.W - 1), x2 = std::clamp<int64_t>(x2, 0, s.W - 1);
     y1 = std::clamp<int64_t>(y1, 0, s.H - 1), y2 = std::clamp<int64_t>(y2, 0, s.H - 1);
     const uint32_t colour = (uint32_t)b.b2 << 16 | (uint32_t)b.b1 << 8 | (uint32_t)b.b0;
-    for (int64_t y = y1; y <= y2; y++)
-        std::fill(s.frame + y * s.W + x1, s.frame + y * s.W + x2 + 1, colour);
+    s.draws->push_back({false, colour, {x1, y1, x2, y2, 0, 0}});
 }
 
 // One square of the second picture blended at level alfa as if its fourth
@@ -76,19 +87,55 @@ void genetron_square(const genetron_scene &s, int64_t x, int64_t y, int64_t size
     picture_source_rect r{x, y, size, size, ax, ay};
     if (size <= 0 || !picture_source_clip(r, s.Q))
         return;
+    s.draws->push_back({true, 0, r});
+}
+
+// The walk's draws in order over frame rows first .. end - 1.
+void genetron_draw_rows(const genetron_scene &s, const genetron_draw *draws, size_t count, int64_t first, int64_t end)
+{
     const int32_t level = s.p.alfa & 255;
     const int32_t k = level == 255 ? 127 : (255 * level) >> 9;
     const uint8_t *ts = coltab + k * 256, *td = coltab + (127 - k) * 256;
-    for (int64_t j = 0; j < r.h; j++) {
-        uint8_t *d = reinterpret_cast<uint8_t *>(s.frame + (r.y + j) * x_res + r.x);
-        const uint8_t *q = s.Q.pixels + ((r.sy + j) * s.Q.width + r.sx) * 4;
-        for (int64_t i = 0; i < r.w; i++, q += 4, d += 4) {
-            for (int c = 0; c < 3; c++)
-                d[c] = (uint8_t)(ts[q[c]] + td[d[c]]);
-            if (level == 255)
-                d[3] = 255;
+    for (size_t i = 0; i < count; i++) {
+        const picture_source_rect &r = draws[i].r;
+        if (!draws[i].square) {
+            for (int64_t y = std::max(r.y, first); y <= std::min(r.h, end - 1); y++)
+                std::fill(s.frame + y * s.W + r.x, s.frame + y * s.W + r.w + 1, draws[i].colour);
+            continue;
+        }
+        for (int64_t j = std::max<int64_t>(0, first - r.y); j < std::min(r.h, end - r.y); j++) {
+            uint8_t *d = reinterpret_cast<uint8_t *>(s.frame + (r.y + j) * x_res + r.x);
+            const uint8_t *q = s.Q.pixels + ((r.sy + j) * s.Q.width + r.sx) * 4;
+            for (int64_t x = 0; x < r.w; x++, q += 4, d += 4) {
+                for (int c = 0; c < 3; c++)
+                    d[c] = (uint8_t)(ts[q[c]] + td[d[c]]);
+                if (level == 255)
+                    d[3] = 255;
+            }
         }
     }
+}
+
+// The tiles and squares overlap: a few go on the calling thread, many a
+// band of rows per thread, every band drawing all of them in order.
+void genetron_draw_all(const genetron_scene &s)
+{
+    const std::vector<genetron_draw> &draws = *s.draws;
+    if (draws.size() < 64)
+        genetron_draw_rows(s, draws.data(), draws.size(), 0, s.H);
+    else
+        rows_for_bands((int32_t)s.H, [&](int32_t first, int32_t end) {
+            genetron_draw_rows(s, draws.data(), draws.size(), first, end);
+        });
+}
+
+// The list a paint on this thread records its draws in (render workers
+// paint their channels at once).
+std::vector<genetron_draw> *genetron_draw_list()
+{
+    static thread_local std::vector<genetron_draw> list;
+    list.clear();
+    return &list;
 }
 
 // The row of squares that trails a tile, from (xs, ys), counted, sized and
@@ -176,7 +223,8 @@ void genetron_paint_type0(uint32_t *frame, const uint8_t *first, const picture &
 {
     if (!genetron_scene_ok(frame, first, second))
         return;
-    const genetron_scene s{frame, first, second, p, x_res, y_res, (int64_t)x_res * y_res * 4 - 12, engine_time};
+    const genetron_scene s{frame, first, second, p, x_res, y_res, (int64_t)x_res * y_res * 4 - 12, engine_time,
+                           genetron_draw_list()};
     const int64_t cw = genetron_cell_width(s), ch = genetron_cell_height(s);
     for (int64_t y0 = 0; y0 < s.H; y0 += ch)
         for (int64_t x0 = 0; x0 < s.W; x0 += cw) {
@@ -189,6 +237,7 @@ void genetron_paint_type0(uint32_t *frame, const uint8_t *first, const picture &
                 genetron_fill(s, b, sx, sy, sx + c.w, sy + c.h);
             genetron_squares(s, sx + c.w, sy, b.o);
         }
+    genetron_draw_all(s);
 }
 
 // Type 1: one tile per frame row, the mean of the row's cells (over a
@@ -199,7 +248,8 @@ void genetron_paint_type1(uint32_t *frame, const uint8_t *first, const picture &
 {
     if (!genetron_scene_ok(frame, first, second))
         return;
-    const genetron_scene s{frame, first, second, p, x_res, y_res, (int64_t)x_res * y_res * 4 - 12, engine_time};
+    const genetron_scene s{frame, first, second, p, x_res, y_res, (int64_t)x_res * y_res * 4 - 12, engine_time,
+                           genetron_draw_list()};
     const int64_t cw = genetron_cell_width(s);
     for (int64_t y = 0; y < s.H; y++) {
         int64_t sum_x = 0, sum_y = 0, sum_w = 0, sum_h = 0;
@@ -218,6 +268,7 @@ void genetron_paint_type1(uint32_t *frame, const uint8_t *first, const picture &
             genetron_fill(s, b, sx, sy, sx + tw, sy + th);
         genetron_squares(s, sx + tw, sy, 4 * y * s.W);
     }
+    genetron_draw_all(s);
 }
 
 // Type 2: a tile per grid cell, placed by a particle that the cell's bytes
@@ -226,7 +277,8 @@ void genetron_paint_type2(uint32_t *frame, const uint8_t *first, const picture &
 {
     if (!genetron_scene_ok(frame, first, second))
         return;
-    const genetron_scene s{frame, first, second, p, x_res, y_res, (int64_t)x_res * y_res * 4 - 12, engine_time};
+    const genetron_scene s{frame, first, second, p, x_res, y_res, (int64_t)x_res * y_res * 4 - 12, engine_time,
+                           genetron_draw_list()};
     const int64_t cw = genetron_cell_width(s), ch = genetron_cell_height(s);
     const int64_t cells = std::max<int64_t>((int64_t)std::max(p.len_x, 1) * std::max(p.len_y, 1), 1);
     const float fx = (float)p.pos_xspeed * 0.00390625f, fy = (float)p.pos_yspeed * 0.00390625f;
@@ -260,4 +312,5 @@ void genetron_paint_type2(uint32_t *frame, const uint8_t *first, const picture &
             genetron_squares(s, sx + w, sy, o);
         }
     }
+    genetron_draw_all(s);
 }

@@ -1,7 +1,11 @@
 // The genetron source: tiles and squares read from two pictures' bytes.
 #include "walk_fixture.h"
 
+#include "core/crand.h"
 #include "sources/picture/genetron_paint.h"
+#include "support/teams.h"
+
+#include <algorithm>
 
 #include <cstring>
 
@@ -117,6 +121,31 @@ TEST_F(genetron_test, the_cache_picture_is_unchanged_by_every_type)
         render(genetron_handler, 1000 * type);
         EXPECT_EQ(std::memcmp(copy.data(), second.pixels, copy.size()), 0) << type;
         EXPECT_NE(count(0), x_res * y_res) << type;
+    }
+}
+
+// The tiles and squares are drawn once the walk is done, a band of rows
+// per thread: any team draws the frame one thread draws, every type, the
+// squares blended at half level over the tiles (type 2's particles from
+// the same start).
+TEST_F(genetron_test, every_type_draws_the_same_on_any_team)
+{
+    gfx_cache_clear();
+    add_picture(64, 48, pattern, "first");
+    add_picture(64, 48, [](int x, int y) { return (uint32_t)(x * 37 + y * 11) * 0x01030507u; }, "second");
+    collect(genetron_handler, "genetron");
+    for (int type : {0, 1, 2}) {
+        const auto frames = frames_of_one_and_four([&] {
+            csrand(5);  // the particles' start
+            reset(genetron_handler);
+            line(genetron_handler, "pic2,second");
+            p().type = type;
+            p().rot_ang1 = 100, p().rot_ang2 = -60, p().rot_ang3 = 30;
+            render(genetron_handler, 777);
+            return std::vector<uint32_t>(frame_pixels(), frame_pixels() + x_res * y_res);
+        });
+        EXPECT_EQ(frames[0] == frames[1], true) << "type " << type;
+        EXPECT_NE(std::count(frames[0].begin(), frames[0].end(), frames[0][0]), x_res * y_res) << "type " << type;
     }
 }
 

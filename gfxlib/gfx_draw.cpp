@@ -473,18 +473,41 @@ static void span_reset(gfx_span_table &span)
     span.last_row = -1;
 }
 
+// Every corner of the triangle there and within `reach` frame sizes.
+static bool corners_within(const gfx_triangle *tri, int32_t reach)
+{
+    for (const gfx_vertex *v : tri->v)
+        if (!v || v->sx < -(int64_t)reach * x_res || v->sx >= (int64_t)reach * x_res ||
+            v->sy < -(int64_t)reach * y_res || v->sy >= (int64_t)reach * y_res)
+            return false;
+    return true;
+}
+
+// Frame rows top .. bottom filled with the colour over their spans (row
+// y's at min_x[y - at], max_x[y - at]), each cut to the frame.
+static void fill_spans(uint32_t *frame, uint32_t colour, const int32_t *min_x, const int32_t *max_x, int32_t at,
+                       int32_t top, int32_t bottom)
+{
+    for (int32_t y = top; y <= bottom; y++) {
+        int32_t lo = min_x[(size_t)(y - at)], hi = max_x[(size_t)(y - at)];
+        if (lo == gfx_span_empty_min || hi == gfx_span_empty_max || hi < lo || hi < 0 || lo >= x_res)
+            continue;
+        lo = std::max(lo, 0);
+        hi = std::min(hi, x_res - 1);
+        uint32_t *row = frame + (size_t)y * (size_t)x_res;
+        for (int32_t x = lo; x <= hi; x++)
+            row[x] = colour;
+    }
+}
+
 bool gfx_triangle_spans(int slot, const gfx_triangle *tri, int32_t reach)
 {
     if (!tri || slot < 0 || slot >= gfx_render_slots || x_res <= 0 || y_res <= 0)
         return false;
     gfx_span_table &span = gfx_span_tables[slot];
     span_reset(span);
-    for (int k = 0; k < 3; k++) {
-        const gfx_vertex *v = tri->v[k];
-        if (!v || v->sx < -(int64_t)reach * x_res || v->sx >= (int64_t)reach * x_res ||
-            v->sy < -(int64_t)reach * y_res || v->sy >= (int64_t)reach * y_res)
-            return false;
-    }
+    if (!corners_within(tri, reach))
+        return false;
     int32_t first = y_res, last = -1;
     auto plot = [&](int64_t x, int64_t y) {
         if (y < 0 || y >= y_res)
@@ -510,18 +533,7 @@ void gfx_fill_triangle(uint32_t *frame, int slot, const gfx_triangle *tri, const
     if (!frame || !gfx_triangle_spans(slot, tri, 4))
         return;
     const gfx_span_table &span = gfx_span_tables[slot];
-    const int32_t first = span.first_row, last = span.last_row;
-    const uint32_t colour = gfx_pack_rgb(rgb);
-    for (int32_t y = first; y <= last; y++) {
-        int32_t lo = span.min_x[(size_t)y], hi = span.max_x[(size_t)y];
-        if (lo == gfx_span_empty_min || hi == gfx_span_empty_max || hi < lo || hi < 0 || lo >= x_res)
-            continue;
-        lo = std::max(lo, 0);
-        hi = std::min(hi, x_res - 1);
-        uint32_t *row = frame + (size_t)y * (size_t)x_res;
-        for (int32_t x = lo; x <= hi; x++)
-            row[x] = colour;
-    }
+    fill_spans(frame, gfx_pack_rgb(rgb), span.min_x.data(), span.max_x.data(), 0, span.first_row, span.last_row);
 }
 
 bool gfx_triangle_spans_rows(gfx_band_spans &spans, const gfx_triangle *tri, int32_t reach, int32_t first,
@@ -544,12 +556,8 @@ bool gfx_triangle_spans_rows(gfx_band_spans &spans, const gfx_triangle *tri, int
     }
     spans.top = 0;
     spans.bottom = -1;
-    for (int k = 0; k < 3; k++) {
-        const gfx_vertex *v = tri->v[k];
-        if (!v || v->sx < -(int64_t)reach * x_res || v->sx >= (int64_t)reach * x_res ||
-            v->sy < -(int64_t)reach * y_res || v->sy >= (int64_t)reach * y_res)
-            return false;
-    }
+    if (!corners_within(tri, reach))
+        return false;
     int32_t top = end, bottom = first - 1;
     auto plot = [&](int64_t x, int64_t y) {
         if (y < first || y >= end)
@@ -575,19 +583,9 @@ void gfx_fill_triangle_rows(uint32_t *frame, const gfx_triangle *tri, const uint
 {
     static thread_local gfx_band_spans own;
     gfx_band_spans &spans = own;
-    if (!frame || !gfx_triangle_spans_rows(spans, tri, 4, first, end))
-        return;
-    const uint32_t colour = gfx_pack_rgb(rgb);
-    for (int32_t y = spans.top; y <= spans.bottom; y++) {
-        int32_t lo = spans.min_x[(size_t)(y - spans.first)], hi = spans.max_x[(size_t)(y - spans.first)];
-        if (lo == gfx_span_empty_min || hi == gfx_span_empty_max || hi < lo || hi < 0 || lo >= x_res)
-            continue;
-        lo = std::max(lo, 0);
-        hi = std::min(hi, x_res - 1);
-        uint32_t *row = frame + (size_t)y * (size_t)x_res;
-        for (int32_t x = lo; x <= hi; x++)
-            row[x] = colour;
-    }
+    if (frame && gfx_triangle_spans_rows(spans, tri, 4, first, end))
+        fill_spans(frame, gfx_pack_rgb(rgb), spans.min_x.data(), spans.max_x.data(), spans.first, spans.top,
+                   spans.bottom);
 }
 
 // ---- rectangle outline ----------------------------------------------------------

@@ -152,17 +152,22 @@ void picwave_draw_overlay(const picwave_params &p, uint32_t *frame)
     if (n <= 0 || y_res < 1)
         return;
     const uint8_t rgb[3] = {p.col_r, p.col_g, p.col_b};
-    for (int32_t i = 0; i < n; i++) {
-        int32_t px = 0, py = 0;
-        for (int32_t k = 0; k < y_res; k += n) {
-            const int32_t row = (i + k) % y_res;
-            const int32_t x = p.v10 + i * p.v13 + (row < picwave_rows ? p.row_x[row] : 0);
-            const int32_t y = k + (n >> 1);
-            if (k > 0)
-                gfx_line_aa(frame, px, py, x, y, rgb, (uint8_t)p.v12, 0);
-            px = x, py = y;
+    // The lines cross and blend: every band of rows draws all of them, in
+    // order, over its own rows.
+    rows_for_bands(y_res, [&](int32_t first, int32_t end) {
+        for (int32_t i = 0; i < n; i++) {
+            int32_t px = 0, py = 0;
+            for (int32_t k = 0; k < y_res; k += n) {
+                const int32_t row = (i + k) % y_res;
+                const int32_t x = p.v10 + i * p.v13 + (row < picwave_rows ? p.row_x[row] : 0);
+                const int32_t y = k + (n >> 1);
+                // A line's pixel pairs reach a row past its ends.
+                if (k > 0 && std::max(py, y) + 1 >= first && std::min(py, y) - 1 < end)
+                    gfx_line_aa_rows(frame, px, py, x, y, rgb, (uint8_t)p.v12, 0, first, end);
+                px = x, py = y;
+            }
         }
-    }
+    });
 }
 
 void picwave_render(source_ctx *ctx)

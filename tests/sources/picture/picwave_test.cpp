@@ -4,6 +4,7 @@
 
 #include "gfxlib/gfx_blit.h"
 #include "sources/picture/picwave.h"
+#include "support/teams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -128,6 +129,24 @@ TEST_F(picwave_test, the_overlay_draws_v11_lines)
         }
         EXPECT_EQ(runs, n) << n;
     }
+}
+
+// The lines are drawn a band of rows per thread: any team leaves the frame
+// one thread leaves, where the swaying lines cross and blend at half
+// level.
+TEST_F(picwave_test, the_overlay_is_the_same_on_any_team)
+{
+    auto paint = [&](bool overlay) {
+        start();
+        p().overlay = overlay, p().keep_bg = 0;
+        p().v11 = 5, p().v10 = 3, p().v13 = 4, p().v12 = 128, p().v9 = 30;
+        fill(mix_frame, 0x00204060u);
+        render(picwave_handler, 321);
+        return std::vector<uint32_t>(frame_pixels(), frame_pixels() + x_res * y_res);
+    };
+    const auto frames = frames_of_one_and_four([&] { return paint(true); });
+    EXPECT_EQ(frames[0] == frames[1], true);
+    EXPECT_NE(frames[0] == paint(false), true) << "the lines are drawn";
 }
 
 // Advances that truncate to 0 with nothing to move them: the frame ends.

@@ -103,6 +103,8 @@ void picwave_paint(uint32_t *frame, const picture &first, const picture &second,
     const int64_t a = (int64_t)(100.0 + 100.0 * picture_source_sine(t, p.v1));
     const uint8_t alpha2 = p.pic2 >= 0, alpha1 = p.pic1 >= 0;
     int64_t m = 0, e = 0, s = 0, p2 = 0, p3 = 0;
+    int64_t b_row = -1;
+    double b = 0.0;
     for (int64_t segment = 0; m < y_res && segment < picwave_segments_max; segment++) {
         const int64_t before = e;
         e = (int64_t)((double)e + d + d * picture_source_sine(t - p2, p.v4));
@@ -116,7 +118,9 @@ void picwave_paint(uint32_t *frame, const picture &first, const picture &second,
             if (m >= y_res)
                 break;
         }
-        const double b = std::sin(3.0 * (double)m + 6.283185306 * (double)((t % 100) + 3 * m) / 100.0);
+        // The wave depends on the row alone: worked out once a row.
+        if (m != b_row)
+            b = std::sin(3.0 * (double)m + 6.283185306 * (double)((t % 100) + 3 * m) / 100.0), b_row = m;
         const int32_t q = (int32_t)std::clamp<int64_t>((int64_t)((double)a + 27.0 + 27.0 * b) + p.level_base, 0, 255);
         const int64_t x = s + j;
         if (m < picwave_rows)

@@ -15,8 +15,6 @@ namespace {
 
 constexpr double genetron_unit = 0.01227184630078125;   // 1/512 of a turn
 
-// What one paint reads: the frame's size, the span in which the second
-// picture's (and type 2's first picture's) byte positions wrap, the clock.
 // A tile (a filled rectangle, corners included) or a square of the second
 // picture, cut to the frame and the picture, as the walk hands it over.
 struct genetron_draw {
@@ -25,6 +23,8 @@ struct genetron_draw {
     picture_source_rect r; // a tile's corners: (x, y) to (w, h)
 };
 
+// What one paint reads: the frame's size, the span in which the second
+// picture's (and type 2's first picture's) byte positions wrap, the clock.
 struct genetron_scene {
     uint32_t *frame;
     const uint8_t *P;

@@ -233,8 +233,6 @@ static void picblur_place_still(const picblur_params &p, int64_t w, int64_t h, i
     oy = std::clamp<int64_t>(oy, 0, std::max<int64_t>(dy, 0));
 }
 
-// Step 12: the flames rise: each pixel from the four below it, top down
-// and in place, so every row reads rows not yet written.
 // Fire on one row: each colour byte becomes the sum of a quarter of the
 // byte below it, of the two beside that one a row further down and of the
 // one three rows down (each quarter at most 63, so the bytes of a pixel
@@ -250,10 +248,10 @@ static void picblur_fire_row(uint32_t *row, const uint32_t *r1, const uint32_t *
     }
 }
 
-// Fire over the trail, top row first: a row reads the three below it as
-// they were. Over the threads, the rows go in bands; each band keeps a
-// copy of the three rows below it, taken before any band writes, for
-// its last rows to read.
+// Step 12: the flames rise, each pixel from the four below it, in place
+// and top down, so every row reads the rows below it as they were. Over
+// the threads the rows go in bands; each band keeps a copy of the three
+// rows below it, taken before any band writes, for its last rows to read.
 static void picblur_fire(uint8_t *t)
 {
     const int64_t w = x_res, rows = (int64_t)y_res - 3;

@@ -16,6 +16,7 @@
 
 #include "gfxlib/gfx_3d.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -52,6 +53,13 @@ void gfx_line_aa(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1
 // a frame's rows out draw every line in order, each over its own rows.
 void gfx_line_aa_rows(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t *rgb,
                       uint8_t opacity, uint8_t skip, int32_t row_first, int32_t row_end);
+// Whether a line from row y0 to row y1 can touch frame rows row_first ..
+// row_end - 1 (its pixel pairs reach a row past its ends): a band that it
+// cannot touch skips it.
+inline bool gfx_line_meets_rows(int32_t y0, int32_t y1, int32_t row_first, int32_t row_end)
+{
+    return std::max(y0, y1) + 1 >= row_first && std::min(y0, y1) - 1 < row_end;
+}
 // The same with a pair every `step` pixels along the major axis (dotted: 2).
 void gfx_line_aa_step(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                       int32_t step, const uint8_t *rgb, uint8_t opacity);

@@ -268,8 +268,7 @@ void vectorize_draw_edges(const vectorize_mesh &mesh, uint32_t *frame)
             const vectorize_triangle_record &tri = mesh.triangles[t];
             const vectorize_point &k = pts[tri.k], &l = pts[tri.l], &m = pts[tri.m];
             const int32_t ky = (int32_t)k.y, ly = (int32_t)l.y, my = (int32_t)m.y;
-            // A line's pixel pairs reach a row past its ends.
-            if (std::max({ky, ly, my}) + 1 < first || std::min({ky, ly, my}) - 1 >= end)
+            if (!gfx_line_meets_rows(std::min({ky, ly, my}), std::max({ky, ly, my}), first, end))
                 continue;
             const uint8_t rgb[3] = {(uint8_t)(tri.colour >> 16), (uint8_t)(tri.colour >> 8), (uint8_t)tri.colour};
             gfx_line_aa_rows(frame, (int32_t)k.x, ky, (int32_t)l.x, ly, rgb, 255, 0, first, end);

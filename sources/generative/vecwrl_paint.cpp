@@ -56,24 +56,17 @@ int32_t px(float v)
     return v < limit ? (int32_t)v : (int32_t)limit;
 }
 
-// Whether a line from row y0 to row y1 can touch the band's rows (its
-// pixel pairs reach a row past its ends).
-bool meets(const rows_band &rows, int32_t y0, int32_t y1)
-{
-    return std::max(y0, y1) + 1 >= rows.first && std::min(y0, y1) - 1 < rows.end;
-}
-
 void line(uint32_t *frame, const rows_band &rows, point a, point b, const uint8_t *rgb, int32_t opacity)
 {
     const int32_t y0 = px(a.y), y1 = px(b.y);
-    if (meets(rows, y0, y1))
+    if (gfx_line_meets_rows(y0, y1, rows.first, rows.end))
         gfx_line_aa_rows(frame, px(a.x), y0, px(b.x), y1, rgb, (uint8_t)opacity, 0, rows.first, rows.end);
 }
 
 void dotted(uint32_t *frame, const rows_band &rows, point a, point b, const uint8_t *rgb, int32_t opacity)
 {
     const int32_t y0 = px(a.y), y1 = px(b.y);
-    if (meets(rows, y0, y1))
+    if (gfx_line_meets_rows(y0, y1, rows.first, rows.end))
         gfx_line_aa_step_rows(frame, px(a.x), y0, px(b.x), y1, 2, rgb, (uint8_t)opacity, rows.first, rows.end);
 }
 

@@ -165,8 +165,7 @@ void picwave_draw_overlay(const picwave_params &p, uint32_t *frame)
                 const int32_t row = (i + k) % y_res;
                 const int32_t x = p.v10 + i * p.v13 + (row < picwave_rows ? p.row_x[row] : 0);
                 const int32_t y = k + (n >> 1);
-                // A line's pixel pairs reach a row past its ends.
-                if (k > 0 && std::max(py, y) + 1 >= first && std::min(py, y) - 1 < end)
+                if (k > 0 && gfx_line_meets_rows(py, y, first, end))
                     gfx_line_aa_rows(frame, px, py, x, y, rgb, (uint8_t)p.v12, 0, first, end);
                 px = x, py = y;
             }

@@ -1,6 +1,8 @@
 // The jscode source's static side: the 26 slots, the eight instances, the
 // parameter block with its lines and the message handler.
 #include "sources/jscode/jscode.h"
+
+#include "sources/jscode/jscode_batch.h"
 #include "sources/jscode/jscode_editor.h"
 #include "sources/jscode/jscode_fill.h"
 #include "sources/jscode/jscode_panel.h"
@@ -120,6 +122,12 @@ std::string jscode_run_guarded(int32_t instance, const std::string &text, bool e
     std::string &stopped = jscode_stopped_text[instance];
     if (!stopped.empty() && text == stopped)
         return std::string();
+    // The shapes the run kept are drawn however it ends: the frame keeps
+    // what a failing script drew before its error.
+    struct flush_at_end {
+        int32_t instance;
+        ~flush_at_end() { jscode_batch_flush(instance); }
+    } flush{instance};
     try {
         if (evaluate)
             interp->evaluate(text);

@@ -30,11 +30,6 @@ static std::vector<int32_t> jscode_span_max[jscode_instance_count];
 // the frame's.
 static int32_t jscode_span_first[jscode_instance_count], jscode_span_last[jscode_instance_count];
 
-static inline uint32_t jscode_rgb_pixel(const uint8_t *rgb)
-{
-    return (uint32_t)rgb[0] << 16 | (uint32_t)rgb[1] << 8 | rgb[2];
-}
-
 // The table blend of a new pixel over an old one at weight k (0..127);
 // the fourth byte becomes 255.
 static inline uint32_t jscode_table_blend(const uint8_t *tn, const uint8_t *to, uint32_t pix, uint32_t old)
@@ -153,34 +148,41 @@ void jscode_fill_circle_source(uint32_t *frame, int32_t cx, int32_t cy, int32_t 
     });
 }
 
-void jscode_fill_rect_colour(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t *rgb)
+jscode_box jscode_rect_colour_box(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     int32_t left = std::min(x0, x1), right = std::max(x0, x1);
     int32_t top = std::min(y0, y1), bottom = std::max(y0, y1);
     if (left > x_res || top > y_res || right < 0 || bottom < 0)
-        return;
-    int32_t c0 = std::max(left, 0), c1 = std::min(right, x_res - 1);
-    int32_t r0 = std::max(top, 0), r1 = std::min(bottom, y_res - 1);
-    if (c0 > c1)
-        return;
-    uint32_t pix = jscode_rgb_pixel(rgb);
-    for (int32_t y = r0; y <= r1; y++)
-        std::fill_n(frame + (size_t)y * x_res + c0, c1 - c0 + 1, pix);
+        return {0, -1, 0, -1};
+    jscode_box box{std::max(left, 0), std::min(right, x_res - 1), std::max(top, 0), std::min(bottom, y_res - 1)};
+    return box.c0 > box.c1 ? jscode_box{0, -1, 0, -1} : box;
+}
+
+jscode_box jscode_rect_source_box(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    if (x1 < x0 || y1 < y0 || x0 > x_res || y0 > y_res || x1 < 0 || y1 < 0)
+        return {0, -1, 0, -1};
+    jscode_box box{std::max(x0, 0), std::min(x1, x_res - 1), std::max(y0, 0), std::min(y1, y_res - 1)};
+    return box.c0 > box.c1 ? jscode_box{0, -1, 0, -1} : box;
+}
+
+void jscode_fill_rect_colour(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t *rgb)
+{
+    const jscode_box box = jscode_rect_colour_box(x0, y0, x1, y1);
+    const jscode_paint paint{jscode_paint::colour, jscode_rgb_pixel(rgb), nullptr, nullptr, nullptr};
+    for (int32_t y = box.r0; y <= box.r1; y++)
+        jscode_paint_span(frame, y, box.c0, box.c1, paint);
 }
 
 void jscode_fill_rect_source(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                              const uint32_t *source)
 {
-    if (!source || x1 < x0 || y1 < y0 || x0 > x_res || y0 > y_res || x1 < 0 || y1 < 0)
+    if (!source)
         return;
-    int32_t c0 = std::max(x0, 0), c1 = std::min(x1, x_res - 1);
-    int32_t r0 = std::max(y0, 0), r1 = std::min(y1, y_res - 1);
-    if (c0 > c1)
-        return;
-    for (int32_t y = r0; y <= r1; y++) {
-        size_t at = (size_t)y * x_res + c0;
-        std::copy_n(source + at, c1 - c0 + 1, frame + at);
-    }
+    const jscode_box box = jscode_rect_source_box(x0, y0, x1, y1);
+    const jscode_paint paint{jscode_paint::source_copy, 0, source, nullptr, nullptr};
+    for (int32_t y = box.r0; y <= box.r1; y++)
+        jscode_paint_span(frame, y, box.c0, box.c1, paint);
 }
 
 void jscode_fill_tables_size(int32_t instance)
@@ -261,6 +263,54 @@ static void jscode_triangle_rows(int32_t instance, span_fn span)
     }
 }
 
+void jscode_paint_span(uint32_t *frame, int32_t row, int32_t a, int32_t b, const jscode_paint &p)
+{
+    const size_t at = (size_t)row * x_res;
+    uint32_t *dst = frame + at;
+    switch (p.kind) {
+    case jscode_paint::colour:
+        std::fill(dst + a, dst + b + 1, p.pix);
+        break;
+    case jscode_paint::colour_blend:
+        for (int32_t x = a; x <= b; x++)
+            dst[x] = jscode_table_blend(p.tn, p.to, p.pix, dst[x]);
+        break;
+    case jscode_paint::source_copy:
+        std::copy(p.source + at + a, p.source + at + b + 1, dst + a);
+        break;
+    case jscode_paint::source_blend:
+        for (int32_t x = a; x <= b; x++)
+            dst[x] = jscode_table_blend(p.tn, p.to, p.source[at + x], dst[x]);
+        break;
+    }
+}
+
+jscode_span_rows jscode_triangle_span_list(int32_t instance, const gfx_triangle *tri, int32_t reach,
+                                           std::vector<int32_t> &spans)
+{
+    if (!jscode_triangle_spans(instance, tri, reach))
+        return {0, -1};
+    if (jscode_span_first[instance] > jscode_span_last[instance])
+        return {0, 0};
+    const int32_t first = jscode_span_first[instance], last = jscode_span_last[instance];
+    const size_t at = spans.size();
+    spans.resize(at + 2 * (size_t)(last - first + 1));
+    int32_t *out = spans.data() + at;
+    for (int32_t r = first; r <= last; r++)
+        out[2 * (r - first)] = 1, out[2 * (r - first) + 1] = 0;
+    jscode_triangle_rows(instance, [&](int32_t r, int32_t a, int32_t b) {
+        out[2 * (r - first)] = a, out[2 * (r - first) + 1] = b;
+    });
+    return {first, last - first + 1};
+}
+
+jscode_paint jscode_blend_paint(jscode_paint::kind_t kind, uint32_t pix, const uint32_t *source,
+                                       uint8_t opacity)
+{
+    const int k = opacity >> 1;
+    return {kind, pix, source, coltab + k * 256, coltab + (127 - k) * 256};
+}
+
 void jscode_fill_triangle_opaque(uint32_t *frame, int32_t instance, const gfx_triangle *tri, const uint8_t *rgb)
 {
     if (!jscode_triangle_spans(instance, tri, 4))
@@ -269,10 +319,8 @@ void jscode_fill_triangle_opaque(uint32_t *frame, int32_t instance, const gfx_tr
     gfx_line_aa(frame, p1->sx, p1->sy, p2->sx, p2->sy, rgb, 255, 0);
     gfx_line_aa(frame, p1->sx, p1->sy, p3->sx, p3->sy, rgb, 255, 0);
     gfx_line_aa(frame, p3->sx, p3->sy, p2->sx, p2->sy, rgb, 255, 0);
-    uint32_t pix = jscode_rgb_pixel(rgb);
-    jscode_triangle_rows(instance, [&](int32_t r, int32_t a, int32_t b) {
-        std::fill_n(frame + (size_t)r * x_res + a, b - a + 1, pix);
-    });
+    const jscode_paint paint{jscode_paint::colour, jscode_rgb_pixel(rgb), nullptr, nullptr, nullptr};
+    jscode_triangle_rows(instance, [&](int32_t r, int32_t a, int32_t b) { jscode_paint_span(frame, r, a, b, paint); });
 }
 
 void jscode_fill_triangle_alpha(uint32_t *frame, int32_t instance, const gfx_triangle *tri, const uint8_t *rgb,
@@ -280,14 +328,8 @@ void jscode_fill_triangle_alpha(uint32_t *frame, int32_t instance, const gfx_tri
 {
     if (!coltab || !jscode_triangle_spans(instance, tri, 2))
         return;
-    int k = opacity >> 1;
-    const uint8_t *tn = coltab + k * 256, *to = coltab + (127 - k) * 256;
-    uint32_t pix = jscode_rgb_pixel(rgb);
-    jscode_triangle_rows(instance, [&](int32_t r, int32_t a, int32_t b) {
-        uint32_t *row = frame + (size_t)r * x_res;
-        for (int32_t x = a; x <= b; x++)
-            row[x] = jscode_table_blend(tn, to, pix, row[x]);
-    });
+    const jscode_paint paint = jscode_blend_paint(jscode_paint::colour_blend, jscode_rgb_pixel(rgb), nullptr, opacity);
+    jscode_triangle_rows(instance, [&](int32_t r, int32_t a, int32_t b) { jscode_paint_span(frame, r, a, b, paint); });
 }
 
 void jscode_fill_triangle_source(uint32_t *frame, int32_t instance, const gfx_triangle *tri,
@@ -295,12 +337,6 @@ void jscode_fill_triangle_source(uint32_t *frame, int32_t instance, const gfx_tr
 {
     if (!coltab || !source || !jscode_triangle_spans(instance, tri, 2))
         return;
-    int k = opacity >> 1;
-    const uint8_t *tn = coltab + k * 256, *to = coltab + (127 - k) * 256;
-    jscode_triangle_rows(instance, [&](int32_t r, int32_t a, int32_t b) {
-        uint32_t *row = frame + (size_t)r * x_res;
-        const uint32_t *src = source + (size_t)r * x_res;
-        for (int32_t x = a; x <= b; x++)
-            row[x] = jscode_table_blend(tn, to, src[x], row[x]);
-    });
+    const jscode_paint paint = jscode_blend_paint(jscode_paint::source_blend, 0, source, opacity);
+    jscode_triangle_rows(instance, [&](int32_t r, int32_t a, int32_t b) { jscode_paint_span(frame, r, a, b, paint); });
 }

@@ -13,6 +13,7 @@
 #include "gfxlib/gfx_tables.h"
 #include "gfxlib/gfx_text.h"
 #include "script/script_interp.h"
+#include "sources/jscode/jscode_batch.h"
 #include "sources/jscode/jscode_fill.h"
 
 #include <algorithm>
@@ -108,7 +109,7 @@ bool jscode_clip_far(int32_t &x0, int32_t &y0, int32_t &x1, int32_t &y1)
 void jscode_line(const js_call &c, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     if (jscode_clip_far(x0, y0, x1, y1))
-        gfx_line_aa(c.frame, x0, y0, x1, y1, c.pen.colour, c.alpha(), 0);
+        jscode_batch_line(c.b, c.frame, x0, y0, x1, y1, c.pen.colour, c.alpha());
 }
 
 void jscode_line_wide(const js_call &c, int32_t x0, int32_t y0, int32_t x1, int32_t y1, double wid)
@@ -146,10 +147,13 @@ void jscode_rect_lines(const js_call &c, int32_t x0, int32_t y0, int32_t x1, int
 
 void jscode_square(const js_call &c, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
-    if (c.pen.fill_source == -1)
-        jscode_fill_rect_colour(c.frame, x0, y0, x1, y1, c.pen.colour);
-    else
-        jscode_fill_rect_source(c.frame, x0, y0, x1, y1, c.source(c.pen.fill_source));
+    if (c.pen.fill_source == -1) {
+        jscode_batch_box(c.b, c.frame, jscode_rect_colour_box(x0, y0, x1, y1),
+                         jscode_paint{jscode_paint::colour, jscode_rgb_pixel(c.pen.colour), nullptr, nullptr, nullptr});
+    } else if (const uint32_t *source = c.source(c.pen.fill_source)) {
+        jscode_batch_box(c.b, c.frame, jscode_rect_source_box(x0, y0, x1, y1),
+                         jscode_paint{jscode_paint::source_copy, 0, source, nullptr, nullptr});
+    }
 }
 
 void jscode_triangle(const js_call &c, const int32_t *xs, const int32_t *ys, int32_t fill)
@@ -166,12 +170,18 @@ void jscode_triangle(const js_call &c, const int32_t *xs, const int32_t *ys, int
         v[k].sx = xs[k], v[k].sy = ys[k];
         tri.v[k] = &v[k];
     }
-    if (c.pen.fill_source >= 0)
-        jscode_fill_triangle_source(c.frame, c.b, &tri, c.source(c.pen.fill_source), c.alpha());
-    else if (c.alpha() == 255)
-        jscode_fill_triangle_opaque(c.frame, c.b, &tri, c.pen.colour);
-    else
-        jscode_fill_triangle_alpha(c.frame, c.b, &tri, c.pen.colour, c.alpha());
+    if (c.pen.fill_source >= 0) {
+        const uint32_t *source = c.source(c.pen.fill_source);
+        if (coltab && source)
+            jscode_batch_triangle_blend(c.b, c.frame, &tri,
+                                        jscode_blend_paint(jscode_paint::source_blend, 0, source, c.alpha()));
+    } else if (c.alpha() == 255) {
+        jscode_batch_triangle_opaque(c.b, c.frame, &tri, c.pen.colour);
+    } else if (coltab) {
+        jscode_batch_triangle_blend(
+            c.b, c.frame, &tri,
+            jscode_blend_paint(jscode_paint::colour_blend, jscode_rgb_pixel(c.pen.colour), nullptr, c.alpha()));
+    }
 }
 
 // A float to an integer pixel position, truncating; NaN and values beyond
@@ -472,6 +482,14 @@ JS_NATIVE(js_inter)
     c.ret_double(v1 + (v2 - v1) * c.d("i"));
 }
 
+// The natives that draw other than through the instance's kept shapes, or
+// read pixels, draw those shapes first.
+template <js_native_fn native> void js_after_kept(CScriptValue *scope, void *user)
+{
+    jscode_batch_flush((int32_t)(intptr_t)user);
+    native(scope, user);
+}
+
 struct jscode_native_row {
     const char *declaration;
     js_native_fn callback;
@@ -481,42 +499,42 @@ struct jscode_native_row {
 const jscode_native_row jscode_native_rows[] = {
     {"function log(text)", js_log},
     {"function line(xs, ys, xe, ye)", js_line},
-    {"function lineW(xs, ys, xe, ye, wid)", js_line_w},
+    {"function lineW(xs, ys, xe, ye, wid)", js_after_kept<js_line_w>},
     {"function move(x, y)", js_move},
     {"function moveTo(x, y)", js_move_to},
     {"function lineTo(x, y)", js_line_to},
-    {"function lineWTo(x, y, wid)", js_line_w_to},
-    {"function circle(x, y, r, fill)", js_circle},
-    {"function circleTo(r, fill)", js_circle_to},
+    {"function lineWTo(x, y, wid)", js_after_kept<js_line_w_to>},
+    {"function circle(x, y, r, fill)", js_after_kept<js_circle>},
+    {"function circleTo(r, fill)", js_after_kept<js_circle_to>},
     {"function rect(x, y, w, h)", js_rect},
     {"function rectTo(w, h)", js_rect_to},
     {"function square(x, y, w, h)", js_square},
     {"function squareTo(w, h)", js_square_to},
-    {"function blob(x, y, col, size)", js_blob},
+    {"function blob(x, y, col, size)", js_after_kept<js_blob>},
     {"function alfa(alfa)", js_alfa},
     {"function rot(rot)", js_rot},
     {"function rot_mid(x, y)", js_rot_mid},
     {"function rot_x(x, y, mx, my, ang)", js_rot_x},
     {"function rot_y(x, y, mx, my, ang)", js_rot_y},
     {"function triangle(x1,y1,x2,y2,x3,y3,fill)", js_triangle},
-    {"function triangleW(x1,y1,x2,y2,x3,y3,wid)", js_triangle_w},
+    {"function triangleW(x1,y1,x2,y2,x3,y3,wid)", js_after_kept<js_triangle_w>},
     {"function triangleTo(x1,y1,x2,y2,x3,y3,fill)", js_triangle_to},
     {"function posX()", js_pos_x},
     {"function posY()", js_pos_y},
     {"function color(r,g,b)", js_color},
     {"function color_mix(mix)", js_color_mix},
-    {"function colorSrc(x,y,src)", js_color_src},
+    {"function colorSrc(x,y,src)", js_after_kept<js_color_src>},
     {"function colCh(ch)", js_col_ch},
     {"function col(id)", js_col},
     {"function setFont(fid)", js_set_font},
-    {"function printTo(text)", js_print_to},
-    {"function printAt(x,y,text)", js_print_at},
+    {"function printTo(text)", js_after_kept<js_print_to>},
+    {"function printAt(x,y,text)", js_after_kept<js_print_at>},
     {"function mapSrc(src)", js_map_src},
     {"function fillSrc(src)", js_fill_src},
-    {"function blitSrc(x,y,w,h,sx,sy)", js_blit_src},
+    {"function blitSrc(x,y,w,h,sx,sy)", js_after_kept<js_blit_src>},
     {"function wave(pos)", js_wave},
     {"function wave_num()", js_wave_num},
-    {"function pixel(x,y);", js_pixel},
+    {"function pixel(x,y);", js_after_kept<js_pixel>},
     {"function inter(v1,v2,i);", js_inter},
     {nullptr, nullptr},
 };

@@ -1,14 +1,18 @@
 #include "sources/jscode/jscode.h"
+#include "sources/jscode/jscode_fill.h"
 
 #include "core/core_state.h"
 #include "core/engine_clock.h"
 #include "core/frame_pool.h"
 #include "core/source.h"
+#include "gfxlib/gfx_3d.h"
+#include "gfxlib/gfx_draw.h"
 #include "gfxlib/gfx_tables.h"
 #include "script/script_interp.h"
 #include "show/audio.h"
 #include "support/frame_size.h"
 #include "support/golden.h"
+#include "support/teams.h"
 #include "support/test_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -296,6 +300,74 @@ TEST_F(jscode_test, channels_on_threads_match_one_thread)
         w.join();
     for (int n = 0; n < 4; n++)
         EXPECT_EQ(frames[n], one[n]) << n;
+}
+
+// A script's lines, triangles and squares are kept and drawn together, in
+// bands of rows over the threads when they cover many pixels; the natives
+// that draw any other way (a disc) draw the kept shapes first. On any team
+// the frame must end as drawing each shape when it is called leaves it.
+TEST_F(jscode_test, kept_shapes_draw_as_each_call_would_on_any_team)
+{
+    const char *script = "for (var i = 0; i < 200; i++) {"
+                         "  color(i, 255 - i, 7 * i % 256);"
+                         "  triangle(i % 64 - 8, -4, 70, i % 48, 3, 52, 1);"
+                         "  alfa(150); triangle(60, i % 48, -6, 20, 40, 50, 1); alfa(255);"
+                         "  line(0, i % 48, 63, 47 - i % 48);"
+                         "  square(i % 50, i % 40, 12, 7);"
+                         "  if (i % 50 == 25) circle(32, 24, 9, 1);"
+                         "  if (i % 50 == 40) { mapSrc(src2); square(3, 3, 20, 12);"
+                         "                      triangle(50, 2, 10, 30, 60, 45, 1); fillSrc(0); }"
+                         "}";
+    std::vector<uint32_t> expected(FW * FH, 0);
+    auto triangle = [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, auto fill) {
+        gfx_vertex v[3] = {};
+        v[0].sx = x1, v[0].sy = y1, v[1].sx = x2, v[1].sy = y2, v[2].sx = x3, v[2].sy = y3;
+        gfx_triangle tri = {};
+        for (int k = 0; k < 3; k++)
+            tri.v[k] = &v[k];
+        fill(&tri);
+    };
+    uint32_t *e = expected.data();
+    for (int32_t i = 0; i < 200; i++) {
+        const uint8_t rgb[3] = {(uint8_t)i, (uint8_t)(255 - i), (uint8_t)(7 * i % 256)};
+        triangle(i % 64 - 8, -4, 70, i % 48, 3, 52,
+                 [&](gfx_triangle *t) { jscode_fill_triangle_opaque(e, 0, t, rgb); });
+        triangle(60, i % 48, -6, 20, 40, 50,
+                 [&](gfx_triangle *t) { jscode_fill_triangle_alpha(e, 0, t, rgb, 150); });
+        gfx_line_aa(e, 0, i % 48, 63, 47 - i % 48, rgb, 255, 0);
+        jscode_fill_rect_colour(e, i % 50, i % 40, i % 50 + 12, i % 40 + 7, rgb);
+        if (i % 50 == 25)
+            jscode_fill_circle_colour(e, 32, 24, 9, rgb, 255);
+        if (i % 50 == 40) {
+            jscode_fill_rect_source(e, 3, 3, 23, 15, sources[1].data());
+            triangle(50, 2, 10, 30, 60, 45,
+                     [&](gfx_triangle *t) { jscode_fill_triangle_source(e, 0, t, sources[1].data(), 255); });
+        }
+    }
+    const auto drawn = frames_of_one_and_four([&] {
+        run(0, script);
+        EXPECT_STREQ(blocks[0].error_text, "");
+        return frames[0];
+    });
+    EXPECT_EQ(drawn[0] == expected, true);
+    EXPECT_EQ(drawn[1] == expected, true);
+}
+
+// The natives that draw at once draw after the shapes called before them,
+// not under them.
+TEST_F(jscode_test, natives_that_draw_at_once_draw_over_the_kept_shapes)
+{
+    const char *cover = "color(10,20,30); square(0,0,64,48); color(250,240,230); mapSrc(src2); fillSrc(0); ";
+    run(0, cover);
+    const std::vector<uint32_t> covered = frames[0];
+    const char *natives[] = {"lineW(5,5,58,40,3);", "move(30,20); lineWTo(10,10,2);", "circle(32,24,9,1);",
+                             "move(32,24); circleTo(9,0);", "blob(32,24,3,4);", "triangleW(5,5,60,12,20,44,2);",
+                             "printAt(2,2,'Hi');", "move(4,20); printTo('Hi');", "fillSrc(src2); blitSrc(2,2,20,20,0,0);",
+                             "pixel(7,7);"};
+    for (const char *native : natives) {
+        run(0, std::string(cover) + native);
+        EXPECT_NE(frames[0], covered) << native;
+    }
 }
 
 TEST_F(jscode_test, stage_runs_slot_scripts_on_instances_four_to_seven)

@@ -23,14 +23,21 @@ inline constexpr int mk3d_view_count = mk3d_channel_count;
 using mk3d_face_hook = void (*)(uint32_t *frame, int view, gfx_triangle *tri);
 // The hook each view draws its triangles with; null draws nothing.
 extern mk3d_face_hook mk3d_face_hooks[mk3d_view_count];
+// A face hook's band form: the face drawn on frame rows first .. end - 1
+// only, each row as the whole face's draw leaves it, on the calling
+// thread.
+using mk3d_face_band_hook = void (*)(uint32_t *frame, int view, const gfx_triangle *tri, int32_t first,
+                                     int32_t end);
 
 inline constexpr int32_t mk3d_sort_max = 32768;
 
 // Draws the mesh's visible triangles, farthest first, through the view's
 // hook: mode 0 every one, mode 1 the farthest level / 10,000 of them, any
 // other mode none. The mesh is culled for the view, its listed vertices
-// carry view-space positions and screen points.
-void mk3d_build_triangles(uint32_t *frame, int view, mk3d_mesh *mesh, int mode, int32_t level);
+// carry view-space positions and screen points. `band` is the band form of
+// a hook of another effect's (null: mk3d_band_hook's, if any).
+void mk3d_build_triangles(uint32_t *frame, int view, mk3d_mesh *mesh, int mode, int32_t level,
+                          mk3d_face_band_hook band = nullptr);
 
 // The triangles the last call handed (or would have handed) to the hook,
 // in drawing order: for tests that check the clipping.
@@ -71,11 +78,6 @@ void mk3d_face_shade(uint32_t *frame, int view, gfx_triangle *tri);
 void mk3d_face_wire(uint32_t *frame, int view, gfx_triangle *tri);
 void mk3d_face_dots(uint32_t *frame, int view, gfx_triangle *tri);
 
-// A face hook's band form: the face drawn on frame rows first .. end - 1
-// only, each row as the whole face's draw leaves it, on the calling
-// thread.
-using mk3d_face_band_hook = void (*)(uint32_t *frame, int view, const gfx_triangle *tri, int32_t first,
-                                     int32_t end);
 // The band form of `hook` under the view's pass style as it stands, or
 // null where there is none (a hook that changes the faces or shares a
 // table between them: the faces then go one by one).

@@ -223,7 +223,8 @@ int32_t mk3d_screen_y(double y, double z)
     return screen_coord((double)y_res * 0.5, -gfx_focal_length * y / z, y_res);
 }
 
-void mk3d_build_triangles(uint32_t *frame, int view, mk3d_mesh *mesh, int mode, int32_t level)
+void mk3d_build_triangles(uint32_t *frame, int view, mk3d_mesh *mesh, int mode, int32_t level,
+                          mk3d_face_band_hook band)
 {
     if (view < 0 || view >= mk3d_view_count || !mesh)
         return;
@@ -263,7 +264,8 @@ void mk3d_build_triangles(uint32_t *frame, int view, mk3d_mesh *mesh, int mode, 
     const mk3d_face_hook hook = mk3d_face_hooks[view];
     if (!hook || !frame)
         return;
-    const mk3d_face_band_hook band = mk3d_band_hook(hook, view);
+    if (!band)
+        band = mk3d_band_hook(hook, view);
     if (!band || rows_team_size() <= 1) {
         for (int64_t i = 0; i < drawn; i++)
             hook(frame, view, l.sorted[(size_t)i].tri);

@@ -106,32 +106,72 @@ void quenda_mesh_project(mk3d_mesh *mesh)
 
 // ---- the face hooks -------------------------------------------------------------
 
-void quenda_face_texture(uint32_t *frame, int view, gfx_triangle *tri)
+namespace {
+
+// The texture window at this turn's row offset.
+const uint32_t *texture_window()
 {
     const picture &src = quenda_texture_source;
-    if (!drawable(tri) || !src.pixels)
+    if (!src.pixels)
+        return nullptr;
+    return reinterpret_cast<const uint32_t *>(src.pixels) + (size_t)quenda_state.colour_index * quenda_texture_size;
+}
+
+// The face's corners moved toward its middle by the pulse (phase d).
+void shrunk_corners(const gfx_triangle &tri, int32_t x[3], int32_t y[3])
+{
+    const gfx_vertex &a = *tri.v[0], &b = *tri.v[1], &c = *tri.v[2];
+    const float mx = (float)(a.sx + b.sx + c.sx) / 3.0f, my = (float)(a.sy + b.sy + c.sy) / 3.0f;
+    const float t = 0.5f + 0.5f * std::sin(quenda_state.phase_d);
+    for (int k = 0; k < 3; k++) {
+        x[k] = screen(mx + ((float)tri.v[k]->sx - mx) * t, x_res);
+        y[k] = screen(my + ((float)tri.v[k]->sy - my) * t, y_res);
+    }
+}
+
+const uint8_t outline_red[3] = {200, 0, 0};
+
+// The band forms of the textured and the outline pass (the shaded pass
+// moves the mesh's corners and draws colours from the generator, so its
+// faces go one by one). The shrunk outline stays within the face, so the
+// rows the face meets hold it.
+void band_texture(uint32_t *frame, int view, const gfx_triangle *tri, int32_t first, int32_t end)
+{
+    const uint32_t *texels = texture_window();
+    if (drawable(tri) && texels)
+        gfx_textured_triangle_texels_rows(frame, view, tri, texels, quenda_texture_size, quenda_texture_size,
+                                          first, end);
+}
+
+void band_flat(uint32_t *frame, int, const gfx_triangle *tri, int32_t first, int32_t end)
+{
+    if (!drawable(tri))
         return;
-    const auto *texels = reinterpret_cast<const uint32_t *>(src.pixels) +
-                         (size_t)quenda_state.colour_index * quenda_texture_size;
-    gfx_textured_triangle_texels(frame, view, tri, texels, quenda_texture_size, quenda_texture_size);
+    int32_t x[3], y[3];
+    shrunk_corners(*tri, x, y);
+    gfx_line_aa_rows(frame, x[0], y[0], x[1], y[1], outline_red, 255, 0, first, end);
+    gfx_line_aa_rows(frame, x[0], y[0], x[2], y[2], outline_red, 255, 0, first, end);
+    gfx_line_aa_rows(frame, x[2], y[2], x[1], y[1], outline_red, 255, 0, first, end);
+}
+
+}  // namespace
+
+void quenda_face_texture(uint32_t *frame, int view, gfx_triangle *tri)
+{
+    const uint32_t *texels = texture_window();
+    if (drawable(tri) && texels)
+        gfx_textured_triangle_texels(frame, view, tri, texels, quenda_texture_size, quenda_texture_size);
 }
 
 void quenda_face_flat(uint32_t *frame, int, gfx_triangle *tri)
 {
     if (!drawable(tri))
         return;
-    const gfx_vertex &a = *tri->v[0], &b = *tri->v[1], &c = *tri->v[2];
-    const float mx = (float)(a.sx + b.sx + c.sx) / 3.0f, my = (float)(a.sy + b.sy + c.sy) / 3.0f;
-    const float t = 0.5f + 0.5f * std::sin(quenda_state.phase_d);
     int32_t x[3], y[3];
-    for (int k = 0; k < 3; k++) {
-        x[k] = screen(mx + ((float)tri->v[k]->sx - mx) * t, x_res);
-        y[k] = screen(my + ((float)tri->v[k]->sy - my) * t, y_res);
-    }
-    static const uint8_t red[3] = {200, 0, 0};
-    gfx_line_aa(frame, x[0], y[0], x[1], y[1], red, 255, 0);
-    gfx_line_aa(frame, x[0], y[0], x[2], y[2], red, 255, 0);
-    gfx_line_aa(frame, x[2], y[2], x[1], y[1], red, 255, 0);
+    shrunk_corners(*tri, x, y);
+    gfx_line_aa(frame, x[0], y[0], x[1], y[1], outline_red, 255, 0);
+    gfx_line_aa(frame, x[0], y[0], x[2], y[2], outline_red, 255, 0);
+    gfx_line_aa(frame, x[2], y[2], x[1], y[1], outline_red, 255, 0);
 }
 
 namespace {
@@ -181,10 +221,10 @@ void quenda_face_shaded(uint32_t *frame, int, gfx_triangle *tri)
 
 namespace {
 
-void pass(uint32_t *frame, int view, mk3d_face_hook hook)
+void pass(uint32_t *frame, int view, mk3d_face_hook hook, mk3d_face_band_hook band = nullptr)
 {
     mk3d_face_hooks[view] = hook;
-    mk3d_build_triangles(frame, view, quenda_mesh, 0, 0);
+    mk3d_build_triangles(frame, view, quenda_mesh, 0, 0, band);
 }
 
 // Steps 2 to 4 and 7: the mesh placed for this frame and drawn with the
@@ -253,13 +293,15 @@ void quenda_paint(source_ctx *ctx)
     }
     const mk3d_face_hook kept_hook = mk3d_face_hooks[view];
     uint32_t *o = quenda_frames[0], *p = quenda_frames[1], *k = out, *const t = quenda_trail;
-    auto clear = [pixels](uint32_t *f) { std::memset(f, 0, pixels * 4); };
+    // Whole frames (quenda_frame_pixels is the frame's size) are cleared
+    // and copied over the row threads.
+    auto clear = [](uint32_t *f) { frame_clear(f); };
 
     clear(o);                                                       // 1
     if (quenda_mesh) {
         place_mesh(view);                                           // 2, 3
-        pass(o, view, quenda_face_texture);                         // 4
-        pass(o, view, quenda_face_flat);
+        pass(o, view, quenda_face_texture, band_texture);           // 4
+        pass(o, view, quenda_face_flat, band_flat);
     }
     const int32_t h = y_res / 2;                                    // 5
     quenda_smear_rows(p, o + (size_t)(h - 1) * x_res, h, 1);
@@ -270,7 +312,7 @@ void quenda_paint(source_ctx *ctx)
         pass(o, view, quenda_face_shaded);                          // 7
     quenda_add_scaled(t, o, 125);                                   // 8
     clear_border(t);
-    std::memcpy(o, t, pixels * 4);                                  // 9
+    frame_copy(o, t);                                               // 9
     quenda_add_scaled(o, k, 127);
     quenda_add_scaled(o, k, 127);
     std::swap(o, k), std::swap(o, p);                               // 10
@@ -289,6 +331,5 @@ void quenda_paint(source_ctx *ctx)
     quenda_outline(o, p);                                           // 19, 20
     mk3d_face_hooks[view] = kept_hook;
     // The exchanges bring the output buffer back as the final frame.
-    if (o != out)
-        std::memcpy(out, o, pixels * 4);
+    frame_copy(out, o);
 }

@@ -12,6 +12,7 @@
 #include "core/source.h"
 #include "gfxlib/gfx_tables.h"
 #include "support/frame_size.h"
+#include "support/teams.h"
 #include "support/test_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,30 @@ TEST_F(quenda_test, paint_repeats_and_leaves_the_engine_buffers)
     quenda_mesh = &model.mesh();
     paint(first);
     quenda_mesh = nullptr;
+}
+
+// The textured and the outline pass go a band of rows per thread, the
+// frames are cleared and copied over the row threads: any team paints the
+// frame one thread paints, a few turns on (the trail carries each paint
+// into the next).
+TEST_F(quenda_test, paint_is_the_same_on_any_team)
+{
+    mk3d_one_model model(mk3d_test_mesh({{-8, -8, 0, 0, 0}, {8, -8, 0, 1, 0}, {0, 8, 2, 0.5f, 1}, {0, 0, -6, 0.5f, 0.5f}},
+                                        {{0, 1, 2}, {0, 2, 3}, {1, 3, 2}, {0, 3, 1}}));
+    quenda_mesh = &model.mesh();
+    const auto frames = frames_of_one_and_four([&] {
+        std::vector<uint32_t> out;
+        quenda_reset();
+        for (int turn = 0; turn < 3; turn++) {
+            ticks(13, 2);
+            paint(out);
+        }
+        return out;
+    });
+    quenda_mesh = nullptr;
+    EXPECT_EQ(frames[0] == frames[1], true);
+    EXPECT_GT(std::count_if(frames[0].begin(), frames[0].end(), [](uint32_t p) { return (p & 0xFFFFFF) != 0; }),
+              1000);
 }
 
 // Below 640 x 360 the effect clears the frame and says so once.

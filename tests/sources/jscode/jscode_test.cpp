@@ -96,6 +96,15 @@ protected:
         ctx.frame = &f;
         jscode_handler(msg_render, &ctx);
     }
+    // A long run under the sanitizers on a busy machine can take longer
+    // than a turn's budget, and a budget stop waits for a new text: tests
+    // whose scripts must run to their end lift it.
+    static void lift_turn_budget()
+    {
+        for (int b = 0; b < jscode_instance_count; b++)
+            if (CScriptInterpreter *interp = jscode_interpreter(b))
+                interp->budget_ms = 0;
+    }
     frame_size_guard size{FW, FH};
     std::unique_ptr<pack_fixture> pack;
     void *saved_pool[4];
@@ -247,12 +256,8 @@ TEST_F(jscode_test, hostile_scripts_leave_the_channel_drawing)
         "function f(n) { return f(n + 1); } f(0);",
         "var a = (1 + ;",
     };
-    // The recursion must stop on the depth limit, not on the turn budget
-    // (a deep recursion under the sanitizers on a busy machine can take
-    // longer than a turn's budget, and a budget stop waits for a new text).
-    for (int b = 0; b < jscode_instance_count; b++)
-        if (CScriptInterpreter *interp = jscode_interpreter(b))
-            interp->budget_ms = 0;
+    // The recursion must stop on the depth limit, not on the turn budget.
+    lift_turn_budget();
     for (const char *s : scripts) {
         log_capture log;
         run(0, std::string("pixel(1,1);") + s + " pixel(2,2);", 2);
@@ -344,6 +349,7 @@ TEST_F(jscode_test, kept_shapes_draw_as_each_call_would_on_any_team)
                      [&](gfx_triangle *t) { jscode_fill_triangle_source(e, 0, t, sources[1].data(), 255); });
         }
     }
+    lift_turn_budget();
     const auto drawn = frames_of_one_and_four([&] {
         run(0, script);
         EXPECT_STREQ(blocks[0].error_text, "");

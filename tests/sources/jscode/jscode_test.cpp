@@ -59,6 +59,10 @@ protected:
             frame_pool[map_slots[k]] = saved_pool[k];
         for (int n = 0; n < 8; n++)
             jscode_instances[n] = nullptr;
+        // The instances outlive the test: a lifted budget is put back.
+        for (int b = 0; b < jscode_instance_count; b++)
+            if (CScriptInterpreter *interp = jscode_interpreter(b))
+                interp->budget_ms = js_turn_budget_ms;
         gfxlib_free();
         pack.reset();
     }

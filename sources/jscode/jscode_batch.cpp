@@ -60,13 +60,11 @@ jscode_batch *jscode_batch_for(int32_t instance, uint32_t *frame)
 // Every shape in order over frame rows first .. end - 1.
 void jscode_batch_draw(const jscode_batch &b, int32_t first, int32_t end)
 {
-    const bool whole = first == 0 && end >= y_res;
     for (const jscode_shape &s : b.shapes) {
         switch (s.kind) {
         case jscode_shape::line:
-            if (whole)
-                gfx_line_aa(b.frame, s.x0, s.y0, s.x1, s.y1, s.rgb, s.opacity, 0);
-            else if (gfx_line_meets_rows(s.y0, s.y1, first, end))
+            // Over all the frame's rows this is gfx_line_aa itself.
+            if (gfx_line_meets_rows(s.y0, s.y1, first, end))
                 gfx_line_aa_rows(b.frame, s.x0, s.y0, s.x1, s.y1, s.rgb, s.opacity, 0, first, end);
             break;
         case jscode_shape::spans: {
@@ -128,8 +126,7 @@ void jscode_batch_triangle_opaque(int32_t instance, uint32_t *frame, const gfx_t
     jscode_batch_push_line(*b, p1->sx, p1->sy, p2->sx, p2->sy, rgb, 255);
     jscode_batch_push_line(*b, p1->sx, p1->sy, p3->sx, p3->sy, rgb, 255);
     jscode_batch_push_line(*b, p3->sx, p3->sy, p2->sx, p2->sy, rgb, 255);
-    jscode_batch_push_spans(*b, at, rows,
-                            jscode_paint{jscode_paint::colour, jscode_rgb_pixel(rgb), nullptr, nullptr, nullptr});
+    jscode_batch_push_spans(*b, at, rows, jscode_colour_paint(rgb));
 }
 
 void jscode_batch_triangle_blend(int32_t instance, uint32_t *frame, const gfx_triangle *tri,

@@ -169,7 +169,7 @@ jscode_box jscode_rect_source_box(int32_t x0, int32_t y0, int32_t x1, int32_t y1
 void jscode_fill_rect_colour(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t *rgb)
 {
     const jscode_box box = jscode_rect_colour_box(x0, y0, x1, y1);
-    const jscode_paint paint{jscode_paint::colour, jscode_rgb_pixel(rgb), nullptr, nullptr, nullptr};
+    const jscode_paint paint = jscode_colour_paint(rgb);
     for (int32_t y = box.r0; y <= box.r1; y++)
         jscode_paint_span(frame, y, box.c0, box.c1, paint);
 }
@@ -304,8 +304,12 @@ jscode_span_rows jscode_triangle_span_list(int32_t instance, const gfx_triangle 
     return {first, last - first + 1};
 }
 
-jscode_paint jscode_blend_paint(jscode_paint::kind_t kind, uint32_t pix, const uint32_t *source,
-                                       uint8_t opacity)
+jscode_paint jscode_colour_paint(const uint8_t *rgb)
+{
+    return {jscode_paint::colour, gfx_pack_rgb(rgb), nullptr, nullptr, nullptr};
+}
+
+jscode_paint jscode_blend_paint(jscode_paint::kind_t kind, uint32_t pix, const uint32_t *source, uint8_t opacity)
 {
     const int k = opacity >> 1;
     return {kind, pix, source, coltab + k * 256, coltab + (127 - k) * 256};
@@ -319,7 +323,7 @@ void jscode_fill_triangle_opaque(uint32_t *frame, int32_t instance, const gfx_tr
     gfx_line_aa(frame, p1->sx, p1->sy, p2->sx, p2->sy, rgb, 255, 0);
     gfx_line_aa(frame, p1->sx, p1->sy, p3->sx, p3->sy, rgb, 255, 0);
     gfx_line_aa(frame, p3->sx, p3->sy, p2->sx, p2->sy, rgb, 255, 0);
-    const jscode_paint paint{jscode_paint::colour, jscode_rgb_pixel(rgb), nullptr, nullptr, nullptr};
+    const jscode_paint paint = jscode_colour_paint(rgb);
     jscode_triangle_rows(instance, [&](int32_t r, int32_t a, int32_t b) { jscode_paint_span(frame, r, a, b, paint); });
 }
 
@@ -328,7 +332,7 @@ void jscode_fill_triangle_alpha(uint32_t *frame, int32_t instance, const gfx_tri
 {
     if (!coltab || !jscode_triangle_spans(instance, tri, 2))
         return;
-    const jscode_paint paint = jscode_blend_paint(jscode_paint::colour_blend, jscode_rgb_pixel(rgb), nullptr, opacity);
+    const jscode_paint paint = jscode_blend_paint(jscode_paint::colour_blend, gfx_pack_rgb(rgb), nullptr, opacity);
     jscode_triangle_rows(instance, [&](int32_t r, int32_t a, int32_t b) { jscode_paint_span(frame, r, a, b, paint); });
 }
 

@@ -9,12 +9,6 @@
 
 struct gfx_triangle;
 
-// The pen's colour (red, green, blue) as a frame pixel.
-inline uint32_t jscode_rgb_pixel(const uint8_t *rgb)
-{
-    return (uint32_t)rgb[0] << 16 | (uint32_t)rgb[1] << 8 | rgb[2];
-}
-
 // How the spans of a filled triangle or rectangle are painted: the pen's
 // pixel written, or blended at table weight k (tn the new pixel's row of
 // the blend table, to the old one's), or a source's pixels copied or
@@ -25,6 +19,8 @@ struct jscode_paint {
     const uint32_t *source;
     const uint8_t *tn, *to;
 };
+// The pen's colour (red, green, blue) written.
+jscode_paint jscode_colour_paint(const uint8_t *rgb);
 // The blend of weight `opacity` (0..255) through the blend table (which
 // must be loaded): colour_blend of `pix`, or source_blend of `source`.
 jscode_paint jscode_blend_paint(jscode_paint::kind_t kind, uint32_t pix, const uint32_t *source, uint8_t opacity);

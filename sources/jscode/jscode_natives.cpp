@@ -148,8 +148,7 @@ void jscode_rect_lines(const js_call &c, int32_t x0, int32_t y0, int32_t x1, int
 void jscode_square(const js_call &c, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     if (c.pen.fill_source == -1) {
-        jscode_batch_box(c.b, c.frame, jscode_rect_colour_box(x0, y0, x1, y1),
-                         jscode_paint{jscode_paint::colour, jscode_rgb_pixel(c.pen.colour), nullptr, nullptr, nullptr});
+        jscode_batch_box(c.b, c.frame, jscode_rect_colour_box(x0, y0, x1, y1), jscode_colour_paint(c.pen.colour));
     } else if (const uint32_t *source = c.source(c.pen.fill_source)) {
         jscode_batch_box(c.b, c.frame, jscode_rect_source_box(x0, y0, x1, y1),
                          jscode_paint{jscode_paint::source_copy, 0, source, nullptr, nullptr});
@@ -180,7 +179,7 @@ void jscode_triangle(const js_call &c, const int32_t *xs, const int32_t *ys, int
     } else if (coltab) {
         jscode_batch_triangle_blend(
             c.b, c.frame, &tri,
-            jscode_blend_paint(jscode_paint::colour_blend, jscode_rgb_pixel(c.pen.colour), nullptr, c.alpha()));
+            jscode_blend_paint(jscode_paint::colour_blend, gfx_pack_rgb(c.pen.colour), nullptr, c.alpha()));
     }
 }
 

@@ -49,23 +49,42 @@ int32_t luma_block_rows(int32_t h)
     return std::clamp(h / (4 * rows_team_size()), 16, 64);
 }
 
-// floor(g / step) for g = max(sum, 1) - 1 <= 764: (g * magic) >> 24 with
-// magic = 2^24 / step + 1 is exact there (it errs by less than
-// 764 / 2^24, below 1 / step), and g * magic stays under 2^32 for every
-// step from 3 on.
+// floor(g / step) for g = max(sum, 1) - 1 <= 764, two ways:
+// - in 32 bits, (g * magic) >> 24 with magic = 2^24 / step + 1, exact
+//   there (it errs by less than 764 / 2^24, below 1 / step); g * magic
+//   stays under 2^32 for every step from 3 on;
+// - in 16 bits, for the AVX2 and AVX-512 loops: the high half of
+//   g * word_magic, shifted right by word_shift, with word_magic =
+//   2^K / step + 1 and K (16 + word_shift) the least from 16 on with
+//   764 * step < 2^K: the quotient errs by less than 764 / 2^K, below
+//   1 / step, and word_magic fits 16 bits (at most 2^16 / 3 + 1, or
+//   2 * 764 where K passes 16).
+struct luma_rule {
+    uint32_t magic;
+    uint16_t word_magic, word_shift;
+};
+
+luma_rule luma_rule_of(uint32_t step)
+{
+    uint32_t k = 16;
+    while (764 * step >= (1u << k))
+        k++;
+    return {(1u << 24) / step + 1, (uint16_t)((1u << k) / step + 1), (uint16_t)(k - 16)};
+}
+
 struct luma_plain {
     using band_t = uint32_t;
 
     static constexpr size_t ring_shift(size_t) { return 0; }
 
     template <class B>
-    [[gnu::always_inline]] static void bands(const uint32_t *px, size_t count, uint32_t magic, B *band, size_t)
+    [[gnu::always_inline]] static void bands(const uint32_t *px, size_t count, const luma_rule &rule, B *band, size_t)
     {
 #pragma GCC ivdep
         for (size_t i = 0; i < count; i++) {
             const uint32_t p = px[i];
             const uint32_t sum = (p & 255) + (p >> 8 & 255) + (p >> 16 & 255);
-            band[i] = (B)(((sum - (sum != 0)) * magic) >> 24);
+            band[i] = (B)(((sum - (sum != 0)) * rule.magic) >> 24);
         }
     }
 
@@ -86,40 +105,41 @@ struct luma_plain {
 #if defined(__x86_64__)
 #define COUNTOUR_AVX2 __attribute__((target("avx2")))
 
-// The same with AVX2, the bands as bytes as in luma_wide below: 32 pixels
-// a step, the sum from two multiply-adds, four registers of bands packed
-// into one; the last pixels of a run through luma_plain.
+// The same with AVX2, the bands as bytes and worked out in 16 bits as in
+// luma_wide below: 32 pixels a step, the sum from two multiply-adds, four
+// registers of sums packed into two, their bands into one; the last pixels
+// of a run through luma_plain.
 struct luma_avx2 {
     using band_t = uint8_t;
 
     static constexpr size_t ring_shift(size_t) { return 0; }
 
-    // The bands of 8 pixels in their lanes.
-    [[gnu::always_inline]] COUNTOUR_AVX2 static __m256i bands8(__m256i p, __m256i m)
+    // The sums of 8 pixels in their lanes.
+    [[gnu::always_inline]] COUNTOUR_AVX2 static __m256i sums8(const uint32_t *px)
     {
-        const __m256i sum = _mm256_madd_epi16(_mm256_maddubs_epi16(p, _mm256_set1_epi32(0x00010101)),
-                                              _mm256_set1_epi16(1));
-        const __m256i g = _mm256_add_epi32(sum, _mm256_cmpgt_epi32(sum, _mm256_setzero_si256()));
-        return _mm256_srli_epi32(_mm256_mullo_epi32(g, m), 24);
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(px));
+        return _mm256_madd_epi16(_mm256_maddubs_epi16(p, _mm256_set1_epi32(0x00010101)), _mm256_set1_epi16(1));
     }
 
-    COUNTOUR_AVX2 static void bands(const uint32_t *px, size_t count, uint32_t magic,
+    COUNTOUR_AVX2 static void bands(const uint32_t *px, size_t count, const luma_rule &rule,
                                                            uint8_t *band, size_t)
     {
-        const __m256i m = _mm256_set1_epi32((int)magic);
+        const __m256i magic = _mm256_set1_epi16((short)rule.word_magic), one = _mm256_set1_epi16(1);
+        const __m128i shift = _mm_cvtsi32_si128(rule.word_shift);
+        auto bands16 = [&](__m256i sums) COUNTOUR_AVX2 {
+            return _mm256_srl_epi16(_mm256_mulhi_epu16(_mm256_subs_epu16(sums, one), magic), shift);
+        };
         // The packs work within 128-bit halves: this puts their 4-byte
         // groups back in pixel order.
         const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
         size_t i = 0;
         for (; i + 32 <= count; i += 32) {
-            __m256i b[4];
-            for (int q = 0; q < 4; q++)
-                b[q] = bands8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(px + i + 8 * q)), m);
-            const __m256i bytes =
-                _mm256_packus_epi16(_mm256_packus_epi32(b[0], b[1]), _mm256_packus_epi32(b[2], b[3]));
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(band + i), _mm256_permutevar8x32_epi32(bytes, order));
+            const __m256i w01 = bands16(_mm256_packus_epi32(sums8(px + i), sums8(px + i + 8)));
+            const __m256i w23 = bands16(_mm256_packus_epi32(sums8(px + i + 16), sums8(px + i + 24)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(band + i),
+                                _mm256_permutevar8x32_epi32(_mm256_packus_epi16(w01, w23), order));
         }
-        luma_plain::bands(px + i, count - i, magic, band + i, 0);
+        luma_plain::bands(px + i, count - i, rule, band + i, 0);
     }
 
     COUNTOUR_AVX2 static void marks(const uint32_t *in, uint32_t *out, const uint8_t *up,
@@ -148,35 +168,51 @@ struct luma_avx2 {
 };
 
 // The same with AVX-512, the bands as bytes (no band passes 254): a
-// quarter of the ring's loads, and one compare marks 64 pixels. The sum
-// comes from two multiply-adds; a run's head (up to the frame's first
-// whole line) and last step are masked, the steps between are not.
+// quarter of the ring's loads, and one compare marks 64 pixels. The sums
+// come from two multiply-adds, are packed to 16 bits, and their bands are
+// worked out 32 at a time (luma_rule); a run's head (up to the frame's
+// first whole line) and last step are masked, the steps between are not.
 struct luma_wide {
     using band_t = uint8_t;
 
-    // The bands of 16 pixels in the low bytes of their lanes.
-    [[gnu::always_inline]] GFX_AVX512 static __m512i bands16(__m512i p, __m512i m)
+    struct rule_lanes {
+        __m512i magic;
+        __m128i shift;
+    };
+
+    GFX_AVX512 static rule_lanes lanes(const luma_rule &rule)
     {
-        const __m512i colours = _mm512_set1_epi32(0x00010101), pairs = _mm512_set1_epi16(1);
-        const __m512i sum = _mm512_madd_epi16(_mm512_maddubs_epi16(p, colours), pairs);
-        const __m512i g = _mm512_mask_sub_epi32(sum, _mm512_test_epi32_mask(sum, sum), sum, _mm512_set1_epi32(1));
-        return _mm512_maskz_srli_epi32(0xFFFF, _mm512_mullo_epi32(g, m), 24);
+        return {_mm512_set1_epi16((short)rule.word_magic), _mm_cvtsi32_si128(rule.word_shift)};
+    }
+
+    // The sums of 16 pixels in their lanes.
+    [[gnu::always_inline]] GFX_AVX512 static __m512i sums16(__m512i p)
+    {
+        return _mm512_madd_epi16(_mm512_maddubs_epi16(p, _mm512_set1_epi32(0x00010101)), _mm512_set1_epi16(1));
+    }
+
+    // The bands of 32 sums in 16-bit lanes.
+    [[gnu::always_inline]] GFX_AVX512 static __m512i bands32(__m512i sums, const rule_lanes &k)
+    {
+        const __m512i g = _mm512_subs_epu16(sums, _mm512_set1_epi16(1));
+        return _mm512_srl_epi16(_mm512_mulhi_epu16(g, k.magic), k.shift);
     }
 
     // The bands of 64 pixels in order.
     [[gnu::always_inline]] GFX_AVX512 static __m512i bands64(__m512i p0, __m512i p1, __m512i p2, __m512i p3,
-                                                             __m512i m)
+                                                             const rule_lanes &k)
     {
-        // Byte 4 j of the two registers, in order.
-        const __m512i low_bytes = _mm512_set_epi64(0, 0, 0, 0, 0x7C7874706C686460ll, 0x5C5854504C484440ll,
-                                                   0x3C3834302C282420ll, 0x1C1814100C080400ll);
-        const __m512i lo = _mm512_permutex2var_epi8(bands16(p0, m), low_bytes, bands16(p1, m));
-        const __m512i hi = _mm512_permutex2var_epi8(bands16(p2, m), low_bytes, bands16(p3, m));
-        return _mm512_maskz_shuffle_i64x2(0xFF, lo, hi, _MM_SHUFFLE(1, 0, 1, 0));
+        // The packs work within 128-bit lanes: lane j ends up with pixels
+        // 4j.. of each register in turn, which the permute puts back in
+        // order.
+        const __m512i w01 = bands32(_mm512_packus_epi32(sums16(p0), sums16(p1)), k);
+        const __m512i w23 = bands32(_mm512_packus_epi32(sums16(p2), sums16(p3)), k);
+        const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+        return _mm512_permutexvar_epi32(order, _mm512_packus_epi16(w01, w23));
     }
 
     // The bands of the `left` (at most 64) pixels from i, masked.
-    GFX_AVX512 static void bands_part(const uint32_t *px, size_t i, size_t left, __m512i m, uint8_t *band)
+    GFX_AVX512 static void bands_part(const uint32_t *px, size_t i, size_t left, const rule_lanes &m, uint8_t *band)
     {
         __m512i p[4];
         for (size_t q = 0; q < 4; q++)
@@ -186,9 +222,9 @@ struct luma_wide {
 
     // The first `head` pixels take a step of their own, so that the whole
     // steps after them read whole cache lines.
-    GFX_AVX512 static void bands(const uint32_t *px, size_t count, uint32_t magic, uint8_t *band, size_t head)
+    GFX_AVX512 static void bands(const uint32_t *px, size_t count, const luma_rule &rule, uint8_t *band, size_t head)
     {
-        const __m512i m = _mm512_set1_epi32((int)magic);
+        const rule_lanes m = lanes(rule);
         size_t i = std::min(head, count);
         if (i)
             bands_part(px, 0, i, m, band);
@@ -249,7 +285,7 @@ struct luma_wide {
 // luma_wide).
 template <class K>
 [[gnu::always_inline]] inline void luma_block(const uint32_t *frame, uint32_t *work, int32_t w, int32_t h,
-                                              int32_t ya, int32_t yb, uint32_t magic, size_t head)
+                                              int32_t ya, int32_t yb, const luma_rule &rule, size_t head)
 {
     alignas(64) typename K::band_t store[3][luma_strip + 128];
     typename K::band_t *bands[3];
@@ -261,9 +297,9 @@ template <class K>
         // neighbour, the next row's first at the row's end), except on the
         // last row, which is never the middle one.
         for (int32_t y = ya - 1; y <= ya; y++)
-            K::bands(frame + (size_t)y * w + x0, count + 1, magic, bands[y % 3], head);
+            K::bands(frame + (size_t)y * w + x0, count + 1, rule, bands[y % 3], head);
         for (int32_t y = ya; y < yb; y++) {
-            K::bands(frame + (size_t)(y + 1) * w + x0, count + (y + 1 < h - 1 ? 1 : 0), magic, bands[(y + 1) % 3],
+            K::bands(frame + (size_t)(y + 1) * w + x0, count + (y + 1 < h - 1 ? 1 : 0), rule, bands[(y + 1) % 3],
                      head);
             K::marks(frame + (size_t)y * w + x0, work + (size_t)y * w + x0, bands[(y - 1) % 3], bands[y % 3],
                      bands[(y + 1) % 3], count, head);
@@ -319,9 +355,9 @@ template <bool by_one>
 // ---- the builds ----
 
 void luma_block_portable(const uint32_t *frame, uint32_t *work, int32_t w, int32_t h, int32_t ya, int32_t yb,
-                         uint32_t magic, size_t head)
+                         const luma_rule &rule, size_t head)
 {
-    luma_block<luma_plain>(frame, work, w, h, ya, yb, magic, head);
+    luma_block<luma_plain>(frame, work, w, h, ya, yb, rule, head);
 }
 
 void rgb_run_portable(const uint8_t *frame, uint8_t *work, size_t from, size_t count, ptrdiff_t row,
@@ -335,9 +371,9 @@ void rgb_run_portable(const uint8_t *frame, uint8_t *work, size_t from, size_t c
 
 #if defined(__x86_64__)
 COUNTOUR_AVX2 void luma_block_avx2(const uint32_t *frame, uint32_t *work, int32_t w, int32_t h, int32_t ya,
-                                   int32_t yb, uint32_t magic, size_t head)
+                                   int32_t yb, const luma_rule &rule, size_t head)
 {
-    luma_block<luma_avx2>(frame, work, w, h, ya, yb, magic, head);
+    luma_block<luma_avx2>(frame, work, w, h, ya, yb, rule, head);
 }
 
 // rgb_run with AVX2, 32 bytes a step: the bands in 16-bit lanes, their
@@ -384,9 +420,9 @@ COUNTOUR_AVX2 void rgb_run_avx2(const uint8_t *frame, uint8_t *work, size_t from
 }
 
 GFX_AVX512 void luma_block_avx512(const uint32_t *frame, uint32_t *work, int32_t w, int32_t h, int32_t ya,
-                                  int32_t yb, uint32_t magic, size_t head)
+                                  int32_t yb, const luma_rule &rule, size_t head)
 {
-    luma_block<luma_wide>(frame, work, w, h, ya, yb, magic, head);
+    luma_block<luma_wide>(frame, work, w, h, ya, yb, rule, head);
 }
 
 // Sixty-four bytes a step: a byte is kept when the largest of its
@@ -475,7 +511,7 @@ void countour_clear_outside(uint32_t *work, int32_t w, int32_t h, int32_t y)
 
 void posteffects_countour_luma(const uint32_t *frame, uint32_t *work, int32_t w, int32_t h, int32_t q)
 {
-    const uint32_t step = 3 * (uint32_t)std::clamp(q, 1, 255), magic = (1u << 24) / step + 1;
+    const luma_rule rule = luma_rule_of(3 * (uint32_t)std::clamp(q, 1, 255));
     const auto block = gfx_isa_pick(luma_block_portable, luma_block_avx2, luma_block_avx512);
     const int32_t rows = luma_block_rows(h);
     // The pixels before the first whole cache line of the frame: where
@@ -486,7 +522,7 @@ void posteffects_countour_luma(const uint32_t *frame, uint32_t *work, int32_t w,
         const int32_t y0 = (int32_t)b * rows, y1 = std::min(y0 + rows, h);
         const int32_t ya = std::max(y0, 1), yb = std::min(y1, h - 1);
         if (ya < yb)
-            block(frame, work, w, h, ya, yb, magic, head);
+            block(frame, work, w, h, ya, yb, rule, head);
         for (int32_t y = y0; y < y1; y++)
             countour_clear_outside(work, w, h, y);
     });

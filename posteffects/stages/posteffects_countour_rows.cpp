@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -72,6 +73,24 @@ luma_rule luma_rule_of(uint32_t step)
     return {(1u << 24) / step + 1, (uint16_t)((1u << k) / step + 1), (uint16_t)(k - 16)};
 }
 
+// What a pixel p becomes, `kept` being p on a line and 0 elsewhere: the
+// line alone, the frame plus the line (each byte doubled, at most 255), or
+// the frame less the line (black on it).
+enum countour_mode { countour_alone = 0, countour_added = 1, countour_taken = 2 };
+
+template <int mode> [[gnu::always_inline]] inline uint32_t countour_combine(uint32_t p, uint32_t kept)
+{
+    if (mode == countour_alone)
+        return kept;
+    if (mode == countour_taken)
+        return p ^ kept;
+    // Byte by byte: the low seven bits' sum, the top bits added without
+    // carry, and the bytes that carried out set to 255.
+    const uint32_t sum = ((p & 0x7F7F7F7Fu) + (kept & 0x7F7F7F7Fu)) ^ ((p ^ kept) & 0x80808080u);
+    const uint32_t carried = ((p & kept) | ((p | kept) & ~sum)) & 0x80808080u;
+    return sum | (carried >> 7) * 0xFFu;
+}
+
 struct luma_plain {
     using band_t = uint32_t;
 
@@ -89,15 +108,17 @@ struct luma_plain {
     }
 
     // A pixel is on a line unless its right, upper and lower neighbours
-    // share a band.
-    template <class B>
+    // share a band. `mode` says what the line's pixels and the others
+    // become (countour_mode); `out` may be `in`.
+    template <int mode = countour_alone, class B>
     [[gnu::always_inline]] static void marks(const uint32_t *in, uint32_t *out, const B *up, const B *mid,
                                              const B *down, size_t count, size_t)
     {
 #pragma GCC ivdep
         for (size_t i = 0; i < count; i++) {
             const uint32_t a = mid[i + 1];
-            out[i] = (a == up[i]) & (a == down[i]) ? 0u : in[i];
+            const uint32_t p = in[i], kept = (a == up[i]) & (a == down[i]) ? 0u : p;
+            out[i] = countour_combine<mode>(p, kept);
         }
     }
 };
@@ -142,9 +163,9 @@ struct luma_avx2 {
         luma_plain::bands(px + i, count - i, rule, band + i, 0);
     }
 
-    COUNTOUR_AVX2 static void marks(const uint32_t *in, uint32_t *out, const uint8_t *up,
-                                                           const uint8_t *mid, const uint8_t *down, size_t count,
-                                                           size_t)
+    template <int mode = countour_alone>
+    COUNTOUR_AVX2 static void marks(const uint32_t *in, uint32_t *out, const uint8_t *up, const uint8_t *mid,
+                                    const uint8_t *down, size_t count, size_t)
     {
         auto bytes = [](const uint8_t *b) COUNTOUR_AVX2 {
             return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b));
@@ -160,10 +181,14 @@ struct luma_avx2 {
                 const __m128i part = q % 2 ? _mm_srli_si128(halves[q / 2], 8) : halves[q / 2];
                 const __m256i black = _mm256_cvtepi8_epi32(part);
                 const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i + 8 * q));
-                _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i + 8 * q), _mm256_andnot_si256(black, p));
+                const __m256i kept = _mm256_andnot_si256(black, p);
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i + 8 * q),
+                                    mode == countour_alone   ? kept
+                                    : mode == countour_taken ? _mm256_and_si256(black, p)
+                                                             : _mm256_adds_epu8(p, kept));
             }
         }
-        luma_plain::marks(in + i, out + i, up + i, mid + i, down + i, count - i, 0);
+        luma_plain::marks<mode>(in + i, out + i, up + i, mid + i, down + i, count - i, 0);
     }
 };
 
@@ -207,8 +232,10 @@ struct luma_wide {
         // order.
         const __m512i w01 = bands32(_mm512_packus_epi32(sums16(p0), sums16(p1)), k);
         const __m512i w23 = bands32(_mm512_packus_epi32(sums16(p2), sums16(p3)), k);
+        // (The zero-masked forms here and below: GCC 12 warns of the plain
+        // ones' undefined merge source.)
         const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-        return _mm512_permutexvar_epi32(order, _mm512_packus_epi16(w01, w23));
+        return _mm512_maskz_permutexvar_epi32(0xFFFF, order, _mm512_packus_epi16(w01, w23));
     }
 
     // The bands of the `left` (at most 64) pixels from i, masked.
@@ -236,6 +263,7 @@ struct luma_wide {
     }
 
     // The marks of the `left` (at most 64) pixels from i, masked.
+    template <int mode>
     GFX_AVX512 static void marks_part(const uint32_t *in, uint32_t *out, const uint8_t *up, const uint8_t *mid,
                                       const uint8_t *down, size_t i, size_t left)
     {
@@ -245,34 +273,45 @@ struct luma_wide {
                                _mm512_cmpneq_epi8_mask(a, _mm512_maskz_loadu_epi8(k, down + i));
         for (size_t q = 0; q * 16 < left; q++) {
             const __mmask16 kq = gfx_pixels16(left - q * 16);
-            _mm512_mask_storeu_epi32(out + i + 16 * q, kq,
-                                     _mm512_maskz_loadu_epi32((__mmask16)(kq & (line >> (16 * q))), in + i + 16 * q));
+            const __m512i p = _mm512_maskz_loadu_epi32(kq, in + i + 16 * q);
+            _mm512_mask_storeu_epi32(out + i + 16 * q, kq, combine<mode>(p, (__mmask16)(line >> (16 * q))));
         }
     }
 
+    // Sixteen pixels p as countour_combine makes them, `line` marking
+    // those on a line. The mark is widened to a whole-pixel mask to combine
+    // the pixels with: a mask used on a load, once taken apart through
+    // general registers, stalls the loads around it.
+    template <int mode> [[gnu::always_inline]] GFX_AVX512 static __m512i combine(__m512i p, __mmask16 line)
+    {
+        const __m512i keep = _mm512_maskz_mov_epi32(line, _mm512_set1_epi32(-1));
+        if (mode == countour_alone)
+            return _mm512_and_si512(p, keep);
+        if (mode == countour_taken)
+            return _mm512_maskz_andnot_epi32(0xFFFF, keep, p);
+        return _mm512_adds_epu8(p, _mm512_and_si512(p, keep));
+    }
+
     // 64 pixels a step (after the head): a pixel whose neighbours share a
-    // band is black.
+    // band is black, or (by `mode`) kept, and a pixel on a line doubled or
+    // black. `out` may be `in`.
+    template <int mode = countour_alone>
     GFX_AVX512 static void marks(const uint32_t *in, uint32_t *out, const uint8_t *up, const uint8_t *mid,
                                  const uint8_t *down, size_t count, size_t head)
     {
-        const __m512i ones = _mm512_set1_epi32(-1);
         size_t i = std::min(head, count);
         if (i)
-            marks_part(in, out, up, mid, down, 0, i);
+            marks_part<mode>(in, out, up, mid, down, 0, i);
         for (; i + 64 <= count; i += 64) {
             const __m512i a = _mm512_loadu_si512(mid + i + 1);
-            // Each pixel's mark widened to a whole-pixel mask to AND the
-            // pixel with: a mask used on a load, once taken apart through
-            // general registers, stalls the loads around it.
             const __mmask64 line = _mm512_cmpneq_epi8_mask(a, _mm512_loadu_si512(up + i)) |
                                    _mm512_cmpneq_epi8_mask(a, _mm512_loadu_si512(down + i));
-            for (int q = 0; q < 4; q++) {
-                const __m512i keep = _mm512_maskz_mov_epi32((__mmask16)(line >> (16 * q)), ones);
-                _mm512_storeu_si512(out + i + 16 * q, _mm512_and_si512(_mm512_loadu_si512(in + i + 16 * q), keep));
-            }
+            for (int q = 0; q < 4; q++)
+                _mm512_storeu_si512(out + i + 16 * q,
+                                    combine<mode>(_mm512_loadu_si512(in + i + 16 * q), (__mmask16)(line >> (16 * q))));
         }
         if (i < count)
-            marks_part(in, out, up, mid, down, i, count - i);
+            marks_part<mode>(in, out, up, mid, down, i, count - i);
     }
 
     // Ring rows start so that the steps after the head read whole lines.
@@ -305,6 +344,96 @@ template <class K>
                      bands[(y + 1) % 3], count, head);
         }
     }
+}
+
+// ---- by brightness, in place ----
+
+// The frame's rows are overwritten as they are done, so a block cannot
+// work the bands of the rows on its edges out from the frame: the blocks
+// beside it write them. Those come from `edges`, worked out from the whole
+// frame before any block writes: edge k holds the bands of rows r - 1 and
+// r, r the first row of block k (h - 1 past the last block). A row's bands
+// are w + 1 long (the next row's first pixel is the last one's right
+// neighbour), so the frame is at most this wide.
+constexpr int32_t luma_in_place_widest = 4096;
+
+struct luma_in_place_job {
+    uint32_t *frame;
+    int32_t w, h, rows;
+    int64_t blocks;
+    luma_rule rule;
+    size_t head;
+    uint8_t *edges;      // 64-byte aligned
+    size_t edge_stride;  // bytes from one edge row to the next
+};
+
+// The first row of block k (h - 1 past the last).
+inline int32_t luma_block_first(const luma_in_place_job &job, int64_t k)
+{
+    return k >= job.blocks ? job.h - 1 : std::max((int32_t)(k * job.rows), 1);
+}
+
+// Row j (0: r - 1, 1: r) of edge k.
+template <class K> inline typename K::band_t *luma_edge(const luma_in_place_job &job, int64_t k, int j)
+{
+    return reinterpret_cast<typename K::band_t *>(job.edges + (size_t)(2 * k + j) * job.edge_stride) +
+           K::ring_shift(job.head);
+}
+
+// The bands of row y, w + 1 of them but on the last row.
+template <class K>
+[[gnu::always_inline]] inline void luma_row_bands(const luma_in_place_job &job, int32_t y, typename K::band_t *band)
+{
+    K::bands(job.frame + (size_t)y * job.w, (size_t)job.w + (y + 1 < job.h ? 1 : 0), job.rule, band, job.head);
+}
+
+// Edge k's two rows of bands, from the frame as it was.
+template <class K> [[gnu::always_inline]] inline void luma_edge_fill(const luma_in_place_job &job, int64_t k)
+{
+    const int32_t r = luma_block_first(job, k);
+    luma_row_bands<K>(job, r - 1, luma_edge<K>(job, k, 0));
+    luma_row_bands<K>(job, r, luma_edge<K>(job, k, 1));
+}
+
+// Block b's rows, written in place by `mode`. Its first row's and the row
+// above it's bands are edge b's, its last row's and the row below it's
+// edge b + 1's (the last row's reach the next block's first pixel); the
+// rows between are worked out from the frame, each before a row above it
+// is written.
+template <class K, int mode>
+[[gnu::always_inline]] inline void luma_block_in_place(const luma_in_place_job &job, int64_t b)
+{
+    const int32_t ya = luma_block_first(job, b), yb = luma_block_first(job, b + 1);
+    if (ya >= yb)
+        return;
+    alignas(64) typename K::band_t store[3][luma_in_place_widest + 128];
+    const typename K::band_t *up = luma_edge<K>(job, b, 0), *mid = luma_edge<K>(job, b, 1);
+    for (int32_t y = ya; y < yb; y++) {
+        const typename K::band_t *down;
+        if (y + 1 == yb) {
+            down = luma_edge<K>(job, b + 1, 1);
+        } else if (y + 2 == yb) {
+            down = luma_edge<K>(job, b + 1, 0);
+        } else {
+            typename K::band_t *band = store[(y + 1) % 3] + K::ring_shift(job.head);
+            luma_row_bands<K>(job, y + 1, band);
+            down = band;
+        }
+        uint32_t *row = job.frame + (size_t)y * job.w;
+        K::template marks<mode>(row, row, up, mid, down, (size_t)job.w, job.head);
+        up = mid;
+        mid = down;
+    }
+}
+
+// Block b of the job (`edges`: edge b's fill instead).
+template <class K, int mode>
+[[gnu::always_inline]] inline void luma_in_place_step(const luma_in_place_job &job, int64_t b, bool edges)
+{
+    if (edges)
+        luma_edge_fill<K>(job, b);
+    else
+        luma_block_in_place<K, mode>(job, b);
 }
 
 // ---- per colour ----
@@ -369,11 +498,21 @@ void rgb_run_portable(const uint8_t *frame, uint8_t *work, size_t from, size_t c
         rgb_run<true>(frame, work, from, count, row, rule.m);
 }
 
+template <int mode> void luma_in_place_portable(const luma_in_place_job &job, int64_t b, bool edges)
+{
+    luma_in_place_step<luma_plain, mode>(job, b, edges);
+}
+
 #if defined(__x86_64__)
 COUNTOUR_AVX2 void luma_block_avx2(const uint32_t *frame, uint32_t *work, int32_t w, int32_t h, int32_t ya,
                                    int32_t yb, const luma_rule &rule, size_t head)
 {
     luma_block<luma_avx2>(frame, work, w, h, ya, yb, rule, head);
+}
+
+template <int mode> COUNTOUR_AVX2 void luma_in_place_avx2(const luma_in_place_job &job, int64_t b, bool edges)
+{
+    luma_in_place_step<luma_avx2, mode>(job, b, edges);
 }
 
 // rgb_run with AVX2, 32 bytes a step: the bands in 16-bit lanes, their
@@ -423,6 +562,11 @@ GFX_AVX512 void luma_block_avx512(const uint32_t *frame, uint32_t *work, int32_t
                                   int32_t yb, const luma_rule &rule, size_t head)
 {
     luma_block<luma_wide>(frame, work, w, h, ya, yb, rule, head);
+}
+
+template <int mode> GFX_AVX512 void luma_in_place_avx512(const luma_in_place_job &job, int64_t b, bool edges)
+{
+    luma_in_place_step<luma_wide, mode>(job, b, edges);
 }
 
 // Sixty-four bytes a step: a byte is kept when the largest of its
@@ -503,6 +647,8 @@ void countour_clear_outside(uint32_t *work, int32_t w, int32_t h, int32_t y)
 } // namespace
 
 #if !defined(__x86_64__)
+#define luma_in_place_avx2 luma_in_place_portable
+#define luma_in_place_avx512 luma_in_place_portable
 #define luma_block_avx2 luma_block_portable
 #define luma_block_avx512 luma_block_portable
 #define rgb_run_avx2 rgb_run_portable
@@ -526,6 +672,49 @@ void posteffects_countour_luma(const uint32_t *frame, uint32_t *work, int32_t w,
         for (int32_t y = y0; y < y1; y++)
             countour_clear_outside(work, w, h, y);
     });
+}
+
+bool posteffects_countour_luma_in_place(uint32_t *frame, int32_t w, int32_t h, int32_t q, int32_t mode)
+{
+    if (w < 3 || h < 3 || w > luma_in_place_widest || mode < 0 || mode > 2)
+        return false;
+    using step_fn = void (*)(const luma_in_place_job &, int64_t, bool);
+    static constexpr step_fn portable[3] = {luma_in_place_portable<0>, luma_in_place_portable<1>,
+                                            luma_in_place_portable<2>};
+    static constexpr step_fn avx2[3] = {luma_in_place_avx2<0>, luma_in_place_avx2<1>, luma_in_place_avx2<2>};
+    static constexpr step_fn avx512[3] = {luma_in_place_avx512<0>, luma_in_place_avx512<1>,
+                                          luma_in_place_avx512<2>};
+    const step_fn step = gfx_isa_pick(portable[mode], avx2[mode], avx512[mode]);
+    luma_in_place_job job;
+    job.frame = frame;
+    job.w = w;
+    job.h = h;
+    job.rows = luma_block_rows(h);
+    job.blocks = (h + job.rows - 1) / job.rows;
+    job.rule = luma_rule_of(3 * (uint32_t)std::clamp(q, 1, 255));
+    job.head = (64 - (reinterpret_cast<uintptr_t>(frame) & 63)) % 64 / 4;
+    // Rows of bands as wide as the portable build's (four bytes a band),
+    // past the shift that lines them up, on whole cache lines. The store
+    // is the calling thread's, and only grows.
+    job.edge_stride = ((size_t)w * 4 + 4 + 63 + 256) / 64 * 64;
+    static thread_local std::vector<uint8_t> edge_store;
+    const size_t bytes = (size_t)(2 * (job.blocks + 1)) * job.edge_stride + 64;
+    if (edge_store.size() < bytes)
+        edge_store.resize(bytes);
+    job.edges = edge_store.data() + (64 - (reinterpret_cast<uintptr_t>(edge_store.data()) & 63)) % 64;
+    // The two pixels the run leaves out, as they were: the lines' frame
+    // holds black there, the others keep them.
+    uint32_t *left_out[2] = {frame + w, frame + (size_t)(h - 2) * w + w - 1};
+    const uint32_t kept[2] = {*left_out[0], *left_out[1]};
+    rows_for_dynamic(0, job.blocks + 1, 1, [&](int64_t k) { step(job, k, true); });
+    rows_for_dynamic(0, job.blocks, 1, [&](int64_t b) { step(job, b, false); });
+    for (int k = 0; k < 2; k++)
+        *left_out[k] = mode == countour_alone ? 0 : kept[k];
+    if (mode == countour_alone) {
+        std::memset(frame, 0, (size_t)w * 4);
+        std::memset(frame + (size_t)(h - 1) * w, 0, (size_t)w * 4);
+    }
+    return true;
 }
 
 void posteffects_countour_rgb(const uint32_t *frame, uint32_t *work, int32_t w, int32_t h, int32_t q)

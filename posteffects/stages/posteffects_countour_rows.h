@@ -18,6 +18,12 @@
 // its right, upper and lower neighbours do not all lie on the same side of
 // every threshold 3 q k (k >= 1, q 1..255).
 void posteffects_countour_luma(const uint32_t *frame, uint32_t *work, int32_t w, int32_t h, int32_t q);
+// By brightness, in the frame itself: `mode` 0 leaves the lines alone
+// (what posteffects_countour_luma writes), 1 adds them to the frame byte by
+// byte (at most 255), 2 takes them off (at least 0). False, the frame
+// untouched, for a frame wider than the in-place rows take (4096) or
+// smaller than 3 x 3.
+bool posteffects_countour_luma_in_place(uint32_t *frame, int32_t w, int32_t h, int32_t q, int32_t mode);
 // Per colour: a colour byte is kept when that byte of its four neighbours
 // does not lie on the same side of every threshold q k (k >= 1, q 1..255);
 // fourth bytes are 0.

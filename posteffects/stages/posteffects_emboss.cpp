@@ -177,6 +177,11 @@ void posteffects_stage_countour(source_ctx *ctx)
     uint32_t *work = posteffects_work_frame(ctx);
     if (variant != 0 || !work || x_res < 3 || y_res < 3)
         return;
+    // The lines written over the frame as they are found: the frame is
+    // read and written once, where the lines in the work frame and then
+    // the swap or the sum wrote a second frame (and read it again).
+    if (posteffects_countour_luma_in_place(static_cast<uint32_t *>(*ctx->frame), x_res, y_res, q, mode))
+        return;
     posteffects_countour_luma(static_cast<const uint32_t *>(*ctx->frame), work, x_res, y_res, q);
     lines_combine(ctx, work, mode);
 }

@@ -169,6 +169,53 @@ TEST(posteffects_countour_rows, every_build_meets_every_sum_and_byte_at_every_st
     }
 }
 
+TEST(posteffects_countour_rows, every_build_writes_each_mode_over_the_frame_itself)
+{
+    // In place, each block of rows takes the bands of its edge rows from
+    // before any block wrote: heights of one block and of several (a block
+    // is 16 to 64 rows), blocks of one row's remainder, widths below and
+    // past a vector step, frames starting off a cache line. One thread
+    // runs the blocks in order, so a block that read its edge rows after
+    // the block above wrote them would meet the written rows every time.
+    struct in_place_case {
+        int32_t w, h;
+        size_t shift;
+    };
+    const in_place_case cases[] = {{3, 3, 0}, {4, 5, 1}, {17, 17, 0}, {65, 33, 3}, {150, 130, 0},
+                                   {150, 129, 5}, {1000, 70, 0}, {33, 18, 15}};
+    isa_cap_guard guard;
+    one_thread alone;
+    for (const in_place_case &c : cases) {
+        frame_size_guard size(c.w, c.h);
+        const auto in = edge_frame(c.w, c.h, (uint32_t)(c.w * 7 + c.h));
+        std::vector<uint32_t> store(in.size() + 16);
+        uint32_t *frame = store.data() + c.shift;
+        for (int32_t q : {1, 16, 85, 255})
+            for (int32_t mode = 0; mode < 3; mode++) {
+                const auto want = countour_reference(in, q, mode);
+                for (int32_t level : isa_cap_guard::levels()) {
+                    guard.cap(level);
+                    std::copy(in.begin(), in.end(), frame);
+                    ASSERT_TRUE(posteffects_countour_luma_in_place(frame, c.w, c.h, q, mode));
+                    EXPECT_TRUE(std::equal(want.begin(), want.end(), frame))
+                        << c.w << "x" << c.h << " step " << q << " mode " << mode << " level " << level;
+                }
+            }
+    }
+}
+
+TEST(posteffects_countour_rows, the_in_place_lines_refuse_a_frame_wider_than_their_rows)
+{
+    // The caller then takes the work frame's way; the frame is untouched.
+    frame_size_guard size(4097, 3);
+    std::vector<uint32_t> frame = edge_frame(4097, 3, 5);
+    const auto before = frame;
+    EXPECT_FALSE(posteffects_countour_luma_in_place(frame.data(), 4097, 3, 16, 0));
+    EXPECT_EQ(frame, before);
+    frame_size_guard small(2, 2);
+    EXPECT_FALSE(posteffects_countour_luma_in_place(frame.data(), 2, 2, 16, 0));
+}
+
 TEST(posteffects_countour_rows, frames_below_3_x_3_stay_as_they_are)
 {
     isa_cap_guard guard;

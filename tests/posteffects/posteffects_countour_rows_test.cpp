@@ -174,7 +174,8 @@ TEST(posteffects_countour_rows, every_build_writes_each_mode_over_the_frame_itse
     // In place, each block of rows takes the bands of its edge rows from
     // before any block wrote: heights of one block and of several (a block
     // is 16 to 64 rows), blocks of one row's remainder, widths below and
-    // past a vector step, frames starting off a cache line. One thread
+    // past a vector step, frames starting off a cache line (the steps
+    // themselves, 1 and 2 among them, are the tests' above). One thread
     // runs the blocks in order, so a block that read its edge rows after
     // the block above wrote them would meet the written rows every time.
     struct in_place_case {
@@ -190,7 +191,7 @@ TEST(posteffects_countour_rows, every_build_writes_each_mode_over_the_frame_itse
         const auto in = edge_frame(c.w, c.h, (uint32_t)(c.w * 7 + c.h));
         std::vector<uint32_t> store(in.size() + 16);
         uint32_t *frame = store.data() + c.shift;
-        for (int32_t q : {1, 16, 85, 255})
+        for (int32_t q : {16, 85, 255})
             for (int32_t mode = 0; mode < 3; mode++) {
                 const auto want = countour_reference(in, q, mode);
                 for (int32_t level : isa_cap_guard::levels()) {

@@ -91,6 +91,10 @@ const bench_stage_case stage_cases[] = {
     {"strobo soft", posteffects_stage_strobo,
      [](posteffect_set &s) { s.strobo = 1, s.strobo_xfd = 1, s.strobo_delay = 255, s.strobo_dir = 1; },
      [](posteffect_set &s) { s.strobo_phase = 100; }},
+    {"countour luma 64 added", posteffects_stage_countour,
+     [](posteffect_set &s) { s.countour_step = 64, s.countour_type = 1; }},
+    {"countour rgb 64 added", posteffects_stage_countour,
+     [](posteffect_set &s) { s.countour_step = 64, s.countour_type = 4; }},
 };
 
 void bm_stage(benchmark::State &state)

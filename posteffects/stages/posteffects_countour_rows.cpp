@@ -457,28 +457,29 @@ template <bool by_one>
     return by_one ? x : (uint16_t)(((uint32_t)x * m) >> 16);
 }
 
-// The bytes from..from+count-1 of the frame, `row` bytes a row; whole
-// pixels.
-template <bool by_one>
-[[gnu::always_inline]] inline void rgb_run(const uint8_t *frame, uint8_t *work, size_t from, size_t count,
-                                           ptrdiff_t row, uint16_t m)
+// A row's `count` bytes (whole pixels) from `in` into `out` by `mode`
+// (countour_mode), the upper and lower neighbours' bytes at `up` and
+// `down`; in[-4..-1] and in[count..count+3] are the pixels beside the
+// row (the previous row's last, the next row's first). `out` is not `in`.
+template <bool by_one, int mode>
+[[gnu::always_inline]] inline void rgb_run(const uint8_t *up, const uint8_t *in, const uint8_t *down, uint8_t *out,
+                                           size_t count, uint16_t m)
 {
-    const uint8_t *in = frame + from;
-    uint8_t *out = work + from;
 #pragma GCC ivdep
     for (ptrdiff_t j = 0; j < (ptrdiff_t)count; j++) {
-        const uint8_t l = in[j - 4], r = in[j + 4], u = in[j - row], d = in[j + row];
+        const uint8_t l = in[j - 4], r = in[j + 4], u = up[j], d = down[j];
         const uint8_t lo = std::min(std::min(l, r), std::min(u, d)), hi = std::max(std::max(l, r), std::max(u, d));
         const uint8_t kept = rgb_band<by_one>(lo, m) != rgb_band<by_one>(hi, m);
         out[j] = (uint8_t)(in[j] & -kept);
     }
-    // The fourth bytes, marked or not, are black: a second pass over the
-    // run just written (still in the nearest cache) keeps the loop above
-    // free of a per-byte position test, which would hold it to narrow
-    // vectors.
+    // The fourth bytes are never lines, and the mode: a second pass over
+    // the run just written (still in the nearest cache) keeps the loop
+    // above free of a per-byte position test, which would hold it to
+    // narrow vectors.
     uint32_t *px = reinterpret_cast<uint32_t *>(out);
+    const uint32_t *source = reinterpret_cast<const uint32_t *>(in);
     for (size_t i = 0; i < count / 4; i++)
-        px[i] &= 0x00FFFFFFu;
+        px[i] = countour_combine<mode>(source[i], px[i] & 0x00FFFFFFu);
 }
 
 // ---- the builds ----
@@ -489,13 +490,14 @@ void luma_block_portable(const uint32_t *frame, uint32_t *work, int32_t w, int32
     luma_block<luma_plain>(frame, work, w, h, ya, yb, rule, head);
 }
 
-void rgb_run_portable(const uint8_t *frame, uint8_t *work, size_t from, size_t count, ptrdiff_t row,
+template <int mode>
+void rgb_run_portable(const uint8_t *up, const uint8_t *in, const uint8_t *down, uint8_t *out, size_t count,
                       const rgb_rule &rule)
 {
     if (rule.m)
-        rgb_run<false>(frame, work, from, count, row, rule.m);
+        rgb_run<false, mode>(up, in, down, out, count, rule.m);
     else
-        rgb_run<true>(frame, work, from, count, row, rule.m);
+        rgb_run<true, mode>(up, in, down, out, count, rule.m);
 }
 
 template <int mode> void luma_in_place_portable(const luma_in_place_job &job, int64_t b, bool edges)
@@ -518,20 +520,17 @@ template <int mode> COUNTOUR_AVX2 void luma_in_place_avx2(const luma_in_place_jo
 // rgb_run with AVX2, 32 bytes a step: the bands in 16-bit lanes, their
 // matches packed back to bytes, the fourth bytes cleared in the same step
 // by a mask; the last bytes of the run (whole pixels) through rgb_run.
-template <bool by_one>
-COUNTOUR_AVX2 void rgb_run_avx2_steps(const uint8_t *frame, uint8_t *work, size_t from, size_t count,
-                                      ptrdiff_t row, uint16_t m)
+template <bool by_one, int mode>
+COUNTOUR_AVX2 void rgb_run_avx2_steps(const uint8_t *up, const uint8_t *in, const uint8_t *down, uint8_t *out,
+                                      size_t count, uint16_t m)
 {
-    const uint8_t *in = frame + from;
-    uint8_t *out = work + from;
     const __m256i one = _mm256_set1_epi8(1), zero = _mm256_setzero_si256(), mv = _mm256_set1_epi16((short)m);
     const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
-    auto at = [&](ptrdiff_t j) COUNTOUR_AVX2 { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + j)); };
+    auto at = [](const uint8_t *p) COUNTOUR_AVX2 { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)); };
     auto band = [&](__m256i x) COUNTOUR_AVX2 { return by_one ? x : _mm256_mulhi_epu16(x, mv); };
     size_t j = 0;
     for (; j + 32 <= count; j += 32) {
-        const ptrdiff_t i = (ptrdiff_t)j;
-        const __m256i l = at(i - 4), r = at(i + 4), u = at(i - row), d = at(i + row);
+        const __m256i p = at(in + j), l = at(in + j - 4), r = at(in + j + 4), u = at(up + j), d = at(down + j);
         // max(v, 1) - 1 of the smallest and the largest neighbour.
         const __m256i lo = _mm256_subs_epu8(_mm256_min_epu8(_mm256_min_epu8(l, r), _mm256_min_epu8(u, d)), one);
         const __m256i hi = _mm256_subs_epu8(_mm256_max_epu8(_mm256_max_epu8(l, r), _mm256_max_epu8(u, d)), one);
@@ -542,20 +541,24 @@ COUNTOUR_AVX2 void rgb_run_avx2_steps(const uint8_t *frame, uint8_t *work, size_
             same = _mm256_packs_epi16(
                 _mm256_cmpeq_epi16(band(_mm256_unpacklo_epi8(lo, zero)), band(_mm256_unpacklo_epi8(hi, zero))),
                 _mm256_cmpeq_epi16(band(_mm256_unpackhi_epi8(lo, zero)), band(_mm256_unpackhi_epi8(hi, zero))));
+        const __m256i kept = _mm256_and_si256(_mm256_andnot_si256(same, p), colour);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + j),
-                            _mm256_and_si256(_mm256_andnot_si256(same, at(i)), colour));
+                            mode == countour_alone   ? kept
+                            : mode == countour_taken ? _mm256_xor_si256(p, kept)
+                                                     : _mm256_adds_epu8(p, kept));
     }
     if (j < count)
-        rgb_run<by_one>(frame, work, from + j, count - j, row, m);
+        rgb_run<by_one, mode>(up + j, in + j, down + j, out + j, count - j, m);
 }
 
-COUNTOUR_AVX2 void rgb_run_avx2(const uint8_t *frame, uint8_t *work, size_t from, size_t count, ptrdiff_t row,
-                                const rgb_rule &rule)
+template <int mode>
+COUNTOUR_AVX2 void rgb_run_avx2(const uint8_t *up, const uint8_t *in, const uint8_t *down, uint8_t *out,
+                                size_t count, const rgb_rule &rule)
 {
     if (rule.m)
-        rgb_run_avx2_steps<false>(frame, work, from, count, row, rule.m);
+        rgb_run_avx2_steps<false, mode>(up, in, down, out, count, rule.m);
     else
-        rgb_run_avx2_steps<true>(frame, work, from, count, row, rule.m);
+        rgb_run_avx2_steps<true, mode>(up, in, down, out, count, rule.m);
 }
 
 GFX_AVX512 void luma_block_avx512(const uint32_t *frame, uint32_t *work, int32_t w, int32_t h, int32_t ya,
@@ -596,16 +599,15 @@ GFX_AVX512 inline __m512i rgb_wide(const uint8_t *in, ptrdiff_t at, ptrdiff_t n)
     return _mm512_maskz_loadu_epi8(rgb_span(-4 - at, n + 4 - at), in + at);
 }
 
-// The steps fall on whole cache lines (a frame need not start on one):
-// the left and right neighbours come from the row's own steps, shifted by
-// a pixel, rather than from loads across two lines.
-GFX_AVX512 void rgb_run_avx512(const uint8_t *frame, uint8_t *work, size_t from, size_t count, ptrdiff_t row,
-                               const rgb_rule &rule)
+// The steps fall on whole cache lines of `in` (a frame need not start on
+// one): the left and right neighbours come from the row's own steps,
+// shifted by a pixel, rather than from loads across two lines.
+template <int mode>
+GFX_AVX512 void rgb_run_avx512(const uint8_t *up, const uint8_t *in, const uint8_t *down, uint8_t *out,
+                               size_t count, const rgb_rule &rule)
 {
     __m512i top[4];
     gfx_table_load(top, rule.top);
-    const uint8_t *in = frame + from;
-    uint8_t *out = work + from;
     const ptrdiff_t n = (ptrdiff_t)count, first = -(ptrdiff_t)(reinterpret_cast<uintptr_t>(in) & 63);
     // The row's pixels and the one on each side: the previous row's last,
     // the next row's first.
@@ -615,18 +617,21 @@ GFX_AVX512 void rgb_run_avx512(const uint8_t *frame, uint8_t *work, size_t from,
         __m512i next, u, d;
         if (k == ~0ull && at + 128 <= n + 4) {
             next = _mm512_loadu_si512(in + at + 64);
-            u = _mm512_loadu_si512(in + at - row), d = _mm512_loadu_si512(in + at + row);
+            u = _mm512_loadu_si512(up + at), d = _mm512_loadu_si512(down + at);
         } else {
             next = rgb_wide(in, at + 64, n);
-            u = _mm512_maskz_loadu_epi8(k, in + at - row), d = _mm512_maskz_loadu_epi8(k, in + at + row);
+            u = _mm512_maskz_loadu_epi8(k, up + at), d = _mm512_maskz_loadu_epi8(k, down + at);
         }
         const __m512i l = _mm512_maskz_alignr_epi32(0xFFFF, cur, prev, 15);
         const __m512i r = _mm512_maskz_alignr_epi32(0xFFFF, next, cur, 1);
         const __m512i lines = _mm512_maskz_mov_epi8(rgb_kept64(k, top, l, r, u, d), cur);
+        const __m512i result = mode == countour_alone   ? lines
+                               : mode == countour_taken ? _mm512_xor_si512(cur, lines)
+                                                        : _mm512_adds_epu8(cur, lines);
         if (k == ~0ull)
-            _mm512_storeu_si512(out + at, lines);
+            _mm512_storeu_si512(out + at, result);
         else
-            _mm512_mask_storeu_epi8(out + at, k, lines);
+            _mm512_mask_storeu_epi8(out + at, k, result);
         prev = cur, cur = next;
     }
 }
@@ -642,6 +647,18 @@ void countour_clear_outside(uint32_t *work, int32_t w, int32_t h, int32_t y)
         work[(size_t)w] = 0;
     if (y == h - 2)
         work[(size_t)(h - 2) * w + w - 1] = 0;
+}
+
+// The pixels countour_clear_outside clears, from `frame`.
+void countour_outside_from(uint32_t *work, const uint32_t *frame, int32_t w, int32_t h, int32_t y)
+{
+    const size_t at = (size_t)y * w;
+    if (y == 0 || y == h - 1)
+        std::memcpy(work + at, frame + at, (size_t)w * 4);
+    if (y == 1)
+        work[at] = frame[at];
+    if (y == h - 2)
+        work[at + w - 1] = frame[at + w - 1];
 }
 
 } // namespace
@@ -717,7 +734,7 @@ bool posteffects_countour_luma_in_place(uint32_t *frame, int32_t w, int32_t h, i
     return true;
 }
 
-void posteffects_countour_rgb(const uint32_t *frame, uint32_t *work, int32_t w, int32_t h, int32_t q)
+void posteffects_countour_rgb(const uint32_t *frame, uint32_t *work, int32_t w, int32_t h, int32_t q, int32_t mode)
 {
     const int32_t step = std::clamp(q, 1, 255);
     rgb_rule rule;
@@ -725,13 +742,22 @@ void posteffects_countour_rgb(const uint32_t *frame, uint32_t *work, int32_t w, 
     // The top of each value's band: the largest value in it.
     for (int32_t v = 0; v < 256; v++)
         rule.top[v] = (uint8_t)std::min(255, ((std::max(v, 1) - 1) / step + 1) * step);
-    const auto run = gfx_isa_pick(rgb_run_portable, rgb_run_avx2, rgb_run_avx512);
+    using run_fn = void (*)(const uint8_t *, const uint8_t *, const uint8_t *, uint8_t *, size_t, const rgb_rule &);
+    static constexpr run_fn runs[3][3] = {{rgb_run_portable<0>, rgb_run_portable<1>, rgb_run_portable<2>},
+                                          {rgb_run_avx2<0>, rgb_run_avx2<1>, rgb_run_avx2<2>},
+                                          {rgb_run_avx512<0>, rgb_run_avx512<1>, rgb_run_avx512<2>}};
+    mode = std::clamp(mode, 0, 2);
+    const run_fn run = gfx_isa_pick(runs[0][mode], runs[1][mode], runs[2][mode]);
     const uint8_t *in = reinterpret_cast<const uint8_t *>(frame);
     uint8_t *out = reinterpret_cast<uint8_t *>(work);
     const size_t row = (size_t)w * 4;
     rows_for_dynamic(0, h, 8, [&](int64_t y) {
+        const size_t at = (size_t)y * row;
         if (y > 0 && y < h - 1)
-            run(in, out, (size_t)y * row, row, (ptrdiff_t)row, rule);
+            run(in + at - row, in + at, in + at + row, out + at, row, rule);
         countour_clear_outside(work, w, h, (int32_t)y);
+        // Outside the run there are no lines: the frame as it is.
+        if (mode != countour_alone)
+            countour_outside_from(work, frame, w, h, (int32_t)y);
     });
 }

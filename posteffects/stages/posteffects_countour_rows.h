@@ -26,5 +26,8 @@ void posteffects_countour_luma(const uint32_t *frame, uint32_t *work, int32_t w,
 bool posteffects_countour_luma_in_place(uint32_t *frame, int32_t w, int32_t h, int32_t q, int32_t mode);
 // Per colour: a colour byte is kept when that byte of its four neighbours
 // does not lie on the same side of every threshold q k (k >= 1, q 1..255);
-// fourth bytes are 0.
-void posteffects_countour_rgb(const uint32_t *frame, uint32_t *work, int32_t w, int32_t h, int32_t q);
+// fourth bytes are 0. With `mode` 1 or 2 (as in
+// posteffects_countour_luma_in_place) `work` gets the frame with the lines
+// added or taken off instead, every fourth byte the frame's.
+void posteffects_countour_rgb(const uint32_t *frame, uint32_t *work, int32_t w, int32_t h, int32_t q,
+                              int32_t mode = 0);

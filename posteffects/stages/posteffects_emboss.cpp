@@ -158,11 +158,14 @@ void posteffects_outline_rgb(void **frame_ref, int32_t slot, int32_t step, int32
     uint32_t *work = static_cast<uint32_t *>(frame_pool[pool_scratch + slot]);
     if (!work)
         return;
-    posteffects_countour_rgb(static_cast<const uint32_t *>(*frame_ref), work, x_res, y_res, step);
+    // The work frame takes the frame with the lines already added or taken
+    // off, in the pass that finds them, and becomes the frame.
+    posteffects_countour_rgb(static_cast<const uint32_t *>(*frame_ref), work, x_res, y_res, step,
+                             mode == 0 ? 0 : mode == 1 ? 1 : 2);
     source_ctx ctx{};
     ctx.slot = (uint8_t)slot;
     ctx.frame = frame_ref;
-    lines_combine(&ctx, work, mode);
+    posteffects_swap_work(&ctx);
 }
 
 void posteffects_stage_countour(source_ctx *ctx)

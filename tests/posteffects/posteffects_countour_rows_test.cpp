@@ -71,6 +71,13 @@ TEST(posteffects_countour_rows, every_build_writes_the_reference_lines_into_ever
                 std::fill(work.begin(), work.end(), 0xDEADBEEFu);
                 posteffects_countour_rgb(in.data(), work.data(), c.w, c.h, q);
                 EXPECT_EQ(work, rgb) << c.w << "x" << c.h << " rgb step " << q << " level " << level;
+                // The lines added and taken off in the same pass.
+                for (int32_t mode : {1, 2}) {
+                    std::fill(work.begin(), work.end(), 0xDEADBEEFu);
+                    posteffects_countour_rgb(in.data(), work.data(), c.w, c.h, q, mode);
+                    EXPECT_EQ(work, countour_reference(in, q, 3 + mode))
+                        << c.w << "x" << c.h << " rgb step " << q << " mode " << mode << " level " << level;
+                }
             }
         }
     }

@@ -638,27 +638,30 @@ GFX_AVX512 void rgb_run_avx512(const uint8_t *up, const uint8_t *in, const uint8
 #endif
 
 // Rows 0 and h - 1 and the two pixels the run leaves out, (0, 1) and
-// (w - 1, h - 2), are black.
-void countour_clear_outside(uint32_t *work, int32_t w, int32_t h, int32_t y)
-{
-    if (y == 0 || y == h - 1)
-        std::memset(work + (size_t)y * w, 0, (size_t)w * 4);
-    if (y == 1)
-        work[(size_t)w] = 0;
-    if (y == h - 2)
-        work[(size_t)(h - 2) * w + w - 1] = 0;
-}
-
-// The pixels countour_clear_outside clears, from `frame`.
-void countour_outside_from(uint32_t *work, const uint32_t *frame, int32_t w, int32_t h, int32_t y)
+// (w - 1, h - 2), hold no lines: black, or with `frame` (the lines added
+// or taken off) the frame's pixels.
+void countour_outside(uint32_t *work, const uint32_t *frame, int32_t w, int32_t h, int32_t y)
 {
     const size_t at = (size_t)y * w;
+    auto take = [&](size_t from, size_t count) {
+        if (frame)
+            std::memcpy(work + from, frame + from, count * 4);
+        else
+            std::memset(work + from, 0, count * 4);
+    };
     if (y == 0 || y == h - 1)
-        std::memcpy(work + at, frame + at, (size_t)w * 4);
+        take(at, (size_t)w);
     if (y == 1)
-        work[at] = frame[at];
+        take(at, 1);
     if (y == h - 2)
-        work[at + w - 1] = frame[at + w - 1];
+        take(at + w - 1, 1);
+}
+
+// The pixels before the frame's first whole cache line: where the width
+// is a multiple of 16, every row's.
+size_t countour_head(const uint32_t *frame)
+{
+    return (64 - (reinterpret_cast<uintptr_t>(frame) & 63)) % 64 / 4;
 }
 
 } // namespace
@@ -677,9 +680,7 @@ void posteffects_countour_luma(const uint32_t *frame, uint32_t *work, int32_t w,
     const luma_rule rule = luma_rule_of(3 * (uint32_t)std::clamp(q, 1, 255));
     const auto block = gfx_isa_pick(luma_block_portable, luma_block_avx2, luma_block_avx512);
     const int32_t rows = luma_block_rows(h);
-    // The pixels before the first whole cache line of the frame: where
-    // the width is a multiple of 16, every row's.
-    const size_t head = (64 - (reinterpret_cast<uintptr_t>(frame) & 63)) % 64 / 4;
+    const size_t head = countour_head(frame);
     const int64_t blocks = (h + rows - 1) / rows;
     rows_for_dynamic(0, blocks, 1, [&](int64_t b) {
         const int32_t y0 = (int32_t)b * rows, y1 = std::min(y0 + rows, h);
@@ -687,7 +688,7 @@ void posteffects_countour_luma(const uint32_t *frame, uint32_t *work, int32_t w,
         if (ya < yb)
             block(frame, work, w, h, ya, yb, rule, head);
         for (int32_t y = y0; y < y1; y++)
-            countour_clear_outside(work, w, h, y);
+            countour_outside(work, nullptr, w, h, y);
     });
 }
 
@@ -709,7 +710,7 @@ bool posteffects_countour_luma_in_place(uint32_t *frame, int32_t w, int32_t h, i
     job.rows = luma_block_rows(h);
     job.blocks = (h + job.rows - 1) / job.rows;
     job.rule = luma_rule_of(3 * (uint32_t)std::clamp(q, 1, 255));
-    job.head = (64 - (reinterpret_cast<uintptr_t>(frame) & 63)) % 64 / 4;
+    job.head = countour_head(frame);
     // Rows of bands as wide as the portable build's (four bytes a band),
     // past the shift that lines them up, on whole cache lines. The store
     // is the calling thread's, and only grows.
@@ -755,9 +756,6 @@ void posteffects_countour_rgb(const uint32_t *frame, uint32_t *work, int32_t w, 
         const size_t at = (size_t)y * row;
         if (y > 0 && y < h - 1)
             run(in + at - row, in + at, in + at + row, out + at, row, rule);
-        countour_clear_outside(work, w, h, (int32_t)y);
-        // Outside the run there are no lines: the frame as it is.
-        if (mode != countour_alone)
-            countour_outside_from(work, frame, w, h, (int32_t)y);
+        countour_outside(work, mode == countour_alone ? nullptr : frame, w, h, (int32_t)y);
     });
 }

@@ -7,6 +7,7 @@
 // touches only what it was given until then.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -17,6 +18,7 @@ struct load_job {
     load_job &operator=(const load_job &) = delete;
 
     std::thread thread;
+    std::atomic<bool> running{false};  // set before the work starts, cleared when it ends
 };
 
 // Waits for the job's work, if any runs.
@@ -35,5 +37,16 @@ inline load_job::~load_job()
 inline void load_job_start(load_job &job, std::function<void()> work)
 {
     load_job_wait(job);
-    job.thread = std::thread(std::move(work));
+    job.running.store(true, std::memory_order_relaxed);
+    job.thread = std::thread([&job, work = std::move(work)] {
+        work();
+        job.running.store(false, std::memory_order_release);
+    });
+}
+
+// Whether the job's work has ended (or none was started): a wait would not
+// block.
+inline bool load_job_done(const load_job &job)
+{
+    return !job.running.load(std::memory_order_acquire);
 }

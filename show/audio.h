@@ -35,6 +35,9 @@ int audio_sound_slot_open(int slot, const char *file);
 // same name takes its samples, waiting for the rest of the decoding. A
 // quit stops the decoding between blocks.
 void audio_sound_decode_ahead(const char *file);
+// Whether that decoding of `file` has ended, so that its open would not
+// wait (false when none was started for that name).
+bool audio_sound_decode_ahead_ready(const char *file);
 // Waits for that decoding and forgets it (the shut-down; tests).
 void audio_sound_decode_ahead_drop();
 // Stops and empties an active slot.

@@ -116,6 +116,11 @@ void audio_sound_decode_ahead(const char *file)
     load_job_start(ahead_job, [name = ahead_name] { ahead_ok = audio_decode(name, ahead_pcm); });
 }
 
+bool audio_sound_decode_ahead_ready(const char *file)
+{
+    return file && !ahead_name.empty() && ahead_name == text_lower(file) && load_job_done(ahead_job);
+}
+
 void audio_sound_decode_ahead_drop()
 {
     load_job_wait(ahead_job);

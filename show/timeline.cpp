@@ -159,11 +159,32 @@ static void timeline_read_file()
     confman_close(confman_timeline);
 }
 
+// Set when the music was opened ahead of the timeline's start-up, which
+// then keeps it as it is (running, or failed and logged once).
+static bool timeline_music_opened_ahead;
+
+bool timeline_music_open_ahead()
+{
+    if (timeline_music_opened_ahead || !config_has("timeline_music") ||
+        !audio_sound_decode_ahead_ready(config_value("timeline_music")))
+        return false;
+    timeline_state.music_loaded = 0;
+    timeline_state.music_on = 0;
+    timeline_music_open();
+    timeline_music_opened_ahead = true;
+    return true;
+}
+
 void timeline_init()
 {
+    timeline_state_record ahead = timeline_state;
     timeline_state = timeline_state_record{};
-    if (config_has("timeline_music"))
+    if (std::exchange(timeline_music_opened_ahead, false)) {
+        timeline_state.music_loaded = ahead.music_loaded;
+        timeline_state.music_on = ahead.music_on;
+    } else if (config_has("timeline_music")) {
         timeline_music_open();
+    }
     if (config_has("timeline_js")) {
         timeline_run_script();
         return;
@@ -295,5 +316,6 @@ void timeline_reset()
     }
     timeline_count = 0;
     timeline_state = timeline_state_record{};
+    timeline_music_opened_ahead = false;
     confman_timeline.default_file = "timeline.ctd";
 }

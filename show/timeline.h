@@ -42,8 +42,14 @@ extern int32_t timeline_cursor_time;
 extern CScriptInterpreter *timeline_interpreter;
 inline constexpr int timeline_music_slot = 7;
 
-// Start-up: the timeline music, then the script or the table file.
+// Start-up: the timeline music (unless it was opened ahead), then the
+// script or the table file.
 void timeline_init();
+// Opens the timeline music ahead of timeline_init once its decoding ahead
+// has ended (audio_sound_decode_ahead), so that it can start sooner; does
+// nothing and waits for nothing before that, or when it was opened ahead
+// already. True when it opened it now (loaded, or failed and logged).
+bool timeline_music_open_ahead();
 // Creates the interpreter on first use, clears the table and runs the
 // script named by "timeline_js".
 void timeline_run_script();

@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "core/crand.h"
 #include "core/core_state.h"
+#include "core/engine/engine_prelude.h"
 #include "core/engine/engine_restart.h"
 #include "core/engine_clock.h"
 #include "core/engine/engine_frames.h"
@@ -170,19 +171,25 @@ static void settings_render_threads(engine_settings_record &s)
 static void settings_modules(const engine_settings_record &s)
 {
     // The loading screen draws meanwhile: a short pause after each module.
+    // Between them, the timeline music's silent prelude begins as soon as
+    // the music is decoded, rather than after the last module.
     gfxlib_calls.fft_init = audio_fft_init;
     gfxlib_calls.datetime_stamp = records_format_datetime;
     load_step_run("gfxlib", [&] { gfxlib_init(s.gui_visible != 0); });
+    engine_prelude_begin_ahead();
     plat_sleep_ms(1);
     load_step_run("fonts", gfx_ttf_init);
     plat_sleep_ms(1);
     load_step_run("faders", mixer_faders_init);
+    engine_prelude_begin_ahead();
     plat_sleep_ms(1);
     load_step_run("mixer", [] {
         mixer_init();
         mixer_reset();
     });
+    engine_prelude_begin_ahead();
     load_step_run("quenda", quenda_init);
+    engine_prelude_begin_ahead();
     plat_sleep_ms(1);
     plat_sleep_ms(1);
     midi_conductor = midi_conductor_calls{

@@ -22,6 +22,14 @@ void engine_prelude_begin()
     prelude_running = true;
 }
 
+void engine_prelude_begin_ahead()
+{
+    if (prelude_running || engine_state == engine_quitting)
+        return;
+    if (timeline_music_open_ahead())
+        engine_prelude_begin();
+}
+
 void engine_prelude_finish()
 {
     engine_prelude_begin();

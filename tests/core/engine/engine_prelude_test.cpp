@@ -9,6 +9,8 @@
 #include "support/test_fixtures.h"
 
 #include <cstdint>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -98,6 +100,74 @@ TEST_F(engine_prelude, the_music_runs_silent_two_seconds_in_all_then_stops_at_fu
         audio_sound_slots_close_all();
         timeline_reset();
     }
+}
+
+// Waits for the music's decoding ahead to end: the event the ahead begin
+// looks for.
+void wait_decoded(const char *file)
+{
+    while (!audio_sound_decode_ahead_ready(file))
+        std::this_thread::yield();
+}
+
+TEST_F(engine_prelude, begins_ahead_once_the_music_is_decoded_and_the_timeline_keeps_it_running)
+{
+    pack_fixture pack({{"tone.wav", sound_wav(4)}, text_member("t.js", "")});
+    config_add_line("timeline_music=Tone.wav");
+    config_add_line("timeline_js=t.js");
+    fake_now = 1000;
+    fake_step = 0;
+
+    // Nothing decoded ahead: nothing opens, nothing waits.
+    engine_prelude_begin_ahead();
+    EXPECT_FALSE(engine_prelude_running());
+    EXPECT_FALSE(timeline_music_loaded());
+
+    audio_sound_decode_ahead("Tone.wav");
+    wait_decoded("Tone.wav");
+    engine_prelude_begin_ahead();
+    ASSERT_TRUE(engine_prelude_running());
+    int64_t position = 0;
+    EXPECT_EQ(mix_one(position), 0);   // running, silent
+    EXPECT_EQ(position, 1);
+
+    // The timeline's own start-up keeps the music as it runs: opened again,
+    // it would stand stopped at 0.
+    timeline_init();
+    EXPECT_TRUE(timeline_music_loaded());
+    EXPECT_TRUE(engine_prelude_running());
+    EXPECT_EQ(mix_one(position), 0);
+    EXPECT_EQ(position, 2);
+
+    fake_step = 500;
+    engine_prelude_finish();
+    EXPECT_FALSE(engine_prelude_running());
+    EXPECT_GE(fake_last - 1000, 2000u);
+
+    // Opened ahead once: the next start-up of the timeline opens it afresh.
+    audio_sound_slot_play(timeline_music_slot);
+    EXPECT_EQ(mix_one(position), sound_second_value(0));
+    EXPECT_EQ(position, 3);
+    timeline_init();
+    EXPECT_TRUE(timeline_music_loaded());
+    EXPECT_EQ(audio_sound_slot_position(timeline_music_slot), 0);
+}
+
+TEST_F(engine_prelude, music_that_fails_to_decode_ahead_is_reported_once)
+{
+    pack_fixture pack({text_member("t.js", "")});
+    config_add_line("timeline_music=missing.wav");
+    config_add_line("timeline_js=t.js");
+    audio_sound_decode_ahead("missing.wav");
+    wait_decoded("missing.wav");
+    engine_prelude_begin_ahead();
+    EXPECT_FALSE(engine_prelude_running());
+    timeline_init();
+    EXPECT_FALSE(timeline_music_loaded());
+    int errors = 0;
+    for (const std::string &line : log.lines())
+        errors += line.find("error init sound file: missing.wav") != std::string::npos;
+    EXPECT_EQ(errors, 1);
 }
 
 TEST_F(engine_prelude, without_timeline_music_nothing_runs_and_nothing_waits)

@@ -22,8 +22,12 @@
 // (before main and before any constructor of the program), and has no
 // call to change them afterwards: plat_waits_choose therefore sets
 // OMP_WAIT_POLICY=passive and starts the program again in place (execv of
-// /proc/self/exe with the same words; a few milliseconds), so that team
+// /proc/self/exe with the same words; the program's 160 libraries load a
+// second time, 0.1 to 0.17 s of the start-up here), so that team
 // never spins on processors the pool or other programs need.
+// (A function in the program's pre-initialisation array runs before
+// libgomp's start, but the C library sets its environment afresh after it:
+// a variable set there never reaches libgomp.)
 //
 // A user's own OMP_WAIT_POLICY or GOMP_SPINCOUNT wins: then nothing is set
 // and nothing started again, the pool stays idle and every loop runs on

@@ -80,6 +80,8 @@ void posteffects_stage_nega(source_ctx *ctx)
 {
     uint32_t *frame = posteffects_frame_of(ctx);
     posteffects_for_rows([frame](int32_t, size_t begin, size_t end) {
+        if (posteffects_wide_nega(frame + begin, end - begin))
+            return;
         for (size_t i = begin; i < end; i++)
             frame[i] ^= 0x00FFFFFFu;
     });

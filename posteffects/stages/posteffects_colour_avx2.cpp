@@ -153,6 +153,12 @@ AVX2_TARGET void posteffects_avx2_gray(uint32_t *px, size_t n)
     avx2_run(px, n, [&](__m256i p) AVX2_TARGET { return _mm256_shuffle_epi8(avx2_luma(p), spread); });
 }
 
+AVX2_TARGET void posteffects_avx2_nega(uint32_t *px, size_t n)
+{
+    const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+    avx2_run(px, n, [&](__m256i p) AVX2_TARGET { return _mm256_xor_si256(p, colour); });
+}
+
 namespace {
 
 // The shuffle that puts, in every pixel, byte which[c] at byte c (the
@@ -218,5 +224,6 @@ void posteffects_avx2_posterize(uint32_t *, size_t, int32_t) {}
 void posteffects_avx2_invert_toward(uint32_t *, size_t, int32_t) {}
 void posteffects_avx2_saturation(uint32_t *, size_t, int32_t) {}
 void posteffects_avx2_gray(uint32_t *, size_t) {}
+void posteffects_avx2_nega(uint32_t *, size_t) {}
 void posteffects_avx2_hue_rule(uint32_t *, size_t, int32_t, int32_t) {}
 #endif

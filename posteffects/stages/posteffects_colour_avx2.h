@@ -26,6 +26,8 @@ void posteffects_avx2_levels(uint32_t *px, size_t n, uint32_t lr, uint32_t lg, u
 void posteffects_avx2_saturation(uint32_t *px, size_t n, int32_t s);
 // Every byte the pixel's luma.
 void posteffects_avx2_gray(uint32_t *px, size_t n);
+// Every colour byte v to 255 - v; the fourth byte stays.
+void posteffects_avx2_nega(uint32_t *px, size_t n);
 // The hue turn by k (0..127) in `third` (0..2) where coltab's rows k and
 // 127 - k follow their file rule: the bytes of posteffects_stage_hue.
 void posteffects_avx2_hue_rule(uint32_t *px, size_t n, int32_t k, int32_t third);

@@ -89,6 +89,12 @@ GFX_AVX512 void wide_gray(uint32_t *px, size_t n)
     wide_run(px, n, [&](__m512i p) GFX_AVX512 { return _mm512_shuffle_epi8(wide_luma(p), spread); });
 }
 
+GFX_AVX512 void wide_nega(uint32_t *px, size_t n)
+{
+    const __m512i colour = _mm512_set1_epi32(0x00FFFFFF);
+    wide_run(px, n, [&](__m512i p) GFX_AVX512 { return _mm512_xor_si512(p, colour); });
+}
+
 } // namespace
 #else
 // No wider clones here: never called, wide_when_allowed says no first.
@@ -97,6 +103,7 @@ void wide_table_bytes(uint32_t *, size_t, const uint8_t *) {}
 void wide_levels(uint32_t *, size_t, uint32_t, uint32_t, uint32_t) {}
 void wide_saturation(uint32_t *, size_t, int32_t) {}
 void wide_gray(uint32_t *, size_t) {}
+void wide_nega(uint32_t *, size_t) {}
 } // namespace
 #endif
 
@@ -150,4 +157,9 @@ bool posteffects_wide_saturation(uint32_t *px, size_t n, int32_t s)
 bool posteffects_wide_gray(uint32_t *px, size_t n)
 {
     return wide_when_allowed([&] { wide_gray(px, n); }, [&] { posteffects_avx2_gray(px, n); });
+}
+
+bool posteffects_wide_nega(uint32_t *px, size_t n)
+{
+    return wide_when_allowed([&] { wide_nega(px, n); }, [&] { posteffects_avx2_nega(px, n); });
 }

@@ -1,5 +1,5 @@
 // The AVX-512 and AVX2 clones of the per-pixel colour loops (GAMMA,
-// POSTERIZE and STROBO's byte tables, LEVELS, SATURATION, GRAY). Each takes
+// POSTERIZE and STROBO's byte tables, LEVELS, SATURATION, GRAY, NEGA). Each takes
 // a run of `n` pixels in place and gives the portable loop's bytes; each
 // returns false, having done nothing, where the processor (or the cap in
 // gfxlib/gfx_isa.h) allows neither, and the caller runs its portable loop.
@@ -26,3 +26,5 @@ bool posteffects_wide_levels(uint32_t *px, size_t n, uint32_t lr, uint32_t lg, u
 bool posteffects_wide_saturation(uint32_t *px, size_t n, int32_t s);
 // Every byte the pixel's luma.
 bool posteffects_wide_gray(uint32_t *px, size_t n);
+// Every colour byte v to 255 - v (NEGA); the fourth byte stays.
+bool posteffects_wide_nega(uint32_t *px, size_t n);

@@ -468,6 +468,7 @@ TEST(posteffects_colour, per_pixel_clones_give_the_portable_bytes)
     };
     const clone_case cases[] = {
         {"gray", [](posteffect_set &s) { s.gray = 1; }, posteffects_stage_gray},
+        {"nega", [](posteffect_set &s) { s.nega = 1; }, posteffects_stage_nega},
         {"gamma 40", [](posteffect_set &s) { s.gamma_level = 40; }, posteffects_stage_gamma},
         {"gamma 230", [](posteffect_set &s) { s.gamma_level = 230; }, posteffects_stage_gamma},
         {"posterize 2", [](posteffect_set &s) { s.posterize_level = 2; }, posteffects_stage_posterize},

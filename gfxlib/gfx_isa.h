@@ -31,8 +31,43 @@ template <class F> inline F gfx_isa_pick(F portable, F avx2, F avx512)
     return isa >= gfx_isa_avx512 ? avx512 : isa >= gfx_isa_avx2 ? avx2 : portable;
 }
 
+// `body(args...)` built for each level, the body's code inlined into the
+// build that gfx_isa() allows: a plain loop in it vectorises at that
+// level's width. For integer work (a float body's results may differ by
+// level, where the wider builds fuse a multiply and an add).
+template <class Body, class... Args> [[gnu::flatten]] void gfx_isa_body_portable(const Body &body, Args... args)
+{
+    body(args...);
+}
+
 #if defined(__x86_64__)
 #include <immintrin.h>
+
+template <class Body, class... Args>
+[[gnu::flatten]] __attribute__((target("avx2"))) void gfx_isa_body_avx2(const Body &body, Args... args)
+{
+    body(args...);
+}
+
+template <class Body, class... Args>
+[[gnu::flatten]] __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void
+gfx_isa_body_avx512(const Body &body, Args... args)
+{
+    body(args...);
+}
+#endif
+
+template <class Body, class... Args> inline void gfx_isa_run(const Body &body, Args... args)
+{
+#if defined(__x86_64__)
+    gfx_isa_pick(&gfx_isa_body_portable<Body, Args...>, &gfx_isa_body_avx2<Body, Args...>,
+                 &gfx_isa_body_avx512<Body, Args...>)(body, args...);
+#else
+    gfx_isa_body_portable(body, args...);
+#endif
+}
+
+#if defined(__x86_64__)
 
 // The target of the AVX-512 clones (the gfx_isa_avx512 level).
 #define GFX_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))

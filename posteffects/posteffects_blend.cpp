@@ -1,6 +1,9 @@
 // The stage fader blend (see posteffects_blend.h). Per-byte modes run
 // rows in parallel with the byte formula in 16-bit lanes the compiler
-// vectorises; the key and cut modes run their rows in parallel too.
+// vectorises, built for the widest vectors the processor has
+// (gfx_isa_run); the luma key and the cuts likewise, the key fetching its
+// weights by gathers there; the key and cut modes run their rows in
+// parallel too.
 #include "posteffects/posteffects_blend.h"
 
 #include "core/core_state.h"
@@ -75,8 +78,12 @@ template <class Op> static void posteffects_bytes_rows(uint32_t *a, const uint32
         const Op f = op;
         uint8_t *pa = reinterpret_cast<uint8_t *>(a) + (size_t)y * n;
         const uint8_t *pb = reinterpret_cast<const uint8_t *>(b) + (size_t)y * n;
-        for (size_t i = 0; i < n; i++)
-            pa[i] = f(pa[i], pb[i]);
+        gfx_isa_run(
+            [f](uint8_t *pa, const uint8_t *pb, size_t n) {
+                for (size_t i = 0; i < n; i++)
+                    pa[i] = f(pa[i], pb[i]);
+            },
+            pa, pb, n);
     });
 }
 
@@ -106,7 +113,7 @@ static int32_t posteffects_sum(uint32_t p)
 // select so the loop vectorises.
 template <class Keep> static void posteffects_cut(uint32_t *a, const uint32_t *b, Keep take)
 {
-    posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
+    posteffects_for_rows_wide([=](int32_t, size_t begin, size_t end) {
         for (size_t i = begin; i < end; i++)
             a[i] = take(posteffects_sum(b[i])) ? b[i] : a[i];
     });
@@ -114,10 +121,18 @@ template <class Keep> static void posteffects_cut(uint32_t *a, const uint32_t *b
 
 static void posteffects_lumakey(uint32_t *a, const uint32_t *b, int32_t w, const uint8_t *k255)
 {
-    posteffects_for_rows([=](int32_t, size_t begin, size_t end) {
+    // The weights widened to 32 bits, so that the wider builds fetch
+    // sixteen or eight of them at once.
+    uint32_t k32[posteffects_key_entries];
+    for (int32_t e = 0; e < posteffects_key_entries; e++)
+        k32[e] = k255[e];
+    const uint32_t *k_of = k32;
+    posteffects_for_rows_wide([=](int32_t, size_t begin, size_t end) {
+        // Each pixel reads and writes only its own place (a may be b).
+#pragma omp simd
         for (size_t i = begin; i < end; i++) {
             // Two bytes at a time in the halves of a 32-bit word.
-            const uint32_t k = k255[posteffects_sum(b[i]) / 3 + 2 * w], kv = 256 - k;
+            const uint32_t k = k_of[posteffects_sum(b[i]) / 3 + 2 * w], kv = 256 - k;
             const uint32_t pa = a[i], pb = b[i];
             const uint32_t lo = ((pa & 0x00FF00FF) * kv + (pb & 0x00FF00FF) * k) >> 8 & 0x00FF00FF;
             const uint32_t hi = ((pa >> 8 & 0x00FF00FF) * kv + (pb >> 8 & 0x00FF00FF) * k) & 0xFF00FF00;

@@ -47,6 +47,44 @@ TEST(posteffects_blend, lerp_bytes_follows_the_rule_at_every_length)
             }
 }
 
+// Every mode, both directions and levels on both sides of each mode's
+// middle, at every instruction set: the bytes of the portable build, on
+// rows whose bytes run past the wider builds' vector steps with a tail.
+TEST(posteffects_blend, every_mode_gives_the_portable_bytes_at_every_instruction_set)
+{
+    isa_cap_guard guard;
+    for (int32_t width : {37, 67, 130}) {
+        stage_rig rig(width, 3, 1);
+        const std::vector<uint32_t> a = stage_rig::pattern(3);
+        std::vector<uint32_t> b = stage_rig::pattern(11);
+        // Every brightness sum and every byte value somewhere in B.
+        for (size_t i = 0; i < b.size() && i < 256; i++)
+            b[i] = (uint32_t)(i * 0x010101u) ^ (uint32_t)(i * 7) << 24;
+        for (uint8_t mode = 0; mode < 10; mode++)
+            for (uint8_t dir : {0, 1})
+                for (int32_t level : {1, 77, 126, 127, 128, 200, 255}) {
+                    std::vector<uint32_t> want;
+                    for (int32_t isa : isa_cap_guard::levels()) {
+                        guard.cap(isa);
+                        rig.show(a);
+                        frame_copy(frame_pool[pool_feedback], b.data());
+                        posteffect_set set{};
+                        int32_t l = level;
+                        source_ctx ctx = rig.ctx(set);
+                        posteffects_blend(&ctx, &frame_pool[pool_feedback], l, 0, dir, 40, mode);
+                        std::vector<uint32_t> shown = rig.shown();
+                        const std::vector<uint32_t> store = stage_rig::read(frame_pool[pool_feedback]);
+                        shown.insert(shown.end(), store.begin(), store.end());
+                        if (isa == gfx_isa_portable)
+                            want = shown;
+                        else
+                            ASSERT_EQ(shown, want) << "mode " << (int)mode << " dir " << (int)dir << " level "
+                                                   << level << " isa " << isa << " width " << width;
+                    }
+                }
+    }
+}
+
 TEST(posteffects_blend, mode_table)
 {
     const blend_case cases[] = {

@@ -240,8 +240,13 @@ void mixer_do_colorize()
     rows_for_dynamic(0, y_res, 8, [&](int64_t y) {
         const size_t begin = (size_t)y * w, end = begin + w;
         if (identity) {
-            for (size_t i = begin; i < end; i++)
-                out[i] = (out[i] & 0xFF000000u) | (in[i] & 0x00FFFFFFu);
+            gfx_isa_run(
+                [](const uint32_t *in, uint32_t *out, size_t begin, size_t end) {
+#pragma omp simd
+                    for (size_t i = begin; i < end; i++)
+                        out[i] = (out[i] & 0xFF000000u) | (in[i] & 0x00FFFFFFu);
+                },
+                in, out, begin, end);
         } else if (gray) {
             colorize_map_gray(in, out, begin, end);
         } else {

@@ -74,13 +74,21 @@ void posteffects_mask_pass(source_ctx *ctx)
     }
     if (!mask)
         return;
-    // b - ceil(b * t / 256) for every byte of the pixel: (b * (256 - t)) >> 8.
-    posteffects_for_rows([=, &dark](int32_t, size_t begin, size_t end) {
+    // b - ceil(b * t / 256) for every byte of the pixel: (b * (256 - t)) >> 8,
+    // two bytes at a time in the halves of a 32-bit word (255 * 256 fits a
+    // half). The weights are 32-bit, so that the wider builds fetch sixteen
+    // or eight of them at once.
+    uint32_t keep_of[256];
+    for (int32_t v = 0; v < 256; v++)
+        keep_of[v] = 256u - dark[v];
+    const uint32_t *keeps = keep_of;
+    auto *pixels = reinterpret_cast<uint32_t *>(frame);
+    posteffects_for_rows_wide([=](int32_t, size_t begin, size_t end) {
+        // Each pixel reads and writes only its own place.
+#pragma omp simd
         for (size_t i = begin; i < end; i++) {
-            const uint16_t keep = (uint16_t)(256 - dark[mask[i]]);
-            uint8_t *p = frame + i * 4;
-            for (int k = 0; k < 4; k++)
-                p[k] = (uint8_t)((p[k] * keep) >> 8);
+            const uint32_t keep = keeps[mask[i]], p = pixels[i];
+            pixels[i] = (((p & 0x00FF00FFu) * keep) >> 8 & 0x00FF00FFu) | (((p >> 8 & 0x00FF00FFu) * keep) & 0xFF00FF00u);
         }
     });
 }

@@ -214,8 +214,14 @@ void posteffects_stage_rgb_split(source_ctx *ctx)
             }
             const uint32_t *sb = src[0], *sg = src[1], *sr = src[2];
             const uint32_t mb = mask[0], mg = mask[1], mr = mask[2];
-            for (int32_t x = x0; x < x1; x++)
-                out[x] = (out[x] & keep) | (sb[x] & mb) | (sg[x] & mg) | (sr[x] & mr);
+            // A lane may read `out` itself, at the place it writes.
+            gfx_isa_run(
+                [keep, mb, mg, mr](uint32_t *out, const uint32_t *sb, const uint32_t *sg, const uint32_t *sr,
+                                   int32_t x0, int32_t x1) {
+                    for (int32_t x = x0; x < x1; x++)
+                        out[x] = (out[x] & keep) | (sb[x] & mb) | (sg[x] & mg) | (sr[x] & mr);
+                },
+                out, sb, sg, sr, x0, x1);
         }
     });
     posteffects_swap_work(ctx);

@@ -9,6 +9,7 @@
 
 #include "core/core_state.h"
 #include "core/rows.h"
+#include "gfxlib/gfx_isa.h"
 #include "gfxlib/gfx_tables.h"
 #include "sources/generative/gfx_circle_aa.h"
 
@@ -67,11 +68,15 @@ void quenda_add_scaled(uint32_t *d, const uint32_t *a, uint32_t mul)
     rows_for(0, y_res, [=](int64_t y) {
         uint8_t *dd = reinterpret_cast<uint8_t *>(d) + (size_t)y * row_bytes;
         const uint8_t *aa = reinterpret_cast<const uint8_t *>(a) + (size_t)y * row_bytes;
+        gfx_isa_run(
+            [mul](uint8_t *dd, const uint8_t *aa, size_t n) {
 #pragma omp simd
-        for (size_t b = 0; b < row_bytes; b++) {
-            const uint32_t v = aa[b] + ((dd[b] * mul) >> 7);
-            dd[b] = (uint8_t)(v > 255 ? 255 : v);
-        }
+                for (size_t b = 0; b < n; b++) {
+                    const uint32_t v = aa[b] + ((dd[b] * mul) >> 7);
+                    dd[b] = (uint8_t)(v > 255 ? 255 : v);
+                }
+            },
+            dd, aa, row_bytes);
     });
 }
 

@@ -12,11 +12,13 @@
 #include "core/source.h"
 #include "gfxlib/gfx_tables.h"
 #include "support/frame_size.h"
+#include "support/isa_levels.h"
 #include "support/teams.h"
 #include "support/test_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -151,6 +153,28 @@ TEST_F(quenda_test, smear_rows_by_hand)
             EXPECT_EQ(dst[(size_t)r * 5 + 4], c.mode == 0 ? 0xC8C8C8C8u : 0x01010101u) << r;
         }
     }
+}
+
+// The trail's and the composite's blend, against its rule at every
+// instruction set, on rows whose bytes run past the vector steps.
+TEST_F(quenda_test, add_scaled_by_hand_at_every_instruction_set)
+{
+    size.set(37, 3);
+    std::vector<uint32_t> a(37 * 3), d0(37 * 3);
+    for (size_t i = 0; i < a.size(); i++)
+        a[i] = (uint32_t)(i * 2654435761u), d0[i] = (uint32_t)(i * 40503u + 0x7F80FF01u);
+    isa_cap_guard guard;
+    for (int32_t isa : isa_cap_guard::levels())
+        for (uint32_t mul : {125u, 127u}) {
+            guard.cap(isa);
+            std::vector<uint32_t> d = d0;
+            quenda_add_scaled(d.data(), a.data(), mul);
+            for (size_t i = 0; i < d.size(); i++)
+                for (int c = 0; c < 32; c += 8) {
+                    const uint32_t v = (a[i] >> c & 255) + (((d0[i] >> c & 255) * mul) >> 7);
+                    ASSERT_EQ(d[i] >> c & 255, std::min(v, 255u)) << "isa " << isa << " mul " << mul << " at " << i;
+                }
+        }
 }
 
 // A line of only its style keeps its slot and draws nothing; characters

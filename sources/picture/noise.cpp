@@ -22,6 +22,7 @@
 #include "core/text.h"
 #include "gfxlib/gfx_blit.h"
 #include "gfxlib/gfx_cache.h"
+#include "gfxlib/gfx_isa.h"
 #include "gfxlib/gfx_load.h"
 #include "gfxlib/gfx_load_ahead.h"
 #include "gfxlib/gfx_tables.h"
@@ -234,14 +235,59 @@ static int64_t noise_jitter(int32_t range)
     return crand() % (int64_t)range - (int64_t)std::ceil(range / 2.0);
 }
 
-// The row blend, from the picture's bytes at `src` into the keep row.
+// The row blend, from the picture's bytes at `src` into the keep row, for
+// pixels `from` .. w - 1.
 template <int bpp>
-static void noise_blend_row(uint8_t *keep, const uint8_t *src, const uint8_t *old_row, const uint8_t *pic_row)
+static void noise_blend_row(uint8_t *keep, const uint8_t *src, const uint8_t *old_row, const uint8_t *pic_row,
+                            int32_t from, int32_t w)
 {
-    for (int32_t x = 0; x < x_res; x++, keep += 4, src += bpp) {
+    keep += 4 * (size_t)from;
+    src += bpp * (size_t)from;
+    for (int32_t x = from; x < w; x++, keep += 4, src += bpp) {
         for (int c = 0; c < 3; c++)
             keep[c] = (uint8_t)(old_row[keep[c]] + pic_row[src[bpp == 4 ? c : 0]]);
     }
+}
+
+#if defined(__x86_64__)
+// The same sixteen pixels a step, both tables in registers (byte
+// permutes); the fourth byte is not written. Returns the pixels done.
+template <int bpp>
+GFX_AVX512 static int32_t noise_blend_row_avx512(uint8_t *keep, const uint8_t *src, const uint8_t *old_row,
+                                                 const uint8_t *pic_row, int32_t w)
+{
+    __m512i old_table[4], pic_table[4];
+    gfx_table_load(old_table, old_row);
+    gfx_table_load(pic_table, pic_row);
+    constexpr __mmask64 colour = 0x7777777777777777ull;
+    // A grey picture's byte for each pixel's three colour bytes.
+    const __m512i spread = _mm512_set4_epi32(0x0C0C0C0C, 0x08080808, 0x04040404, 0);
+    int32_t x = 0;
+    for (; x + 16 <= w; x += 16) {
+        const __m512i k = _mm512_loadu_si512(keep + 4 * (size_t)x);
+        __m512i p;
+        if constexpr (bpp == 4)
+            p = _mm512_loadu_si512(src + 4 * (size_t)x);
+        else
+            p = _mm512_shuffle_epi8(_mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x))),
+                                    spread);
+        const __m512i sum = _mm512_add_epi8(gfx_lookup_bytes(old_table, k), gfx_lookup_bytes(pic_table, p));
+        _mm512_mask_storeu_epi8(keep + 4 * (size_t)x, colour, sum);
+    }
+    return x;
+}
+#endif
+
+template <int bpp>
+static void noise_blend_row(uint8_t *keep, const uint8_t *src, const uint8_t *old_row, const uint8_t *pic_row)
+{
+    const int32_t w = x_res;
+    int32_t done = 0;
+#if defined(__x86_64__)
+    if (gfx_isa() >= gfx_isa_avx512)
+        done = noise_blend_row_avx512<bpp>(keep, src, old_row, pic_row, w);
+#endif
+    noise_blend_row<bpp>(keep, src, old_row, pic_row, done, w);
 }
 
 static void noise_paint(source_ctx *ctx)

@@ -5,6 +5,7 @@
 #include "core/engine_clock.h"
 #include "gfxlib/gfx_cache.h"
 #include "sources/picture/noise.h"
+#include "support/isa_levels.h"
 #include "support/picture_fixture.h"
 #include "support/test_fixtures.h"
 
@@ -51,6 +52,44 @@ protected:
     static uint32_t px(const picture &pic, int64_t i) { return reinterpret_cast<const uint32_t *>(pic.pixels)[i]; }
     std::deque<picture> pictures;
 };
+}
+
+namespace {
+// Rows of 37 pixels: two steps of sixteen and a tail.
+class noise_wide_test : public noise_test {
+protected:
+    noise_wide_test() { width = 37; }
+};
+}
+
+// The row blend of 32-bit and grey pictures, three paints running on from
+// each other, gives the portable build's bytes at every instruction set.
+TEST_F(noise_wide_test, the_row_blend_is_the_same_at_every_instruction_set)
+{
+    add_picture(37, 40, "wide");
+    add_picture(37, 40, "grey", gfx_kind_8bit);
+    collect();
+    noise_pictures.pictures.push_back(&pictures.back());
+    ASSERT_EQ(noise_pictures.count(), 2);
+    line(noise_handler, "attr_blur_type,1");
+    line(noise_handler, "attr_blur,200");
+    line(noise_handler, "attr_static,1");
+    isa_cap_guard guard;
+    for (const char *pic : {"pic,0", "pic,1"}) {
+        line(noise_handler, pic);
+        std::vector<uint32_t> want;
+        for (int32_t isa : isa_cap_guard::levels()) {
+            guard.cap(isa);
+            frame_clear(slot_work_a[0]);
+            for (int turn = 0; turn < 3; turn++)
+                render();
+            std::vector<uint32_t> shown(frame_of(), frame_of() + x_res * y_res);
+            if (isa == gfx_isa_portable)
+                want = shown;
+            else
+                EXPECT_EQ(shown, want) << pic << " isa " << isa;
+        }
+    }
 }
 
 TEST_F(noise_test, collection_takes_other_modules_wide_and_tall_32_bit_pictures)

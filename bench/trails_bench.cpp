@@ -8,6 +8,9 @@
 // for bench/trails_ratio.sh: frame.raw (the BGRA frame the shifter and the
 // noise read), texture.raw (the noise picture's first 1080 rows) and
 // seq/0001.jpg .. seq/0100.jpg (the JPEG the decode benchmark reads).
+// BENCH_ISA_CAP holds the kernels to an instruction set (as in the stage
+// benches).
+#include "bench/bench_isa.h"
 #include "bench_teams.h"
 
 #include "core/core_state.h"
@@ -62,6 +65,7 @@ struct trails_setup {
 
     trails_setup()
     {
+        bench_isa_cap_from_env();
         x_res = FW;
         y_res = FH;
         frame_pool_alloc();

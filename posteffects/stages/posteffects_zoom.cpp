@@ -11,6 +11,7 @@
 #include "core/frame_pool.h"
 #include "core/rows.h"
 #include "core/source.h"
+#include "gfxlib/gfx_isa.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_resources.h"
@@ -114,6 +115,49 @@ void lanczos_build_y(lanczos_cache &c, int32_t src_h, int32_t dst_h)
     c.src_h = src_h, c.dst_h = dst_h;
 }
 
+// The weights of rows 2p and 2p + 1 side by side in each 32-bit lane.
+inline int32_t lanczos_pair(const int16_t *w, int p)
+{
+    return (int32_t)(uint16_t)w[2 * p] | (int32_t)((uint32_t)(uint16_t)w[2 * p + 1] << 16);
+}
+
+#if defined(__x86_64__)
+// lanczos_vertical's steps with AVX-512, 64 bytes a step; returns the
+// bytes done. The unpacks and packs work within each 16 bytes as the
+// 16-byte steps do, and the two packs' halves go back in byte order.
+GFX_AVX512 int32_t lanczos_vertical_avx512(const uint8_t *const rows[lanczos_taps], const int16_t *w, int16_t *out,
+                                           int32_t n)
+{
+    const __m512i zero = _mm512_setzero_si512(), half = _mm512_set1_epi32(1 << (lanczos_mid_shift - 1));
+    const __m512i first = _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11);
+    const __m512i second = _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15);
+    __m512i wp[3];
+    for (int p = 0; p < 3; p++)
+        wp[p] = _mm512_set1_epi32(lanczos_pair(w, p));
+    int32_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        __m512i acc0 = half, acc1 = half, acc2 = half, acc3 = half;
+        for (int p = 0; p < 3; p++) {
+            const __m512i a = _mm512_loadu_si512(rows[2 * p] + i);
+            const __m512i b = _mm512_loadu_si512(rows[2 * p + 1] + i);
+            const __m512i alo = _mm512_unpacklo_epi8(a, zero), ahi = _mm512_unpackhi_epi8(a, zero);
+            const __m512i blo = _mm512_unpacklo_epi8(b, zero), bhi = _mm512_unpackhi_epi8(b, zero);
+            acc0 = _mm512_add_epi32(acc0, _mm512_madd_epi16(_mm512_unpacklo_epi16(alo, blo), wp[p]));
+            acc1 = _mm512_add_epi32(acc1, _mm512_madd_epi16(_mm512_unpackhi_epi16(alo, blo), wp[p]));
+            acc2 = _mm512_add_epi32(acc2, _mm512_madd_epi16(_mm512_unpacklo_epi16(ahi, bhi), wp[p]));
+            acc3 = _mm512_add_epi32(acc3, _mm512_madd_epi16(_mm512_unpackhi_epi16(ahi, bhi), wp[p]));
+        }
+        acc0 = _mm512_srai_epi32(acc0, lanczos_mid_shift), acc1 = _mm512_srai_epi32(acc1, lanczos_mid_shift);
+        acc2 = _mm512_srai_epi32(acc2, lanczos_mid_shift), acc3 = _mm512_srai_epi32(acc3, lanczos_mid_shift);
+        // Each 16 bytes: bytes 0..7 in the first pack, 8..15 in the second.
+        const __m512i low = _mm512_packs_epi32(acc0, acc1), high = _mm512_packs_epi32(acc2, acc3);
+        _mm512_storeu_si512(out + i, _mm512_permutex2var_epi64(low, first, high));
+        _mm512_storeu_si512(out + i + 32, _mm512_permutex2var_epi64(low, second, high));
+    }
+    return i;
+}
+#endif
+
 // One source-width line of the six weighted rows, n bytes, in int16 with
 // six fraction bits. Two rows at a time through pmaddwd.
 void lanczos_vertical(const uint8_t *const rows[lanczos_taps], const int16_t *w, int16_t *out, int32_t n)
@@ -121,8 +165,12 @@ void lanczos_vertical(const uint8_t *const rows[lanczos_taps], const int16_t *w,
     const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(1 << (lanczos_mid_shift - 1));
     __m128i wp[3];
     for (int p = 0; p < 3; p++)
-        wp[p] = _mm_set1_epi32((int32_t)(uint16_t)w[2 * p] | (int32_t)((uint32_t)(uint16_t)w[2 * p + 1] << 16));
+        wp[p] = _mm_set1_epi32(lanczos_pair(w, p));
     int32_t i = 0;
+#if defined(__x86_64__)
+    if (gfx_isa() >= gfx_isa_avx512)
+        i = lanczos_vertical_avx512(rows, w, out, n);
+#endif
     for (; i + 16 <= n; i += 16) {
         __m128i acc0 = half, acc1 = half, acc2 = half, acc3 = half;
         for (int p = 0; p < 3; p++) {

@@ -208,4 +208,33 @@ TEST(posteffects_zoom, nearest_rows_match_the_table_walk_at_every_width)
     }
 }
 
+// The resize gives the portable build's pixels at every instruction set:
+// source rows whose bytes run past the 64- and 16-byte steps with a tail,
+// scaled up, down and to the same size.
+TEST(posteffects_zoom, the_resize_is_the_same_at_every_instruction_set)
+{
+    struct resize_case {
+        int32_t sw, sh, dw, dh;
+    };
+    const resize_case cases[] = {{37, 11, 80, 23}, {53, 20, 29, 9}, {21, 6, 21, 6}, {3, 2, 40, 30}};
+    isa_cap_guard guard;
+    for (const resize_case &c : cases) {
+        std::mt19937 random((uint32_t)(c.sw * 31 + c.dw));
+        std::vector<uint32_t> src((size_t)c.sw * c.sh);
+        for (uint32_t &p : src)
+            p = random();
+        std::vector<uint32_t> portable;
+        for (int32_t isa : isa_cap_guard::levels()) {
+            guard.cap(isa);
+            std::vector<uint32_t> out((size_t)c.dw * c.dh);
+            ASSERT_TRUE(posteffects_resize_lanczos_checked(src.data(), c.sw, c.sh, c.sw * 4, out.data(), c.dw, c.dh,
+                                                           c.dw * 4));
+            if (isa == gfx_isa_portable)
+                portable = out;
+            else
+                ASSERT_EQ(out, portable) << "isa " << isa << " " << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh;
+        }
+    }
+}
+
 } // namespace

@@ -33,8 +33,9 @@ template <class F> inline F gfx_isa_pick(F portable, F avx2, F avx512)
 
 // `body(args...)` built for each level, the body's code inlined into the
 // build that gfx_isa() allows: a plain loop in it vectorises at that
-// level's width. For integer work (a float body's results may differ by
-// level, where the wider builds fuse a multiply and an add).
+// level's width. Every build gives the same results unless a loop of the
+// body claims `#pragma omp simd` over work whose order matters (a float
+// sum), which the wider builds then add up in another order.
 template <class Body, class... Args> [[gnu::flatten]] void gfx_isa_body_portable(const Body &body, Args... args)
 {
     body(args...);
@@ -43,6 +44,9 @@ template <class Body, class... Args> [[gnu::flatten]] void gfx_isa_body_portable
 #if defined(__x86_64__)
 #include <immintrin.h>
 
+// The target of the AVX-512 clones (the gfx_isa_avx512 level).
+#define GFX_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+
 template <class Body, class... Args>
 [[gnu::flatten]] __attribute__((target("avx2"))) void gfx_isa_body_avx2(const Body &body, Args... args)
 {
@@ -50,8 +54,7 @@ template <class Body, class... Args>
 }
 
 template <class Body, class... Args>
-[[gnu::flatten]] __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void
-gfx_isa_body_avx512(const Body &body, Args... args)
+[[gnu::flatten]] GFX_AVX512 void gfx_isa_body_avx512(const Body &body, Args... args)
 {
     body(args...);
 }
@@ -68,9 +71,6 @@ template <class Body, class... Args> inline void gfx_isa_run(const Body &body, A
 }
 
 #if defined(__x86_64__)
-
-// The target of the AVX-512 clones (the gfx_isa_avx512 level).
-#define GFX_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
 
 // A 256-byte table as four registers, for gfx_lookup_bytes.
 GFX_AVX512 inline void gfx_table_load(__m512i t[4], const uint8_t *table)

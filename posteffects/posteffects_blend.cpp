@@ -1,9 +1,8 @@
-// The stage fader blend (see posteffects_blend.h). Per-byte modes run
-// rows in parallel with the byte formula in 16-bit lanes the compiler
-// vectorises, built for the widest vectors the processor has
-// (gfx_isa_run); the luma key and the cuts likewise, the key fetching its
-// weights by gathers there; the key and cut modes run their rows in
-// parallel too.
+// The stage fader blend (see posteffects_blend.h). Every mode runs its
+// rows in parallel. The per-byte modes work the byte formula in 16-bit
+// lanes the compiler vectorises; they, the luma key and the cuts are built
+// for the widest vectors the processor has (gfx_isa_run), where the key
+// gathers its weights.
 #include "posteffects/posteffects_blend.h"
 
 #include "core/core_state.h"

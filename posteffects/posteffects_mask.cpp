@@ -88,7 +88,8 @@ void posteffects_mask_pass(source_ctx *ctx)
 #pragma omp simd
         for (size_t i = begin; i < end; i++) {
             const uint32_t keep = keeps[mask[i]], p = pixels[i];
-            pixels[i] = (((p & 0x00FF00FFu) * keep) >> 8 & 0x00FF00FFu) | (((p >> 8 & 0x00FF00FFu) * keep) & 0xFF00FF00u);
+            pixels[i] =
+                (((p & 0x00FF00FFu) * keep) >> 8 & 0x00FF00FFu) | (((p >> 8 & 0x00FF00FFu) * keep) & 0xFF00FF00u);
         }
     });
 }

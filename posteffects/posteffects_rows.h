@@ -20,8 +20,8 @@ template <class F> inline void posteffects_for_rows(F f)
 }
 
 // As posteffects_for_rows, each row's work built for the widest vectors
-// gfx_isa() allows (integer work only, see gfx_isa_run): a plain loop over
-// the row's pixels then vectorises at that width.
+// gfx_isa() allows (see gfx_isa_run): a plain loop over the row's pixels
+// then vectorises at that width.
 template <class F> inline void posteffects_for_rows_wide(F f)
 {
     posteffects_for_rows([&f](int32_t y, size_t begin, size_t end) { gfx_isa_run(f, y, begin, end); });

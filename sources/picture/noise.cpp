@@ -238,8 +238,8 @@ static int64_t noise_jitter(int32_t range)
 // The row blend, from the picture's bytes at `src` into the keep row, for
 // pixels `from` .. w - 1.
 template <int bpp>
-static void noise_blend_row(uint8_t *keep, const uint8_t *src, const uint8_t *old_row, const uint8_t *pic_row,
-                            int32_t from, int32_t w)
+static void noise_blend_pixels(uint8_t *keep, const uint8_t *src, const uint8_t *old_row, const uint8_t *pic_row,
+                               int32_t from, int32_t w)
 {
     keep += 4 * (size_t)from;
     src += bpp * (size_t)from;
@@ -278,6 +278,7 @@ GFX_AVX512 static int32_t noise_blend_row_avx512(uint8_t *keep, const uint8_t *s
 }
 #endif
 
+// The whole row: the widest steps the processor has, then one by one.
 template <int bpp>
 static void noise_blend_row(uint8_t *keep, const uint8_t *src, const uint8_t *old_row, const uint8_t *pic_row)
 {
@@ -287,7 +288,7 @@ static void noise_blend_row(uint8_t *keep, const uint8_t *src, const uint8_t *ol
     if (gfx_isa() >= gfx_isa_avx512)
         done = noise_blend_row_avx512<bpp>(keep, src, old_row, pic_row, w);
 #endif
-    noise_blend_row<bpp>(keep, src, old_row, pic_row, done, w);
+    noise_blend_pixels<bpp>(keep, src, old_row, pic_row, done, w);
 }
 
 static void noise_paint(source_ctx *ctx)

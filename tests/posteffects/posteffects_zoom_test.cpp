@@ -232,7 +232,8 @@ TEST(posteffects_zoom, the_resize_is_the_same_at_every_instruction_set)
             if (isa == gfx_isa_portable)
                 portable = out;
             else
-                ASSERT_EQ(out, portable) << "isa " << isa << " " << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh;
+                ASSERT_EQ(out, portable) << "isa " << isa << " " << c.sw << "x" << c.sh << " to " << c.dw << "x"
+                                         << c.dh;
         }
     }
 }

@@ -147,8 +147,13 @@ GFX_AVX512 int32_t lanczos_vertical_avx512(const uint8_t *const rows[lanczos_tap
             acc2 = _mm512_add_epi32(acc2, _mm512_madd_epi16(_mm512_unpacklo_epi16(ahi, bhi), wp[p]));
             acc3 = _mm512_add_epi32(acc3, _mm512_madd_epi16(_mm512_unpackhi_epi16(ahi, bhi), wp[p]));
         }
-        acc0 = _mm512_srai_epi32(acc0, lanczos_mid_shift), acc1 = _mm512_srai_epi32(acc1, lanczos_mid_shift);
-        acc2 = _mm512_srai_epi32(acc2, lanczos_mid_shift), acc3 = _mm512_srai_epi32(acc3, lanczos_mid_shift);
+        // (The zero-masked shifts: g++ 12 warns of the plain ones' undefined
+        // merge source.)
+        const __mmask16 all = 0xFFFF;
+        acc0 = _mm512_maskz_srai_epi32(all, acc0, lanczos_mid_shift);
+        acc1 = _mm512_maskz_srai_epi32(all, acc1, lanczos_mid_shift);
+        acc2 = _mm512_maskz_srai_epi32(all, acc2, lanczos_mid_shift);
+        acc3 = _mm512_maskz_srai_epi32(all, acc3, lanczos_mid_shift);
         // Each 16 bytes: bytes 0..7 in the first pack, 8..15 in the second.
         const __m512i low = _mm512_packs_epi32(acc0, acc1), high = _mm512_packs_epi32(acc2, acc3);
         _mm512_storeu_si512(out + i, _mm512_permutex2var_epi64(low, first, high));

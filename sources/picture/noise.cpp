@@ -269,8 +269,10 @@ GFX_AVX512 static int32_t noise_blend_row_avx512(uint8_t *keep, const uint8_t *s
         if constexpr (bpp == 4)
             p = _mm512_loadu_si512(src + 4 * (size_t)x);
         else
-            p = _mm512_shuffle_epi8(_mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x))),
-                                    spread);
+            // (The zero-masked widening: g++ 12 warns of the plain one's
+            // undefined merge source.)
+            p = _mm512_shuffle_epi8(
+                _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x))), spread);
         const __m512i sum = _mm512_add_epi8(gfx_lookup_bytes(old_table, k), gfx_lookup_bytes(pic_table, p));
         _mm512_mask_storeu_epi8(keep + 4 * (size_t)x, colour, sum);
     }

@@ -46,10 +46,75 @@ constexpr const char *plat_waits_mark = "MORPHOTRACK_WAITS_CHOSEN";
 
 bool plat_waits_ours = false;
 
+// The policy lent an entry of the program's first environment. libgomp
+// reads its settings while the libraries start, after the functions of the
+// program's pre-initialisation array and before its constructors. The C
+// library takes its environment afresh from the array the system passed
+// (so a setenv there is lost), but it keeps that array's entries: one of
+// them, which nothing reads while the libraries start (the shell's "_",
+// the command's path, or its OLDPWD or SHLVL), is lent to the policy in
+// plat_waits_lend and given back in plat_waits_give_back, before any code
+// of ours reads the environment. Without such an entry the program starts
+// itself again (plat_waits_choose).
+char plat_waits_passive[] = "OMP_WAIT_POLICY=passive";
+char *plat_waits_lent = nullptr;
+
+// Whether `entry` ("NAME=value") names `name` (given with its "="). The
+// C library's string functions may not be ready this early.
+bool plat_waits_names(const char *entry, const char *name)
+{
+    while (*name && *entry == *name) {
+        entry++;
+        name++;
+    }
+    return *name == 0;
+}
+
+void plat_waits_lend(int, char **, char **envp)
+{
+    static const char *const lendable[] = {"_=", "OLDPWD=", "SHLVL="};
+    if (!envp)
+        return;
+    char **slot = nullptr;
+    size_t slot_rank = sizeof lendable / sizeof *lendable;
+    for (char **entry = envp; *entry; entry++) {
+        if (plat_waits_names(*entry, "OMP_WAIT_POLICY=") || plat_waits_names(*entry, "GOMP_SPINCOUNT=") ||
+            plat_waits_names(*entry, "MORPHOTRACK_WAITS_CHOSEN="))
+            return;
+        for (size_t rank = 0; rank < slot_rank; rank++)
+            if (plat_waits_names(*entry, lendable[rank])) {
+                slot = entry;
+                slot_rank = rank;
+                break;
+            }
+    }
+    if (!slot)
+        return;
+    plat_waits_lent = *slot;
+    *slot = plat_waits_passive;
+}
+
+[[gnu::section(".preinit_array"), gnu::used]] void (*plat_waits_lend_entry)(int, char **, char **) = plat_waits_lend;
+
+// The first of the program's constructors: libgomp has read the policy.
+[[gnu::constructor(101)]] void plat_waits_give_back()
+{
+    if (!plat_waits_lent)
+        return;
+    for (char **entry = environ; entry && *entry; entry++)
+        if (*entry == plat_waits_passive) {
+            *entry = plat_waits_lent;
+            break;
+        }
+    plat_waits_ours = true;
+}
+
 } // namespace
 
 void plat_waits_choose(char **argv)
 {
+    if (plat_waits_ours)
+        return;
     if (getenv(plat_waits_mark)) {
         unsetenv(plat_waits_mark);
         unsetenv("OMP_WAIT_POLICY");

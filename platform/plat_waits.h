@@ -20,14 +20,16 @@
 // (the threaded render modes, whose own hand-over between a part's loops
 // spins by the pool's rule), and must wait passively. libgomp reads OMP_WAIT_POLICY and GOMP_SPINCOUNT once, while it loads
 // (before main and before any constructor of the program), and has no
-// call to change them afterwards: plat_waits_choose therefore sets
-// OMP_WAIT_POLICY=passive and starts the program again in place (execv of
-// /proc/self/exe with the same words; the program's 160 libraries load a
-// second time, 0.1 to 0.17 s of the start-up here), so that team
-// never spins on processors the pool or other programs need.
-// (A function in the program's pre-initialisation array runs before
-// libgomp's start, but the C library sets its environment afresh after it:
-// a variable set there never reaches libgomp.)
+// call to change them afterwards. The program lends OMP_WAIT_POLICY=passive
+// an entry of the environment it was started with, before the libraries
+// start, and gives the entry back before any of its own code runs
+// (plat_waits.cpp), so that team never spins on processors the pool or
+// other programs need. Where the environment has no entry to lend,
+// plat_waits_choose sets the policy and starts the program again in place
+// (execv of /proc/self/exe with the same words; the program's 160
+// libraries then load a second time, 0.1 to 0.17 s of the start-up here).
+// (A setenv in the program's pre-initialisation array never reaches
+// libgomp: the C library takes its environment afresh after it.)
 //
 // A user's own OMP_WAIT_POLICY or GOMP_SPINCOUNT wins: then nothing is set
 // and nothing started again, the pool stays idle and every loop runs on
@@ -39,7 +41,8 @@
 
 // Called first thing in main, on the main thread, before any OpenMP call:
 // returns only when the wait policy is in place (the user's, ours, or the
-// library's default when starting again failed).
+// library's default when starting again failed). It starts the program
+// again only where the policy could not be lent an entry.
 void plat_waits_choose(char **argv);
 
 // The spin in time that OpenMP's waits run with: 0 under a passive policy,

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -104,4 +107,38 @@ TEST(plat_waits, runnable_counts_the_threads_that_run)
     for (std::thread &t : busy)
         t.join();
     EXPECT_GE(seen, busy_threads + 1);
+}
+
+// The program lends OMP_WAIT_POLICY=passive an entry of the environment it
+// was started with while the libraries start, and gives it back before its
+// own code runs: what the program (and every program it starts) reads is
+// what it was given. /proc/self/environ keeps the environment as given.
+TEST(plat_waits, the_environment_read_is_the_one_given)
+{
+    std::FILE *given = std::fopen("/proc/self/environ", "rb");
+    ASSERT_NE(given, nullptr);
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, given)) > 0;)
+        text.append(buffer, n);
+    std::fclose(given);
+    bool policy_given = false;
+    for (size_t at = 0; at < text.size();) {
+        const std::string entry = text.c_str() + at;
+        at += entry.size() + 1;
+        const size_t equals = entry.find('=');
+        if (equals == std::string::npos)
+            continue;
+        const std::string name = entry.substr(0, equals);
+        policy_given |= name == "OMP_WAIT_POLICY";
+        if (name == "_" || name == "OLDPWD" || name == "SHLVL") {
+            const char *value = getenv(name.c_str());
+            ASSERT_NE(value, nullptr) << name;
+            EXPECT_EQ(value, entry.substr(equals + 1)) << name;
+        }
+    }
+    if (!policy_given) {
+        EXPECT_EQ(getenv("OMP_WAIT_POLICY"), nullptr);
+    }
+    EXPECT_TRUE(plat_waits_adaptive() || policy_given || getenv("GOMP_SPINCOUNT"));
 }

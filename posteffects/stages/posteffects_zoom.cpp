@@ -84,7 +84,7 @@ namespace {
 struct lanczos_cache {
     int32_t src_w = -1, dst_w = -1, src_h = -1, dst_h = -1;
     std::vector<int32_t> x_first; // first tap's pixel in the padded line
-    std::vector<int16_t> x_weights; // per position three weight pairs, each repeated for four bytes
+    std::vector<int16_t> x_weights; // weight pairs in blocks of four positions (lanczos_build_x)
     std::vector<int32_t> y_first;
     std::vector<int16_t> y_weights;
     std::vector<int16_t> lines; // one padded line per team thread
@@ -92,19 +92,41 @@ struct lanczos_cache {
 
 thread_local lanczos_cache lanczos_buffers;
 
+// A block's weights: three tap pairs of four positions of 8 int16.
+constexpr size_t lanczos_block_weights = 3 * 4 * 8;
+
+// Position x's first weights (tap pair 0); pair p is 32 int16 further.
+inline int16_t *lanczos_weights_of(lanczos_cache &c, int32_t x)
+{
+    return &c.x_weights[(size_t)((uint32_t)x >> 2) * lanczos_block_weights + (size_t)((uint32_t)x & 3) * 8];
+}
+
+inline const int16_t *lanczos_weights_of(const lanczos_cache &c, int32_t x)
+{
+    return &c.x_weights[(size_t)((uint32_t)x >> 2) * lanczos_block_weights + (size_t)((uint32_t)x & 3) * 8];
+}
+
+// Four destination pixels a block: per tap pair p (taps 2p and 2p + 1) the
+// four pixels' weight pairs, each repeated for the four bytes, side by side
+// (the block's p-th 64 bytes), so that the wide pass reads one vector per
+// pair. The table runs to whole blocks; the pixels past dst_w weigh
+// nothing and read the last pixel's taps.
 void lanczos_build_x(lanczos_cache &c, int32_t src_w, int32_t dst_w)
 {
-    c.x_first.resize((size_t)dst_w);
-    c.x_weights.resize((size_t)dst_w * 24);
-    for (int32_t x = 0; x < dst_w; x++) {
+    const int32_t blocks = (dst_w + 3) / 4;
+    c.x_first.resize((size_t)blocks * 4);
+    c.x_weights.assign((size_t)blocks * lanczos_block_weights, 0);
+    for (int32_t x = 0; x < blocks * 4; x++) {
         int16_t w[lanczos_taps];
         int32_t j0;
-        posteffects_lanczos_taps_at(x, src_w, dst_w, &j0, w);
+        posteffects_lanczos_taps_at(std::min(x, dst_w - 1), src_w, dst_w, &j0, w);
         c.x_first[x] = j0 + lanczos_lobes;
-        int16_t *out = &c.x_weights[(size_t)x * 24];
+        if (x >= dst_w)
+            continue;
+        int16_t *out = lanczos_weights_of(c, x);
         for (int p = 0; p < 3; p++)
             for (int b = 0; b < 4; b++)
-                out[p * 8 + b * 2] = w[2 * p], out[p * 8 + b * 2 + 1] = w[2 * p + 1];
+                out[p * 32 + b * 2] = w[2 * p], out[p * 32 + b * 2 + 1] = w[2 * p + 1];
     }
     c.src_w = src_w, c.dst_w = dst_w;
 }
@@ -161,6 +183,37 @@ GFX_AVX512 int32_t lanczos_vertical_avx512(const uint8_t *const rows[lanczos_tap
     }
     return i;
 }
+
+// The same steps with AVX2, 32 bytes a step.
+__attribute__((target("avx2"))) int32_t lanczos_vertical_avx2(const uint8_t *const rows[lanczos_taps],
+                                                              const int16_t *w, int16_t *out, int32_t n)
+{
+    const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi32(1 << (lanczos_mid_shift - 1));
+    __m256i wp[3];
+    for (int p = 0; p < 3; p++)
+        wp[p] = _mm256_set1_epi32(lanczos_pair(w, p));
+    int32_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        __m256i acc0 = half, acc1 = half, acc2 = half, acc3 = half;
+        for (int p = 0; p < 3; p++) {
+            const __m256i a = _mm256_loadu_si256((const __m256i *)(rows[2 * p] + i));
+            const __m256i b = _mm256_loadu_si256((const __m256i *)(rows[2 * p + 1] + i));
+            const __m256i alo = _mm256_unpacklo_epi8(a, zero), ahi = _mm256_unpackhi_epi8(a, zero);
+            const __m256i blo = _mm256_unpacklo_epi8(b, zero), bhi = _mm256_unpackhi_epi8(b, zero);
+            acc0 = _mm256_add_epi32(acc0, _mm256_madd_epi16(_mm256_unpacklo_epi16(alo, blo), wp[p]));
+            acc1 = _mm256_add_epi32(acc1, _mm256_madd_epi16(_mm256_unpackhi_epi16(alo, blo), wp[p]));
+            acc2 = _mm256_add_epi32(acc2, _mm256_madd_epi16(_mm256_unpacklo_epi16(ahi, bhi), wp[p]));
+            acc3 = _mm256_add_epi32(acc3, _mm256_madd_epi16(_mm256_unpackhi_epi16(ahi, bhi), wp[p]));
+        }
+        acc0 = _mm256_srai_epi32(acc0, lanczos_mid_shift), acc1 = _mm256_srai_epi32(acc1, lanczos_mid_shift);
+        acc2 = _mm256_srai_epi32(acc2, lanczos_mid_shift), acc3 = _mm256_srai_epi32(acc3, lanczos_mid_shift);
+        // Each 16 bytes: bytes 0..7 in the first pack, 8..15 in the second.
+        const __m256i low = _mm256_packs_epi32(acc0, acc1), high = _mm256_packs_epi32(acc2, acc3);
+        _mm256_storeu_si256((__m256i *)(out + i), _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256((__m256i *)(out + i + 16), _mm256_permute2x128_si256(low, high, 0x31));
+    }
+    return i;
+}
 #endif
 
 // One source-width line of the six weighted rows, n bytes, in int16 with
@@ -175,6 +228,8 @@ void lanczos_vertical(const uint8_t *const rows[lanczos_taps], const int16_t *w,
 #if defined(__x86_64__)
     if (gfx_isa() >= gfx_isa_avx512)
         i = lanczos_vertical_avx512(rows, w, out, n);
+    else if (gfx_isa() >= gfx_isa_avx2)
+        i = lanczos_vertical_avx2(rows, w, out, n);
 #endif
     for (; i + 16 <= n; i += 16) {
         __m128i acc0 = half, acc1 = half, acc2 = half, acc3 = half;
@@ -201,18 +256,86 @@ void lanczos_vertical(const uint8_t *const rows[lanczos_taps], const int16_t *w,
     }
 }
 
+#if defined(__x86_64__)
+// lanczos_horizontal's pixels with AVX-512, four a step (one per 16-byte
+// lane: each lane's tap pair is broadcast from the line into it); returns
+// the pixels done. Clamping to 0..255 before the narrowing gives the
+// 16-byte steps' two saturating packs.
+GFX_AVX512 int32_t lanczos_horizontal_avx512(const int16_t *line, const lanczos_cache &c, uint32_t *out,
+                                             int32_t dst_w)
+{
+    const __m512i round = _mm512_set1_epi32(1 << (lanczos_out_shift - 1)), zero = _mm512_setzero_si512();
+    // (The zero-masked forms throughout: g++ 12 warns of the plain ones'
+    // undefined merge source.)
+    const __mmask16 all = 0xFFFF;
+    int32_t x = 0;
+    for (; x + 4 <= dst_w; x += 4) {
+        const int16_t *p0 = line + (size_t)c.x_first[x] * 4, *p1 = line + (size_t)c.x_first[x + 1] * 4;
+        const int16_t *p2 = line + (size_t)c.x_first[x + 2] * 4, *p3 = line + (size_t)c.x_first[x + 3] * 4;
+        const int16_t *w = lanczos_weights_of(c, x);
+        __m512i acc = round;
+        for (int p = 0; p < 3; p++) {
+            __m512i v = _mm512_maskz_broadcast_i32x4(all, _mm_loadu_si128((const __m128i *)(p0 + p * 8)));
+            v = _mm512_mask_broadcast_i32x4(v, 0x00F0, _mm_loadu_si128((const __m128i *)(p1 + p * 8)));
+            v = _mm512_mask_broadcast_i32x4(v, 0x0F00, _mm_loadu_si128((const __m128i *)(p2 + p * 8)));
+            v = _mm512_mask_broadcast_i32x4(v, 0xF000, _mm_loadu_si128((const __m128i *)(p3 + p * 8)));
+            // Within each lane: the two pixels' values of each byte side by side.
+            const __m512i pairs = _mm512_unpacklo_epi16(v, _mm512_bsrli_epi128(v, 8));
+            acc = _mm512_add_epi32(acc, _mm512_madd_epi16(pairs, _mm512_loadu_si512(w + p * 32)));
+        }
+        acc = _mm512_maskz_max_epi32(all, _mm512_maskz_srai_epi32(all, acc, lanczos_out_shift), zero);
+        _mm_storeu_si128((__m128i *)(out + x), _mm512_maskz_cvtusepi32_epi8(all, acc));
+    }
+    return x;
+}
+
+// The same with AVX2, two pixels a step (one per 16-byte lane).
+__attribute__((target("avx2"))) int32_t lanczos_horizontal_avx2(const int16_t *line, const lanczos_cache &c,
+                                                                uint32_t *out, int32_t dst_w)
+{
+    const __m256i round = _mm256_set1_epi32(1 << (lanczos_out_shift - 1));
+    int32_t x = 0;
+    for (; x + 2 <= dst_w; x += 2) {
+        const int16_t *p0 = line + (size_t)c.x_first[x] * 4, *p1 = line + (size_t)c.x_first[x + 1] * 4;
+        const int16_t *w = lanczos_weights_of(c, x);
+        __m256i acc = round;
+        for (int p = 0; p < 3; p++) {
+            const __m256i v = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadu_si128((const __m128i *)(p0 + p * 8))),
+                _mm_loadu_si128((const __m128i *)(p1 + p * 8)), 1);
+            const __m256i pairs = _mm256_unpacklo_epi16(v, _mm256_bsrli_epi128(v, 8));
+            acc = _mm256_add_epi32(acc, _mm256_madd_epi16(pairs, _mm256_loadu_si256((const __m256i *)(w + p * 32))));
+        }
+        acc = _mm256_srai_epi32(acc, lanczos_out_shift);
+        // Each lane's pixel in its first four bytes; the second lane's moved
+        // down beside the first.
+        const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(acc, acc), _mm256_setzero_si256());
+        const __m256i both = _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
+        _mm_storel_epi64((__m128i *)(out + x), _mm256_castsi256_si128(both));
+    }
+    return x;
+}
+#endif
+
 // One destination row from a padded line (three replicated pixels each
 // side): per pixel three pmaddwd over pixel pairs, all four bytes at once.
 void lanczos_horizontal(const int16_t *line, const lanczos_cache &c, uint32_t *out, int32_t dst_w)
 {
     const __m128i round = _mm_set1_epi32(1 << (lanczos_out_shift - 1));
     auto pairs = [](__m128i v) { return _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8)); };
-    for (int32_t x = 0; x < dst_w; x++) {
+    int32_t x = 0;
+#if defined(__x86_64__)
+    if (gfx_isa() >= gfx_isa_avx512)
+        x = lanczos_horizontal_avx512(line, c, out, dst_w);
+    else if (gfx_isa() >= gfx_isa_avx2)
+        x = lanczos_horizontal_avx2(line, c, out, dst_w);
+#endif
+    for (; x < dst_w; x++) {
         const int16_t *p = line + (size_t)c.x_first[x] * 4;
-        const __m128i *w = (const __m128i *)&c.x_weights[(size_t)x * 24];
+        const __m128i *w = (const __m128i *)lanczos_weights_of(c, x);
         __m128i acc = _mm_add_epi32(round, _mm_madd_epi16(pairs(_mm_loadu_si128((const __m128i *)p)), _mm_loadu_si128(w)));
-        acc = _mm_add_epi32(acc, _mm_madd_epi16(pairs(_mm_loadu_si128((const __m128i *)(p + 8))), _mm_loadu_si128(w + 1)));
-        acc = _mm_add_epi32(acc, _mm_madd_epi16(pairs(_mm_loadu_si128((const __m128i *)(p + 16))), _mm_loadu_si128(w + 2)));
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(pairs(_mm_loadu_si128((const __m128i *)(p + 8))), _mm_loadu_si128(w + 4)));
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(pairs(_mm_loadu_si128((const __m128i *)(p + 16))), _mm_loadu_si128(w + 8)));
         acc = _mm_srai_epi32(acc, lanczos_out_shift);
         const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(acc, acc), _mm_setzero_si128());
         out[x] = (uint32_t)_mm_cvtsi128_si32(packed);

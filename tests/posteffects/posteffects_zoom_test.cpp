@@ -209,8 +209,9 @@ TEST(posteffects_zoom, nearest_rows_match_the_table_walk_at_every_width)
 }
 
 // The resize gives the portable build's pixels at every instruction set:
-// source rows whose bytes run past the 64- and 16-byte steps with a tail,
-// scaled up, down and to the same size.
+// source rows whose bytes run past the 64-, 32- and 16-byte steps with a
+// tail, destination rows past the four- and two-pixel steps, scaled up,
+// down and to the same size.
 TEST(posteffects_zoom, the_resize_is_the_same_at_every_instruction_set)
 {
     struct resize_case {

@@ -13,6 +13,7 @@
 #include "core/frame_pool.h"
 #include "core/rows.h"
 #include "core/source.h"
+#include "gfxlib/gfx_isa.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_tables.h"
@@ -64,47 +65,155 @@ void posteffects_stage_mosaic(source_ctx *ctx)
 
 // ---- MOSAIC 8/16 ----
 
-// One block of b x b from (bx, by), clipped to the frame, filled from the
-// four corner pixels through the cell weights; sub-positions grow by
-// `scale` per pixel (2 for 8-pixel blocks). The fourth byte is the input's.
-static inline void posteffects_cell_fill(uint32_t *work, const uint32_t *frame, int32_t bx, int32_t by, int32_t b,
-                                         int32_t scale, const uint32_t c[4])
+// The cell weights of a block size by the block's row and column: for
+// 8-pixel blocks every other entry of the 16 x 16 table (sub-positions grow
+// by two a pixel), for 16-pixel blocks each. 32 bits wide, so that one
+// product weighs two colour bytes in the halves of a word.
+struct posteffects_cell_rows {
+    uint32_t w[4][16][16];
+
+    explicit posteffects_cell_rows(int32_t b)
+    {
+        const int32_t scale = b == 8 ? 2 : 1;
+        for (int32_t q = 0; q < 4; q++)
+            for (int32_t r = 0; r < 16; r++)
+                for (int32_t k = 0; k < 16; k++)
+                    w[q][r][k] = r < b && k < b ? posteffects_cell_weights[q][(r * scale) * 16 + k * scale] : 0;
+    }
+};
+
+// The four corners' colour bytes 0 and 2 (`lo`) and byte 1 (`hi`), each in
+// the low byte of a 16-bit half.
+struct posteffects_cell_corners {
+    uint32_t lo[4], hi[4];
+};
+
+// The corner colours weighed for one pixel, its fourth byte `top`'s: the
+// weights sum to at most 255, so each half's sum stays below 65536 and the
+// halves never carry into each other; byte i is (sum of corner byte i x
+// weight) >> 8, as one byte at a time gives.
+[[gnu::always_inline]] inline uint32_t posteffects_cell_pixel(const posteffects_cell_corners &c, uint32_t w0,
+                                                              uint32_t w1, uint32_t w2, uint32_t w3, uint32_t top)
 {
-    const int32_t xe = std::min(bx + b, x_res), ye = std::min(by + b, y_res);
-    const uint8_t *w0 = posteffects_cell_weights[0], *w1 = posteffects_cell_weights[1];
-    const uint8_t *w2 = posteffects_cell_weights[2], *w3 = posteffects_cell_weights[3];
-    for (int32_t y = by; y < ye; y++) {
-        const int32_t fy = (y - by) * scale * 16;
-        uint32_t *out = work + (size_t)y * x_res;
-        const uint32_t *in = frame + (size_t)y * x_res;
-        for (int32_t x = bx; x < xe; x++) {
-            const int32_t e = fy + (x - bx) * scale;
-            const uint32_t a = w0[e], bw = w1[e], cw = w2[e], d = w3[e];
-            uint32_t p = in[x] & 0xFF000000u;
-            for (int sh = 0; sh < 24; sh += 8)
-                p |= (((c[0] >> sh & 255) * a + (c[1] >> sh & 255) * bw + (c[2] >> sh & 255) * cw +
-                       (c[3] >> sh & 255) * d) >> 8 & 255) << sh;
-            out[x] = p;
+    const uint32_t lo = c.lo[0] * w0 + c.lo[1] * w1 + c.lo[2] * w2 + c.lo[3] * w3;
+    const uint32_t hi = c.hi[0] * w0 + c.hi[1] * w1 + c.hi[2] * w2 + c.hi[3] * w3;
+    return (top & 0xFF000000u) | (lo >> 8 & 0x00FF00FFu) | (hi & 0x0000FF00u);
+}
+
+// Row y of the blocks from column block c0 to c1 of the block row at by,
+// each filled from its four corner colours through the cell weights; the
+// fourth byte is the input's. A whole block's row is one loop of B pixels,
+// which the wider builds run a vector at a time; the last block may be cut
+// by the frame's edge.
+template <int32_t B>
+[[gnu::always_inline]] inline void posteffects_cell_row(uint32_t *work, const uint32_t *frame, int32_t by, int32_t y,
+                                                        int32_t c0, int32_t c1, const posteffects_cell_rows &t,
+                                                        const posteffects_cell_corners *k)
+{
+    const int32_t r = y - by;
+    const uint32_t *w0 = t.w[0][r], *w1 = t.w[1][r], *w2 = t.w[2][r], *w3 = t.w[3][r];
+    for (int32_t c = c0; c < c1; c++) {
+        const int32_t bx = c * B, n = std::min(B, x_res - bx);
+        uint32_t *out = work + (size_t)y * x_res + bx;
+        const uint32_t *in = frame + (size_t)y * x_res + bx;
+        const posteffects_cell_corners &kc = k[c - c0];
+        if (n == B) {
+            // (Left to itself the compiler unrolls eight pixels as scalars.)
+#pragma omp simd
+            for (int32_t x = 0; x < B; x++)
+                out[x] = posteffects_cell_pixel(kc, w0[x], w1[x], w2[x], w3[x], in[x]);
+        } else {
+            for (int32_t x = 0; x < n; x++)
+                out[x] = posteffects_cell_pixel(kc, w0[x], w1[x], w2[x], w3[x], in[x]);
         }
     }
 }
 
-// The mean of a q x q quarter from (x0, y0), per colour byte; samples past
+// The mean of a Q x Q quarter from (x0, y0), per colour byte; samples past
 // the frame's edge repeat its last column and row.
-static uint32_t posteffects_quarter_mean(const uint32_t *frame, int32_t x0, int32_t y0, int32_t q)
+template <int32_t Q>
+[[gnu::always_inline]] inline uint32_t posteffects_quarter_mean(const uint32_t *frame, int32_t x0, int32_t y0)
 {
-    uint32_t sum[3] = {0, 0, 0};
-    for (int32_t y = y0; y < y0 + q; y++) {
+    uint32_t lo = 0, hi = 0; // bytes 0 and 2, and byte 1, in 16-bit halves (at most 64 x 255)
+    const bool inside = x0 + Q <= x_res;
+    for (int32_t y = y0; y < y0 + Q; y++) {
         const uint32_t *row = frame + (size_t)std::min(y, y_res - 1) * x_res;
-        for (int32_t x = x0; x < x0 + q; x++) {
-            const uint32_t p = row[std::min(x, x_res - 1)];
-            sum[0] += p & 255;
-            sum[1] += p >> 8 & 255;
-            sum[2] += p >> 16 & 255;
+        if (inside) {
+#pragma omp simd reduction(+ : lo, hi)
+            for (int32_t x = x0; x < x0 + Q; x++)
+                lo += row[x] & 0x00FF00FFu, hi += row[x] >> 8 & 0xFFu;
+        } else {
+            for (int32_t x = x0; x < x0 + Q; x++) {
+                const uint32_t p = row[std::min(x, x_res - 1)];
+                lo += p & 0x00FF00FFu, hi += p >> 8 & 0xFFu;
+            }
         }
     }
-    const uint32_t n = (uint32_t)(q * q);
-    return sum[0] / n | (sum[1] / n) << 8 | (sum[2] / n) << 16;
+    constexpr int32_t shift = Q == 4 ? 4 : 6; // the mean of Q x Q samples
+    return (lo & 0xFFFFu) >> shift | ((hi >> shift) & 0xFFu) << 8 | (lo >> 16) >> shift << 16;
+}
+
+// Block row r of an interpolated MOSAIC 8/16 (mode 1: the corner pixels;
+// mode 2: the quarters' means) into work. The corners of a run of blocks
+// come first, then the run is filled a frame row at a time, so that the
+// rows are read and written in order.
+template <int32_t B>
+[[gnu::always_inline]] inline void posteffects_mosaic_816_row(uint32_t *work, const uint32_t *frame, int32_t r,
+                                                              int32_t mode, const posteffects_cell_rows &t)
+{
+    constexpr int32_t run = 64, q = B / 2;
+    const int32_t w = x_res, h = y_res, by = r * B, cols = (w + B - 1) / B, ye = std::min(by + B, h);
+    posteffects_cell_corners k[run];
+    for (int32_t c0 = 0; c0 < cols; c0 += run) {
+        const int32_t c1 = std::min(cols, c0 + run);
+        for (int32_t c = c0; c < c1; c++) {
+            const int32_t bx = c * B;
+            uint32_t corner[4];
+            if (mode == 1) {
+                const int32_t xr = std::min(bx + B, w - 1), yb = std::min(by + B, h - 1);
+                const int32_t xl = std::min(bx, w - 1), yt = std::min(by, h - 1);
+                corner[0] = frame[(size_t)yt * w + xl];
+                corner[1] = frame[(size_t)yt * w + xr];
+                corner[2] = frame[(size_t)yb * w + xl];
+                corner[3] = frame[(size_t)yb * w + xr];
+            } else {
+                corner[0] = posteffects_quarter_mean<q>(frame, bx, by);
+                corner[1] = posteffects_quarter_mean<q>(frame, bx + q, by);
+                corner[2] = posteffects_quarter_mean<q>(frame, bx, by + q);
+                corner[3] = posteffects_quarter_mean<q>(frame, bx + q, by + q);
+            }
+            posteffects_cell_corners &kc = k[c - c0];
+            for (int i = 0; i < 4; i++)
+                kc.lo[i] = corner[i] & 0x00FF00FFu, kc.hi[i] = corner[i] >> 8 & 0x00FF00FFu;
+        }
+        for (int32_t y = by; y < ye; y++)
+            posteffects_cell_row<B>(work, frame, by, y, c0, c1, t, k);
+    }
+}
+
+// Whole B x B blocks only, in place, block row r: every pixel takes its
+// block's top-left pixel, read before the rows are written.
+template <int32_t B> [[gnu::always_inline]] inline void posteffects_mosaic_816_flat(uint32_t *frame, int32_t r)
+{
+    constexpr int32_t run = 256;
+    const int32_t w = x_res, cols = w / B;
+    uint32_t *top = frame + (size_t)r * B * w;
+    uint32_t first[run];
+    for (int32_t c0 = 0; c0 < cols; c0 += run) {
+        const int32_t c1 = std::min(cols, c0 + run);
+        for (int32_t c = c0; c < c1; c++)
+            first[c - c0] = top[c * B];
+        for (int32_t y = 0; y < B; y++) {
+            uint32_t *row = top + (size_t)y * w;
+            for (int32_t c = c0; c < c1; c++) {
+                const uint32_t v = first[c - c0];
+                uint32_t *block = row + c * B;
+#pragma omp simd
+                for (int32_t x = 0; x < B; x++)
+                    block[x] = v;
+            }
+        }
+    }
 }
 
 void posteffects_stage_mosaic_816(source_ctx *ctx)
@@ -115,20 +224,14 @@ void posteffects_stage_mosaic_816(source_ctx *ctx)
     if (!frame || type > 5)
         return;
     const int32_t b = type < 3 ? 8 : 16, mode = type % 3;
-    const int32_t w = x_res, h = y_res;
+    const int32_t h = y_res;
     if (mode == 0) {
         // Whole blocks only, in place: the rest keeps the input.
-        const int32_t cols = w / b, rows = h / b;
-        rows_for(0, rows * b, [&](int64_t y) {
-            uint32_t *row = frame + (size_t)y * w;
-            const uint32_t *top = frame + (size_t)(y - y % b) * w;
-            if (y % b == 0) {
-                for (int32_t c = 0; c < cols; c++)
-                    std::fill(row + c * b + 1, row + c * b + b, row[c * b]);
-            } else {
-                for (int32_t c = 0; c < cols; c++)
-                    std::fill(row + c * b, row + c * b + b, top[c * b]);
-            }
+        rows_for(0, h / b, [&](int64_t r) {
+            if (b == 8)
+                gfx_isa_run([](uint32_t *f, int32_t row) { posteffects_mosaic_816_flat<8>(f, row); }, frame, (int32_t)r);
+            else
+                gfx_isa_run([](uint32_t *f, int32_t row) { posteffects_mosaic_816_flat<16>(f, row); }, frame, (int32_t)r);
         });
         return;
     }
@@ -138,29 +241,18 @@ void posteffects_stage_mosaic_816(source_ctx *ctx)
     // 8-pixel blocks cover the frame (a partial last column and row); 16-
     // pixel blocks leave the rows under the last whole block row, which keep
     // the input.
-    const int32_t cols = (w + b - 1) / b, rows = b == 8 ? (h + b - 1) / b : h / b;
-    const int32_t scale = b == 8 ? 2 : 1, q = b / 2;
+    const int32_t rows = b == 8 ? (h + b - 1) / b : h / b;
+    const posteffects_cell_rows t(b);
     posteffects_copy_rows(work, frame, rows * b, h);
     rows_for(0, rows, [&](int64_t r) {
-        const int32_t by = (int32_t)r * b;
-        for (int32_t c = 0; c < cols; c++) {
-            const int32_t bx = c * b;
-            uint32_t corner[4];
-            if (mode == 1) {
-                const int32_t xr = std::min(bx + b, w - 1), yb = std::min(by + b, h - 1);
-                const int32_t xl = std::min(bx, w - 1), yt = std::min(by, h - 1);
-                corner[0] = frame[(size_t)yt * w + xl];
-                corner[1] = frame[(size_t)yt * w + xr];
-                corner[2] = frame[(size_t)yb * w + xl];
-                corner[3] = frame[(size_t)yb * w + xr];
-            } else {
-                corner[0] = posteffects_quarter_mean(frame, bx, by, q);
-                corner[1] = posteffects_quarter_mean(frame, bx + q, by, q);
-                corner[2] = posteffects_quarter_mean(frame, bx, by + q, q);
-                corner[3] = posteffects_quarter_mean(frame, bx + q, by + q, q);
-            }
-            posteffects_cell_fill(work, frame, bx, by, b, scale, corner);
-        }
+        if (b == 8)
+            gfx_isa_run([&t](uint32_t *out, const uint32_t *in, int32_t row, int32_t m) {
+                posteffects_mosaic_816_row<8>(out, in, row, m, t);
+            }, work, (const uint32_t *)frame, (int32_t)r, mode);
+        else
+            gfx_isa_run([&t](uint32_t *out, const uint32_t *in, int32_t row, int32_t m) {
+                posteffects_mosaic_816_row<16>(out, in, row, m, t);
+            }, work, (const uint32_t *)frame, (int32_t)r, mode);
     });
     posteffects_swap_work(ctx);
 }

@@ -5,9 +5,11 @@
 #include "core/crand.h"
 #include "posteffects/posteffects_tables.h"
 #include "posteffects/stage_rig.h"
+#include "support/isa_levels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -116,6 +118,80 @@ TEST_F(posteffects_mosaic816, partial_blocks_stay_on_the_frame)
                     EXPECT_NEAR((int)(p >> sh & 255), 128, 2) << (int)type << " at " << x << "," << y;
             }
     }
+}
+
+// MOSAIC 8/16 as it is drawn, one byte and one pixel at a time: flat
+// blocks take their top-left pixel (whole blocks only); the others are
+// filled from four corner colours (the corner pixels, or the quarters'
+// means) through the cell weights, byte by byte ((sum of byte x weight)
+// >> 8), the fourth byte the input's.
+std::vector<uint32_t> mosaic_816_reference(const std::vector<uint32_t> &in, int32_t w, int32_t h, int32_t type)
+{
+    std::vector<uint32_t> out = in;
+    const int32_t b = type < 3 ? 8 : 16, mode = type % 3, scale = b == 8 ? 2 : 1, q = b / 2;
+    auto px = [&](int32_t x, int32_t y) { return in[(size_t)std::min(y, h - 1) * w + std::min(x, w - 1)]; };
+    if (mode == 0) {
+        for (int32_t y = 0; y < h / b * b; y++)
+            for (int32_t x = 0; x < w / b * b; x++)
+                out[(size_t)y * w + x] = px(x - x % b, y - y % b);
+        return out;
+    }
+    auto mean = [&](int32_t x0, int32_t y0) {
+        uint32_t m = 0;
+        for (int sh = 0; sh < 24; sh += 8) {
+            uint32_t sum = 0;
+            for (int32_t y = y0; y < y0 + q; y++)
+                for (int32_t x = x0; x < x0 + q; x++)
+                    sum += px(x, y) >> sh & 255;
+            m |= sum / (uint32_t)(q * q) << sh;
+        }
+        return m;
+    };
+    const int32_t rows = b == 8 ? (h + b - 1) / b : h / b;
+    for (int32_t by = 0; by < rows * b; by += b)
+        for (int32_t bx = 0; bx < w; bx += b) {
+            uint32_t c[4];
+            if (mode == 1) {
+                c[0] = px(bx, by), c[1] = px(bx + b, by), c[2] = px(bx, by + b), c[3] = px(bx + b, by + b);
+            } else {
+                c[0] = mean(bx, by), c[1] = mean(bx + q, by), c[2] = mean(bx, by + q), c[3] = mean(bx + q, by + q);
+            }
+            for (int32_t y = by; y < std::min(by + b, h); y++)
+                for (int32_t x = bx; x < std::min(bx + b, w); x++) {
+                    const int32_t e = (y - by) * scale * 16 + (x - bx) * scale;
+                    uint32_t p = in[(size_t)y * w + x] & 0xFF000000u;
+                    for (int sh = 0; sh < 24; sh += 8) {
+                        uint32_t sum = 0;
+                        for (int k = 0; k < 4; k++)
+                            sum += (c[k] >> sh & 255) * posteffects_cell_weights[k][e];
+                        p |= (sum >> 8 & 255) << sh;
+                    }
+                    out[(size_t)y * w + x] = p;
+                }
+        }
+    return out;
+}
+
+// Every type at every instruction set the processor has, against the
+// reference: a frame of partial 8- and 16-pixel blocks across and down,
+// random bytes (the fourth too), so the two bytes weighed in each half of
+// a word meet their largest sums.
+TEST_F(posteffects_mosaic816, every_type_matches_the_byte_rule_at_every_instruction_set)
+{
+    const int32_t w = 100, h = 44;
+    isa_cap_guard guard;
+    for (uint8_t type = 0; type < 6; type++)
+        for (int32_t isa : isa_cap_guard::levels()) {
+            guard.cap(isa);
+            stage_rig rig(w, h, 1);
+            rig.show(stage_rig::random(77u + type));
+            const auto in = rig.shown();
+            posteffect_set set{};
+            set.mosaic816 = 1;
+            set.mosaic816_type = type;
+            ASSERT_EQ(run(rig, set, posteffects_stage_mosaic_816), mosaic_816_reference(in, w, h, type))
+                << "type " << (int)type << " isa " << isa;
+        }
 }
 
 TEST(posteffects_block_swap, amount_0_gives_the_input)

@@ -10,6 +10,7 @@
 #include "core/frame_pool.h"
 #include "core/rows.h"
 #include "core/source.h"
+#include "gfxlib/gfx_isa.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_gen.h"
 
@@ -30,6 +31,12 @@ static int32_t posteffects_v3d_bands(int32_t w)
 // Per render slot: the drawing cursors of a column group (three per column
 // for the colour types), sized once per frame width.
 static std::vector<int32_t> posteffects_v3d_cursors[5];
+
+// The tops of a band's source rows (posteffects_v3d_lines_band), one run
+// per team thread; grown to the largest frame and team seen. Only the
+// thread rendering a set draws VERTICAL 3D at a time, so the calling
+// thread's own.
+static thread_local std::vector<int32_t> posteffects_v3d_tops;
 
 // The heights of a set's size: by brightness sum (luma types) and by
 // colour byte (colour types), looked up instead of divided per pixel.
@@ -52,33 +59,121 @@ struct posteffects_v3d_heights {
 // The cursor rests on the first row not yet drawn: resting on the last
 // drawn row would let the next pixel overwrite it, and a frame with no
 // height would come out one row lower.
+//
+// Columns x0 .. x0 + n - 1 one at a time: the band at the frame's right
+// edge, narrower than a whole band.
+static void posteffects_v3d_lines_columns(uint32_t *work, const uint32_t *frame, const posteffects_v3d_heights &hz,
+                                          bool rgb, int32_t *cursors, int32_t x0, int32_t x1)
+{
+    const int32_t w = x_res, h = y_res, lanes = rgb ? 3 : 1;
+    auto *bytes = reinterpret_cast<uint8_t *>(work);
+    for (int32_t r = h - 1; r >= 0; r--)
+        for (int32_t x = x0; x < x1; x++) {
+            const uint32_t p = frame[(size_t)r * w + x];
+            int32_t *cur = cursors + (size_t)x * lanes;
+            if (!rgb) {
+                const int32_t t = std::max(r - hz.of(p), 0);
+                for (int32_t y = cur[0]; y >= t; y--)
+                    work[(size_t)y * w + x] = p;
+                cur[0] = std::min(cur[0], t - 1);
+                continue;
+            }
+            for (int32_t c = 0; c < 3; c++) {
+                const uint8_t v = (uint8_t)(p >> (8 * c));
+                const int32_t t = std::max(r - hz.colour[v], 0);
+                for (int32_t y = cur[c]; y >= t; y--)
+                    bytes[((size_t)y * w + x) * 4 + c] = v;
+                cur[c] = std::min(cur[c], t - 1);
+            }
+        }
+}
+
+// A whole band of columns at once, the same drawing seen from the rows it
+// writes: row y of a column (or colour byte) takes source row R(y), the
+// lowest source row whose top reaches y (its top is at or above y), since
+// the rows under R(y) stop short of y and R(y)'s own run then covers it.
+// R(y) only climbs as y climbs: going up the band's rows, each lane steps
+// its source row up while that row's top lies above y. The tops of the
+// band's source rows are worked out first (`tops`, the calling thread's
+// own); each row's step is a pass over the lanes repeated until no lane
+// moves, so the loops run a vector of lanes at a time with no branch per
+// column.
+template <int32_t C>
+[[gnu::always_inline]] inline void posteffects_v3d_lines_band(uint32_t *work, const uint32_t *frame,
+                                                             const posteffects_v3d_heights &hz, int32_t x0,
+                                                             int32_t *tops)
+{
+    constexpr int32_t L = posteffects_v3d_band;
+    const int32_t w = x_res, h = y_res;
+    for (int32_t r = 0; r < h; r++) {
+        const uint32_t *src = frame + (size_t)r * w + x0;
+        for (int32_t c = 0; c < C; c++) {
+            int32_t *t = tops + ((size_t)r * C + c) * L;
+#pragma omp simd
+            for (int32_t l = 0; l < L; l++)
+                t[l] = std::max(r - (C == 1 ? hz.of(src[l]) : hz.colour[src[l] >> (8 * c) & 255]), 0);
+        }
+    }
+    int32_t at[C][L];
+    for (int32_t c = 0; c < C; c++)
+        for (int32_t l = 0; l < L; l++)
+            at[c][l] = h - 1;
+    for (int32_t y = h - 1; y >= 0; y--) {
+        for (int32_t c = 0; c < C; c++) {
+            // (32-bit places: the wider builds gather sixteen at once.)
+            const int32_t *t = tops + (size_t)c * L;
+            int32_t *a = at[c];
+            for (;;) {
+                int32_t moved = 0;
+#pragma omp simd reduction(| : moved)
+                for (int32_t l = 0; l < L; l++) {
+                    const int32_t up = t[a[l] * (C * L) + l] > y;
+                    a[l] -= up;
+                    moved |= up;
+                }
+                if (!moved)
+                    break;
+            }
+        }
+        uint32_t *row = work + (size_t)y * w + x0;
+#pragma omp simd
+        for (int32_t l = 0; l < L; l++) {
+            if (C == 1) {
+                row[l] = frame[(size_t)at[0][l] * w + x0 + l];
+            } else {
+                uint32_t p = row[l] & 0xFF000000u;
+                for (int32_t c = 0; c < C; c++)
+                    p |= frame[(size_t)at[c][l] * w + x0 + l] & 0xFFu << (8 * c);
+                row[l] = p;
+            }
+        }
+    }
+}
+
 static void posteffects_v3d_lines(uint32_t *work, const uint32_t *frame, const posteffects_v3d_heights &hz, bool rgb,
                                   int32_t *cursors)
 {
     const int32_t w = x_res, h = y_res, lanes = rgb ? 3 : 1;
     std::fill(cursors, cursors + (size_t)w * lanes, h - 1);
-    auto *bytes = reinterpret_cast<uint8_t *>(work);
+    // The tops of a band's source rows, per team thread.
+    const size_t tops_len = (size_t)h * lanes * posteffects_v3d_band;
+    const int32_t team = std::max(1, rows_team_size());
+    if (posteffects_v3d_tops.size() < tops_len * team)
+        posteffects_v3d_tops.resize(tops_len * team);
+    int32_t *tops_all = posteffects_v3d_tops.data();
     rows_for(0, posteffects_v3d_bands(w), [&](int64_t band) {
         const int32_t x0 = (int32_t)band * posteffects_v3d_band, x1 = std::min(w, x0 + posteffects_v3d_band);
-        for (int32_t r = h - 1; r >= 0; r--)
-            for (int32_t x = x0; x < x1; x++) {
-                const uint32_t p = frame[(size_t)r * w + x];
-                int32_t *cur = cursors + (size_t)x * lanes;
-                if (!rgb) {
-                    const int32_t t = std::max(r - hz.of(p), 0);
-                    for (int32_t y = cur[0]; y >= t; y--)
-                        work[(size_t)y * w + x] = p;
-                    cur[0] = std::min(cur[0], t - 1);
-                    continue;
-                }
-                for (int32_t c = 0; c < 3; c++) {
-                    const uint8_t v = (uint8_t)(p >> (8 * c));
-                    const int32_t t = std::max(r - hz.colour[v], 0);
-                    for (int32_t y = cur[c]; y >= t; y--)
-                        bytes[((size_t)y * w + x) * 4 + c] = v;
-                    cur[c] = std::min(cur[c], t - 1);
-                }
-            }
+        int32_t *tops = tops_all + tops_len * (size_t)rows_thread_num();
+        if (x1 - x0 < posteffects_v3d_band)
+            posteffects_v3d_lines_columns(work, frame, hz, rgb, cursors, x0, x1);
+        else if (rgb)
+            gfx_isa_run([&hz](uint32_t *out, const uint32_t *in, int32_t x, int32_t *t) {
+                posteffects_v3d_lines_band<3>(out, in, hz, x, t);
+            }, work, frame, x0, tops);
+        else
+            gfx_isa_run([&hz](uint32_t *out, const uint32_t *in, int32_t x, int32_t *t) {
+                posteffects_v3d_lines_band<1>(out, in, hz, x, t);
+            }, work, frame, x0, tops);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "core/input_event.h"
 #include "posteffects/posteffects_tables.h"
 #include "posteffects/stage_rig.h"
+#include "support/isa_levels.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,65 @@ TEST(posteffects_vertical3d, a_bright_row_rises_as_a_wall)
     const auto out = rig.shown();
     for (int32_t y = 0; y < 40; y++)
         EXPECT_EQ(out[y * 8 + 3], y >= 10 && y <= 30 ? 0xFFFFFFu : 0u) << y;
+}
+
+// Columns drawn as VERTICAL 3D's line types draw them, one column (and one
+// colour byte) at a time from the bottom: each source pixel's run from its
+// top (its row less its height) up to the column's cursor, the cursor then
+// just above the run. Only the colour bytes (all four for type 0).
+std::vector<uint32_t> v3d_lines_reference(const std::vector<uint32_t> &in, int32_t w, int32_t h, int32_t z, bool rgb)
+{
+    std::vector<uint32_t> out(in.size(), 0);
+    for (int32_t x = 0; x < w; x++)
+        for (int32_t c = 0; c < (rgb ? 3 : 1); c++) {
+            int32_t cur = h - 1;
+            for (int32_t r = h - 1; r >= 0; r--) {
+                const uint32_t p = in[(size_t)r * w + x];
+                const uint32_t v = rgb ? p >> (8 * c) & 255 : p;
+                const int32_t rise = rgb ? z * (int32_t)v / 255
+                                         : z * (int32_t)(((p & 255) + (p >> 8 & 255) + (p >> 16 & 255)) / 3) / 255;
+                const int32_t top = std::max(r - rise, 0);
+                for (int32_t y = cur; y >= top; y--) {
+                    uint32_t &o = out[(size_t)y * w + x];
+                    o = rgb ? (o & ~(0xFFu << (8 * c))) | v << (8 * c) : v;
+                }
+                cur = std::min(cur, top - 1);
+            }
+        }
+    return out;
+}
+
+// The line types draw whole bands of columns a vector of lanes at a time
+// and the narrower band at the frame's edge a column at a time: both
+// against the reference at every instruction set, on random bytes (tops
+// far apart in neighbouring columns) and on a smooth picture.
+TEST(posteffects_vertical3d, the_line_types_draw_every_column_by_the_cursor_rule)
+{
+    const int32_t w = 40, h = 50; // two whole bands and half of one
+    std::vector<uint32_t> smooth((size_t)w * h);
+    for (int32_t y = 0; y < h; y++)
+        for (int32_t x = 0; x < w; x++)
+            smooth[(size_t)y * w + x] = (uint32_t)(x * 6) | (uint32_t)(y * 5) << 8 | (uint32_t)((x + y) * 2) << 16;
+    isa_cap_guard guard;
+    for (bool noisy : {true, false})
+        for (uint8_t type : {0, 1})
+            for (int32_t z : {1, 20, 255})
+                for (int32_t isa : isa_cap_guard::levels()) {
+                    guard.cap(isa);
+                    stage_rig rig(w, h, 1);
+                    rig.show(noisy ? stage_rig::random(91) : smooth);
+                    const std::vector<uint32_t> shown = rig.shown();
+                    posteffect_set set = v3d_set(type, z);
+                    source_ctx c = rig.ctx(set);
+                    posteffects_stage_vertical3d(&c);
+                    std::vector<uint32_t> out = rig.shown();
+                    std::vector<uint32_t> expected = v3d_lines_reference(shown, w, h, z, type == 1);
+                    if (type == 1) {
+                        for (uint32_t &p : out)
+                            p &= 0xFFFFFFu;
+                    }
+                    ASSERT_EQ(out, expected) << "type " << (int)type << " size " << z << " isa " << isa;
+                }
 }
 
 } // namespace

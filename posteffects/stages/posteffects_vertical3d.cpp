@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 // Columns go in bands of this many: a band's rows share cache lines, so
@@ -150,7 +151,8 @@ template <int32_t C>
     }
 }
 
-static void posteffects_v3d_lines(uint32_t *work, const uint32_t *frame, const posteffects_v3d_heights &hz, bool rgb,
+// False, with nothing drawn, when there is no memory for the tops.
+static bool posteffects_v3d_lines(uint32_t *work, const uint32_t *frame, const posteffects_v3d_heights &hz, bool rgb,
                                   int32_t *cursors)
 {
     const int32_t w = x_res, h = y_res, lanes = rgb ? 3 : 1;
@@ -158,8 +160,12 @@ static void posteffects_v3d_lines(uint32_t *work, const uint32_t *frame, const p
     // The tops of a band's source rows, per team thread.
     const size_t tops_len = (size_t)h * lanes * posteffects_v3d_band;
     const int32_t team = std::max(1, rows_team_size());
-    if (posteffects_v3d_tops.size() < tops_len * team)
-        posteffects_v3d_tops.resize(tops_len * team);
+    try {
+        if (posteffects_v3d_tops.size() < tops_len * team)
+            posteffects_v3d_tops.resize(tops_len * team);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
     int32_t *tops_all = posteffects_v3d_tops.data();
     rows_for(0, posteffects_v3d_bands(w), [&](int64_t band) {
         const int32_t x0 = (int32_t)band * posteffects_v3d_band, x1 = std::min(w, x0 + posteffects_v3d_band);
@@ -175,6 +181,7 @@ static void posteffects_v3d_lines(uint32_t *work, const uint32_t *frame, const p
                 posteffects_v3d_lines_band<1>(out, in, hz, x, t);
             }, work, frame, x0, tops);
     });
+    return true;
 }
 
 // Types 2 and 3: every fourth row as single raised pixels on black.
@@ -245,7 +252,8 @@ void posteffects_stage_vertical3d(source_ctx *ctx)
         std::vector<int32_t> &cursors = posteffects_v3d_cursors[ctx->slot];
         if (cursors.size() < (size_t)x_res * 3)
             cursors.resize((size_t)x_res * 3);
-        posteffects_v3d_lines(work, frame, heights, type == 1, cursors.data());
+        if (!posteffects_v3d_lines(work, frame, heights, type == 1, cursors.data()))
+            return;
         break;
     }
     case 2:

@@ -61,13 +61,14 @@ struct posteffects_v3d_heights {
 // drawn row would let the next pixel overwrite it, and a frame with no
 // height would come out one row lower.
 //
-// Columns x0 .. x0 + n - 1 one at a time: the band at the frame's right
-// edge, narrower than a whole band.
+// Columns x0 .. x1 - 1 one at a time, their cursors started afresh: the
+// band at the frame's right edge, narrower than a whole band.
 static void posteffects_v3d_lines_columns(uint32_t *work, const uint32_t *frame, const posteffects_v3d_heights &hz,
                                           bool rgb, int32_t *cursors, int32_t x0, int32_t x1)
 {
     const int32_t w = x_res, h = y_res, lanes = rgb ? 3 : 1;
     auto *bytes = reinterpret_cast<uint8_t *>(work);
+    std::fill(cursors + (size_t)x0 * lanes, cursors + (size_t)x1 * lanes, h - 1);
     for (int32_t r = h - 1; r >= 0; r--)
         for (int32_t x = x0; x < x1; x++) {
             const uint32_t p = frame[(size_t)r * w + x];
@@ -156,7 +157,6 @@ static bool posteffects_v3d_lines(uint32_t *work, const uint32_t *frame, const p
                                   int32_t *cursors)
 {
     const int32_t w = x_res, h = y_res, lanes = rgb ? 3 : 1;
-    std::fill(cursors, cursors + (size_t)w * lanes, h - 1);
     // The tops of a band's source rows, per team thread.
     const size_t tops_len = (size_t)h * lanes * posteffects_v3d_band;
     const int32_t team = std::max(1, rows_team_size());

@@ -95,15 +95,11 @@ thread_local lanczos_cache lanczos_buffers;
 // A block's weights: three tap pairs of four positions of 8 int16.
 constexpr size_t lanczos_block_weights = 3 * 4 * 8;
 
-// Position x's first weights (tap pair 0); pair p is 32 int16 further.
-inline int16_t *lanczos_weights_of(lanczos_cache &c, int32_t x)
+// Where position x's first weights (tap pair 0) start in x_weights; pair
+// p is 32 int16 further.
+inline size_t lanczos_weights_at(int32_t x)
 {
-    return &c.x_weights[(size_t)((uint32_t)x >> 2) * lanczos_block_weights + (size_t)((uint32_t)x & 3) * 8];
-}
-
-inline const int16_t *lanczos_weights_of(const lanczos_cache &c, int32_t x)
-{
-    return &c.x_weights[(size_t)((uint32_t)x >> 2) * lanczos_block_weights + (size_t)((uint32_t)x & 3) * 8];
+    return (size_t)((uint32_t)x >> 2) * lanczos_block_weights + (size_t)((uint32_t)x & 3) * 8;
 }
 
 // Four destination pixels a block: per tap pair p (taps 2p and 2p + 1) the
@@ -123,7 +119,7 @@ void lanczos_build_x(lanczos_cache &c, int32_t src_w, int32_t dst_w)
         c.x_first[x] = j0 + lanczos_lobes;
         if (x >= dst_w)
             continue;
-        int16_t *out = lanczos_weights_of(c, x);
+        int16_t *out = &c.x_weights[lanczos_weights_at(x)];
         for (int p = 0; p < 3; p++)
             for (int b = 0; b < 4; b++)
                 out[p * 32 + b * 2] = w[2 * p], out[p * 32 + b * 2 + 1] = w[2 * p + 1];
@@ -272,7 +268,7 @@ GFX_AVX512 int32_t lanczos_horizontal_avx512(const int16_t *line, const lanczos_
     for (; x + 4 <= dst_w; x += 4) {
         const int16_t *p0 = line + (size_t)c.x_first[x] * 4, *p1 = line + (size_t)c.x_first[x + 1] * 4;
         const int16_t *p2 = line + (size_t)c.x_first[x + 2] * 4, *p3 = line + (size_t)c.x_first[x + 3] * 4;
-        const int16_t *w = lanczos_weights_of(c, x);
+        const int16_t *w = &c.x_weights[lanczos_weights_at(x)];
         __m512i acc = round;
         for (int p = 0; p < 3; p++) {
             __m512i v = _mm512_maskz_broadcast_i32x4(all, _mm_loadu_si128((const __m128i *)(p0 + p * 8)));
@@ -297,7 +293,7 @@ __attribute__((target("avx2"))) int32_t lanczos_horizontal_avx2(const int16_t *l
     int32_t x = 0;
     for (; x + 2 <= dst_w; x += 2) {
         const int16_t *p0 = line + (size_t)c.x_first[x] * 4, *p1 = line + (size_t)c.x_first[x + 1] * 4;
-        const int16_t *w = lanczos_weights_of(c, x);
+        const int16_t *w = &c.x_weights[lanczos_weights_at(x)];
         __m256i acc = round;
         for (int p = 0; p < 3; p++) {
             const __m256i v = _mm256_inserti128_si256(
@@ -332,7 +328,7 @@ void lanczos_horizontal(const int16_t *line, const lanczos_cache &c, uint32_t *o
 #endif
     for (; x < dst_w; x++) {
         const int16_t *p = line + (size_t)c.x_first[x] * 4;
-        const __m128i *w = (const __m128i *)lanczos_weights_of(c, x);
+        const __m128i *w = (const __m128i *)&c.x_weights[lanczos_weights_at(x)];
         __m128i acc = _mm_add_epi32(round, _mm_madd_epi16(pairs(_mm_loadu_si128((const __m128i *)p)), _mm_loadu_si128(w)));
         acc = _mm_add_epi32(acc, _mm_madd_epi16(pairs(_mm_loadu_si128((const __m128i *)(p + 8))), _mm_loadu_si128(w + 4)));
         acc = _mm_add_epi32(acc, _mm_madd_epi16(pairs(_mm_loadu_si128((const __m128i *)(p + 16))), _mm_loadu_si128(w + 8)));

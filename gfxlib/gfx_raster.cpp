@@ -4,6 +4,7 @@
 #include "core/core_state.h"
 #include "core/rows.h"
 #include "gfxlib/gfx_draw.h"
+#include "gfxlib/gfx_isa.h"
 #include "gfxlib/gfx_picture.h"
 
 #include <algorithm>
@@ -56,16 +57,79 @@ struct raster_texture {
     int32_t w, h;
 };
 
-// Holds a texel coordinate to 0..limit before it becomes an index.
-static inline int32_t raster_texel(double t, int32_t limit)
+// Holds a texel coordinate to 0..limit (a whole number) before it becomes
+// an index; not a number is 0. Without branches: max and min of doubles.
+static inline int32_t raster_texel_at(double t, double limit)
 {
-    if (!(t > 0.0))
-        return 0;
-    return t >= (double)limit ? limit : (int32_t)t;
+    t = t > 0.0 ? t : 0.0;
+    return (int32_t)(t < limit ? t : limit);
 }
 
-static void raster_span(uint32_t *row, const raster_values &l, const raster_values &r,
-                        const raster_texture &tex)
+#if defined(__x86_64__)
+// raster_texel_at for eight places. MAXPD hands back its second operand
+// for a NaN, so a NaN is held to 0 here too. The zero-masked forms: the
+// plain ones leave GCC warning of an unset pass-through register.
+GFX_AVX512 static inline __m256i raster_texel8(__m512d t, __m512d limit)
+{
+    const __m512d held = _mm512_maskz_min_pd(0xFF, _mm512_maskz_max_pd(0xFF, t, _mm512_setzero_pd()), limit);
+    return _mm512_maskz_cvttpd_epi32(0xFF, held);
+}
+
+// The next n pixels' values, stepped one after another as the plain loop
+// steps them.
+static inline void raster_step_block(double *ib, double *ub, double *vb, double &iz, double &uz, double &vz,
+                                     const raster_values &step, int32_t n)
+{
+    for (int32_t k = 0; k < n; k++) {
+        ib[k] = iz;
+        ub[k] = uz;
+        vb[k] = vz;
+        iz += step.iz;
+        uz += step.uz;
+        vz += step.vz;
+    }
+}
+
+// A long span whose depth changes, sixteen pixels a block: the values are
+// stepped in order, then a block's divisions and holding to the texture
+// run side by side. Each pixel gets the plain loop's bytes (a division is
+// rounded alike however many run at once).
+GFX_AVX512 static void raster_span_avx512(uint32_t *out, int32_t count, const raster_values &v,
+                                          const raster_values &step, const std::vector<const uint32_t *> &rows,
+                                          int32_t w, int32_t h)
+{
+    const __m512d wl = _mm512_set1_pd((double)(w - 1)), hl = _mm512_set1_pd((double)(h - 1));
+    double iz = v.iz, uz = v.uz, vz = v.vz;
+    alignas(64) double ib[2][16], ub[2][16], vb[2][16];
+    alignas(64) int32_t tx[16], ty[16];
+    raster_step_block(ib[0], ub[0], vb[0], iz, uz, vz, step, std::min(16, count));
+    for (int32_t at = 0, b = 0; at < count; at += 16, b ^= 1) {
+        const int32_t n = std::min(16, count - at);
+        // The next block's values go in while this one is worked, so the
+        // loads below never wait on the stores just made.
+        if (at + 16 < count)
+            raster_step_block(ib[b ^ 1], ub[b ^ 1], vb[b ^ 1], iz, uz, vz, step, std::min(16, count - at - 16));
+        const __mmask16 m = gfx_pixels16((size_t)n);
+        const __mmask8 lo = (__mmask8)m, hi = (__mmask8)(m >> 8);
+        const __m512d i0 = _mm512_mask_load_pd(_mm512_set1_pd(1.0), lo, ib[b]),
+                      i1 = _mm512_mask_load_pd(_mm512_set1_pd(1.0), hi, ib[b] + 8);
+        _mm256_store_si256((__m256i *)tx, raster_texel8(_mm512_div_pd(_mm512_maskz_load_pd(lo, ub[b]), i0), wl));
+        _mm256_store_si256((__m256i *)(tx + 8),
+                           raster_texel8(_mm512_div_pd(_mm512_maskz_load_pd(hi, ub[b] + 8), i1), wl));
+        _mm256_store_si256((__m256i *)ty, raster_texel8(_mm512_div_pd(_mm512_maskz_load_pd(lo, vb[b]), i0), hl));
+        _mm256_store_si256((__m256i *)(ty + 8),
+                           raster_texel8(_mm512_div_pd(_mm512_maskz_load_pd(hi, vb[b] + 8), i1), hl));
+        for (int32_t k = 0; k < n; k++)
+            out[at + k] = rows[(size_t)ty[k]][tx[k]];
+    }
+}
+#endif
+
+// `wide`: long spans whose depth changes go to the AVX-512 loop. Spans
+// that never take it are drawn by the build without the call, which keeps
+// the short spans' values in registers.
+template <bool wide>
+static void raster_span(uint32_t *row, const raster_values &l, const raster_values &r, const raster_texture &tex)
 {
     if (!(r.x - l.x > 0.0) || !(r.x > 0.0) || !(l.x < (double)x_res))
         return;
@@ -78,10 +142,29 @@ static void raster_span(uint32_t *row, const raster_values &l, const raster_valu
         v = raster_add(v, step, -l.x);
         first = 0;
     }
+    if (first >= end)
+        return;
+    const double wl = (double)(tex.w - 1), hl = (double)(tex.h - 1);
+    if (v.iz == 1.0 && step.iz == 0.0) {
+        // Every depth 1 (flat tiles, stretched pictures): the divisions
+        // by 1 give the values themselves.
+        double uz = v.uz, vz = v.vz;
+        for (int64_t x = first; x < end; x++) {
+            row[x] = tex.rows[(size_t)raster_texel_at(vz, hl)][raster_texel_at(uz, wl)];
+            uz += step.uz;
+            vz += step.vz;
+        }
+        return;
+    }
+#if defined(__x86_64__)
+    if (wide && end - first >= 64) {
+        raster_span_avx512(row + first, (int32_t)(end - first), v, step, tex.rows, tex.w, tex.h);
+        return;
+    }
+#endif
     double iz = v.iz, uz = v.uz, vz = v.vz;
     for (int64_t x = first; x < end; x++) {
-        const int32_t ty = raster_texel(vz / iz, tex.h - 1), tx = raster_texel(uz / iz, tex.w - 1);
-        row[x] = tex.rows[(size_t)ty][tx];
+        row[x] = tex.rows[(size_t)raster_texel_at(vz / iz, hl)][raster_texel_at(uz / iz, wl)];
         iz += step.iz;
         uz += step.uz;
         vz += step.vz;
@@ -98,6 +181,7 @@ struct raster_band {
 // Only the rows of `band` are drawn, the edges advanced over the others as
 // if they were, so every row gets the values it gets in a call that draws
 // them all. False once the band's end is passed (nothing below it is drawn).
+template <bool wide>
 static bool raster_part(uint32_t *frame, int32_t y_from, int32_t y_to, raster_edge &a, raster_edge &b,
                         const raster_texture &tex, const raster_band &band)
 {
@@ -116,7 +200,7 @@ static bool raster_part(uint32_t *frame, int32_t y_from, int32_t y_to, raster_ed
         if (y < band.begin)
             continue;
         const bool a_left = a.at.x < b.at.x;
-        raster_span(frame + (size_t)y * (size_t)x_res, a_left ? a.at : b.at, a_left ? b.at : a.at, tex);
+        raster_span<wide>(frame + (size_t)y * (size_t)x_res, a_left ? a.at : b.at, a_left ? b.at : a.at, tex);
     }
     return true;
 }
@@ -169,13 +253,20 @@ static void raster_triangle(uint32_t *frame, int slot, const gfx_triangle *tri, 
     sort_pair(0, 1);
     const int top = order[0], mid = order[1], bot = order[2];
 
+    // Triangles whose depth changes across them take the wide spans where
+    // the processor has them.
+    bool wide = false;
+#if defined(__x86_64__)
+    wide = !(val[0].iz == val[1].iz && val[1].iz == val[2].iz) && gfx_isa() >= gfx_isa_avx512;
+#endif
+    const auto part = wide ? raster_part<true> : raster_part<false>;
     const auto draw = [&](const raster_band &band) {
         raster_edge long_edge = raster_edge_make(val[top], sy[top], val[bot], sy[bot]);
         raster_edge upper = raster_edge_make(val[top], sy[top], val[mid], sy[mid]);
-        if (!raster_part(frame, sy[top], sy[mid], upper, long_edge, tex, band))
+        if (!part(frame, sy[top], sy[mid], upper, long_edge, tex, band))
             return;
         raster_edge lower = raster_edge_make(val[mid], sy[mid], val[bot], sy[bot]);
-        raster_part(frame, sy[mid], sy[bot], lower, long_edge, tex, band);
+        part(frame, sy[mid], sy[bot], lower, long_edge, tex, band);
     };
     // The rows the triangle may draw on the frame, and its area there (at
     // most its rows times the frame's width).

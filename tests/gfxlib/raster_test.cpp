@@ -5,12 +5,15 @@
 #include "core/rows.h"
 
 #include "frame_fixture.h"
+#include "support/isa_levels.h"
 #include "support/golden.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -253,6 +256,63 @@ TEST(gfx_textured_triangle, rows_drawn_band_by_band_make_the_whole_triangle)
             gfx_textured_triangle_rows(banded.data(), 0, &t, first, end);
         EXPECT_GT(whole.changed(), 20u);
         EXPECT_EQ(banded.pixels == whole.pixels, true);
+    }
+}
+
+// Depth 1 throughout skips the divisions; at any other depth each texel
+// place is divided by the depth's reciprocal. Halving every depth's
+// reciprocal halves every value exactly, so depth 2 and depth 1 must show
+// the same texels, clipped or not.
+TEST(gfx_textured_triangle, depth_one_and_depth_two_show_the_same_texels)
+{
+    const std::array<std::array<float, 4>, 3> shapes[] = {
+        {{{40, 20, 0, 0}, {900, 150, 1, 0}, {300, 590, 0.3f, 1}}},
+        {{{-200, -333, 0, 0}, {1100, 77, 1, 0.2f}, {13, 601, 0.1f, 1}}},
+        {{{5, 5, -0.4f, 1.3f}, {700, 40, 1.6f, -0.2f}, {90, 500, 0.5f, 2.0f}}},    // held to the texture
+        {{{450, 7, 0, 0}, {460, 9, 1, 0.5f}, {455, 31, 0, 1}}},
+    };
+    coord_texture tex(300, 200);
+    for (const auto &s : shapes) {
+        test_frame one(1000, 600), two(1000, 600);
+        auto tri = [&](float depth) {
+            return test_tri({{{s[0][0], s[0][1], depth, s[0][2], s[0][3]}},
+                             {{s[1][0], s[1][1], depth, s[1][2], s[1][3]}},
+                             {{s[2][0], s[2][1], depth, s[2][2], s[2][3]}}});
+        };
+        const test_tri a = tri(1), b = tri(2);
+        gfx_textured_triangle_texels(one.data(), 0, &a.t, tex.texels.data(), tex.w, tex.h);
+        gfx_textured_triangle_texels(two.data(), 0, &b.t, tex.texels.data(), tex.w, tex.h);
+        EXPECT_GT(one.changed(), 100u);
+        EXPECT_EQ(one.pixels == two.pixels, true) << s[0][0];
+    }
+}
+
+// Long spans whose depth changes run blocks of pixels side by side where
+// the processor has the wide instructions: every level draws the bytes of
+// the plain loop, over spans of every length and clipped at the frame's
+// left edge.
+TEST(gfx_textured_triangle, every_instruction_set_draws_the_same_bytes)
+{
+    const test_tri tris[] = {
+        test_tri({{{40, 20, 1, 0, 0}}, {{900, 150, 2, 1, 0}}, {{300, 590, 0.7f, 0.3f, 1}}}),
+        test_tri({{{-200, -333, 3, 0, 0}}, {{1100, 77, 1, 1, 0.2f}}, {{13, 601, 0.4f, 0.1f, 1}}}),
+        test_tri({{{0, 0, 4, -0.3f, 1.2f}}, {{999, 10, 1, 1.4f, -0.1f}}, {{20, 599, 0.5f, 0.5f, 3}}}),
+        test_tri({{{500, 3, 0.9f, 0.5f, 0}}, {{-50, 450, 1.3f, 0, 1}}, {{980, 599, 2.5f, 1, 1}}}),
+    };
+    coord_texture tex(300, 200);
+    isa_cap_guard guard;
+    std::vector<uint32_t> plain;
+    for (int32_t level : isa_cap_guard::levels()) {
+        guard.cap(level);
+        test_frame f(1000, 600);
+        for (const test_tri &t : tris)
+            gfx_textured_triangle_texels(f.data(), 0, &t.t, tex.texels.data(), tex.w, tex.h);
+        if (level == gfx_isa_portable) {
+            EXPECT_GT(f.changed(), 300000u);
+            plain = f.pixels;
+            continue;
+        }
+        EXPECT_EQ(f.pixels == plain, true) << "level " << level;
     }
 }
 

@@ -1,11 +1,13 @@
 // The geometry stages at 1920 x 1080: LENS/TWIRL, 3D SPHERE, VERTICAL 3D,
 // 3D PLANE, STRETCH, KALEIDO, MOSAIC, MOSAIC 8/16, BLOCK SWAP and RASTER,
 // each beside a plain copy of the same bytes. The OpenMP team is set by
-// GEOM_BENCH_THREADS (default 1) and reported as a counter. With
+// GEOM_BENCH_THREADS (default 1) and reported as a counter; BENCH_ISA_CAP
+// holds the kernels to an instruction set. With
 // GEOM_BENCH_FRAMES set to a folder the input frame goes there as raw
 // 32-bit pixels (frame.raw) so bench/geometry_ratio.sh can hand ffmpeg the
 // very same bytes.
 #include "bench_frames.h"
+#include "bench_isa.h"
 #include "bench_loop.h"
 
 #include "core/core_state.h"
@@ -52,6 +54,7 @@ struct geom_setup {
         x_res = FW;
         y_res = FH;
         omp_set_num_threads(threads);
+        bench_isa_cap_from_env();
         // A picture with smooth areas and edges: gradients plus noise.
         bench_fill(reinterpret_cast<uint8_t *>(input.data()), pixels * 4, 4242);
         for (size_t i = 0; i < pixels; i++) {

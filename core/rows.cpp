@@ -391,7 +391,12 @@ void rows_parts_run(int shares, void (*share)(void *ctx, int s), void *ctx, int 
     rows_pool_hush();
     const int levels = omp_get_max_active_levels();
     omp_set_max_active_levels(1);
-#pragma omp parallel num_threads(threads > 0 ? threads : omp_get_max_threads())
+    // Without a number given, as many threads as other programs leave
+    // room for: a thread of the team beside another program's busy
+    // thread would hold its part's loops for that thread's time slice.
+    if (threads <= 0)
+        threads = rows_pool_room_for(omp_get_max_threads());
+#pragma omp parallel num_threads(threads)
     {
 #pragma omp single
         {

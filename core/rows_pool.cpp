@@ -53,17 +53,31 @@
 //   seven workers for a dozen turns after it. A worker that shares its
 //   processor with another program is back in 40 ms, is taken again at
 //   once and rests again, at the cost of one block held each time.
-// - While a thread of the program was lately taken the leader asks, every
-//   few milliseconds, how many threads of the whole system run or wait to
-//   run: when those of other programs are at least as many as the team's
-//   threads, every processor is wanted and the loops go to OpenMP's team.
-//   Beside fewer busy programs (one, or half the processors) the pool
-//   keeps the loops with its workers sleeping between them: the leader
-//   starts each loop at once and a worker that shares its processor comes
-//   late and finds the blocks taken by those that do not, where OpenMP's
-//   team hands some of them to it and waits for it (half the processors
-//   busy: 84-89 turns a second against 62-68 on that team; the pool
-//   resting on a quiet machine, 142-167 against 92-152).
+// - While a thread of the program was lately taken, and while the loops
+//   run short of the team, the leader asks every few milliseconds how
+//   many threads of the whole system run or wait to run. Those of other
+//   programs (the fewest of the last few counts, so that a burst does not
+//   count) leave the team room for its size less them:
+//   - when they are at least as many as the team's threads, every
+//     processor is wanted and the loops go to OpenMP's team;
+//   - otherwise the loops run over the members that have room (the
+//     leader and the first workers), and the workers past the room sit the
+//     loops out, asleep, until a loop makes room for them again; the
+//     render parts take as many threads (rows_pool_room_for). Beside four
+//     busy programs on eight processors the system kept the team's
+//     threads off the busy processors and put them two to a free one,
+//     where they took each other's processors and rested by turns: the
+//     heavy scene made 89-110 turns a second against 115-131 held to the
+//     four free processors beside the same programs. Held to the room,
+//     the team's four threads spread over the four free processors
+//     (112-138).
+//   Beside fewer busy programs than processors the pool keeps the loops
+//   with the workers that have room: the leader starts each loop at once
+//   and a worker that shares its processor comes late and finds the
+//   blocks taken by those that do not, where OpenMP's team hands some of
+//   them to it and waits for it (half the processors busy: 84-89 turns a
+//   second against 62-68 on that team; the pool resting on a quiet
+//   machine, 142-167 against 92-152).
 //
 // The leader's wait for the blocks still running follows the same rule
 // (without the hit rate: that wait is as long as a block).
@@ -85,6 +99,8 @@ constexpr std::chrono::milliseconds rows_pool_rest_first{5}, rows_pool_rest_most
 constexpr std::chrono::seconds rows_pool_rest_again{1};
 // How often a resting pool asks whether other programs want every processor.
 constexpr std::chrono::milliseconds rows_pool_crowd_every{5};
+// Looks at the other programs' threads a room is the fewest of.
+constexpr int rows_pool_looks_kept = 4;
 // Waits a worker remembers for its hit rate (halved past this).
 constexpr int rows_pool_waits_kept = 32;
 
@@ -94,6 +110,9 @@ struct rows_pool_state {
     std::atomic<bool> hush{false};
     std::vector<std::thread> workers;
     std::atomic<int> running{0}, asleep{0};
+    // The members the loops have room for now (the leader included): the
+    // workers past it sit the loops out.
+    std::atomic<int> room{rows_pool_most};
 
     rows_pool_state() { team.pooled = true; }
     ~rows_pool_state();
@@ -155,6 +174,9 @@ constinit thread_local rows_waiter rows_pool_waiter;
 // until then the leader asks whether other programs want every processor.
 std::atomic<int64_t> rows_pool_resting_until{0};
 std::atomic<bool> rows_pool_always_serves{false};
+// Other programs' threads a test says run beside the pool (-1: the
+// system's count).
+std::atomic<int> rows_pool_others_told{-1};
 
 // Whether the system took the thread's processor since its last look.
 bool rows_pool_taken_since(rows_waiter &w)
@@ -203,26 +225,38 @@ bool rows_pool_resting(const rows_waiter &w, rows_clock::time_point now)
     return now.time_since_epoch().count() < w.rest_until;
 }
 
-// Whether other programs want every processor of a team of `team`: as
-// many of their threads run or wait to run as the team has threads (the
+// How many threads of a team of `team` the processors have room for: the
+// team less the threads of other programs that run or wait to run (the
 // system's count less the leader and the workers awake; the program's
-// other threads count as others'). Asked again at most every
-// rows_pool_crowd_every; true where the system does not say.
-bool rows_pool_crowded(int team, rows_clock::time_point now)
+// other threads count as others'), the fewest of the last
+// rows_pool_looks_kept looks so that a burst does not count. Asked again
+// at most every rows_pool_crowd_every; 0 where the system does not say.
+int rows_pool_room(int team, rows_clock::time_point now)
 {
     static std::atomic<int64_t> next{0};
-    static std::atomic<bool> crowded{true};
+    static std::atomic<int> others[rows_pool_looks_kept];
+    static std::atomic<unsigned> look{0};
     const int64_t t = now.time_since_epoch().count();
-    if (t < next.load(std::memory_order_relaxed))
-        return crowded.load(std::memory_order_relaxed);
-    next.store(t + std::chrono::duration_cast<rows_clock::duration>(rows_pool_crowd_every).count(),
-               std::memory_order_relaxed);
-    const int runnable = plat_waits_runnable();
-    const auto &pool = rows_pool();
-    const int ours = 1 + pool.running.load(std::memory_order_relaxed) - pool.asleep.load(std::memory_order_relaxed);
-    const bool now_crowded = runnable < 0 || runnable - ours >= team;
-    crowded.store(now_crowded, std::memory_order_relaxed);
-    return now_crowded;
+    const int64_t every = std::chrono::duration_cast<rows_clock::duration>(rows_pool_crowd_every).count();
+    const int64_t due = next.load(std::memory_order_relaxed);
+    if (t >= due) {
+        next.store(t + every, std::memory_order_relaxed);
+        const int runnable = plat_waits_runnable();
+        const auto &pool = rows_pool();
+        const int ours =
+            1 + pool.running.load(std::memory_order_relaxed) - pool.asleep.load(std::memory_order_relaxed);
+        const int seen = runnable < 0 ? rows_pool_most : std::max(runnable - ours, 0);
+        // Looks from before a pause in the looking are stale.
+        if (t - due >= rows_pool_looks_kept * every)
+            for (std::atomic<int> &o : others)
+                o.store(seen, std::memory_order_relaxed);
+        others[look.fetch_add(1, std::memory_order_relaxed) % rows_pool_looks_kept].store(seen,
+                                                                                          std::memory_order_relaxed);
+    }
+    int fewest = rows_pool_most;
+    for (const std::atomic<int> &o : others)
+        fewest = std::min(fewest, o.load(std::memory_order_relaxed));
+    return std::max(team - fewest, 0);
 }
 
 void rows_pool_note(rows_waiter &w, bool hit)
@@ -290,6 +324,14 @@ void rows_pool_serve(int member, uint32_t seen)
             pool.asleep.fetch_sub(1, std::memory_order_relaxed);
             continue;
         }
+        // Past the room: sits the loops out, asleep, until a loop makes
+        // room for it (or the pool is let go).
+        if (const int room = pool.room.load(std::memory_order_acquire); member >= room) {
+            pool.asleep.fetch_add(1, std::memory_order_relaxed);
+            pool.room.wait(room, std::memory_order_acquire);
+            pool.asleep.fetch_sub(1, std::memory_order_relaxed);
+            continue;
+        }
         seen = rows_pool_await(pool.team.generation, seen, true);
         if (pool.team.done.load(std::memory_order_acquire))
             return;
@@ -335,6 +377,27 @@ void rows_pool_free()
 
 } // namespace
 
+namespace {
+
+// The threads of a team of `team` the processors have room for at `now`:
+// rows_pool_room while a thread of the program was lately taken or the
+// pool's loops run short of the team, the whole team otherwise (at least
+// one under a count a test told, the whole team while the pool always
+// serves).
+int rows_pool_room_at(int team, rows_clock::time_point now)
+{
+    if (const int told = rows_pool_others_told.load(std::memory_order_relaxed); told >= 0)
+        return std::clamp(team - told, 1, team);
+    if (rows_pool_always_serves.load(std::memory_order_relaxed))
+        return team;
+    if (now.time_since_epoch().count() >= rows_pool_resting_until.load(std::memory_order_relaxed) &&
+        rows_pool().room.load(std::memory_order_relaxed) >= team)
+        return team;
+    return rows_pool_room(team, now);
+}
+
+} // namespace
+
 bool rows_pool_loop(int team, int64_t begin, int64_t end, int64_t chunk, void (*call)(void *, int64_t, int64_t),
                     void *body)
 {
@@ -342,17 +405,27 @@ bool rows_pool_loop(int team, int64_t begin, int64_t end, int64_t chunk, void (*
         return false;
     const rows_clock::time_point now = rows_clock::now();
     rows_pool_look(rows_pool_waiter, false, now);
-    if (now.time_since_epoch().count() < rows_pool_resting_until.load(std::memory_order_relaxed) &&
-        !rows_pool_always_serves.load(std::memory_order_relaxed) && rows_pool_crowded(team, now))
+    const int room = rows_pool_room_at(team, now);
+    if (room == 0)
         return false;
     if (!rows_pool_hold())
         return false;
     auto &pool = rows_pool();
     pool.hush.store(false, std::memory_order_relaxed);
-    pool.team.size = rows_pool_grow(team);
+    pool.team.size = std::min(rows_pool_grow(team), room);
+    if (pool.room.exchange(pool.team.size, std::memory_order_release) < pool.team.size)
+        pool.room.notify_all();
     rows_team_loop(&pool.team, begin, end, chunk, call, body);
     rows_pool_free();
     return true;
+}
+
+int rows_pool_room_for(int team)
+{
+    if (!rows_pool_serves())
+        return team;
+    const int room = rows_pool_room_at(team, rows_clock::now());
+    return room > 0 ? room : team;
 }
 
 void rows_pool_start(int team)
@@ -395,6 +468,8 @@ void rows_pool_stop()
     pool.team.done.store(true, std::memory_order_release);
     pool.team.generation.fetch_add(1, std::memory_order_release);
     pool.team.generation.notify_all();
+    pool.room.store(rows_pool_most, std::memory_order_release);
+    pool.room.notify_all();
     for (std::thread &t : pool.workers) {
         if (t.get_id() == std::this_thread::get_id())
             t.detach();  // a worker ends the program from a loop's body
@@ -410,6 +485,11 @@ void rows_pool_stop()
 void rows_pool_always(bool on)
 {
     rows_pool_always_serves.store(on, std::memory_order_relaxed);
+}
+
+void rows_pool_others(int threads)
+{
+    rows_pool_others_told.store(threads, std::memory_order_relaxed);
 }
 
 void rows_pool_hush()

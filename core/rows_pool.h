@@ -10,7 +10,9 @@
 // still running, never for a worker that has not come. Between loops a
 // worker spins for a short time that adapts to the machine (see
 // rows_pool.cpp), then sleeps until the next loop; a worker another
-// program keeps from its processor sits the loops out for a while.
+// program keeps from its processor sits the loops out for a while. While
+// other programs keep some processors busy, the loops run over as many
+// members as the rest leave room for, and the workers past that sleep.
 //
 // The workers are numbered 1 .. team - 1 (the leader 0) for the per-thread
 // scratch that rows_thread_num() indexes; they are joined when the program
@@ -27,6 +29,14 @@
 // pool does not serve now.
 bool rows_pool_loop(int team, int64_t begin, int64_t end, int64_t chunk, void (*call)(void *, int64_t, int64_t),
                     void *body);
+
+// How many threads of a team of `team` the processors have room for now:
+// the team less the threads other programs keep running beside it (only
+// looked at while the program's threads are being taken from their
+// processors); the whole team while the pool does not serve or other
+// programs want every processor (the loops then go to OpenMP's team,
+// which waits passively).
+int rows_pool_room_for(int team);
 
 // Starts the workers for a team of `team` now rather than in the first
 // loop.
@@ -45,6 +55,11 @@ void rows_pool_stop();
 // Tests: the pool serves every loop it can, however loaded the machine
 // (the loops would otherwise go to OpenMP's team while it is loaded).
 void rows_pool_always(bool on);
+
+// Tests: other programs keep `threads` threads running beside the pool
+// from now on (-1: the system's count again), so the loops and the render
+// parts have room for the team less them (one thread at least).
+void rows_pool_others(int threads);
 
 // Tells the workers that no loop of theirs follows for a while (the
 // render parts run on other threads): they sleep rather than spin.

@@ -1,6 +1,7 @@
 // The row loops' pool: every index once for any team and block, thread
 // numbers that no two threads hold at once, loops inside loops and loops
-// from other threads, a team of one, and workers let go while they sleep.
+// from other threads, a team of one, workers let go while they sleep, and
+// loops kept to the room other programs leave.
 // Counting stress tests: ThreadSanitizer reports false races in libgomp.
 #include "core/rows.h"
 #include "core/rows_pool.h"
@@ -216,4 +217,71 @@ TEST_F(rows_pool_test, workers_take_part_in_a_loop)
             std::this_thread::yield();
     });
     EXPECT_GT(others.load(), 0);
+}
+
+// Beside other programs' busy threads the loops run over the members that
+// have room, the workers past it sleep, and they come back when the room
+// grows; workers asleep past the room are joined when the pool is let go.
+class rows_pool_room_test : public rows_pool_test {
+protected:
+    void TearDown() override
+    {
+        rows_pool_others(-1);
+        rows_pool_test::TearDown();
+    }
+};
+
+TEST_F(rows_pool_room_test, loops_keep_to_the_room_and_grow_back)
+{
+    team_of team(6);
+    rows_pool_start(6);
+    rows_pool_others(4);
+    for (int k = 0; k < 50; k++) {
+        tally narrow(300, 2);
+        run(loop_kind::dynamic, 0, 300, 3, narrow);
+        ASSERT_TRUE(narrow.each_once(0, 300));
+        ASSERT_EQ(narrow.out_of_team.load(), 0) << "a member past the room took a block";
+        ASSERT_EQ(narrow.shared.load(), 0);
+    }
+    // Room for all six again: the leader's first block waits until a
+    // worker that slept past the room has run one.
+    rows_pool_others(0);
+    std::atomic<int> woken{0};
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    rows_for_dynamic(0, 64, 1, [&](int64_t) {
+        if (rows_thread_num() >= 2) {
+            woken++;
+            return;
+        }
+        while (woken.load() == 0 && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::yield();
+    });
+    EXPECT_GT(woken.load(), 0);
+}
+
+TEST_F(rows_pool_room_test, workers_past_the_room_are_joined)
+{
+    rows_pool_stop();
+    team_of team(4);
+    rows_pool_others(3);
+    tally alone(100, 1);
+    run(loop_kind::dynamic, 0, 100, 1, alone);
+    EXPECT_TRUE(alone.each_once(0, 100));
+    EXPECT_EQ(alone.out_of_team.load(), 0);
+    EXPECT_EQ(rows_pool_workers(), 3);
+    rows_pool_stop();
+    EXPECT_EQ(rows_pool_workers(), 0);
+}
+
+TEST_F(rows_pool_room_test, the_render_parts_take_the_room)
+{
+    team_of team(6);
+    rows_pool_others(4);
+    std::atomic<int> most{0};
+    rows_parts(4, [&](int) {
+        int n = omp_get_num_threads(), seen = most.load();
+        while (n > seen && !most.compare_exchange_weak(seen, n)) {
+        }
+    });
+    EXPECT_EQ(most.load(), 2);
 }

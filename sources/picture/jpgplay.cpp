@@ -351,7 +351,7 @@ static bool jpgplay_decode_bands(const uint8_t *bytes, size_t size, uint8_t *dat
 // alpha 255, with the fast integer transform (differences of a level or
 // two that a frame shown for 40 ms never reveals); a file it refuses gets
 // no second try.
-static bool jpgplay_decode_jpeg(const uint8_t *bytes, size_t size, picture &out)
+static bool jpgplay_decode_jpeg(const uint8_t *bytes, size_t size, picture &out, picture *reuse)
 {
     static thread_local jpgplay_turbo turbo;
     int w, h, subsampling, colourspace;
@@ -373,18 +373,24 @@ static bool jpgplay_decode_jpeg(const uint8_t *bytes, size_t size, picture &out)
         alloc_mem_total += (int64_t)p.width * p.height * 4;
         return true;
     }
-    // malloc, not a block on a cache line: a frame a turn lands in memory
-    // the last frames freed, where a posix_memalign block of 8 MB made on
-    // another thread than the last was faulted in afresh every turn (about
-    // eight times the page faults, a third of heavy-mixed's turn on two
-    // processors). gfx_pixels_free takes either.
-    auto *data = static_cast<uint8_t *>(malloc((size_t)w * h * 4));
+    // The last frame's pixels when they have the size: a frame freed and
+    // the next one allocated in its place was, on some runs, given back to
+    // the system and faulted in afresh at every change of frame (2,026
+    // page faults, 5-9 ms of a heavy-mixed turn of 4 ms). Otherwise
+    // malloc, not a block on a cache line: a posix_memalign block of 8 MB
+    // made on another thread than the last was faulted in afresh every
+    // turn (about eight times the page faults, a third of heavy-mixed's
+    // turn on two processors). gfx_pixels_free takes either.
+    const bool reused = reuse && reuse->pixels && reuse->kind == gfx_kind_32bit && !reuse->palette_planes &&
+                        !reuse->palette_rgb && reuse->width == w && reuse->height == h;
+    auto *data = reused ? reuse->pixels : static_cast<uint8_t *>(malloc((size_t)w * h * 4));
     if (!data)
         return false;
     if (!jpgplay_decode_bands(bytes, size, data, w, h) &&
         tjDecompress2(turbo.handle, bytes, (unsigned long)size, data, w, 0, h, TJPF_BGRA, TJFLAG_FASTDCT) != 0) {
         turbo.renew();
-        free(data);
+        if (!reused)
+            free(data);
         return false;
     }
     out.kind = gfx_kind_32bit;
@@ -392,18 +398,23 @@ static bool jpgplay_decode_jpeg(const uint8_t *bytes, size_t size, picture &out)
     out.height = h;
     out.pixels = data;
     out.alpha = 2;
-    alloc_mem_total += (int64_t)w * h * 4;
+    if (reused)
+        *reuse = picture{};  // its bytes, still counted, are the frame's now
+    else
+        alloc_mem_total += (int64_t)w * h * 4;
     return true;
 }
 
-bool jpgplay_decode(const uint8_t *bytes, size_t size, picture &out)
+// As jpgplay_decode; a JPEG frame of `reuse`'s size is decoded into its
+// pixels, which `out` then owns (`reuse` emptied). `reuse` may be null.
+static bool jpgplay_decode_over(const uint8_t *bytes, size_t size, picture &out, picture *reuse)
 {
     out = picture{};
     // Whatever stb_image would read as a JPEG stays away from it (its JPEG
     // reader can stop the program on a damaged file); libjpeg-turbo refuses
     // the fill bytes before the start marker that stb_image skips.
     if (gfx_jpeg_signature(bytes, size))
-        return jpgplay_decode_jpeg(bytes, size, out);
+        return jpgplay_decode_jpeg(bytes, size, out, reuse);
     int w, h, channels;
     if (!bytes || size == 0 || size > INT_MAX || !stbi_info_from_memory(bytes, (int)size, &w, &h, &channels) ||
         !gfx_picture_size_ok(w, h) || w == 0 || h == 0 || gfx_truncated_refuse(bytes, size))
@@ -425,6 +436,11 @@ bool jpgplay_decode(const uint8_t *bytes, size_t size, picture &out)
     out.alpha = 2;
     alloc_mem_total += n * 4;
     return true;
+}
+
+bool jpgplay_decode(const uint8_t *bytes, size_t size, picture &out)
+{
+    return jpgplay_decode_over(bytes, size, out, nullptr);
 }
 
 static void jpgplay_read_frames(jpgplay_sequence &s)
@@ -626,9 +642,12 @@ static void jpgplay_paint(source_ctx *ctx)
     const int32_t i = jpgplay_frame_index(engine_time, p.start_time, s.fps, s.duration, p.frame_start);
     jpgplay_decoded_frame *held = ctx->slot < 5 ? &jpgplay_decoded[ctx->slot] : nullptr;
     if (i >= 0 && held && (held->seq != p.seq || held->frame != i)) {
-        gfx_picture_release(&held->pic);
+        // The new frame goes into the last one's pixels where it can.
+        picture last = held->pic;
+        held->pic = picture{};
         if (s.sizes[(size_t)i] > 0)
-            jpgplay_decode(s.frames[(size_t)i].data(), s.frames[(size_t)i].size(), held->pic);
+            jpgplay_decode_over(s.frames[(size_t)i].data(), s.frames[(size_t)i].size(), held->pic, &last);
+        gfx_picture_release(&last);
         held->seq = p.seq;
         held->frame = i;
     }

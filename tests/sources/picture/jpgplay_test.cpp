@@ -4,6 +4,7 @@
 
 #include "core/config.h"
 #include "core/engine_clock.h"
+#include "core/log.h"
 #include "gfxlib/gfx_jpeg.h"
 #include "sources/picture/jpgplay.h"
 #include "support/picture_fixture.h"
@@ -203,6 +204,46 @@ TEST_F(jpgplay_test, the_due_frame_is_decoded_only_when_it_changes)
     EXPECT_EQ(p().shown.width, 8);
     render_at(350);
     EXPECT_EQ(p().frame, 0);    // 3 frames of 100 ms, round again
+}
+
+// A JPEG frame of the last frame's size goes into the last frame's pixels
+// (a frame freed and the next allocated in its place could be given back
+// to the system and faulted in afresh at every change); a frame of another
+// size, a frame that does not decode and the memory count stay right.
+TEST_F(jpgplay_test, a_jpeg_frame_of_the_last_ones_size_is_decoded_into_its_pixels)
+{
+    const std::vector<uint8_t> files[] = {turbo_jpeg_file(64, 48, 3), jpeg_file(64, 48, 3, pattern_pixels(64, 48, 3)),
+                                          jpeg_file(32, 24, 3, pattern_pixels(32, 24, 3, 9)),
+                                          {0xFF, 0xD8, 0xFF}, turbo_jpeg_file(64, 48, 3)};
+    std::vector<pack_member> members;
+    for (int i = 0; i < 5; i++)
+        members.push_back({"jpgplay\\seq\\f" + std::to_string(i) + ".jpg", files[i]});
+    load("a seq f%d.jpg 0 5 10\n", members);
+    line(jpgplay_handler, "play,seq");
+    const int64_t before = alloc_mem_total.load();
+    const uint8_t *first = nullptr;
+    for (int i = 0; i < 5; i++) {
+        render_at(i * 100);
+        ASSERT_EQ(p().frame, i);
+        const int64_t counted = alloc_mem_total.load() - before;
+        picture want{};
+        const bool decodes = jpgplay_decode(files[i].data(), files[i].size(), want);
+        const int64_t bytes = decodes ? (int64_t)want.width * want.height * 4 : 0;
+        EXPECT_EQ(counted, bytes) << "frame " << i;
+        if (decodes) {
+            ASSERT_EQ(p().shown.width, want.width) << "frame " << i;
+            ASSERT_EQ(p().shown.height, want.height) << "frame " << i;
+            EXPECT_EQ(memcmp(p().shown.pixels, want.pixels, (size_t)bytes), 0) << "frame " << i;
+        } else {
+            EXPECT_EQ(p().shown.pixels, nullptr);
+        }
+        if (i == 0)
+            first = p().shown.pixels;
+        if (i == 1) {
+            EXPECT_EQ(p().shown.pixels, first) << "a frame of the same size was not decoded in place";
+        }
+        gfx_picture_release(&want);
+    }
 }
 
 TEST_F(jpgplay_test, play_resumes_the_sequence_the_channel_showed_and_restarts_another)

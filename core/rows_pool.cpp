@@ -487,9 +487,9 @@ void rows_pool_always(bool on)
     rows_pool_always_serves.store(on, std::memory_order_relaxed);
 }
 
-void rows_pool_others(int threads)
+int rows_pool_others(int threads)
 {
-    rows_pool_others_told.store(threads, std::memory_order_relaxed);
+    return rows_pool_others_told.exchange(threads, std::memory_order_relaxed);
 }
 
 void rows_pool_hush()

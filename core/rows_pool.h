@@ -58,8 +58,9 @@ void rows_pool_always(bool on);
 
 // Tests: other programs keep `threads` threads running beside the pool
 // from now on (-1: the system's count again), so the loops and the render
-// parts have room for the team less them (one thread at least).
-void rows_pool_others(int threads);
+// parts have room for the team less them (one thread at least); returns
+// the count told before.
+int rows_pool_others(int threads);
 
 // Tells the workers that no loop of theirs follows for a while (the
 // render parts run on other threads): they sleep rather than spin.

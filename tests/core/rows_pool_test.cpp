@@ -224,11 +224,17 @@ TEST_F(rows_pool_test, workers_take_part_in_a_loop)
 // grows; workers asleep past the room are joined when the pool is let go.
 class rows_pool_room_test : public rows_pool_test {
 protected:
+    void SetUp() override
+    {
+        rows_pool_test::SetUp();
+        told = rows_pool_others(0);
+    }
     void TearDown() override
     {
-        rows_pool_others(-1);
+        rows_pool_others(told);
         rows_pool_test::TearDown();
     }
+    int told = -1;
 };
 
 TEST_F(rows_pool_room_test, loops_keep_to_the_room_and_grow_back)

@@ -375,10 +375,6 @@ void rows_pool_free()
     rows_pool().in_use.store(false, std::memory_order_release);
 }
 
-} // namespace
-
-namespace {
-
 // The threads of a team of `team` the processors have room for at `now`:
 // rows_pool_room while a thread of the program was lately taken or the
 // pool's loops run short of the team, the whole team otherwise (at least

@@ -376,7 +376,7 @@ static bool jpgplay_decode_jpeg(const uint8_t *bytes, size_t size, picture &out,
     // The last frame's pixels when they have the size: a frame freed and
     // the next one allocated in its place was, on some runs, given back to
     // the system and faulted in afresh at every change of frame (2,026
-    // page faults, 5-9 ms of a heavy-mixed turn of 4 ms). Otherwise
+    // page faults; heavy-mixed then made half its turns a second). Otherwise
     // malloc, not a block on a cache line: a posix_memalign block of 8 MB
     // made on another thread than the last was faulted in afresh every
     // turn (about eight times the page faults, a third of heavy-mixed's

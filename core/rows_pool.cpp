@@ -28,10 +28,18 @@
 //   them: when a thread of the pool waited for its processor, since its
 //   last look, for rows_pool_taken_least or more (the time the system
 //   says the thread waited while it could run, or a gap that long in its
-//   clock reads while it spun; the leader looks at every loop), that
-//   thread rests for a while (5 ms, doubled while it is taken again
-//   within a second, at most 40 ms): it does not spin, and a worker sits
-//   the loops out, asleep, until the rest is over. The threads on
+//   clock reads while it spun; the leader looks at every loop), and was
+//   taken so again within rows_pool_taken_again (or that soon after its
+//   last rest), that thread rests for a while (5 ms, doubled while it
+//   rests again within a second, at most 40 ms): it does not spin, and a
+//   worker sits the loops out, asleep, until the rest is over. A thread
+//   taken once met a burst: on a quiet machine the system's threads and
+//   the program's own took the team's processors, some of them for
+//   milliseconds, 13 to 17 times a second in the heavy scenes, and
+//   resting at every take (doubled, as they came within a second) kept
+//   one worker of seven out for a seventh to two fifths of the turns,
+//   each of those turns a fifth slower. A busy program takes the thread again
+//   within its next slices. The threads on
 //   processors of their own keep spinning and take the blocks; a worker
 //   that shares its processor with a busy program would hold a block for
 //   that program's whole slice while the loop waits for it. So the team
@@ -95,6 +103,9 @@ constexpr std::chrono::microseconds rows_pool_spin_most{250};
 // was taken by another program (or a gap this long between two clock reads
 // of a spin, normally a microsecond or two apart).
 constexpr std::chrono::microseconds rows_pool_taken_least{300};
+// A thread taken again within this time of its last take (or of the end of
+// its rest) rests.
+constexpr std::chrono::milliseconds rows_pool_taken_again{50};
 constexpr std::chrono::milliseconds rows_pool_rest_first{5}, rows_pool_rest_most{40};
 constexpr std::chrono::seconds rows_pool_rest_again{1};
 // How often a resting pool asks whether other programs want every processor.
@@ -160,12 +171,11 @@ bool rows_pool_spin(const std::atomic<uint32_t> &value, uint32_t old, uint32_t &
 }
 
 // A thread's own record of its waits (each worker's, the leader's, and
-// those of the render parts' threads), and its rest: when it was last
-// taken, how long it then rests, and until when (steady-clock ticks).
+// those of the render parts' threads), and its rest.
 struct rows_waiter {
     int64_t delay = -1, preemptions = -1;
     int waits = 0, hits = 0;
-    int64_t taken_at = 0, rest = 0, rest_until = 0;
+    rows_pool_rest rest;
 };
 
 constinit thread_local rows_waiter rows_pool_waiter;
@@ -193,7 +203,7 @@ bool rows_pool_taken_since(rows_waiter &w)
     return taken;
 }
 
-// The rest after a thread taken at `t`, last taken at `last`.
+// The rest after a thread taken at `t` whose last rest started at `last`.
 int64_t rows_pool_rest_after(int64_t t, int64_t last, int64_t rest)
 {
     const int64_t first = std::chrono::duration_cast<rows_clock::duration>(rows_pool_rest_first).count();
@@ -203,26 +213,22 @@ int64_t rows_pool_rest_after(int64_t t, int64_t last, int64_t rest)
 }
 
 // Notes whether the system took the thread's processor since its last look
-// (or `gap`): then it rests for a while.
+// (or `gap`): taken again soon, it rests for a while.
 void rows_pool_look(rows_waiter &w, bool gap, rows_clock::time_point now)
 {
     const bool taken = rows_pool_taken_since(w) || gap;
-    if (!taken)
+    if (!taken || !rows_pool_rest_taken(w.rest, now.time_since_epoch().count()))
         return;
-    const int64_t t = now.time_since_epoch().count();
-    w.rest = rows_pool_rest_after(t, w.taken_at, w.rest);
-    w.taken_at = t;
-    w.rest_until = t + w.rest;
     int64_t until = rows_pool_resting_until.load(std::memory_order_relaxed);
-    while (until < w.rest_until &&
-           !rows_pool_resting_until.compare_exchange_weak(until, w.rest_until, std::memory_order_relaxed)) {
+    while (until < w.rest.until &&
+           !rows_pool_resting_until.compare_exchange_weak(until, w.rest.until, std::memory_order_relaxed)) {
     }
 }
 
 // Whether the calling thread rests at `now`.
 bool rows_pool_resting(const rows_waiter &w, rows_clock::time_point now)
 {
-    return now.time_since_epoch().count() < w.rest_until;
+    return now.time_since_epoch().count() < w.rest.until;
 }
 
 // How many threads of a team of `team` the processors have room for: the
@@ -320,7 +326,7 @@ void rows_pool_serve(int member, uint32_t seen)
         // for the pool to be let go at exit).
         if (rows_pool_resting(w, rows_clock::now())) {
             pool.asleep.fetch_add(1, std::memory_order_relaxed);
-            std::this_thread::sleep_until(rows_clock::time_point(rows_clock::duration(w.rest_until)));
+            std::this_thread::sleep_until(rows_clock::time_point(rows_clock::duration(w.rest.until)));
             pool.asleep.fetch_sub(1, std::memory_order_relaxed);
             continue;
         }
@@ -393,6 +399,19 @@ int rows_pool_room_at(int team, rows_clock::time_point now)
 }
 
 } // namespace
+
+bool rows_pool_rest_taken(rows_pool_rest &r, int64_t t)
+{
+    const int64_t again = std::chrono::duration_cast<rows_clock::duration>(rows_pool_taken_again).count();
+    const bool soon = t - std::max(r.taken_at, r.until) < again;
+    r.taken_at = t;
+    if (!soon)
+        return false;
+    r.rest = rows_pool_rest_after(t, r.rested_at, r.rest);
+    r.rested_at = t;
+    r.until = t + r.rest;
+    return true;
+}
 
 bool rows_pool_loop(int team, int64_t begin, int64_t end, int64_t chunk, void (*call)(void *, int64_t, int64_t),
                     void *body)

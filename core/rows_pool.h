@@ -52,6 +52,21 @@ int rows_pool_asleep();
 // them again.
 void rows_pool_stop();
 
+// A thread's record of the times the system took its processor from it
+// (steady-clock ticks): the last take, the last that started a rest, and
+// that rest.
+struct rows_pool_rest {
+    static constexpr int64_t never = INT64_MIN / 4;
+    int64_t taken_at = never, rested_at = never;
+    int64_t rest = 0, until = never;
+};
+
+// The thread was taken at `t`: true when it rests now, until `r.until`.
+// Taken once, it met a burst of another thread; taken again soon after
+// (or soon after a rest), it shares its processor with a busy program
+// (see rows_pool.cpp).
+bool rows_pool_rest_taken(rows_pool_rest &r, int64_t t);
+
 // Tests: the pool serves every loop it can, however loaded the machine
 // (the loops would otherwise go to OpenMP's team while it is loaded).
 void rows_pool_always(bool on);

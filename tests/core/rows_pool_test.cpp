@@ -291,3 +291,39 @@ TEST_F(rows_pool_room_test, the_render_parts_take_the_room)
     });
     EXPECT_EQ(most.load(), 2);
 }
+
+// A thread's takes, at times in milliseconds, and whether each starts a
+// rest and how long: a lone take is another thread's burst; a take soon
+// after the last, or soon after a rest, is a busy program sharing the
+// processor, and the rests double while they come within a second.
+TEST(rows_pool_rest, a_lone_take_does_not_rest_and_a_take_soon_after_does)
+{
+    struct take {
+        int64_t at_ms;
+        bool rests;
+        int64_t rest_ms;
+    };
+    const take takes[] = {
+        {1000, false, 0},  // a burst
+        {1100, false, 0},  // another, 100 ms on
+        {1130, true, 5},   // taken again within 50 ms
+        {1150, true, 10},  // 15 ms after the rest
+        {1160, true, 20},  // taken while resting
+        {1210, true, 40},  // 30 ms after the rest
+        {1260, true, 40},  // at most 40
+        {1400, false, 0},  // 100 ms after the rest: a burst again
+        {1420, true, 40},  // within a second of the last rest: doubled from 40
+        {3000, false, 0},
+        {3040, true, 5},   // a second on: the rests start over
+    };
+    constexpr int64_t ms = 1000000;
+    rows_pool_rest r;
+    for (const take &k : takes) {
+        SCOPED_TRACE(k.at_ms);
+        ASSERT_EQ(rows_pool_rest_taken(r, k.at_ms * ms), k.rests);
+        if (k.rests)
+            EXPECT_EQ(r.until, (k.at_ms + k.rest_ms) * ms);
+        else
+            EXPECT_LE(r.until, k.at_ms * ms) << "a lone take must not lengthen a rest";
+    }
+}

@@ -79,17 +79,21 @@ void render_way_took(render_way_chooser &c, double seconds, double now)
             render_way_probe_end(c, now);
         return;
     }
-    c.recent[c.recent_count++ % counted] = seconds;
     if (c.scene_probe_at >= 0) {
-        // The new scene's first turns say nothing of its pace: the kept
-        // way is timed in a block of its own after the other's.
-        if (c.turn >= c.scene_probe_at) {
+        // The new scene's first turns open what it plays (and pay what the
+        // way before left): not counted. Then the kept way's turns are
+        // counted, and the other way's block follows them.
+        if (c.turn <= c.scene_probe_at)
+            return;
+        c.recent[c.recent_count++ % counted] = seconds;
+        if (c.recent_count >= counted) {
             c.scene_probe_at = -1;
             c.probing = 1;
-            c.probe_blocks = 2;
+            c.probe_blocks = 1;
         }
         return;
     }
+    c.recent[c.recent_count++ % counted] = seconds;
     if (c.recent_count < counted)
         return;
     if (c.probes == 0) {
@@ -127,9 +131,10 @@ void render_way_scene_changed(render_way_chooser &c)
     c.recent_count = 0;
     c.drift_probe = false;
     c.drift_wait = render_way_chooser::drift_gap;
-    // Before the first probe the show's own warm turns come first.
+    // Before the first probe the show's own warm turns come first, the
+    // last of them counted.
     c.scene_probe_at = std::max(c.turn + render_way_chooser::scene_turns,
-                                c.probes == 0 ? render_way_chooser::warm_turns : 0);
+                                c.probes == 0 ? render_way_chooser::warm_turns - counted : 0);
 }
 
 const char *render_way_name(render_way way)

@@ -31,8 +31,14 @@
 // - a new scene (a channel changed its source) after the first probe
 //   starts mode 0's way and is probed in its own turns, a few turns after
 //   it starts: what the scene before found says little about it. Its
-//   first turns open what it plays, so they are not counted; the probe
-//   runs a block of the parts, then one of mode 0's way, and counts that;
+//   first turns open what it plays and pay what the way before left, so
+//   they are not counted; the next turns of mode 0's way are, and the
+//   probe then runs a block of the parts. (A block of mode 0's way right
+//   after the parts' block, as the probe first ran it, paid the parts'
+//   leftovers for several turns: heavy-mixed's one-team turns took 7-10 ms
+//   there and settle at 4-6 ms, which the parts' 8-10 ms came close to,
+//   and the settled turns then drifted from that median and called
+//   another probe);
 // - the probe comes again every few seconds, and sooner when the kept
 //   way's last turns all drift well away from what they took at the probe
 //   (a busy program arrived or left, the scene changed its pace). Those
@@ -59,8 +65,8 @@ struct render_way_chooser {
     // number, and as many of the kept way's last turns: see above).
     static constexpr int settle_turns = 1;
     static constexpr int probe_turns = 4;
-    // Turns of a new scene before its probe.
-    static constexpr int scene_turns = 1;
+    // Turns of a new scene not counted (see above).
+    static constexpr int scene_turns = 2;
     // Seconds between probes while the kept way's time holds.
     static constexpr double probe_every = 4.0;
     // Drift that calls a probe early: each of the kept way's last
@@ -98,7 +104,7 @@ struct render_way_chooser {
     render_way kept = render_way::parts;
     int turn = 0;               // turns since the start
     int probing = 0;            // turns into the probe (0: no probe)
-    int probe_blocks = 0;       // the probe's blocks: the other way's, and after a drift or a new scene the kept way's
+    int probe_blocks = 0;       // the probe's blocks: the other way's, and after a drift the kept way's
     int probes = 0;             // probes ended
     double samples[probe_turns] = {};  // the block's counted turns
     double probe_median = 0;    // the kept way's median in the last probe
@@ -107,7 +113,7 @@ struct render_way_chooser {
     double probed_at = 0;
     double quiet_for = 0;       // seconds after the last probe before the next may come (a new scene's aside)
     int probed_turn = 0;        // the turn that ended the last probe
-    int scene_probe_at = -1;    // the turn a new scene's probe starts (-1: none due)
+    int scene_probe_at = -1;    // a new scene's last turn not counted (-1: no scene probe due)
     int drift_wait = drift_gap; // turns after a probe before a drift calls one
     bool drift_probe = false;   // the probe under way was called by a drift
     render_way told = render_way::parts;  // the way the log told last

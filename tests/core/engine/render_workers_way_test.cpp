@@ -263,6 +263,34 @@ TEST(render_way, a_new_scene_is_probed_in_its_first_turns)
     }
 }
 
+// The parts may leave the turns after them slow for a while (a decoding
+// thread catching up, threads still off their processors), and a new
+// scene's first turns are slow with what it opens. Neither may choose
+// the way: the scene's turns of mode 0's way are counted before the
+// parts' block, once its first turns are over, not after the parts.
+TEST(render_way, a_new_scene_counts_its_own_turns_before_the_parts)
+{
+    // Scene 0 is clearly mode 0's; in scene 1 mode 0's way takes 4.4 ms
+    // and the parts 5.0, and the turns after the parts pay 6, 5, 4 and
+    // 3 ms more.
+    auto scene = [](double now) { return now < 2 ? 0 : 1; };
+    int after_parts = 99;
+    auto times = [&](render_way way, double now) {
+        const bool parts = way == render_way::parts;
+        double took = scene(now) == 0 ? (parts ? 0.010 : 0.004) : (parts ? 0.005 : 0.0044);
+        if (parts)
+            after_parts = 0;
+        else if (after_parts < 4)
+            took += 0.006 - 0.001 * after_parts++;
+        if (scene(now) == 1 && now < 2.02)
+            took += 0.01;  // the scene's first turns open what it plays
+        return took;
+    };
+    const show_run run = run_show(times, 4, scene);
+    EXPECT_GT(share_of(run, render_way::one_team, 0.8, 2), 0.9);
+    EXPECT_GT(share_of(run, render_way::one_team, 2.2, 4), 0.9);
+}
+
 // A scene whose own passages recur (a movie's slow stretches): each drifts
 // the kept way's turns, but probes that keep the way space the next ones
 // out, so the slower way's turns stay few.

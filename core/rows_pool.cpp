@@ -35,11 +35,11 @@
 //   worker sits the loops out, asleep, until the rest is over. A thread
 //   taken once met a burst: on a quiet machine the system's threads and
 //   the program's own took the team's processors, some of them for
-//   milliseconds, 13 to 17 times a second in the heavy scenes, and
+//   milliseconds, a dozen times a second in the heavy scenes, and
 //   resting at every take (doubled, as they came within a second) kept
 //   one worker of seven out for a seventh to two fifths of the turns,
-//   each of those turns a fifth slower. A busy program takes the thread again
-//   within its next slices. The threads on
+//   each of those turns a fifth slower. A busy program takes the thread
+//   again within its next slices. The threads on
 //   processors of their own keep spinning and take the blocks; a worker
 //   that shares its processor with a busy program would hold a block for
 //   that program's whole slice while the loop waits for it. So the team

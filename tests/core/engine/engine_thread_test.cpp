@@ -165,10 +165,10 @@ INSTANTIATE_TEST_SUITE_P(modes, render_worker_test, ::testing::Values(0, 2, 4));
 // The threaded modes, which choose their way by time.
 class render_way_scene_test : public render_worker_test {};
 
-// A channel that switches its source starts a new scene: the next turn
-// renders mode 0's way, and the turn after it begins the scene's probe, a
-// block of turns in parts, then a block of mode 0's way (whatever the
-// turns took: the order does not hang on the times).
+// A channel that switches its source starts a new scene: the next turns
+// render mode 0's way, the first few not counted and then as many as the
+// probe counts, and then the scene's probe runs a block of turns in parts
+// (whatever the turns took: the order does not hang on the times).
 TEST_P(render_way_scene_test, a_new_source_starts_mode_0s_way_and_probes_the_parts)
 {
     const int saved_team = omp_get_max_threads();
@@ -179,7 +179,8 @@ TEST_P(render_way_scene_test, a_new_source_starts_mode_0s_way_and_probes_the_par
         engine_loop_turn();
     mixer_channels[1].source = 1;
     const size_t block = render_way_chooser::settle_turns + render_way_chooser::probe_turns;
-    const std::string want = "o" + std::string(block, 'P') + std::string(block, 'o');
+    const std::string want =
+        std::string(render_way_chooser::scene_turns + render_way_chooser::probe_turns, 'o') + std::string(block, 'P');
     std::string ways;
     while (ways.size() < want.size()) {
         engine_loop_turn();

@@ -180,6 +180,10 @@ struct rows_waiter {
 
 constinit thread_local rows_waiter rows_pool_waiter;
 
+// Takes before this (steady-clock ticks) are forgiven: the rests they
+// started are over (rows_pool_forgive).
+std::atomic<int64_t> rows_pool_forgiven_at{rows_pool_rest::never};
+
 // Until when (steady-clock ticks) the latest rest of any thread lasts:
 // until then the leader asks whether other programs want every processor.
 std::atomic<int64_t> rows_pool_resting_until{0};
@@ -217,7 +221,11 @@ int64_t rows_pool_rest_after(int64_t t, int64_t last, int64_t rest)
 void rows_pool_look(rows_waiter &w, bool gap, rows_clock::time_point now)
 {
     const bool taken = rows_pool_taken_since(w) || gap;
-    if (!taken || !rows_pool_rest_taken(w.rest, now.time_since_epoch().count()))
+    if (!taken)
+        return;
+    if (w.rest.taken_at < rows_pool_forgiven_at.load(std::memory_order_relaxed))
+        w.rest = rows_pool_rest{};
+    if (!rows_pool_rest_taken(w.rest, now.time_since_epoch().count()))
         return;
     int64_t until = rows_pool_resting_until.load(std::memory_order_relaxed);
     while (until < w.rest.until &&
@@ -228,7 +236,8 @@ void rows_pool_look(rows_waiter &w, bool gap, rows_clock::time_point now)
 // Whether the calling thread rests at `now`.
 bool rows_pool_resting(const rows_waiter &w, rows_clock::time_point now)
 {
-    return now.time_since_epoch().count() < w.rest.until;
+    return now.time_since_epoch().count() < w.rest.until &&
+           w.rest.rested_at >= rows_pool_forgiven_at.load(std::memory_order_relaxed);
 }
 
 // How many threads of a team of `team` the processors have room for: the
@@ -326,7 +335,9 @@ void rows_pool_serve(int member, uint32_t seen)
         // for the pool to be let go at exit).
         if (rows_pool_resting(w, rows_clock::now())) {
             pool.asleep.fetch_add(1, std::memory_order_relaxed);
-            std::this_thread::sleep_until(rows_clock::time_point(rows_clock::duration(w.rest.until)));
+            // In steps, so that a rest forgiven ends within one.
+            std::this_thread::sleep_until(std::min(rows_clock::time_point(rows_clock::duration(w.rest.until)),
+                                                   rows_clock::now() + rows_pool_rest_first));
             pool.asleep.fetch_sub(1, std::memory_order_relaxed);
             continue;
         }
@@ -411,6 +422,11 @@ bool rows_pool_rest_taken(rows_pool_rest &r, int64_t t)
     r.rested_at = t;
     r.until = t + r.rest;
     return true;
+}
+
+void rows_pool_forgive()
+{
+    rows_pool_forgiven_at.store(rows_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
 }
 
 bool rows_pool_loop(int team, int64_t begin, int64_t end, int64_t chunk, void (*call)(void *, int64_t, int64_t),

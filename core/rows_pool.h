@@ -67,6 +67,11 @@ struct rows_pool_rest {
 // (see rows_pool.cpp).
 bool rows_pool_rest_taken(rows_pool_rest &r, int64_t t);
 
+// The rests of every thread end now, and their takes are forgotten: the
+// takes came from the program's own threads crowding the processors (the
+// render parts' team beside the pool's), not from another program.
+void rows_pool_forgive();
+
 // Tests: the pool serves every loop it can, however loaded the machine
 // (the loops would otherwise go to OpenMP's team while it is loaded).
 void rows_pool_always(bool on);

@@ -4,6 +4,7 @@
 #include "core/engine/render_workers_way.h"
 #include "core/log.h"
 #include "core/rows.h"
+#include "core/rows_pool.h"
 #include "mixer/mixer.h"
 
 #include <omp.h>
@@ -184,6 +185,11 @@ render_way render_workers_begin()
             render_turn_timed = true;
         }
     }
+    // The parts' team took the pool's processors while they ran: a rest
+    // the pool's threads took then would leave the next turns short of
+    // them.
+    if (render_way_last == render_way::parts && way == render_way::one_team)
+        rows_pool_forgive();
     render_way_last = way;
     return way;
 }

@@ -327,3 +327,18 @@ TEST(rows_pool_rest, a_lone_take_does_not_rest_and_a_take_soon_after_does)
             EXPECT_LE(r.until, k.at_ms * ms) << "a lone take must not lengthen a rest";
     }
 }
+
+// The render parts' team crowds the pool's processors while it runs; when
+// the turns go back to the pool, the rests that crowding started end.
+TEST(rows_pool_rest, forgiven_rests_end_at_once)
+{
+    using namespace std::chrono_literals;
+    rows_pool_forgive();
+    if (rows_pool_spin_for_parts() == 0ns)
+        GTEST_SKIP() << "the pool does not serve under the wait policy set";
+    rows_pool_spin_gap(1ms);
+    rows_pool_spin_gap(1ms);
+    EXPECT_EQ(rows_pool_spin_for_parts(), 0ns) << "taken twice, the thread rests";
+    rows_pool_forgive();
+    EXPECT_GT(rows_pool_spin_for_parts(), 0ns);
+}

@@ -63,10 +63,11 @@
 //   once and rests again, at the cost of one block held each time. Even
 //   40 ms is long after the parts: heavy-mixed's parts started six or
 //   seven rests a turn, and its turns over one team after a block of
-//   parts ran with three or four workers for six turns and more (7-10 ms against
-//   4-6). So when the turns go back from the parts to the pool, every
-//   rest ends and its takes are forgotten (rows_pool_forgive); a resting
-//   worker looks every 5 ms whether its rest still holds.
+//   parts ran with three or four workers for six turns and more (7-10
+//   ms against 4-6). So when the turns go back from the parts to the
+//   pool, every rest ends and its takes are forgotten
+//   (rows_pool_forgive); a resting worker looks every 5 ms whether its
+//   rest still holds.
 // - While a thread of the program was lately taken, and while the loops
 //   run short of the team, the leader asks every few milliseconds how
 //   many threads of the whole system run or wait to run. Those of other

@@ -28,7 +28,8 @@
 //   them: when a thread of the pool waited for its processor, since its
 //   last look, for rows_pool_taken_least or more (the time the system
 //   says the thread waited while it could run, or a gap that long in its
-//   clock reads while it spun; the leader looks at every loop), and was
+//   clock reads while it spun; each thread looks as it waits, the leader
+//   at every loop, asking the system at most once a millisecond), and was
 //   taken so again within rows_pool_taken_again (or that soon after its
 //   last rest), that thread rests for a while (5 ms, doubled while it
 //   rests again within a second, at most 40 ms): it does not spin, and a
@@ -110,6 +111,13 @@ constexpr std::chrono::microseconds rows_pool_spin_most{250};
 // was taken by another program (or a gap this long between two clock reads
 // of a spin, normally a microsecond or two apart).
 constexpr std::chrono::microseconds rows_pool_taken_least{300};
+// How often a thread asks the system how long it waited: once a
+// millisecond at most. The question is a read of a file of the system's
+// (1.7 us here), and asked at every loop by the leader, twice, and by
+// every worker it made an empty loop of eight threads take 7 us where it
+// takes 3.5 without; a thread taken for 300 us is still seen within a
+// millisecond of it, and the waits add up between looks.
+constexpr std::chrono::milliseconds rows_pool_look_every{1};
 // A thread taken again within this time of its last take (or of the end of
 // its rest) rests.
 constexpr std::chrono::milliseconds rows_pool_taken_again{50};
@@ -181,6 +189,8 @@ bool rows_pool_spin(const std::atomic<uint32_t> &value, uint32_t old, uint32_t &
 // those of the render parts' threads), and its rest.
 struct rows_waiter {
     int64_t delay = -1, preemptions = -1;
+    // When it last asked (steady-clock ticks).
+    int64_t looked_at = rows_pool_rest::never;
     int waits = 0, hits = 0;
     rows_pool_rest rest;
 };
@@ -224,15 +234,23 @@ int64_t rows_pool_rest_after(int64_t t, int64_t last, int64_t rest)
 }
 
 // Notes whether the system took the thread's processor since its last look
-// (or `gap`): taken again soon, it rests for a while.
+// (or `gap`): taken again soon, it rests for a while. Without a gap it
+// asks the system at most every rows_pool_look_every.
 void rows_pool_look(rows_waiter &w, bool gap, rows_clock::time_point now)
 {
+    const int64_t t = now.time_since_epoch().count();
+    const bool due = t - w.looked_at >= std::chrono::duration_cast<rows_clock::duration>(rows_pool_look_every).count();
+    if (!gap && !due)
+        return;
+    // A gap is asked about too, so that its wait is not counted again at
+    // the next look.
+    w.looked_at = t;
     const bool taken = rows_pool_taken_since(w) || gap;
     if (!taken)
         return;
     if (w.rest.taken_at < rows_pool_forgiven_at.load(std::memory_order_relaxed))
         w.rest = rows_pool_rest{};
-    if (!rows_pool_rest_taken(w.rest, now.time_since_epoch().count()))
+    if (!rows_pool_rest_taken(w.rest, t))
         return;
     int64_t until = rows_pool_resting_until.load(std::memory_order_relaxed);
     while (until < w.rest.until &&

@@ -28,9 +28,7 @@ constexpr size_t bench_frame_bytes = (size_t)1920 * 1080 * 4;
 void bm_empty_loop(benchmark::State &state)
 {
     omp_set_num_threads((int)state.range(0));
-    int64_t sink = 0;
     bench_loop(state, [&] { rows_for(0, bench_rows, [&](int64_t y) { benchmark::DoNotOptimize(y); }); });
-    benchmark::DoNotOptimize(sink);
     bench_report(state, (int)state.range(0), 0);
 }
 

@@ -20,6 +20,7 @@
 #include "gfxlib/gfx_tables.h"
 #include "mixer/mixer.h"
 #include "sources/picture/jpgplay.h"
+#include "tools/gen_jpg.h"
 #include "sources/picture/noise.h"
 #include "sources/picture/picture_sources.h"
 #include "sources/picture/shifter.h"
@@ -62,6 +63,8 @@ struct trails_setup {
     std::vector<uint32_t> input = std::vector<uint32_t>((size_t)FW * FH);
     picture texture{};
     std::vector<uint8_t> jpeg;
+    // The same frame with a restart marker after every MCU row.
+    std::vector<uint8_t> jpeg_restart;
 
     trails_setup()
     {
@@ -89,6 +92,7 @@ struct trails_setup {
                     rgb[((size_t)y * FW + x) * 3 + c] =
                         (uint8_t)(127 + 120 * std::sin(x / (40.0 + 9 * c) + y / 70.0));
         stbi_write_jpg_to_func(append, &jpeg, FW, FH, 3, rgb.data(), 85);
+        jpeg_restart = gen_jpg_restart_rows(jpeg);
         if (const char *dir = getenv("TRAILS_BENCH_FILES")) {
             write_file(std::string(dir) + "/frame.raw", input.data(), input.size() * 4);
             write_file(std::string(dir) + "/texture.raw", texture.pixels, (size_t)FW * FH * 4);
@@ -217,17 +221,27 @@ void bm_noise_render(benchmark::State &state)
     threads(state);
 }
 
-void bm_jpgplay_decode(benchmark::State &state)
+void jpgplay_decode_case(benchmark::State &state, const std::vector<uint8_t> &file)
 {
-    trails_setup &s = setup();
     omp_set_num_threads((int)state.range(0));
     for (auto _ : state) {
         picture p{};
-        jpgplay_decode(s.jpeg.data(), s.jpeg.size(), p);
+        jpgplay_decode(file.data(), file.size(), p);
         benchmark::DoNotOptimize(p.pixels);
         gfx_picture_release(&p);
     }
     threads(state);
+}
+
+void bm_jpgplay_decode(benchmark::State &state)
+{
+    jpgplay_decode_case(state, setup().jpeg);
+}
+
+// The frame's bands need not skip: each decodes its own intervals.
+void bm_jpgplay_decode_restart(benchmark::State &state)
+{
+    jpgplay_decode_case(state, setup().jpeg_restart);
 }
 
 }  // namespace
@@ -240,3 +254,4 @@ BENCHMARK(bm_shifter_fire)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit
 BENCHMARK(bm_shifter_all)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_noise_render)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_jpgplay_decode)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_jpgplay_decode_restart)->Arg(1)->Arg(2)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);

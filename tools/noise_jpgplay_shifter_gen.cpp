@@ -9,11 +9,15 @@
 //       tile that the source widens to the frame, and a frame-wide 8-bit
 //       strip of grey grain
 //   DIR/jpgplay/list.txt with two sequences: "orbit", 24 JPEG frames of
-//       1920 x 1080 at 12 fps (key O), and "bloom", 16 PNG frames of
-//       960 x 540 at 8 fps (key P)
+//       1920 x 1080 at 12 fps (key O), with a restart marker after every
+//       MCU row (as `jpegtran -restart 1` writes them: the player decodes
+//       such frames in bands over its threads without skipping), and
+//       "bloom", 16 PNG frames of 960 x 540 at 8 fps (key P)
 //   DIR/shifter/twirl_x.tga, twirl_y.tga, shift.tga: 8-bit maps of
 //       480 x 270 that the source scales to the frame
 #include "platform/plat_system.h"
+
+#include "tools/gen_jpg.h"
 
 #include <stb/stb_image_write.h>
 
@@ -181,8 +185,8 @@ bool write_sequence(const std::string &dir, bool jpeg, int w, int h, int count,
         std::vector<uint8_t> rgb = frame(w, h, k, count), file;
         char name[32];
         snprintf(name, sizeof name, jpeg ? "/f%04d.jpg" : "/f%03d.png", k + 1);
-        if (jpeg)
-            stbi_write_jpg_to_func(append, &file, w, h, 3, rgb.data(), 85);
+        if (jpeg && stbi_write_jpg_to_func(append, &file, w, h, 3, rgb.data(), 85))
+            file = gen_jpg_restart_rows(file);
         else
             stbi_write_png_to_func(append, &file, w, h, 3, rgb.data(), w * 3);
         ok = !file.empty() && write(dir + name, file);

@@ -36,6 +36,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 static_assert(sizeof(jpgplay_params) == 64);
 
@@ -268,12 +269,14 @@ static bool jpgplay_band_read(jpeg_decompress_struct &ci, const bool &warned, ui
     return true;
 }
 
-// Decodes band `band` of the plan, and after it every band take(band) hands
-// on (the next one down, for the calling thread's decode): rows only of
-// bands this call has taken. Adds its times to the plan's.
-template <class Take>
-static bool jpgplay_decode_band(const uint8_t *bytes, size_t size, uint8_t *data, int w, int h,
-                                jpgplay_band_plan &plan, int band, Take take)
+// Opens the w by h frame in `bytes` on a decompressor of this call's own,
+// started for blue, green, red, alpha and the fast transform, and returns
+// read(ci, warned); false, with nothing read, for a frame the bands do not
+// take (another size, progressive or arithmetic coding, a colour space
+// libjpeg does not turn into blue, green, red). A fatal error inside read
+// jumps back here.
+template <class Read>
+static bool jpgplay_band_decompress(const uint8_t *bytes, size_t size, int w, int h, Read read)
 {
     jpeg_decompress_struct ci;
     jpgplay_band_error err;
@@ -297,10 +300,165 @@ static bool jpgplay_decode_band(const uint8_t *bytes, size_t size, uint8_t *data
     ci.out_color_space = JCS_EXT_BGRA;
     ci.dct_method = JDCT_IFAST;
     jpeg_start_decompress(&ci);
-    const bool ok = jpgplay_band_read(ci, err.warned, data, w, plan, band, take);
+    const bool ok = read(ci, err.warned);
     jpeg_abort_decompress(&ci);
     jpeg_destroy_decompress(&ci);
     return ok;
+}
+
+// Decodes band `band` of the plan, and after it every band take(band) hands
+// on (the next one down, for the calling thread's decode): rows only of
+// bands this call has taken. Adds its times to the plan's.
+template <class Take>
+static bool jpgplay_decode_band(const uint8_t *bytes, size_t size, uint8_t *data, int w, int h,
+                                jpgplay_band_plan &plan, int band, Take take)
+{
+    return jpgplay_band_decompress(bytes, size, w, h, [&](jpeg_decompress_struct &ci, const bool &warned) {
+        return jpgplay_band_read(ci, warned, data, w, plan, band, take);
+    });
+}
+
+// A frame whose entropy data has a restart marker every few whole MCU rows
+// (written so by an encoder asked for it, or by `jpegtran -restart 1`)
+// splits into intervals that decode on their own: the decoder starts
+// afresh after each marker. So its bands need not skip the rows above
+// them: each band is a small JPEG of its own, the frame's header with the
+// band's height and the band's intervals, markers numbered from 0, and
+// decodes in the time of its rows alone.
+struct jpgplay_restart_layout {
+    size_t sof_height = 0;  // where the frame header's height is
+    size_t scan = 0;        // the first byte of the entropy data
+    int mcu_h = 0;          // rows of an MCU row
+    int interval_rows = 0;  // MCU rows of an interval
+    bool context = false;   // rows of a band's edge need the MCU row beyond it
+    // Interval i's entropy data: [start[i], end[i]).
+    std::vector<uint32_t> start, end;
+};
+
+static int jpgplay_be16(const uint8_t *p)
+{
+    return p[0] << 8 | p[1];
+}
+
+// The layout of a w by h baseline frame with restart markers every few
+// MCU rows; false for any other (no markers, markers within an MCU row,
+// several scans, a marker out of turn: the skipping bands take those).
+static bool jpgplay_restart_layout_of(const uint8_t *bytes, size_t size, int w, int h, jpgplay_restart_layout &out)
+{
+    if (size < 4 || size > UINT32_MAX || bytes[0] != 0xFF || bytes[1] != 0xD8)
+        return false;
+    size_t i = 2, sof = 0;
+    int restart = 0;
+    for (;;) {
+        if (i >= size || bytes[i] != 0xFF)
+            return false;
+        while (i < size && bytes[i] == 0xFF)
+            i++;
+        if (i + 2 >= size)
+            return false;
+        const uint8_t marker = bytes[i++];
+        const size_t length = (size_t)jpgplay_be16(bytes + i);
+        if (length < 2 || i + length > size)
+            return false;
+        if (marker == 0xC0 || marker == 0xC1)
+            sof = i;
+        else if (marker >= 0xC2 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return false;  // progressive, lossless or arithmetic coding
+        else if (marker == 0xDD && length >= 4)
+            restart = jpgplay_be16(bytes + i + 2);
+        else if (marker == 0xDA) {
+            if (!sof || length < 3 || bytes[i + 2] != bytes[sof + 7])
+                return false;  // a scan of some components: several scans
+            out.scan = i + length;
+            break;
+        }
+        i += length;
+    }
+    const int components = bytes[sof + 7];
+    if (restart <= 0 || components < 1 || sof + 8 + 3 * (size_t)components > size ||
+        jpgplay_be16(bytes + sof + 3) != h || jpgplay_be16(bytes + sof + 5) != w)
+        return false;
+    int hmax = 1, vmax = 1, vmin = 4;
+    for (int c = 0; c < components; c++) {
+        const uint8_t factors = bytes[sof + 9 + 3 * c];
+        hmax = std::max(hmax, factors >> 4), vmax = std::max(vmax, factors & 15), vmin = std::min(vmin, factors & 15);
+    }
+    // One component: a scan of single blocks, whatever its factors.
+    const int mcu_w = components == 1 ? 8 : 8 * hmax;
+    out.mcu_h = components == 1 ? 8 : 8 * vmax;
+    out.context = components > 1 && vmin < vmax;
+    out.sof_height = sof + 3;
+    const int row_mcus = (w + mcu_w - 1) / mcu_w, mcu_rows = (h + out.mcu_h - 1) / out.mcu_h;
+    if (restart % row_mcus != 0)
+        return false;
+    out.interval_rows = restart / row_mcus;
+    const size_t intervals = (size_t)((mcu_rows + out.interval_rows - 1) / out.interval_rows);
+    out.start.assign(1, (uint32_t)out.scan);
+    out.end.clear();
+    for (size_t j = out.scan;;) {
+        const auto *ff = static_cast<const uint8_t *>(memchr(bytes + j, 0xFF, size - j));
+        if (!ff || ff + 1 >= bytes + size)
+            return false;
+        const size_t at = (size_t)(ff - bytes);
+        const uint8_t next = bytes[at + 1];
+        if (next == 0x00 || next == 0xFF) {
+            j = at + 1 + (next == 0x00);
+            continue;
+        }
+        out.end.push_back((uint32_t)at);
+        if (next != 0xD0 + (out.end.size() - 1) % 8)
+            return next == 0xD9 && out.end.size() == intervals;  // the end of the frame
+        if (out.end.size() >= intervals)
+            return false;
+        out.start.push_back((uint32_t)(at + 2));
+        j = at + 2;
+    }
+}
+
+// Decodes the frame in bands of whole intervals over the team, rows_for
+// style; false (rows maybe written) when a band fails, for the caller to
+// decode the frame another way.
+static bool jpgplay_decode_restart_bands(const uint8_t *bytes, size_t size, uint8_t *data, int w, int h,
+                                         const jpgplay_restart_layout &layout, int team)
+{
+    const int intervals = (int)layout.start.size();
+    const int bands = std::min(team, intervals);
+    if (bands < 2)
+        return false;
+    const int interval_px = layout.interval_rows * layout.mcu_h;
+    std::atomic<int> failed{0};
+    rows_for_dynamic(0, bands, 1, [&](int64_t b) {
+        const int first = (int)(intervals * b / bands), last = (int)(intervals * (b + 1) / bands);
+        // The rows of an MCU row at a band's edge are made from the colour
+        // of the MCU row beyond it too: the band decodes that interval as
+        // well and keeps it out of the frame.
+        const int from = first - (layout.context && first > 0), to = last + (layout.context && last < intervals);
+        const int top = from * interval_px, height = std::min(to * interval_px, h) - top;
+        const int keep_top = first * interval_px, keep_end = std::min(last * interval_px, h);
+        static thread_local std::vector<uint8_t> band;
+        band.assign(bytes, bytes + layout.scan);
+        band[layout.sof_height] = (uint8_t)(height >> 8);
+        band[layout.sof_height + 1] = (uint8_t)height;
+        for (int i = from; i < to; i++) {
+            band.insert(band.end(), bytes + layout.start[i], bytes + layout.end[i]);
+            const uint8_t marker[2] = {0xFF, (uint8_t)(i + 1 < to ? 0xD0 + (i - from) % 8 : 0xD9)};
+            band.insert(band.end(), marker, marker + 2);
+        }
+        const bool ok = jpgplay_band_decompress(
+            band.data(), band.size(), w, height, [&](jpeg_decompress_struct &ci, const bool &warned) {
+                if (keep_top > top)
+                    jpeg_skip_scanlines(&ci, (JDIMENSION)(keep_top - top));
+                while ((int)ci.output_scanline + top < keep_end && !warned) {
+                    JSAMPROW row = data + (size_t)(ci.output_scanline + top) * w * 4;
+                    if (jpeg_read_scanlines(&ci, &row, 1) != 1)
+                        return false;
+                }
+                return !warned;
+            });
+        if (!ok)
+            failed.fetch_add(1, std::memory_order_relaxed);
+    });
+    return failed.load() == 0;
 }
 
 // A full-HD frame takes some 4 ms on one thread, the whole of a turn's
@@ -315,6 +473,10 @@ static bool jpgplay_decode_bands(const uint8_t *bytes, size_t size, uint8_t *dat
     const int bands = std::min({team, h / jpgplay_band_rows, jpgplay_band_plan::most});
     if (bands < 2)
         return false;
+    static thread_local jpgplay_restart_layout layout;
+    if (jpgplay_restart_layout_of(bytes, size, w, h, layout) &&
+        jpgplay_decode_restart_bands(bytes, size, data, w, h, layout, team))
+        return true;
     jpgplay_band_plan plan;
     plan.skip_share = std::clamp(jpgplay_skip_share.load(std::memory_order_relaxed), 0.01f, 0.95f);
     jpgplay_band_cut(h, bands, plan.skip_share, plan);

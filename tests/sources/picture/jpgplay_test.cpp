@@ -398,6 +398,7 @@ struct jpeg_coding {
     bool rgb;               // stored as RGB, no colour transform
     bool progressive;
     int restart_rows;       // restart markers every this many MCU rows, 0 none
+    int restart_mcus = 0;   // or every this many MCUs
 };
 
 // A frame with detail everywhere (so every band's entropy data differs),
@@ -432,6 +433,7 @@ std::vector<uint8_t> jpeg_coded(const jpeg_coding &c)
     if (c.progressive)
         jpeg_simple_progression(&ci);
     ci.restart_in_rows = c.restart_rows;
+    ci.restart_interval = (unsigned)c.restart_mcus;
     jpeg_start_compress(&ci, TRUE);
     while (ci.next_scanline < ci.image_height) {
         JSAMPROW row = &px[(size_t)ci.next_scanline * c.width * c.components];
@@ -489,6 +491,13 @@ TEST(jpgplay_decode, frames_in_bands_match_the_whole_frame_decode)
         {"grey", 99, 257, 1, 1, 1, false, false, 0},
         {"rgb", 72, 150, 3, 1, 1, true, false, 0},
         {"restart markers", 160, 203, 3, 2, 2, false, false, 1},
+        {"restart markers, 4:4:4", 64, 200, 3, 1, 1, false, false, 1},
+        {"restart markers, 4:2:2", 97, 256, 3, 2, 1, false, false, 1},
+        {"restart markers, 4:4:0", 80, 190, 3, 1, 2, false, false, 1},
+        {"restart markers, grey", 99, 257, 1, 1, 1, false, false, 1},
+        {"restart markers every 3 MCU rows", 160, 203, 3, 2, 2, false, false, 3},
+        {"restart markers within an MCU row", 160, 203, 3, 2, 2, false, false, 0, 4},
+        {"restart markers, tall", 48, 1080, 3, 2, 2, false, false, 1},
         {"progressive (decoded whole)", 160, 203, 3, 2, 2, false, true, 0},
         {"tall, many bands", 48, 1080, 3, 2, 2, false, false, 0},
         {nullptr, 0, 0, 0, 0, 0, false, false, 0},
@@ -514,9 +523,11 @@ TEST(jpgplay_decode, frames_in_bands_match_the_whole_frame_decode)
 // A damaged frame (cut short, or bytes of its entropy data overwritten)
 // gets the verdict of the whole-frame decode: the same picture when that
 // decode accepts it, none when it refuses it; never a band left unwritten.
-TEST(jpgplay_decode, damaged_frames_get_the_whole_frame_verdict)
+namespace {
+// The damaged frames of one coding (see below).
+void damaged_frames_get_the_whole_frame_verdict(const jpeg_coding &c)
 {
-    const jpeg_coding c = {"4:2:0", 160, 256, 3, 2, 2, false, false, 0};
+    SCOPED_TRACE(c.restart_rows ? "restart markers" : "no restart markers");
     const std::vector<uint8_t> file = jpeg_coded(c);
     std::vector<std::vector<uint8_t>> damaged;
     for (size_t keep : {file.size() / 2, file.size() * 9 / 10, file.size() - 2})
@@ -525,6 +536,13 @@ TEST(jpgplay_decode, damaged_frames_get_the_whole_frame_verdict)
     for (size_t i = file.size() * 6 / 10; i < file.size() * 6 / 10 + 40; i++)
         stomped[i] = 0xFF;
     damaged.push_back(stomped);
+    // A restart marker out of turn (the decoder papers over it).
+    for (size_t i = file.size() / 3; i + 1 < file.size(); i++)
+        if (file[i] == 0xFF && file[i + 1] >= 0xD0 && file[i + 1] <= 0xD7) {
+            damaged.push_back(file);
+            damaged.back()[i + 1] = (uint8_t)(0xD0 + (file[i + 1] - 0xD0 + 3) % 8);
+            break;
+        }
     for (size_t k = 0; k < damaged.size(); k++) {
         std::vector<uint8_t> want;
         const bool whole_ok = jpeg_whole(damaged[k], c.width, c.height, want);
@@ -541,6 +559,13 @@ TEST(jpgplay_decode, damaged_frames_get_the_whole_frame_verdict)
             gfx_picture_release(&p);
         });
     }
+}
+}  // namespace
+
+TEST(jpgplay_decode, damaged_frames_get_the_whole_frame_verdict)
+{
+    for (int restart_rows : {0, 1})
+        damaged_frames_get_the_whole_frame_verdict({"4:2:0", 160, 256, 3, 2, 2, false, false, restart_rows});
 }
 
 TEST_F(jpgplay_test, four_channels_at_once_give_the_frames_of_one_at_a_time)

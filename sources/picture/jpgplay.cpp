@@ -360,9 +360,12 @@ static bool jpgplay_restart_layout_of(const uint8_t *bytes, size_t size, int w, 
         const size_t length = (size_t)jpgplay_be16(bytes + i);
         if (length < 2 || i + length > size)
             return false;
-        if (marker == 0xC0 || marker == 0xC1)
+        if (marker == 0xC0 || marker == 0xC1) {
+            // Precision, height, width, components, and three bytes each.
+            if (length < 8 || length < 8 + 3 * (size_t)bytes[i + 7])
+                return false;
             sof = i;
-        else if (marker >= 0xC2 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+        } else if (marker >= 0xC2 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
             return false;  // progressive, lossless or arithmetic coding
         else if (marker == 0xDD && length >= 4)
             restart = jpgplay_be16(bytes + i + 2);
@@ -375,7 +378,7 @@ static bool jpgplay_restart_layout_of(const uint8_t *bytes, size_t size, int w, 
         i += length;
     }
     const int components = bytes[sof + 7];
-    if (restart <= 0 || components < 1 || sof + 8 + 3 * (size_t)components > size ||
+    if (restart <= 0 || components < 1 ||
         jpgplay_be16(bytes + sof + 3) != h || jpgplay_be16(bytes + sof + 5) != w)
         return false;
     int hmax = 1, vmax = 1, vmin = 4;

@@ -530,12 +530,19 @@ void damaged_frames_get_the_whole_frame_verdict(const jpeg_coding &c)
     SCOPED_TRACE(c.restart_rows ? "restart markers" : "no restart markers");
     const std::vector<uint8_t> file = jpeg_coded(c);
     std::vector<std::vector<uint8_t>> damaged;
-    for (size_t keep : {file.size() / 2, file.size() * 9 / 10, file.size() - 2})
+    for (size_t keep : {(size_t)200, file.size() / 2, file.size() * 9 / 10, file.size() - 2})
         damaged.emplace_back(file.begin(), file.begin() + (ptrdiff_t)keep);
     std::vector<uint8_t> stomped = file;
     for (size_t i = file.size() * 6 / 10; i < file.size() * 6 / 10 + 40; i++)
         stomped[i] = 0xFF;
     damaged.push_back(stomped);
+    // A frame header that claims more components than it holds.
+    for (size_t i = 2; i + 9 < file.size(); i++)
+        if (file[i] == 0xFF && file[i + 1] == 0xC0) {
+            damaged.push_back(file);
+            damaged.back()[i + 9] = 60;
+            break;
+        }
     // A restart marker out of turn (the decoder papers over it).
     for (size_t i = file.size() / 3; i + 1 < file.size(); i++)
         if (file[i] == 0xFF && file[i + 1] >= 0xD0 && file[i + 1] <= 0xD7) {

@@ -365,13 +365,14 @@ static bool jpgplay_restart_layout_of(const uint8_t *bytes, size_t size, int w, 
             if (length < 8 || length < 8 + 3 * (size_t)bytes[i + 7])
                 return false;
             sof = i;
-        } else if (marker >= 0xC2 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+        } else if (marker >= 0xC2 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
             return false;  // progressive, lossless or arithmetic coding
-        else if (marker == 0xDD && length >= 4)
+        } else if (marker == 0xDD && length >= 4) {
             restart = jpgplay_be16(bytes + i + 2);
-        else if (marker == 0xDA) {
+        } else if (marker == 0xDA) {
+            // A scan of some of the components: one of several scans.
             if (!sof || length < 3 || bytes[i + 2] != bytes[sof + 7])
-                return false;  // a scan of some components: several scans
+                return false;
             out.scan = i + length;
             break;
         }
@@ -418,10 +419,10 @@ static bool jpgplay_restart_layout_of(const uint8_t *bytes, size_t size, int w, 
     }
 }
 
-// Decodes the frame in bands of whole intervals over the team, rows_for
-// style; false (rows maybe written) when a band fails, for the caller to
-// decode the frame another way.
-static bool jpgplay_decode_restart_bands(const uint8_t *bytes, size_t size, uint8_t *data, int w, int h,
+// Decodes the frame in bands of whole intervals, as many as the team has
+// threads, over the team; false (rows maybe written) when a band fails, for
+// the caller to decode the frame another way.
+static bool jpgplay_decode_restart_bands(const uint8_t *bytes, uint8_t *data, int w, int h,
                                          const jpgplay_restart_layout &layout, int team)
 {
     const int intervals = (int)layout.start.size();
@@ -478,7 +479,7 @@ static bool jpgplay_decode_bands(const uint8_t *bytes, size_t size, uint8_t *dat
         return false;
     static thread_local jpgplay_restart_layout layout;
     if (jpgplay_restart_layout_of(bytes, size, w, h, layout) &&
-        jpgplay_decode_restart_bands(bytes, size, data, w, h, layout, team))
+        jpgplay_decode_restart_bands(bytes, data, w, h, layout, team))
         return true;
     jpgplay_band_plan plan;
     plan.skip_share = std::clamp(jpgplay_skip_share.load(std::memory_order_relaxed), 0.01f, 0.95f);

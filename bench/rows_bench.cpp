@@ -35,6 +35,7 @@ void bm_empty_loop(benchmark::State &state)
 void bm_empty_omp(benchmark::State &state)
 {
     const int team = (int)state.range(0);
+    omp_set_num_threads(team);
     bench_loop(state, [&] {
 #pragma omp parallel for schedule(dynamic, rows_detail::block_of(0, bench_rows)) num_threads(team)
         for (int64_t y = 0; y < bench_rows; y++)

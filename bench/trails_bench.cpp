@@ -20,10 +20,10 @@
 #include "gfxlib/gfx_tables.h"
 #include "mixer/mixer.h"
 #include "sources/picture/jpgplay.h"
-#include "tools/gen_jpg.h"
 #include "sources/picture/noise.h"
 #include "sources/picture/picture_sources.h"
 #include "sources/picture/shifter.h"
+#include "tools/gen_jpg.h"
 
 #include <benchmark/benchmark.h>
 #include <omp.h>

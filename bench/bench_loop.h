@@ -31,6 +31,17 @@ inline void bench_loop(benchmark::State &state, F &&body)
     }
 }
 
+// `bytes` bytes copied in `team` slices, one a thread of the team.
+inline void bench_copy_slices(void *to, const void *from, size_t bytes, int team)
+{
+    auto *out = static_cast<uint8_t *>(to);
+    const auto *in = static_cast<const uint8_t *>(from);
+    rows_for(0, team, [&](int64_t t) {
+        const size_t first = bytes * (size_t)t / (size_t)team, last = bytes * (size_t)(t + 1) / (size_t)team;
+        memcpy(out + first, in + first, last - first);
+    });
+}
+
 // The floor a kernel is set beside: a plain copy of `bytes` bytes, on as
 // many threads as the kernel's loops run on (the team omp_set_num_threads
 // gave), one slice each; a one-thread copy beside a kernel on eight
@@ -38,14 +49,7 @@ inline void bench_loop(benchmark::State &state, F &&body)
 inline void bench_copy_loop(benchmark::State &state, void *to, const void *from, size_t bytes)
 {
     const int team = rows_team_size();
-    auto *out = static_cast<uint8_t *>(to);
-    const auto *in = static_cast<const uint8_t *>(from);
-    bench_loop(state, [&] {
-        rows_for(0, team, [&](int64_t t) {
-            const size_t first = bytes * (size_t)t / (size_t)team, last = bytes * (size_t)(t + 1) / (size_t)team;
-            memcpy(out + first, in + first, last - first);
-        });
-    });
+    bench_loop(state, [&] { bench_copy_slices(to, from, bytes, team); });
     state.counters["copy_threads"] = (double)team;
 }
 

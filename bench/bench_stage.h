@@ -120,6 +120,23 @@ inline void bench_stage_copy(benchmark::State &state, bench_stage_frames &f)
     bench_report(state, f.threads, bench_stage_pixels * 4);
 }
 
+// The same copy timed as a stage is (bench_stage_run): the frame put back
+// before every run, outside the timing, then copied into the other frame.
+// The copy then reads what the put-back has just written, as the stage
+// reads it, and pays the same pauses of the timing; beside bm_copy it shows
+// what those cost a stage that does no more than copy.
+inline void bench_stage_copy_restored(benchmark::State &state, bench_stage_frames &f)
+{
+    const int team = rows_team_size();
+    // A stage that swapped left the frame in the other buffer.
+    void *to = f.frame_ptr == f.work.data() ? static_cast<void *>(f.frame.data()) : f.work.data();
+    bench_restored_loop(
+        state, [&] { bench_stage_restore(f, {}); },
+        [&] { bench_copy_slices(to, f.frame_ptr, bench_stage_pixels * 4, team); });
+    state.counters["copy_threads"] = (double)team;
+    bench_report(state, f.threads, bench_stage_pixels * 4);
+}
+
 // Times one case on the restored frame with the set as the caller left it
 // and then the case's own setup.
 inline void bench_stage_run(benchmark::State &state, bench_stage_frames &f, const bench_stage_case &sc)

@@ -61,6 +61,11 @@ void bm_copy(benchmark::State &state)
     bench_stage_copy(state, setup());
 }
 
+void bm_copy_restored(benchmark::State &state)
+{
+    bench_stage_copy_restored(state, setup());
+}
+
 const bench_stage_case stage_cases[] = {
     {"nega", posteffects_stage_nega, [](posteffect_set &s) { s.nega = 1; }},
     {"gray", posteffects_stage_gray, [](posteffect_set &s) { s.gray = 1; }},
@@ -129,6 +134,7 @@ void bm_resize(benchmark::State &state)
 }
 
 BENCHMARK(bm_copy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bm_copy_restored)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bm_stage)
     ->DenseRange(0, (int)(sizeof stage_cases / sizeof stage_cases[0]) - 1)
     ->Unit(benchmark::kMillisecond)

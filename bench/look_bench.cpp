@@ -56,6 +56,11 @@ void bm_copy(benchmark::State &state)
     bench_stage_copy(state, setup());
 }
 
+void bm_copy_restored(benchmark::State &state)
+{
+    bench_stage_copy_restored(state, setup());
+}
+
 // Rows 0 and 1 are the peers' inputs in bench/look_ratio.sh: RGB SPLIT
 // with red right and blue left by 8, wrapped, and NOISE at full grain,
 // renewed every frame, cross-faded in at 40.
@@ -103,6 +108,7 @@ void bm_stage(benchmark::State &state)
 }
 
 BENCHMARK(bm_copy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bm_copy_restored)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bm_stage)->DenseRange(0, stage_case_count - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -55,7 +55,7 @@ echo "$stages" | tr ' ' '\n' | while IFS=: read -r program row; do
     [ -n "$program" ] || continue
     floor_together "$program" "$row" | awk -F'|' -v p="$program" -v r="$row" '{
         split($2, v, " ")
-        if (v[3] <= 0 || v[4] <= 0 || v[5] <= 0) { printf "%-28s copy run too short to time\n", p "/" r " " $1; next }
+        if (v[3] <= 0 || v[4] <= 0 || v[5] <= 0 || v[6] <= 0) { printf "%-28s copy run too short to time\n", p "/" r " " $1; next }
         rmin = v[1] / v[3]; rmed = v[2] / v[4]; qmin = v[1] / v[5]; qmed = v[2] / v[6]
         printf "%-28s stage min %6.3f med %6.3f ms | copy min %6.3f med %6.3f ms | ratio min %.3g med %.3g%s | restored copy min %6.3f, ratio min %.3g med %.3g%s\n",
             p "/" r " " $1, v[1], v[2], v[3], v[4], rmin, rmed, (rmin > 1.5) ? "  above 1.5" : "",

@@ -185,10 +185,12 @@ bool write_sequence(const std::string &dir, bool jpeg, int w, int h, int count,
         std::vector<uint8_t> rgb = frame(w, h, k, count), file;
         char name[32];
         snprintf(name, sizeof name, jpeg ? "/f%04d.jpg" : "/f%03d.png", k + 1);
-        if (jpeg && stbi_write_jpg_to_func(append, &file, w, h, 3, rgb.data(), 85))
+        if (!jpeg)
+            stbi_write_png_to_func(append, &file, w, h, 3, rgb.data(), w * 3);
+        else if (stbi_write_jpg_to_func(append, &file, w, h, 3, rgb.data(), 85))
             file = gen_jpg_restart_rows(file);
         else
-            stbi_write_png_to_func(append, &file, w, h, 3, rgb.data(), w * 3);
+            file.clear();
         ok = !file.empty() && write(dir + name, file);
     }
     return ok;

@@ -197,6 +197,11 @@ void mixer_playlist_step(int32_t ms);
 // the source, the channel's posteffect set, the source's overlay. A
 // channel above 4 only clears the frame.
 void mixer_render_channel(int32_t channel, void **frame);
+// Seconds channel 0..3's renders have taken (mixer_render_channel and the
+// bare master's source), added up until the caller sets them back to 0:
+// the render workers time a turn's channels with it. Written by the
+// thread rendering the channel.
+extern double mixer_render_seconds[4];
 // The whole mix into out_frame; renders on demand every channel not yet
 // rendered this turn.
 void mixer_do(int32_t frame_delta);

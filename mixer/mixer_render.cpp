@@ -15,7 +15,33 @@
 #include "posteffects/posteffects.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+
+double mixer_render_seconds[4];
+
+namespace {
+// Adds the time of the scope it lives in to channel `channel`'s seconds.
+class mixer_render_timer {
+public:
+    explicit mixer_render_timer(int32_t channel)
+        : channel_(channel), start_(std::chrono::steady_clock::now())
+    {
+    }
+    ~mixer_render_timer()
+    {
+        if (channel_ >= 0 && channel_ < 4)
+            mixer_render_seconds[channel_] +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+    mixer_render_timer(const mixer_render_timer &) = delete;
+    mixer_render_timer &operator=(const mixer_render_timer &) = delete;
+
+private:
+    int32_t channel_;
+    std::chrono::steady_clock::time_point start_;
+};
+}
 
 // What is not yet worth a 20 ms step: milliseconds for the global steps,
 // milliseconds times speed percent per channel 0..3 and the tool row.
@@ -111,6 +137,7 @@ static void mixer_render_posteffects(int32_t channel, void **frame)
 
 void mixer_render_channel(int32_t channel, void **target)
 {
+    const mixer_render_timer timer(channel);
     void **frame = target ? target : &mix_frame;
     if (channel < 0 || channel > mixer_tool_row) {
         frame_clear(*frame);
@@ -144,6 +171,7 @@ void mixer_render_channel(int32_t channel, void **target)
 // the source alone, no overlay.
 static void mixer_render_bare_master(void **frame)
 {
+    const mixer_render_timer timer(3);
     mixer_channel &ch = mixer_channels[3];
     std::fill(std::begin(mixer_input_used[3]), std::end(mixer_input_used[3]), 0);
     if (ch.source < 0) {

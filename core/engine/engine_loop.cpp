@@ -59,6 +59,19 @@ static uint8_t engine_channels_read()
     return read;
 }
 
+// Channel 1 is read by fader 1 away from 0 while that fader runs (fader 2
+// short of 255, or the GUI's page 5), by another channel's source and by
+// the GUI's pages 2 and 7; otherwise the mixer renders it on demand when
+// it is. A scene that shows channel 0 alone spent a worker's render of
+// channel 1 a turn on a frame nobody looked at.
+static bool engine_channel1_needed()
+{
+    const uint8_t page = engine_settings.gui_page;
+    const bool fader1_runs = mixer_state.cross_fade[1] != 255 || page == 5;
+    return engine_channel_need(1) != 0 || (fader1_runs && mixer_state.cross_fade[0] != 0) || page == 2 ||
+           page == 7;
+}
+
 // Mode 2 renders channel 2 on the engine thread when something shows or
 // reads it; otherwise the mixer renders it on demand.
 static bool engine_channel2_needed()
@@ -127,10 +140,12 @@ static void engine_render_stage(uint8_t mode)
     if (engine_settings.gui_page == 8 && engine_settings.tool_count > 0)
         read |= 1;
     engine_exchange_frames(read);
-    // A worker renders channels 2 and 3 only when the mix will read them: a
-    // channel nobody shows would cost a whole render (or a whole clear) a
-    // turn for nothing.
-    uint8_t wanted = 0x03;
+    // A worker renders channels 1, 2 and 3 only when the mix will read
+    // them: a channel nobody shows would cost a whole render (or a whole
+    // clear) a turn for nothing.
+    uint8_t wanted = 0x01;
+    if (engine_channel1_needed())
+        wanted |= 0x02;
     engine_share_channel2 = engine_channel2_needed();
     if (engine_share_channel2)
         wanted |= 0x04;

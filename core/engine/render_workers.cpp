@@ -14,7 +14,8 @@
 
 namespace {
 // A share of the render stretch: the engine thread's, or a worker's
-// channels.
+// channels. The engine thread's share renders through its own call; its
+// channels are listed for its cost.
 struct render_share {
     int channels[2] = {0, 0};
     int channel_count = 0;
@@ -40,10 +41,28 @@ static const int render_channel_slot[4] = {-1, 45, 46, 47};
 // part that changes threads loses what its threads had cached.
 // Each cost is written by its share's leader during the stretch, the rest
 // by the engine thread outside it.
+//
+// The turns that render one after another time each share's channels too
+// (render_share_alone), smoothed the same way. They tell the chooser when
+// the parts have nothing to win (render_way_parts_can_win), and until the
+// parts have run in a scene they are its costs (times the team, whose
+// threads each channel had): a new scene's probe in parts is then cut by
+// that scene, not by the one the parts last ran in, where a light scene's
+// dear channel got one or two threads of eight. Once the parts have run
+// in the scene, their own costs cut them: they count what a channel does
+// with fewer threads, which the whole team's turns cannot tell. A new
+// scene's times start again from its first turns that are counted; the
+// turns before open what the scene plays.
 static double render_share_cost[4];
 static double render_share_weight[4];
+static double render_share_alone[4];
 constexpr double render_cost_keep = 0.75;  // of the old cost, per turn
 constexpr double render_recut_gain = 0.9;  // the new cut's longest part at most this of the old's
+// One-team turns of a new scene before its channels' times count; whether
+// the next count replaces the times; whether the parts ran in the scene.
+static int render_cost_skip;
+static bool render_cost_fresh;
+static bool render_parts_timed;
 
 // The way the turns render their channels, chosen by time
 // (render_workers_way.h) or held by render_workers_hold; and the way the
@@ -89,13 +108,18 @@ static double render_seconds(render_clock::time_point from, render_clock::time_p
     return std::chrono::duration<double>(to - from).count();
 }
 
+static double render_smoothed(double old, double now)
+{
+    return old * render_cost_keep + now * (1 - render_cost_keep);
+}
+
 // A share in its part (the part's leader).
 static void render_share_run(int s)
 {
     const auto start = render_clock::now();
     render_share_channels(render_shares[s]);
     const double took = render_seconds(start, render_clock::now());
-    render_share_cost[s] = render_share_cost[s] * render_cost_keep + took * rows_team_size() * (1 - render_cost_keep);
+    render_share_cost[s] = render_smoothed(render_share_cost[s], took * rows_team_size());
 }
 
 // Every share one after another on the engine thread, each with the whole
@@ -129,6 +153,31 @@ static void render_recut()
         std::copy_n(render_share_cost, render_share_count, render_share_weight);
 }
 
+// A one-team turn's channel times: the chooser's hint, and the shares'
+// costs while the parts have not run in the scene.
+static void render_times_from_channels()
+{
+    if (render_cost_skip > 0) {
+        render_cost_skip--;
+        return;
+    }
+    for (int s = 0; s < render_share_count; s++) {
+        const render_share &share = render_shares[s];
+        double took = 0;
+        for (int i = 0; i < share.channel_count; i++)
+            took += mixer_render_seconds[share.channels[i]];
+        render_share_alone[s] = render_cost_fresh ? took : render_smoothed(render_share_alone[s], took);
+    }
+    render_cost_fresh = false;
+    render_chooser.parts_hopeless = !render_way_parts_can_win(render_share_alone, render_share_count);
+    if (render_parts_timed)
+        return;
+    const double team = omp_get_max_threads();
+    for (int s = 0; s < render_share_count; s++)
+        render_share_cost[s] = render_share_alone[s] * team;
+    render_recut();
+}
+
 void render_workers_start(uint8_t mode)
 {
     int workers = mode == 4 ? 3 : mode == 2 ? 1 : 0;
@@ -143,8 +192,15 @@ void render_workers_start(uint8_t mode)
     // Even parts until the shares' costs are known.
     std::fill_n(render_share_cost, 4, 0.0);
     std::fill_n(render_share_weight, 4, 0.0);
+    std::fill_n(render_share_alone, 4, 0.0);
     render_shares[0] = render_share{};
     render_shares[0].engine = true;
+    render_shares[0].channels[0] = 0;
+    render_shares[0].channels[1] = 2;
+    render_shares[0].channel_count = mode == 2 ? 2 : 1;
+    render_cost_skip = 0;
+    render_cost_fresh = true;
+    render_parts_timed = false;
     for (int k = 1; k <= workers; k++) {
         render_share &s = render_shares[k];
         s = render_share{};
@@ -179,8 +235,13 @@ render_way render_workers_begin()
         if (render_way_held >= 0) {
             way = (render_way)render_way_held;
         } else {
-            if (render_scene_note())
+            if (render_scene_note()) {
                 render_way_scene_changed(render_chooser);
+                render_cost_skip = render_way_chooser::scene_turns;
+                render_cost_fresh = true;
+                render_parts_timed = false;
+                render_chooser.parts_hopeless = false;
+            }
             way = render_way_next(render_chooser);
             render_turn_timed = true;
         }
@@ -191,6 +252,8 @@ render_way render_workers_begin()
     if (render_way_last == render_way::parts && way == render_way::one_team)
         rows_pool_forgive();
     render_way_last = way;
+    if (render_turn_timed && way == render_way::one_team)
+        std::fill_n(mixer_render_seconds, 4, 0.0);
     return way;
 }
 
@@ -211,6 +274,7 @@ void render_workers_run(uint8_t wanted, void (*engine_share)())
     // no thread starts or ends. The engine thread leads the first part,
     // whose share is its own.
     rows_parts(render_share_count, [](int s) { render_share_run(s); }, 0, render_share_weight);
+    render_parts_timed = true;
     render_recut();
 }
 
@@ -219,6 +283,8 @@ void render_workers_end(double seconds)
     if (!render_turn_timed)
         return;
     render_turn_timed = false;
+    if (render_way_last == render_way::one_team)
+        render_times_from_channels();
     render_way_took(render_chooser, seconds,
                     render_seconds(render_clock::time_point{}, render_clock::now()));
     if (render_chooser.changed) {

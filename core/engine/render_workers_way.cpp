@@ -47,6 +47,27 @@ void render_way_probe_end(render_way_chooser &c, double now)
     c.quiet_for = std::max(0.0, lost) / render_way_chooser::probe_budget;
 }
 
+// A probe of `blocks` blocks is due: it starts, or, when it would try
+// parts that cannot win, it is skipped as one that kept the way (the kept
+// way's last turns are its time now).
+void render_way_probe_start(render_way_chooser &c, int blocks, bool drift, double now)
+{
+    c.scene_probe_at = -1;
+    if (render_way_other(c.kept) == render_way::parts && c.parts_hopeless) {
+        c.probe_median = render_way_median(c.recent);
+        c.medians[(int)c.kept] = c.probe_median;
+        c.recent_count = 0;
+        c.probed_at = now;
+        c.probed_turn = c.turn;
+        c.quiet_for = 0;
+        c.drift_probe = false;
+        return;
+    }
+    c.probing = 1;
+    c.probe_blocks = blocks;
+    c.drift_probe = drift;
+}
+
 // Each of the kept way's last turns far from its probe median.
 bool render_way_drifted(const render_way_chooser &c)
 {
@@ -86,21 +107,16 @@ void render_way_took(render_way_chooser &c, double seconds, double now)
         if (c.turn <= c.scene_probe_at)
             return;
         c.recent[c.recent_count++ % counted] = seconds;
-        if (c.recent_count >= counted) {
-            c.scene_probe_at = -1;
-            c.probing = 1;
-            c.probe_blocks = 1;
-        }
+        if (c.recent_count >= counted)
+            render_way_probe_start(c, 1, false, now);
         return;
     }
     c.recent[c.recent_count++ % counted] = seconds;
     if (c.recent_count < counted)
         return;
     if (c.probes == 0) {
-        if (c.turn >= render_way_chooser::warm_turns) {
-            c.probing = 1;
-            c.probe_blocks = 1;
-        }
+        if (c.turn >= render_way_chooser::warm_turns)
+            render_way_probe_start(c, 1, false, now);
         return;
     }
     const double since = now - c.probed_at;
@@ -110,12 +126,9 @@ void render_way_took(render_way_chooser &c, double seconds, double now)
         // The turns that drifted were picked for being far off: set
         // against them, the other way would win (or lose) by the drift
         // alone. The kept way runs a block of its own after the other's.
-        c.probing = 1;
-        c.probe_blocks = 2;
-        c.drift_probe = true;
+        render_way_probe_start(c, 2, true, now);
     } else if (since >= render_way_chooser::probe_every) {
-        c.probing = 1;
-        c.probe_blocks = 1;
+        render_way_probe_start(c, 1, false, now);
     }
 }
 
@@ -135,6 +148,20 @@ void render_way_scene_changed(render_way_chooser &c)
     // last of them counted.
     c.scene_probe_at = std::max(c.turn + render_way_chooser::scene_turns,
                                 c.probes == 0 ? render_way_chooser::warm_turns - counted : 0);
+}
+
+bool render_way_parts_can_win(const double *seconds, int shares)
+{
+    double total = 0, dearest = 0;
+    for (int s = 0; s < shares; s++) {
+        total += seconds[s];
+        dearest = std::max(dearest, seconds[s]);
+    }
+    // The parts win when their weighed median is below switch_gain of the
+    // kept way's: they must save this share of a turn at least, and a turn
+    // takes the channels' time at least.
+    const double margin = 1 - render_way_chooser::switch_gain / render_way_chooser::parts_handicap;
+    return total - dearest > margin * total;
 }
 
 const char *render_way_name(render_way way)

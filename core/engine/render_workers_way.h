@@ -47,6 +47,14 @@
 //   last probe's loss allows (probe_budget): a way that lost by far is
 //   probed seldom.
 //
+// - a probe of the parts is skipped, as one that kept mode 0's way, when
+//   the channels' own times (the caller's, from the one-team turns) leave
+//   the parts nothing they could win: side by side, a turn saves at most
+//   the time of every share but the dearest, and where that is less than
+//   the margin the parts must win by, their probe would be turns thrown
+//   away (a scene that shows one busy channel paid two to three times its
+//   turn for five turns, every scene).
+//
 // The chooser takes the times from its caller, so it can be driven by a
 // test's own clock.
 //
@@ -119,6 +127,7 @@ struct render_way_chooser {
     render_way told = render_way::parts;  // the way the log told last
     bool changed = false;       // the last turn ended the first probe, or one whose way is not the one told
     double medians[2] = {};     // of the last probe, by way
+    bool parts_hopeless = false; // the channels' times leave the parts nothing to win (the caller's)
 };
 
 // The way this turn takes.
@@ -129,5 +138,10 @@ void render_way_took(render_way_chooser &c, double seconds, double now);
 // The next turn plays a new scene: a probe under way is dropped, and the
 // scene gets one of its own.
 void render_way_scene_changed(render_way_chooser &c);
+// Whether the parts could win a probe over channels whose shares took
+// `seconds` (each share's channels one after another over the whole
+// team): at best the parts save all but the dearest share's time, and
+// they must win by the margin the probe asks of them.
+bool render_way_parts_can_win(const double *seconds, int shares);
 const char *render_way_name(render_way way);
 render_way render_way_other(render_way way);

@@ -29,11 +29,20 @@ std::array<std::thread::id, 4> render_thread;
 std::atomic<int> team_loops;
 bool run_team_loops = false;  // set by the test of thread starts only
 
+// Seconds each channel's render adds to the time the render workers see:
+// a scene's cost as the tests want it, far above what the counting itself
+// takes, however busy the machine.
+double render_seconds_told[4];
+// The threads each channel's last render had for its loops.
+int render_team[4];
+
 void counting_handler(uint8_t code, source_ctx *ctx)
 {
     if (code == msg_render && ctx->slot < 4) {
         renders[ctx->slot]++;
         render_thread[ctx->slot] = std::this_thread::get_id();
+        mixer_render_seconds[ctx->slot] += render_seconds_told[ctx->slot];
+        render_team[ctx->slot] = rows_team_size();
         // A row loop over the renderer's team, as the sources run theirs.
         if (run_team_loops)
             rows_for(0, 64, [](int64_t) { team_loops++; });
@@ -61,6 +70,7 @@ protected:
         engine_loop_reset();
         for (auto &n : renders)
             n = 0;
+        std::fill(std::begin(render_seconds_told), std::end(render_seconds_told), 1.0);
         frame_pool_alloc();
         mix_frame = frame_pool[121];
         for (int ch = 0; ch < 4; ch++) {
@@ -191,6 +201,56 @@ TEST_P(render_way_scene_test, a_new_source_starts_mode_0s_way_and_probes_the_par
     EXPECT_EQ(ways, want);
 }
 
+// A new scene's probe cuts its first turn in parts by what the scene's
+// channels took over the whole team, not by the scene before: the dear
+// channel gets the most threads from the first turn.
+TEST_P(render_way_scene_test, a_new_scenes_parts_are_cut_by_its_own_channels)
+{
+    const int mode = GetParam();
+    const int saved_team = omp_get_max_threads();
+    omp_set_num_threads(8);
+    render_workers_start((uint8_t)mode);
+    for (int turn = 0; turn < 30; turn++)
+        engine_loop_turn();
+    render_seconds_told[1] = 3.0;
+    mixer_channels[1].source = 1;
+    bool in_parts = false;
+    for (int turn = 0; turn < 30 && !in_parts; turn++) {
+        engine_loop_turn();
+        in_parts = render_workers_way() == render_way::parts;
+    }
+    render_workers_stop();
+    omp_set_num_threads(saved_team);
+    ASSERT_TRUE(in_parts);
+    // Costs 1, 3, 1, 1 by channel: in mode 4 eight threads go 2, 3, 2, 1
+    // (each share one, the rest by the costs); in mode 2 the shares (0 and
+    // 2, 1 and 3) cost 2 and 4 and get 3 and 5.
+    const std::array<int, 4> want = mode == 4 ? std::array<int, 4>{2, 3, 2, 1} : std::array<int, 4>{3, 5, 3, 5};
+    EXPECT_EQ(std::to_array(render_team), want);
+}
+
+// A new scene whose channels leave the parts nothing to win (channel 0
+// alone takes any time: side by side the others could save less than the
+// parts must win by) stays in mode 0's way: its probe tries no parts.
+TEST_P(render_way_scene_test, a_scene_of_one_busy_channel_tries_no_parts)
+{
+    const int saved_team = omp_get_max_threads();
+    omp_set_num_threads(8);
+    render_workers_start((uint8_t)GetParam());
+    for (int turn = 0; turn < 30; turn++)
+        engine_loop_turn();
+    std::fill(std::begin(render_seconds_told) + 1, std::end(render_seconds_told), 0.0);
+    mixer_channels[1].source = 1;
+    std::string ways;
+    for (int turn = 0; turn < 30; turn++) {
+        engine_loop_turn();
+        ways += render_workers_way() == render_way::parts ? 'P' : 'o';
+    }
+    render_workers_stop();
+    omp_set_num_threads(saved_team);
+    EXPECT_EQ(ways, std::string(30, 'o'));
+}
+
 INSTANTIATE_TEST_SUITE_P(threaded_modes, render_way_scene_test, ::testing::Values(2, 4));
 
 // Faders 2 and 3 at 0: nothing reads channels 2 and 3, and no mode renders
@@ -216,6 +276,32 @@ TEST_P(render_worker_test, channels_nothing_reads_are_not_rendered)
     EXPECT_EQ(before[3], 0);
     EXPECT_EQ(renders[2] - before[2], 20);
     EXPECT_EQ(renders[3], 0);
+}
+
+// Fader 1 at 0 shows channel 0 alone: whichever way a threaded mode's
+// turns take, channel 1 is not rendered (the parts rendered it every
+// turn for nothing); raised, it renders again from the next turn.
+TEST_P(render_worker_test, a_channel_fader_1_hides_is_not_rendered)
+{
+    mixer_state.cross_fade[0] = 0;
+    for (render_way way : {render_way::parts, render_way::one_team}) {
+        render_workers_hold((int)way);
+        render_workers_start((uint8_t)GetParam());
+        for (auto &n : renders)
+            n = 0;
+        for (int turn = 0; turn < 20; turn++)
+            engine_loop_turn();
+        render_workers_stop();
+        EXPECT_EQ(renders[0], 20) << render_way_name(way);
+        EXPECT_EQ(renders[1], 0) << render_way_name(way);
+    }
+    mixer_state.cross_fade[0] = 128;
+    render_workers_hold((int)render_way::parts);
+    render_workers_start((uint8_t)GetParam());
+    engine_loop_turn();
+    render_workers_stop();
+    render_workers_hold(-1);
+    EXPECT_EQ(renders[1], 1);
 }
 
 TEST_P(render_worker_test, a_started_and_stopped_pool_ends_cleanly_without_a_turn)

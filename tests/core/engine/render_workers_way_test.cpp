@@ -25,8 +25,12 @@ struct show_run {
 // The scene played at a moment of the show (its number).
 using scene_at = std::function<int(double now)>;
 
+// Whether the channels leave the parts nothing to win at a moment of the
+// show (the caller's hint).
+using hopeless_at = std::function<bool(double now)>;
+
 show_run run_show(const scene_times &times, double seconds, const scene_at &scene = nullptr,
-                  double rest = rest_of_turn)
+                  double rest = rest_of_turn, const hopeless_at &hopeless = nullptr)
 {
     render_way_chooser c;
     show_run run;
@@ -37,6 +41,7 @@ show_run run_show(const scene_times &times, double seconds, const scene_at &scen
             playing = scene(now);
             render_way_scene_changed(c);
         }
+        c.parts_hopeless = hopeless && hopeless(now);
         const render_way way = render_way_next(c);
         const double took = times(way, now);
         now += took + rest;
@@ -327,4 +332,41 @@ TEST(render_way, a_way_that_loses_by_far_is_probed_seldom)
         }
     EXPECT_LT(in_parts / all, 0.03);
     EXPECT_EQ(run.changes, 1);
+}
+
+// Side by side the parts save at most every share's time but the
+// dearest's, and they must win by about a tenth of a turn.
+TEST(render_way, parts_can_win_only_where_the_other_shares_have_work)
+{
+    struct row {
+        double seconds[4];
+        bool can_win;
+    };
+    const row rows[] = {
+        {{0.001, 0, 0, 0}, false},           // one channel busy
+        {{0, 0, 0, 0}, false},               // none
+        {{0.001, 0.001, 0, 0}, true},        // two alike
+        {{0.0095, 0.0005, 0, 0}, false},     // the rest a twentieth
+        {{0.0085, 0.0005, 0.0005, 0.0005}, true},  // the rest 15%
+        {{0.0005, 0.0005, 0.0005, 0.0005}, true},
+    };
+    for (const row &r : rows)
+        EXPECT_EQ(render_way_parts_can_win(r.seconds, 4), r.can_win)
+            << r.seconds[0] << " " << r.seconds[1] << " " << r.seconds[2] << " " << r.seconds[3];
+    const double pair[2] = {0.004, 0.001};
+    EXPECT_TRUE(render_way_parts_can_win(pair, 2));
+}
+
+// A scene whose channels leave the parts nothing to win is never tried in
+// parts, though its turns in parts would time faster (a probe's noise):
+// its probes are skipped. Once the hint clears, the next timed probe
+// tries the parts again.
+TEST(render_way, a_scene_the_parts_cannot_win_is_not_probed_in_parts)
+{
+    auto scene = [](double now) { return now < 2 ? 0 : 1; };
+    auto hopeless = [](double now) { return now >= 2 && now < 5; };
+    const show_run run = run_show(steady(0.003, 0.0044), 12, scene, rest_of_turn, hopeless);
+    EXPECT_GT(share_of(run, render_way::parts, 0.5, 2), 0.9);
+    EXPECT_EQ(share_of(run, render_way::one_team, 2.05, 5.5), 1.0);
+    EXPECT_GT(share_of(run, render_way::parts, 2 + render_way_chooser::probe_every + 0.5, 12), 0.9);
 }

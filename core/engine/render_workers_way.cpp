@@ -31,6 +31,7 @@ void render_way_probe_end(render_way_chooser &c, double now)
         c.kept = other;
     // The first choice, and every choice that is not the one last told.
     c.changed = c.probes++ == 0 || c.kept != c.told;
+    c.scene_probes++;
     c.told = c.kept;
     if (switched)
         c.drift_wait = render_way_chooser::drift_gap;
@@ -61,6 +62,7 @@ void render_way_probe_start(render_way_chooser &c, int blocks, bool drift, doubl
         c.probed_turn = c.turn;
         c.quiet_for = 0;
         c.drift_probe = false;
+        c.scene_probes++;
         return;
     }
     c.probing = 1;
@@ -127,7 +129,7 @@ void render_way_took(render_way_chooser &c, double seconds, double now)
         // against them, the other way would win (or lose) by the drift
         // alone. The kept way runs a block of its own after the other's.
         render_way_probe_start(c, 2, true, now);
-    } else if (since >= render_way_chooser::probe_every) {
+    } else if (since >= (c.scene_probes == 1 ? render_way_chooser::confirm_after : render_way_chooser::probe_every)) {
         render_way_probe_start(c, 1, false, now);
     }
 }
@@ -144,6 +146,7 @@ void render_way_scene_changed(render_way_chooser &c)
     c.recent_count = 0;
     c.drift_probe = false;
     c.drift_wait = render_way_chooser::drift_gap;
+    c.scene_probes = 0;
     // Before the first probe the show's own warm turns come first, the
     // last of them counted.
     c.scene_probe_at = std::max(c.turn + render_way_chooser::scene_turns,

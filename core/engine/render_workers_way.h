@@ -75,8 +75,15 @@ struct render_way_chooser {
     static constexpr int probe_turns = 4;
     // Turns of a new scene not counted (see above).
     static constexpr int scene_turns = 2;
-    // Seconds between probes while the kept way's time holds.
+    // Seconds between probes while the kept way's time holds; but a
+    // scene's second probe comes sooner. Its first comes in its first
+    // turns, which still pay for what the scene opens and for the way
+    // before it (the show's first probe, a few turns after the start,
+    // kept the parts beside a busy program and the parts then took a third
+    // longer a turn than mode 0's way for the rest of a two-second run);
+    // the second sees the scene as it plays.
     static constexpr double probe_every = 4.0;
+    static constexpr double confirm_after = 1.0;
     // Drift that calls a probe early: each of the kept way's last
     // probe_turns turns above this many times its probe median, or each
     // below its inverse (one slow turn is noise; a few in a row are a busy
@@ -114,6 +121,7 @@ struct render_way_chooser {
     int probing = 0;            // turns into the probe (0: no probe)
     int probe_blocks = 0;       // the probe's blocks: the other way's, and after a drift the kept way's
     int probes = 0;             // probes ended
+    int scene_probes = 0;       // probes ended (or skipped) in the scene
     double samples[probe_turns] = {};  // the block's counted turns
     double probe_median = 0;    // the kept way's median in the last probe
     double recent[probe_turns] = {};  // the kept way's last turns since the last probe (a ring)

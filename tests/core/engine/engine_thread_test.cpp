@@ -222,11 +222,18 @@ TEST_P(render_way_scene_test, a_new_scenes_parts_are_cut_by_its_own_channels)
     render_workers_stop();
     omp_set_num_threads(saved_team);
     ASSERT_TRUE(in_parts);
-    // Costs 1, 3, 1, 1 by channel: in mode 4 eight threads go 2, 3, 2, 1
-    // (each share one, the rest by the costs); in mode 2 the shares (0 and
-    // 2, 1 and 3) cost 2 and 4 and get 3 and 5.
-    const std::array<int, 4> want = mode == 4 ? std::array<int, 4>{2, 3, 2, 1} : std::array<int, 4>{3, 5, 3, 5};
-    EXPECT_EQ(std::to_array(render_team), want);
+    // Costs 1, 3, 1, 1 by channel. The longest part, by the costs, is as
+    // short as the best cut of eight threads makes it (mode 4: 2, 3, 2, 1
+    // threads, 1 s; mode 2, whose shares are channels 0 and 2 and 1 and 3:
+    // 3 and 5 threads, 0.8 s), or within the gain that a new cut must
+    // promise (another cut as good is kept).
+    double longest = 0;
+    for (int ch = 0; ch < 4; ch++) {
+        const double share = mode == 4 ? render_seconds_told[ch] : render_seconds_told[ch % 2] + render_seconds_told[ch % 2 + 2];
+        longest = std::max(longest, share / render_team[ch]);
+    }
+    EXPECT_LE(longest, (mode == 4 ? 1.0 : 0.8) / 0.9)
+        << render_team[0] << " " << render_team[1] << " " << render_team[2] << " " << render_team[3];
 }
 
 // A new scene whose channels leave the parts nothing to win (channel 0

@@ -194,8 +194,9 @@ TEST(render_way, a_slow_passage_of_the_scene_does_not_flip_the_way)
     }
 }
 
-// With times that hold, the probe comes back every few seconds and costs
-// few turns of the slower way.
+// With times that hold, the probe comes back a second after the first
+// (which the show's first turns weigh on), then every few seconds, and
+// costs few turns of the slower way.
 TEST(render_way, probes_again_every_few_seconds_and_no_more)
 {
     const double seconds = 20;
@@ -212,7 +213,7 @@ TEST(render_way, probes_again_every_few_seconds_and_no_more)
             probes++;
         kept_run = 0;
     }
-    const int expected = (int)(seconds / render_way_chooser::probe_every);
+    const int expected = 1 + (int)(seconds / render_way_chooser::probe_every);
     EXPECT_GE(probes + 1, expected);  // the first probe follows the warm turns, not a run
     EXPECT_LE(probes + 1, expected + 1);
     EXPECT_LT(share_of(run, render_way::one_team, 0, seconds), 0.03);
@@ -369,4 +370,20 @@ TEST(render_way, a_scene_the_parts_cannot_win_is_not_probed_in_parts)
     EXPECT_GT(share_of(run, render_way::parts, 0.5, 2), 0.9);
     EXPECT_EQ(share_of(run, render_way::one_team, 2.05, 5.5), 1.0);
     EXPECT_GT(share_of(run, render_way::parts, 2 + render_way_chooser::probe_every + 0.5, 12), 0.9);
+}
+
+// The first probe weighs turns that still pay for the show's start (here
+// mode 0's way is slow for its first 0.3 s): it keeps the parts, wrongly.
+// The second probe comes a second later, not after the few seconds of
+// the ones after it, and finds mode 0's way.
+TEST(render_way, a_second_probe_soon_mends_a_choice_the_first_turns_made)
+{
+    auto times = [](render_way way, double now) {
+        if (way == render_way::parts)
+            return 0.005;
+        return now < 0.3 ? 0.0065 : 0.0045;
+    };
+    const show_run run = run_show(times, 4);
+    EXPECT_GT(share_of(run, render_way::parts, 0.1, 0.3), 0.5);
+    EXPECT_GT(share_of(run, render_way::one_team, render_way_chooser::confirm_after + 0.3, 4), 0.9);
 }

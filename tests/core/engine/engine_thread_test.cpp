@@ -172,8 +172,29 @@ TEST_P(render_worker_test, turns_after_the_first_start_no_thread)
 
 INSTANTIATE_TEST_SUITE_P(modes, render_worker_test, ::testing::Values(0, 2, 4));
 
-// The threaded modes, which choose their way by time.
-class render_way_scene_test : public render_worker_test {};
+// The threaded modes, which choose their way by time, on a team of eight.
+class render_way_scene_test : public render_worker_test {
+protected:
+    // Started and past the warm turns and the first probe.
+    void start_past_first_probe()
+    {
+        saved_team = omp_get_max_threads();
+        omp_set_num_threads(8);
+        render_workers_start((uint8_t)GetParam());
+        for (int turn = 0; turn < 30; turn++)
+            engine_loop_turn();
+    }
+
+    void TearDown() override
+    {
+        render_workers_stop();
+        if (saved_team > 0)
+            omp_set_num_threads(saved_team);
+        render_worker_test::TearDown();
+    }
+
+    int saved_team = 0;
+};
 
 // A channel that switches its source starts a new scene: the next turns
 // render mode 0's way, the first few not counted and then as many as the
@@ -181,12 +202,7 @@ class render_way_scene_test : public render_worker_test {};
 // (whatever the turns took: the order does not hang on the times).
 TEST_P(render_way_scene_test, a_new_source_starts_mode_0s_way_and_probes_the_parts)
 {
-    const int saved_team = omp_get_max_threads();
-    omp_set_num_threads(8);
-    render_workers_start((uint8_t)GetParam());
-    // Past the warm turns and the first probe.
-    for (int turn = 0; turn < 30; turn++)
-        engine_loop_turn();
+    start_past_first_probe();
     mixer_channels[1].source = 1;
     const size_t block = render_way_chooser::settle_turns + render_way_chooser::probe_turns;
     const std::string want =
@@ -196,8 +212,6 @@ TEST_P(render_way_scene_test, a_new_source_starts_mode_0s_way_and_probes_the_par
         engine_loop_turn();
         ways += render_workers_way() == render_way::parts ? 'P' : 'o';
     }
-    render_workers_stop();
-    omp_set_num_threads(saved_team);
     EXPECT_EQ(ways, want);
 }
 
@@ -207,11 +221,7 @@ TEST_P(render_way_scene_test, a_new_source_starts_mode_0s_way_and_probes_the_par
 TEST_P(render_way_scene_test, a_new_scenes_parts_are_cut_by_its_own_channels)
 {
     const int mode = GetParam();
-    const int saved_team = omp_get_max_threads();
-    omp_set_num_threads(8);
-    render_workers_start((uint8_t)mode);
-    for (int turn = 0; turn < 30; turn++)
-        engine_loop_turn();
+    start_past_first_probe();
     render_seconds_told[1] = 3.0;
     mixer_channels[1].source = 1;
     bool in_parts = false;
@@ -219,8 +229,6 @@ TEST_P(render_way_scene_test, a_new_scenes_parts_are_cut_by_its_own_channels)
         engine_loop_turn();
         in_parts = render_workers_way() == render_way::parts;
     }
-    render_workers_stop();
-    omp_set_num_threads(saved_team);
     ASSERT_TRUE(in_parts);
     // Costs 1, 3, 1, 1 by channel. The longest part, by the costs, is as
     // short as the best cut of eight threads makes it (mode 4: 2, 3, 2, 1
@@ -241,11 +249,7 @@ TEST_P(render_way_scene_test, a_new_scenes_parts_are_cut_by_its_own_channels)
 // parts must win by) stays in mode 0's way: its probe tries no parts.
 TEST_P(render_way_scene_test, a_scene_of_one_busy_channel_tries_no_parts)
 {
-    const int saved_team = omp_get_max_threads();
-    omp_set_num_threads(8);
-    render_workers_start((uint8_t)GetParam());
-    for (int turn = 0; turn < 30; turn++)
-        engine_loop_turn();
+    start_past_first_probe();
     std::fill(std::begin(render_seconds_told) + 1, std::end(render_seconds_told), 0.0);
     mixer_channels[1].source = 1;
     std::string ways;
@@ -253,8 +257,6 @@ TEST_P(render_way_scene_test, a_scene_of_one_busy_channel_tries_no_parts)
         engine_loop_turn();
         ways += render_workers_way() == render_way::parts ? 'P' : 'o';
     }
-    render_workers_stop();
-    omp_set_num_threads(saved_team);
     EXPECT_EQ(ways, std::string(30, 'o'));
 }
 

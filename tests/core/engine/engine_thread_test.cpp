@@ -237,7 +237,8 @@ TEST_P(render_way_scene_test, a_new_scenes_parts_are_cut_by_its_own_channels)
     // promise (another cut as good is kept).
     double longest = 0;
     for (int ch = 0; ch < 4; ch++) {
-        const double share = mode == 4 ? render_seconds_told[ch] : render_seconds_told[ch % 2] + render_seconds_told[ch % 2 + 2];
+        const double share =
+            mode == 4 ? render_seconds_told[ch] : render_seconds_told[ch % 2] + render_seconds_told[ch % 2 + 2];
         longest = std::max(longest, share / render_team[ch]);
     }
     EXPECT_LE(longest, (mode == 4 ? 1.0 : 0.8) / 0.9)

@@ -7,26 +7,48 @@ constexpr int counted = render_way_chooser::probe_turns;
 constexpr int block_length = render_way_chooser::settle_turns + counted;
 static_assert(counted % 2 == 0, "each side counts as many even turns as odd");
 
-// The mean of the middle two: of turns that alternate fast and slow, one
-// of each.
-double render_way_median(const double *samples)
+// The median of the first n samples (n <= counted); with n = counted, the
+// mean of the middle two: of turns that alternate fast and slow, one of
+// each.
+double render_way_median(const double *samples, int n = counted)
 {
     double sorted[counted];
-    std::copy_n(samples, counted, sorted);
-    std::sort(sorted, sorted + counted);
-    return (sorted[counted / 2 - 1] + sorted[counted / 2]) / 2;
+    std::copy_n(samples, n, sorted);
+    std::sort(sorted, sorted + n);
+    return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
 }
 
-// The kept way's turns and the other way's block are in: keep the faster.
-void render_way_probe_end(render_way_chooser &c, double now)
+// Whether the way not kept, at median `other`, wins over the kept way at
+// median `kept`: clearly, and the parts more clearly (parts_handicap).
+bool render_way_other_wins(const render_way_chooser &c, double other, double kept)
+{
+    auto weighed = [](render_way way, double median) {
+        return median * (way == render_way::parts ? render_way_chooser::parts_handicap : 1.0);
+    };
+    return weighed(render_way_other(c.kept), other) < weighed(c.kept, kept) * render_way_chooser::switch_gain;
+}
+
+// Whether the other way's block has lost already with the first `taken`
+// of its counted turns in: its median cannot come below the mark however
+// fast the turns still to come, as the median of these turns and of
+// turns of no time at all.
+bool render_way_block_lost(const render_way_chooser &c, int taken)
+{
+    double least[counted] = {};
+    std::copy_n(c.samples, taken, least);
+    return !render_way_other_wins(c, render_way_median(least), render_way_median(c.recent));
+}
+
+// The kept way's turns and the other way's block (its first `taken`
+// counted turns: all of them, or as many as showed it lost) are in: keep
+// the faster.
+void render_way_probe_end(render_way_chooser &c, double now, int taken = counted)
 {
     const render_way other = render_way_other(c.kept);
     c.medians[(int)c.kept] = render_way_median(c.recent);
-    c.medians[(int)other] = render_way_median(c.samples);
-    auto weighed = [&](render_way way) {
-        return c.medians[(int)way] * (way == render_way::parts ? render_way_chooser::parts_handicap : 1.0);
-    };
-    const bool switched = weighed(other) < weighed(c.kept) * render_way_chooser::switch_gain;
+    c.medians[(int)other] = render_way_median(c.samples, taken);
+    const bool switched =
+        taken == counted && render_way_other_wins(c, c.medians[(int)other], c.medians[(int)c.kept]);
     if (switched)
         c.kept = other;
     // The first choice, and every choice that is not the one last told.
@@ -44,7 +66,8 @@ void render_way_probe_end(render_way_chooser &c, double now)
     c.recent_count = 0;
     c.probed_at = now;
     c.probed_turn = c.turn;
-    const double lost = (c.medians[(int)render_way_other(c.kept)] - c.medians[(int)c.kept]) * block_length;
+    const double lost = (c.medians[(int)render_way_other(c.kept)] - c.medians[(int)c.kept]) *
+                        (render_way_chooser::settle_turns + taken);
     c.quiet_for = std::max(0.0, lost) / render_way_chooser::probe_budget;
 }
 
@@ -100,6 +123,8 @@ void render_way_took(render_way_chooser &c, double seconds, double now)
             (kept_block ? c.recent : c.samples)[index] = seconds;
         if (++c.probing > c.probe_blocks * block_length)
             render_way_probe_end(c, now);
+        else if (c.probe_blocks == 1 && index >= 0 && render_way_block_lost(c, index + 1))
+            render_way_probe_end(c, now, index + 1);
         return;
     }
     if (c.scene_probe_at >= 0) {

@@ -27,7 +27,11 @@
 //   where one way hides the decode beside other work and the other does
 //   not, an odd count (two decoding turns of three) set the steady way
 //   against the decoding turns alone. The kept way is not run again for
-//   the probe: its last turns are its time in the scene as it is now;
+//   the probe: its last turns are its time in the scene as it is now.
+//   The block ends as soon as its counted turns have lost however fast
+//   the rest would come (the first two each above twice the mark, or
+//   three above it): a light scene's parts take two to three times mode
+//   0's way, and the block's last turns would only confirm it;
 // - a new scene (a channel changed its source) after the first probe
 //   starts mode 0's way and is probed in its own turns, a few turns after
 //   it starts: what the scene before found says little about it. Its

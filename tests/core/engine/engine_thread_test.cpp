@@ -199,12 +199,14 @@ protected:
 // A channel that switches its source starts a new scene: the next turns
 // render mode 0's way, the first few not counted and then as many as the
 // probe counts, and then the scene's probe runs a block of turns in parts
-// (whatever the turns took: the order does not hang on the times).
+// (whatever the turns took: the order does not hang on the times, but the
+// block's length does, as it ends once it has lost; it is the turn that
+// settles and two counted ones at least).
 TEST_P(render_way_scene_test, a_new_source_starts_mode_0s_way_and_probes_the_parts)
 {
     start_past_first_probe();
     mixer_channels[1].source = 1;
-    const size_t block = render_way_chooser::settle_turns + render_way_chooser::probe_turns;
+    const size_t block = render_way_chooser::settle_turns + 2;
     const std::string want =
         std::string(render_way_chooser::scene_turns + render_way_chooser::probe_turns, 'o') + std::string(block, 'P');
     std::string ways;

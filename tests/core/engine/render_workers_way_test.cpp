@@ -80,15 +80,41 @@ scene_times steady(double parts, double one_team)
 }
 
 // The first turns run in parts, then the probe runs a block of turns the
-// other way and goes back to the parts, the faster here.
+// other way and goes back to the parts, the faster here. A block that has
+// lost however fast its last turns would come ends there: two turns each
+// above twice the mark, or three above it; one whose turns straddle the
+// mark runs whole, and so does one that wins.
 TEST(render_way, warms_in_parts_then_probes_the_other_way_in_a_block)
 {
-    const show_run run = run_show(steady(0.004, 0.006), 0.2);
+    struct block_row {
+        double parts, one_team, one_team_odd;  // one team: even and odd turns of the block
+        int block;                             // the block's turns
+        render_way kept;
+    };
+    const int whole = render_way_chooser::settle_turns + render_way_chooser::probe_turns;
+    const int settle = render_way_chooser::settle_turns;
+    const block_row rows[] = {
+        {0.004, 0.012, 0.012, settle + 2, render_way::parts},   // three times the parts
+        {0.004, 0.006, 0.006, settle + 3, render_way::parts},   // half as long again
+        {0.004, 0.0035, 0.0055, whole, render_way::parts},      // straddling the mark, losing on the mean
+        {0.006, 0.004, 0.004, whole, render_way::one_team},     // winning
+    };
     const int warm = render_way_chooser::warm_turns;
-    const int block = render_way_chooser::settle_turns + render_way_chooser::probe_turns;
-    ASSERT_GT((int)run.ways.size(), warm + 2 * block);
-    for (int t = 0; t < warm + 2 * block; t++)
-        EXPECT_EQ(run.ways[t], t >= warm && t < warm + block ? render_way::one_team : render_way::parts) << t;
+    for (const block_row &r : rows) {
+        int turn = 0;
+        auto times = [&](render_way way, double) {
+            if (way == render_way::parts)
+                return turn++, r.parts;
+            return turn++ % 2 ? r.one_team : r.one_team_odd;
+        };
+        const show_run run = run_show(times, 0.5);
+        ASSERT_GT((int)run.ways.size(), warm + 2 * whole);
+        for (int t = 0; t < warm + 2 * whole; t++) {
+            const bool in_block = t >= warm && t < warm + r.block;
+            const render_way way = t < warm ? render_way::parts : in_block ? render_way::one_team : r.kept;
+            EXPECT_EQ(run.ways[t], way) << r.parts << " " << r.one_team << " turn " << t;
+        }
+    }
 }
 
 // After the probe the faster way runs. The parts are kept only where they

@@ -118,30 +118,22 @@ AVX2_TARGET void posteffects_avx2_invert_toward(uint32_t *px, size_t n, int32_t 
 
 AVX2_TARGET void posteffects_avx2_saturation(uint32_t *px, size_t n, int32_t s)
 {
-    const __m256i scale = _mm256_set1_epi16((short)s), low = _mm256_set1_epi32(0x00FF00FF);
-    const __m256i even_weights = _mm256_set1_epi32(76 << 16 | 28), odd_weights = _mm256_set1_epi32(151);
-    // Swaps the 16-bit halves of each lane; after the pack, puts each
-    // pixel's blue, green, red and fourth byte back in order.
-    const __m256i swap = _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13, 2, 3, 0, 1, 6, 7, 4,
-                                          5, 10, 11, 8, 9, 14, 15, 12, 13);
-    const __m256i order = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10,
-                                           3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+    // y + floor((v - y) s / 64) is floor((v s + y (64 - s)) / 64): each
+    // byte v beside its pixel's luma y, one multiply-add of the pair with
+    // the weights s and 64 - s (signed bytes, as 0 <= s <= 127), shifted.
+    // The sum lies in -16065..32385, so the multiply-add never saturates;
+    // the arithmetic shift floors as the scalar rule's does, and the
+    // saturating pack clamps to 0..255. The unpacks and the pack work
+    // within each 16 bytes alike, so the bytes come back in order.
+    const __m256i weights = _mm256_set1_epi16((short)((64 - s) << 8 | s));
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4,
+                                            4, 8, 8, 8, 8, 12, 12, 12, 12);
     avx2_run(px, n, [&](__m256i p) AVX2_TARGET {
-        // Blue and red in the even 16-bit lanes, green and the fourth byte
-        // in the odd ones. The luma's two sums, 28 b + 151 g and 76 r, fit
-        // 16 bits unsigned; each shifted down and added to the other gives
-        // gfx_pixel_luma in both halves of the lane.
-        const __m256i even = _mm256_and_si256(p, low), odd = _mm256_srli_epi16(p, 8);
-        const __m256i sums = _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(even, even_weights), _mm256_mullo_epi16(odd, odd_weights)), 8);
-        const __m256i y = _mm256_add_epi16(sums, _mm256_shuffle_epi8(sums, swap));
-        // (v - y) s fits 16 bits (255 * 127) and its arithmetic shift
-        // floors as the scalar rule's does; the saturating pack clamps to
-        // 0..255.
-        auto pull = [&](__m256i v) AVX2_TARGET {
-            return _mm256_add_epi16(y, _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(v, y), scale), 6));
+        const __m256i y = _mm256_shuffle_epi8(avx2_luma(p), spread);
+        auto pull = [&](__m256i pairs) AVX2_TARGET {
+            return _mm256_srai_epi16(_mm256_maddubs_epi16(pairs, weights), 6);
         };
-        return _mm256_shuffle_epi8(_mm256_packus_epi16(pull(even), pull(odd)), order);
+        return _mm256_packus_epi16(pull(_mm256_unpacklo_epi8(p, y)), pull(_mm256_unpackhi_epi8(p, y)));
     });
 }
 

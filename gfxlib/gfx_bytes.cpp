@@ -14,11 +14,28 @@
 
 namespace {
 
+// a + ((b - a) w >> 8), each byte's difference and product wrapped to 16
+// bits. The bytes are worked in place as the even and odd halves of 16-bit
+// lanes, V bytes a step: the lanes' differences and products wrap as the
+// rule's do, and the odd product's byte is already in bits 8..15, so no
+// widening or narrowing shuffles are needed.
+template <size_t V>
 [[gnu::always_inline]] inline void blend_bytes(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n,
                                                uint16_t w)
 {
-#pragma omp simd
-    for (size_t i = 0; i < n; i++) {
+    typedef uint8_t u8v __attribute__((vector_size(V)));
+    typedef uint16_t u16v __attribute__((vector_size(V)));
+    size_t i = 0;
+    for (; i + V <= n; i += V) {
+        u16v x, y;
+        memcpy(&x, a + i, V);
+        memcpy(&y, b + i, V);
+        const u16v even = (u16v)(((y & 0xFF) - (x & 0xFF)) * w) >> 8;
+        const u16v odd = (u16v)(((y >> 8) - (x >> 8)) * w) & 0xFF00;
+        const u8v r = (u8v)x + (u8v)(even | odd);
+        memcpy(out + i, &r, V);
+    }
+    for (; i < n; i++) {
         const uint16_t d = (uint16_t)(b[i] - a[i]);
         out[i] = (uint8_t)(a[i] + ((uint16_t)(d * w) >> 8));
     }
@@ -26,19 +43,19 @@ namespace {
 
 void blend_bytes_portable(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n, uint16_t w)
 {
-    blend_bytes(out, a, b, n, w);
+    blend_bytes<16>(out, a, b, n, w);
 }
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void blend_bytes_avx2(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n,
                                                       uint16_t w)
 {
-    blend_bytes(out, a, b, n, w);
+    blend_bytes<32>(out, a, b, n, w);
 }
 
 GFX_AVX512 void blend_bytes_avx512(uint8_t *out, const uint8_t *a, const uint8_t *b, size_t n, uint16_t w)
 {
-    blend_bytes(out, a, b, n, w);
+    blend_bytes<64>(out, a, b, n, w);
 }
 #endif
 

@@ -181,11 +181,45 @@ GFX_AVX2 size_t colorize_map_avx2(const uint32_t *in, uint32_t *out, size_t begi
         }
         return i;
     }
-    // Each byte looked up in all three tables, the right one kept per byte
-    // position (a blend reads the top bit of each mask byte).
     gfx_avx2_table t[3];
     for (int c = 0; c < 3; c++)
         gfx_avx2_table_load(&t[c], colorize_tables[c]);
+    // Thirty-two pixels a step, their bytes gathered by colour: a shuffle
+    // puts each lane's four blues, greens, reds and fourth bytes in its
+    // four words, and two rounds of unpacks across the four registers put
+    // all the blues in one register, the greens in the next and the reds
+    // in the third. Each colour is then looked up in its own table once,
+    // and the same unpacks and the opposite shuffle put the bytes back,
+    // the output's fourth bytes blended in: three lookups for 32 pixels,
+    // not three for every 8.
+    // (The shuffle turns each lane's 4 x 4 bytes about their diagonal, so
+    // it is its own opposite.)
+    const __m256i turn = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
+                                          13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m256i fourth_at = _mm256_set1_epi32((int)0x80000000u);
+    for (; i + 32 <= end; i += 32) {
+        __m256i q[4];
+        for (int k = 0; k < 4; k++)
+            q[k] = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i + 8 * k)),
+                                       turn);
+        const __m256i bg01 = _mm256_unpacklo_epi32(q[0], q[1]), ra01 = _mm256_unpackhi_epi32(q[0], q[1]);
+        const __m256i bg23 = _mm256_unpacklo_epi32(q[2], q[3]), ra23 = _mm256_unpackhi_epi32(q[2], q[3]);
+        const __m256i blue = gfx_avx2_lookup_bytes(t[0], _mm256_unpacklo_epi64(bg01, bg23));
+        const __m256i green = gfx_avx2_lookup_bytes(t[1], _mm256_unpackhi_epi64(bg01, bg23));
+        const __m256i red = gfx_avx2_lookup_bytes(t[2], _mm256_unpacklo_epi64(ra01, ra23));
+        const __m256i bg_lo = _mm256_unpacklo_epi32(blue, green), bg_hi = _mm256_unpackhi_epi32(blue, green);
+        const __m256i r_lo = _mm256_unpacklo_epi32(red, red), r_hi = _mm256_unpackhi_epi32(red, red);
+        const __m256i back[4] = {_mm256_unpacklo_epi64(bg_lo, r_lo), _mm256_unpackhi_epi64(bg_lo, r_lo),
+                                 _mm256_unpacklo_epi64(bg_hi, r_hi), _mm256_unpackhi_epi64(bg_hi, r_hi)};
+        for (int k = 0; k < 4; k++) {
+            auto *o = reinterpret_cast<__m256i *>(out + i + 8 * k);
+            _mm256_storeu_si256(
+                o, _mm256_blendv_epi8(_mm256_shuffle_epi8(back[k], turn), _mm256_loadu_si256(o), fourth_at));
+        }
+    }
+    // The last pixels eight a step: each byte looked up in all three
+    // tables, the right one kept per byte position (a blend reads the top
+    // bit of each mask byte).
     const __m256i blue_at = _mm256_set1_epi32(0x80), green_at = _mm256_set1_epi32(0x8000);
     const __m256i red_at = _mm256_set1_epi32(0x800000);
     for (; i + 8 <= end; i += 8) {

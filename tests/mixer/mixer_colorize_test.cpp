@@ -103,30 +103,43 @@ TEST_F(mixer_colorize, the_last_band_takes_the_remainder)
 
 // Every pixel through the three tables at every instruction set, on rows
 // that are and are not whole vector steps: the output keeps its fourth
-// byte, the colour bytes are tr[R], tg[G], tb[B]. (The fixture's frames
-// hold 32 pixels.)
-TEST_F(mixer_colorize, every_pixel_through_its_tables_at_every_width)
+// byte, the colour bytes are tr[R], tg[G], tb[B]. The frames hold 192
+// pixels: rows of whole 32-pixel steps, and of steps with 8-pixel steps
+// and single pixels after them.
+class mixer_colorize_wide : public mixer_colorize {
+protected:
+    void SetUp() override
+    {
+        size.set(96, 2);
+        mixer_colorize::SetUp();
+    }
+};
+
+TEST_F(mixer_colorize_wide, every_pixel_through_its_tables_at_every_width)
 {
     isa_cap_guard guard;
     for (int32_t isa : isa_cap_guard::levels())
-        for (const auto &[width, height] : {std::pair{1, 3}, {13, 2}, {16, 2}, {31, 1}}) with_each_table_way([&](int way) {
-            guard.cap(isa);
-            size.set(width, height);
-            mixer_reset();
-            mixer_state.colorize = 80;
-            mixer_state.brightness = 70;
-            mixer_state.contrast = 90;
-            fill(mix_frame, [](size_t i) { return (uint32_t)(i * 2654435761u); });
-            fill(out_frame, [](size_t i) { return (uint32_t)(i * 40503u) << 24; });
-            mixer_do_colorize();
-            const std::vector<uint32_t> out = read(out_frame);
-            for (size_t i = 0; i < pixels(); i++) {
-                const uint32_t p = (uint32_t)(i * 2654435761u);
-                const uint32_t want = (uint32_t)(i * 40503u) << 24 | (uint32_t)colorize_tables[2][p >> 16 & 255] << 16 |
-                                      (uint32_t)colorize_tables[1][p >> 8 & 255] << 8 | colorize_tables[0][p & 255];
-                ASSERT_EQ(out[i], want) << "isa " << isa << " way " << way << " width " << width << " pixel " << i;
-            }
-        });
+        for (const auto &[width, height] : {std::pair{1, 3}, {13, 2}, {16, 2}, {31, 1}, {32, 3}, {77, 2}, {96, 2}})
+            with_each_table_way([&](int way) {
+                guard.cap(isa);
+                size.set(width, height);
+                mixer_reset();
+                mixer_state.colorize = 80;
+                mixer_state.brightness = 70;
+                mixer_state.contrast = 90;
+                fill(mix_frame, [](size_t i) { return (uint32_t)(i * 2654435761u); });
+                fill(out_frame, [](size_t i) { return (uint32_t)(i * 40503u) << 24; });
+                mixer_do_colorize();
+                const std::vector<uint32_t> out = read(out_frame);
+                for (size_t i = 0; i < pixels(); i++) {
+                    const uint32_t p = (uint32_t)(i * 2654435761u);
+                    const uint32_t want = (uint32_t)(i * 40503u) << 24 |
+                                          (uint32_t)colorize_tables[2][p >> 16 & 255] << 16 |
+                                          (uint32_t)colorize_tables[1][p >> 8 & 255] << 8 | colorize_tables[0][p & 255];
+                    ASSERT_EQ(out[i], want) << "isa " << isa << " way " << way << " width " << width << " pixel "
+                                            << i;
+                }
+            });
 }
 
 }  // namespace

@@ -120,9 +120,13 @@ GFX_AVX512 static void fader_lumakey_part_avx512(uint32_t *left, const uint32_t 
     }
 }
 
-// The same with AVX2, eight pixels a step while a whole step fits, each
-// weight looked up in `by_third` by shuffles or by a gather, as
-// gfx_avx2_table_way_now() measured faster. Returns the first pixel left.
+// The same with AVX2, each weight looked up in `by_third` by shuffles or
+// by a gather, as gfx_avx2_table_way_now() measured faster. With shuffles,
+// 32 pixels a step while a whole step fits: their four registers of
+// indices are packed into one register of bytes, looked up once and
+// unpacked again (the packs and unpacks work within each 16 bytes, so
+// each weight comes back to its pixel's lane, in both halves); then, and
+// with gathers, eight a step. Returns the first pixel left.
 GFX_AVX2 static int64_t fader_lumakey_part_avx2(uint32_t *left, const uint32_t *right, int64_t begin, int64_t end,
                                                 const uint8_t *by_third)
 {
@@ -136,23 +140,46 @@ GFX_AVX2 static int64_t fader_lumakey_part_avx2(uint32_t *left, const uint32_t *
         gfx_avx2_table_widen(by_third, wide, 256, 0);
     else
         gfx_avx2_table_load(&table, by_third);
-    int64_t p = begin;
-    for (; p + 8 <= end; p += 8) {
-        const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(right + p));
-        const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(left + p));
+    // sum / 3 of each pixel of `r`, in its lane.
+    auto index = [&](__m256i r) GFX_AVX2 {
         const __m256i sums = _mm256_madd_epi16(_mm256_maddubs_epi16(_mm256_and_si256(r, colour), ones8), ones16);
-        const __m256i q = _mm256_mulhi_epu16(sums, third);
-        __m256i w = gathers ? _mm256_i32gather_epi32(wide, q, 4)
-                            : _mm256_and_si256(gfx_avx2_lookup_bytes(table, q), byte);
-        w = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+        return _mm256_mulhi_epu16(sums, third);
+    };
+    // Eight pixels at p blended by their weights w (each in both halves of
+    // its lane).
+    auto blend = [&](int64_t at, __m256i r, __m256i w) GFX_AVX2 {
+        const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(left + at));
         const __m256i l_even = _mm256_and_si256(l, low), l_odd = _mm256_srli_epi16(l, 8);
         const __m256i r_even = _mm256_and_si256(r, low), r_odd = _mm256_srli_epi16(r, 8);
         const __m256i even =
             _mm256_add_epi16(l_even, _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(r_even, l_even), w), 8));
         const __m256i odd =
             _mm256_add_epi16(l_odd, _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(r_odd, l_odd), w), 8));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(left + p),
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(left + at),
                             _mm256_or_si256(_mm256_and_si256(even, low), _mm256_slli_epi16(odd, 8)));
+    };
+    int64_t p = begin;
+    if (!gathers)
+        for (; p + 32 <= end; p += 32) {
+            __m256i r[4];
+            for (int k = 0; k < 4; k++)
+                r[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(right + p + 8 * k));
+            const __m256i q = _mm256_packus_epi16(_mm256_packus_epi32(index(r[0]), index(r[1])),
+                                                  _mm256_packus_epi32(index(r[2]), index(r[3])));
+            const __m256i w = gfx_avx2_lookup_bytes(table, q);
+            const __m256i w01 = _mm256_unpacklo_epi8(w, _mm256_setzero_si256());
+            const __m256i w23 = _mm256_unpackhi_epi8(w, _mm256_setzero_si256());
+            blend(p, r[0], _mm256_unpacklo_epi16(w01, w01));
+            blend(p + 8, r[1], _mm256_unpackhi_epi16(w01, w01));
+            blend(p + 16, r[2], _mm256_unpacklo_epi16(w23, w23));
+            blend(p + 24, r[3], _mm256_unpackhi_epi16(w23, w23));
+        }
+    for (; p + 8 <= end; p += 8) {
+        const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(right + p));
+        const __m256i q = index(r);
+        __m256i w = gathers ? _mm256_i32gather_epi32(wide, q, 4)
+                            : _mm256_and_si256(gfx_avx2_lookup_bytes(table, q), byte);
+        blend(p, r, _mm256_or_si256(w, _mm256_slli_epi32(w, 16)));
     }
     return p;
 }

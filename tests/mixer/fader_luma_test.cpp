@@ -67,8 +67,9 @@ TEST_F(fader_luma_test, lumakey_follows_the_byte_rule_at_every_width)
 {
     isa_cap_guard guard;
     // The pass cuts the frame into 32 slices: 300 x 2 gives slices long
-    // enough for whole AVX2 steps and a tail.
-    const int32_t sizes[][2] = {{1, 1}, {5, 3}, {16, 2}, {37, 1}, {300, 2}};
+    // enough for whole 8-pixel AVX2 steps and a tail, 1300 x 2 slices of 81
+    // pixels for 32-pixel steps, 8-pixel steps and a tail.
+    const int32_t sizes[][2] = {{1, 1}, {5, 3}, {16, 2}, {37, 1}, {300, 2}, {1300, 2}};
     for (int32_t isa : isa_cap_guard::levels())
         for (const auto &size : sizes)
             for (int32_t level : {0, 40, 127})

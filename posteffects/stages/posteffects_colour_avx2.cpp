@@ -48,6 +48,15 @@ template <class F> [[gnu::always_inline]] AVX2_TARGET inline void avx2_run(uint3
     return _mm256_madd_epi16(_mm256_srli_epi16(sums, 8), _mm256_set1_epi16(1));
 }
 
+// gfx_pixel_luma of each pixel in all four of its bytes: the luma is the
+// low byte of its lane, spread over the four.
+[[gnu::always_inline]] AVX2_TARGET inline __m256i avx2_luma_bytes(__m256i p)
+{
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4,
+                                            4, 8, 8, 8, 8, 12, 12, 12, 12);
+    return _mm256_shuffle_epi8(avx2_luma(p), spread);
+}
+
 } // namespace
 
 AVX2_TARGET void posteffects_avx2_table_bytes(uint32_t *px, size_t n, const uint8_t *t)
@@ -126,10 +135,8 @@ AVX2_TARGET void posteffects_avx2_saturation(uint32_t *px, size_t n, int32_t s)
     // saturating pack clamps to 0..255. The unpacks and the pack work
     // within each 16 bytes alike, so the bytes come back in order.
     const __m256i weights = _mm256_set1_epi16((short)((64 - s) << 8 | s));
-    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4,
-                                            4, 8, 8, 8, 8, 12, 12, 12, 12);
     avx2_run(px, n, [&](__m256i p) AVX2_TARGET {
-        const __m256i y = _mm256_shuffle_epi8(avx2_luma(p), spread);
+        const __m256i y = avx2_luma_bytes(p);
         auto pull = [&](__m256i pairs) AVX2_TARGET {
             return _mm256_srai_epi16(_mm256_maddubs_epi16(pairs, weights), 6);
         };
@@ -139,10 +146,7 @@ AVX2_TARGET void posteffects_avx2_saturation(uint32_t *px, size_t n, int32_t s)
 
 AVX2_TARGET void posteffects_avx2_gray(uint32_t *px, size_t n)
 {
-    // The luma is the low byte of its lane: spread it over the four.
-    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4,
-                                            4, 8, 8, 8, 8, 12, 12, 12, 12);
-    avx2_run(px, n, [&](__m256i p) AVX2_TARGET { return _mm256_shuffle_epi8(avx2_luma(p), spread); });
+    avx2_run(px, n, [](__m256i p) AVX2_TARGET { return avx2_luma_bytes(p); });
 }
 
 AVX2_TARGET void posteffects_avx2_nega(uint32_t *px, size_t n)

@@ -4,8 +4,9 @@
 // saturations per byte are the four-byte resampler's (posteffects_zoom.cpp),
 // so the bytes are its bytes: the weights sum to exactly one, which keeps
 // the constant fourth byte as it is. The passes have SSE2 forms and
-// AVX-512 clones (picked through gfx_isa_pick); the clones add the same
-// pairs of products in 32 bits, so every level gives the same bytes.
+// AVX-512 clones, the horizontal one and the plane's vertical one AVX2
+// clones too (picked through gfx_isa_pick); the clones add the same
+// products in 32 bits, so every level gives the same bytes.
 // The noise's own rectangle is read as that plane: its rows of bytes are
 // gathered from the noise texture, without a picture being made of them.
 //
@@ -161,44 +162,117 @@ void grey_vertical_plane(const uint8_t *const rows[taps], const int16_t *w, int1
     grey_vertical_rows<1>(rows, w, out, n);
 }
 
-// Four destination pixels at a time: one pmaddwd each over its eight
-// lanes (the last two weigh zero), the four sums gathered by transposing.
-// With a frame row, it is then cross-faded toward the new row at `fade`.
-void grey_horizontal(const int16_t *line, const grey_cache &c, uint32_t *out, int32_t dst_w, uint32_t fourth,
-                     uint32_t *frame, int32_t fade)
+// Saturated to int16 and then to a byte, as the four-byte resize does.
+// Each of the four sums (with the rounding and shift still to come) made
+// a grey pixel under `top`.
+[[gnu::always_inline]] inline __m128i grey_pixels4(__m128i sums, __m128i top)
 {
-    const __m128i round = _mm_set1_epi32(1 << (out_shift - 1)), zero = _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128();
+    sums = _mm_srai_epi32(_mm_add_epi32(sums, _mm_set1_epi32(1 << (out_shift - 1))), out_shift);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sums, sums), zero);
+    const __m128i g = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+    return _mm_or_si128(_mm_or_si128(g, _mm_slli_epi32(g, 8)), _mm_or_si128(_mm_slli_epi32(g, 16), top));
+}
+
+// Output pixels x.. of the row, four at a time: one pmaddwd each over its
+// eight lanes (the last two weigh zero), the four sums gathered by
+// transposing.
+inline void grey_horizontal_from(const int16_t *line, const grey_cache &c, uint32_t *out, int32_t x, int32_t dst_w,
+                                 uint32_t fourth)
+{
     const __m128i top = _mm_set1_epi32((int32_t)fourth);
-    auto taps_of = [&](int32_t x) {
-        return _mm_madd_epi16(_mm_loadu_si128((const __m128i *)(line + c.x_first[x])),
-                              _mm_loadu_si128((const __m128i *)&c.x_weights[(size_t)x * 8]));
+    auto taps_of = [&](int32_t at) {
+        return _mm_madd_epi16(_mm_loadu_si128((const __m128i *)(line + c.x_first[at])),
+                              _mm_loadu_si128((const __m128i *)&c.x_weights[(size_t)at * 8]));
     };
-    // Saturated to int16 and then to a byte, as the four-byte resize does.
-    auto grey = [&](__m128i sums) {
-        sums = _mm_srai_epi32(_mm_add_epi32(sums, round), out_shift);
-        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sums, sums), zero);
-        const __m128i g = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
-        return _mm_or_si128(_mm_or_si128(g, _mm_slli_epi32(g, 8)), _mm_or_si128(_mm_slli_epi32(g, 16), top));
-    };
-    int32_t x = 0;
     for (; x + 4 <= dst_w; x += 4) {
         const __m128i m0 = taps_of(x), m1 = taps_of(x + 1), m2 = taps_of(x + 2), m3 = taps_of(x + 3);
         const __m128i s01 = _mm_add_epi32(_mm_unpacklo_epi32(m0, m1), _mm_unpackhi_epi32(m0, m1));
         const __m128i s23 = _mm_add_epi32(_mm_unpacklo_epi32(m2, m3), _mm_unpackhi_epi32(m2, m3));
         const __m128i sums = _mm_add_epi32(_mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23));
-        _mm_storeu_si128((__m128i *)(out + x), grey(sums));
+        _mm_storeu_si128((__m128i *)(out + x), grey_pixels4(sums, top));
     }
     for (; x < dst_w; x++) {
         const __m128i m = taps_of(x);
         const __m128i s = _mm_add_epi32(m, _mm_srli_si128(m, 8));
-        out[x] = (uint32_t)_mm_cvtsi128_si32(grey(_mm_add_epi32(s, _mm_srli_si128(s, 4))));
+        out[x] = (uint32_t)_mm_cvtsi128_si32(grey_pixels4(_mm_add_epi32(s, _mm_srli_si128(s, 4)), top));
     }
+}
+
+// The row's output pixels; with a frame row, it is then cross-faded toward
+// the new row at `fade`.
+void grey_horizontal(const int16_t *line, const grey_cache &c, uint32_t *out, int32_t dst_w, uint32_t fourth,
+                     uint32_t *frame, int32_t fade)
+{
+    grey_horizontal_from(line, c, out, 0, dst_w, fourth);
     if (frame)
         posteffects_noise_fade_row(reinterpret_cast<uint8_t *>(frame), reinterpret_cast<const uint8_t *>(out),
                                    (size_t)dst_w * 4, fade);
 }
 
 #if defined(__x86_64__)
+// As grey_vertical_plane, sixteen bytes a step: each row's bytes paired
+// with the next row's and widened to words, one pmaddwd for eight pixels
+// of both rows, and the two halves' sums packed back in order.
+__attribute__((target("avx2"))) void grey_vertical_plane_avx2(const uint8_t *const rows[taps], const int16_t *w,
+                                                             int16_t *out, int32_t n)
+{
+    const __m256i half = _mm256_set1_epi32(1 << (mid_shift - 1));
+    __m256i wp[3];
+    for (int p = 0; p < 3; p++)
+        wp[p] = _mm256_set1_epi32((int32_t)(uint16_t)w[2 * p] | (int32_t)((uint32_t)(uint16_t)w[2 * p + 1] << 16));
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m256i lo = half, hi = half;
+        for (int p = 0; p < 3; p++) {
+            const __m128i a = _mm_loadu_si128((const __m128i *)(rows[2 * p] + i));
+            const __m128i b = _mm_loadu_si128((const __m128i *)(rows[2 * p + 1] + i));
+            lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi8(a, b)), wp[p]));
+            hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpackhi_epi8(a, b)), wp[p]));
+        }
+        const __m256i words =
+            _mm256_packs_epi32(_mm256_srai_epi32(lo, mid_shift), _mm256_srai_epi32(hi, mid_shift));
+        _mm256_storeu_si256((__m256i *)(out + i), _mm256_permute4x64_epi64(words, 0xD8));
+    }
+    grey_vertical_tail(rows, w, out, i, n, 1);
+}
+
+// As grey_horizontal, eight output pixels a step: two pixels' eight taps
+// in the halves of one register (their weights lie side by side), one
+// pmaddwd for both, and three rounds of pairwise adds leave pixels 0, 2,
+// 4, 6 in the low half and 1, 3, 5, 7 in the high, put in order by one
+// permute. Clamping to 0..255 is what packssdw and then packuswb give; a
+// byte shuffle spreads the grey over three bytes under the fourth.
+__attribute__((target("avx2"))) void grey_horizontal_avx2(const int16_t *line, const grey_cache &c, uint32_t *out,
+                                                         int32_t dst_w, uint32_t fourth, uint32_t *frame,
+                                                         int32_t fade)
+{
+    const __m256i round = _mm256_set1_epi32(1 << (out_shift - 1)), zero = _mm256_setzero_si256();
+    const __m256i most = _mm256_set1_epi32(255), top = _mm256_set1_epi32((int32_t)fourth);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, -1, 4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1, 0, 0, 0, -1, 4, 4,
+                                            4, -1, 8, 8, 8, -1, 12, 12, 12, -1);
+    auto pair_of = [&](int32_t x) __attribute__((target("avx2"))) {
+        const __m256i taps = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128((const __m128i *)(line + c.x_first[x]))),
+            _mm_loadu_si128((const __m128i *)(line + c.x_first[x + 1])), 1);
+        return _mm256_madd_epi16(taps, _mm256_loadu_si256((const __m256i *)&c.x_weights[(size_t)x * 8]));
+    };
+    int32_t x = 0;
+    for (; x + 8 <= dst_w; x += 8) {
+        const __m256i evens = _mm256_hadd_epi32(pair_of(x), pair_of(x + 2));
+        const __m256i odds = _mm256_hadd_epi32(pair_of(x + 4), pair_of(x + 6));
+        __m256i s = _mm256_permutevar8x32_epi32(_mm256_hadd_epi32(evens, odds), order);
+        s = _mm256_srai_epi32(_mm256_add_epi32(s, round), out_shift);
+        const __m256i g = _mm256_min_epi32(_mm256_max_epi32(s, zero), most);
+        _mm256_storeu_si256((__m256i *)(out + x), _mm256_or_si256(_mm256_shuffle_epi8(g, spread), top));
+    }
+    grey_horizontal_from(line, c, out, x, dst_w, fourth);
+    if (frame)
+        posteffects_noise_fade_row(reinterpret_cast<uint8_t *>(frame), reinterpret_cast<const uint8_t *>(out),
+                                   (size_t)dst_w * 4, fade);
+}
+
 // All sixteen lanes: the zero-masked forms of the shifts, clamps and
 // narrowing below, because GCC 12's plain forms warn about the undefined
 // register they pass through.
@@ -340,6 +414,7 @@ GFX_AVX512 void grey_horizontal_avx512(const int16_t *line, const grey_cache &c,
 }
 #else
 #define grey_vertical_avx512 grey_vertical
+#define grey_vertical_plane_avx2 grey_vertical_plane
 #define grey_vertical_plane_avx512 grey_vertical_plane
 #endif
 
@@ -370,18 +445,21 @@ bool grey_scale(RowOf row_of, size_t step, int32_t src_w, int32_t src_h, uint32_
         c.src_w = c.src_h = -1; // the tables may be half built
         return false;
     }
-    const auto vertical = step == 1 ? gfx_isa_pick(grey_vertical_plane, grey_vertical_plane, grey_vertical_plane_avx512)
+    const auto vertical = step == 1 ? gfx_isa_pick(grey_vertical_plane, grey_vertical_plane_avx2,
+                                                   grey_vertical_plane_avx512)
                                     : gfx_isa_pick(grey_vertical, grey_vertical, grey_vertical_avx512);
 #if defined(__x86_64__)
-    const auto horizontal =
-        c.blocks_fit ? gfx_isa_pick(grey_horizontal, grey_horizontal, grey_horizontal_avx512) : grey_horizontal;
+    const auto horizontal = gfx_isa_pick(grey_horizontal, grey_horizontal_avx2,
+                                         c.blocks_fit ? grey_horizontal_avx512 : grey_horizontal_avx2);
+    const bool in_registers = horizontal == grey_horizontal_avx512;
 #else
     const auto horizontal = grey_horizontal;
+    const bool in_registers = false;
 #endif
     uint8_t *dst_base = reinterpret_cast<uint8_t *>(dst);
     uint8_t *frame_base = reinterpret_cast<uint8_t *>(frame);
     const bool fading = frame && fade >= 0;
-    const bool rowless = fading && horizontal != grey_horizontal;
+    const bool rowless = fading && in_registers;
     rows_for(0, dst_h, [&](int64_t y) {
         const size_t thread = (size_t)rows_thread_num();
         int16_t *line = &c.lines[line_len * thread];
@@ -394,7 +472,7 @@ bool grey_scale(RowOf row_of, size_t step, int32_t src_w, int32_t src_h, uint32_
             line[k] = body[0], body[src_w + k] = body[src_w - 1];
         // The new row is still in cache: the frame fades toward it now.
         // With no store the AVX-512 pass fades without making the row;
-        // the SSE2 pass fades from the row it made.
+        // the SSE2 and AVX2 passes fade from the row they made.
         uint32_t *out = dst_base ? reinterpret_cast<uint32_t *>(dst_base + (size_t)y * (size_t)dst_stride)
                         : rowless ? nullptr
                                   : &c.outs[(size_t)dst_w * thread];

@@ -9,6 +9,7 @@
 #include "core/frame_pool.h"
 #include "core/rows.h"
 #include "core/source.h"
+#include "gfxlib/gfx_bytes.h"
 #include "gfxlib/gfx_isa.h"
 #include "mixer/faders/fader_ramps.h"
 #include "posteffects/posteffects_gen.h"
@@ -26,44 +27,11 @@ static size_t posteffects_row_bytes()
     return (size_t)x_res * 4;
 }
 
-namespace {
-
-// The byte rule in 16-bit lanes; each byte reads only its own place, so
-// the lanes are independent even where t is v.
-[[gnu::always_inline]] inline void lerp_bytes(uint8_t *v, const uint8_t *t, size_t n, uint16_t wt)
-{
-    const uint16_t wv = (uint16_t)(256 - wt);
-#pragma omp simd
-    for (size_t i = 0; i < n; i++)
-        v[i] = (uint8_t)((uint16_t)(v[i] * wv + t[i] * wt) >> 8);
-}
-
-void lerp_bytes_portable(uint8_t *v, const uint8_t *t, size_t n, uint16_t wt)
-{
-    lerp_bytes(v, t, n, wt);
-}
-
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) void lerp_bytes_avx2(uint8_t *v, const uint8_t *t, size_t n, uint16_t wt)
-{
-    lerp_bytes(v, t, n, wt);
-}
-
-GFX_AVX512 void lerp_bytes_avx512(uint8_t *v, const uint8_t *t, size_t n, uint16_t wt)
-{
-    lerp_bytes(v, t, n, wt);
-}
-#endif
-
-} // namespace
-
 void posteffects_lerp_bytes(uint8_t *v, const uint8_t *t, size_t n, int32_t w)
 {
-#if defined(__x86_64__)
-    gfx_isa_pick(lerp_bytes_portable, lerp_bytes_avx2, lerp_bytes_avx512)(v, t, n, (uint16_t)w);
-#else
-    lerp_bytes_portable(v, t, n, (uint16_t)w);
-#endif
+    // (v (256 - w) + t w) >> 8 in 16 bits is v + ((t - v) w >> 8) with the
+    // difference and the product wrapped to 16 bits: the byte blend's rule.
+    gfx_blend_bytes(v, v, t, n, (uint16_t)w);
 }
 
 // op(a, b) on every byte of every row, rows in parallel.
@@ -88,8 +56,11 @@ template <class Op> static void posteffects_bytes_rows(uint32_t *a, const uint32
 
 void posteffects_lerp_frame(uint32_t *v, const uint32_t *t, int32_t w)
 {
-    const uint16_t wt = (uint16_t)w, wv = (uint16_t)(256 - w);
-    posteffects_bytes_rows(v, t, [=](uint16_t a, uint16_t b) { return (uint8_t)((uint16_t)(a * wv + b * wt) >> 8); });
+    const size_t row = posteffects_row_bytes();
+    rows_for(0, y_res, [&](int64_t y) {
+        uint8_t *pv = reinterpret_cast<uint8_t *>(v) + (size_t)y * row;
+        posteffects_lerp_bytes(pv, reinterpret_cast<const uint8_t *>(t) + (size_t)y * row, row, w);
+    });
 }
 
 // The mixer's luma-key ramps, one entry per sum step of three bytes (the

@@ -4,6 +4,7 @@
 // Threads: any (see the header).
 #include "posteffects/stages/posteffects_noise_rows.h"
 
+#include "gfxlib/gfx_bytes.h"
 #include "gfxlib/gfx_isa.h"
 
 #include <algorithm>
@@ -15,13 +16,6 @@ namespace {
 {
     for (size_t i = 0; i < n; i++)
         out[i] = in[i] * 0x010101u;
-}
-
-[[gnu::always_inline]] inline void noise_fade_run(uint8_t *v, const uint8_t *t, size_t n, int32_t w)
-{
-    const uint16_t wt = (uint16_t)w, wv = (uint16_t)(256 - w);
-    for (size_t i = 0; i < n; i++)
-        v[i] = (uint8_t)((uint16_t)(v[i] * wv + t[i] * wt) >> 8);
 }
 
 // The copy and the cross-fade in one pass: each texture byte goes to the
@@ -46,19 +40,11 @@ void noise_grey_portable(uint32_t *out, const uint8_t *in, size_t n)
 {
     noise_grey_run(out, in, n);
 }
-void noise_fade_portable(uint8_t *v, const uint8_t *t, size_t n, int32_t w)
-{
-    noise_fade_run(v, t, n, w);
-}
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void noise_grey_avx2(uint32_t *out, const uint8_t *in, size_t n)
 {
     noise_grey_run(out, in, n);
-}
-__attribute__((target("avx2"))) void noise_fade_avx2(uint8_t *v, const uint8_t *t, size_t n, int32_t w)
-{
-    noise_fade_run(v, t, n, w);
 }
 __attribute__((target("avx2"))) void noise_copy_fade_avx2(uint8_t *out, uint8_t *v, const uint8_t *t, size_t n,
                                                           int32_t w)
@@ -73,15 +59,9 @@ GFX_AVX512 void noise_grey_avx512(uint32_t *out, const uint8_t *in, size_t n)
 {
     noise_grey_run(out, in, n);
 }
-GFX_AVX512 void noise_fade_avx512(uint8_t *v, const uint8_t *t, size_t n, int32_t w)
-{
-    noise_fade_run(v, t, n, w);
-}
 #else
 #define noise_grey_avx2 noise_grey_portable
 #define noise_grey_avx512 noise_grey_portable
-#define noise_fade_avx2 noise_fade_portable
-#define noise_fade_avx512 noise_fade_portable
 #define noise_copy_fade_avx2 noise_copy_fade_portable
 #define noise_copy_fade_avx512 noise_copy_fade_portable
 #endif
@@ -98,7 +78,9 @@ void posteffects_noise_row(uint32_t *out, const uint8_t *in, size_t n, uint8_t t
 
 void posteffects_noise_fade_row(uint8_t *v, const uint8_t *t, size_t n, int32_t w)
 {
-    gfx_isa_pick(noise_fade_portable, noise_fade_avx2, noise_fade_avx512)(v, t, n, w);
+    // (v (256 - w) + t w) >> 8 in 16 bits is v + ((t - v) w >> 8) with the
+    // difference and the product wrapped to 16 bits: the byte blend's rule.
+    gfx_blend_bytes(v, v, t, n, (uint16_t)w);
 }
 
 void posteffects_noise_row_fade(uint32_t *out, const uint8_t *in, uint8_t *frame, size_t n, uint8_t type, int32_t w)

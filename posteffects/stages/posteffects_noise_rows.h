@@ -1,8 +1,8 @@
 // NOISE's rows: the noise picture's rows made from the noise texture and
-// the cross-fade of the frame toward them, in loops the compiler
-// vectorises, with AVX2 and AVX-512 clones where the processor (and the
-// cap in gfxlib/gfx_isa.h) allow them. Every clone gives the portable
-// loop's bytes.
+// the cross-fade of the frame toward them (the byte blend of
+// gfxlib/gfx_bytes.h), in loops the compiler vectorises, with AVX2 and
+// AVX-512 clones where the processor (and the cap in gfxlib/gfx_isa.h)
+// allow them. Every clone gives the portable loop's bytes.
 //
 // Threads: any; a call touches only the rows it is given.
 #pragma once

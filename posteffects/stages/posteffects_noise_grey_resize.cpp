@@ -57,6 +57,13 @@ struct grey_cache {
 
 thread_local grey_cache grey_buffers;
 
+// Weights 2p and 2p + 1 of `w` as one dword, the first in the low half,
+// the int16 pair pmaddwd weighs a pair of taps by.
+inline int32_t grey_weight_pair(const int16_t *w, int p)
+{
+    return (int32_t)((uint32_t)(uint16_t)w[2 * p] | (uint32_t)(uint16_t)w[2 * p + 1] << 16);
+}
+
 void grey_build_x(grey_cache &c, int32_t src_w, int32_t dst_w)
 {
     c.x_first.resize((size_t)dst_w);
@@ -82,8 +89,7 @@ void grey_build_x(grey_cache &c, int32_t src_w, int32_t dst_w)
             c.x_lanes[(size_t)b * 2 * block + 2 * i + 1] = (int16_t)(from + 1);
             const int16_t *w = &c.x_weights[(size_t)x * 8];
             for (int p = 0; p < 3; p++)
-                c.x_pairs[(size_t)b * 3 * block + p * block + i] =
-                    (int32_t)((uint32_t)(uint16_t)w[2 * p] | (uint32_t)(uint16_t)w[2 * p + 1] << 16);
+                c.x_pairs[(size_t)b * 3 * block + p * block + i] = grey_weight_pair(w, p);
         }
     }
     c.src_w = src_w, c.dst_w = dst_w;
@@ -136,7 +142,7 @@ void grey_vertical_rows(const uint8_t *const rows[taps], const int16_t *w, int16
     const __m128i half = _mm_set1_epi32(1 << (mid_shift - 1));
     __m128i wp[3];
     for (int p = 0; p < 3; p++)
-        wp[p] = _mm_set1_epi32((int32_t)(uint16_t)w[2 * p] | (int32_t)((uint32_t)(uint16_t)w[2 * p + 1] << 16));
+        wp[p] = _mm_set1_epi32(grey_weight_pair(w, p));
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         __m128i acc0 = half, acc1 = half;
@@ -220,7 +226,7 @@ __attribute__((target("avx2"))) void grey_vertical_plane_avx2(const uint8_t *con
     const __m256i half = _mm256_set1_epi32(1 << (mid_shift - 1));
     __m256i wp[3];
     for (int p = 0; p < 3; p++)
-        wp[p] = _mm256_set1_epi32((int32_t)(uint16_t)w[2 * p] | (int32_t)((uint32_t)(uint16_t)w[2 * p + 1] << 16));
+        wp[p] = _mm256_set1_epi32(grey_weight_pair(w, p));
     int32_t i = 0;
     for (; i + 16 <= n; i += 16) {
         __m256i lo = half, hi = half;
@@ -287,7 +293,7 @@ GFX_AVX512 inline void grey_vertical_rows_avx512(const uint8_t *const rows[taps]
     const __m512i low = _mm512_set1_epi32(0x00FF00FF), half = _mm512_set1_epi32(1 << (mid_shift - 1));
     __m512i wp[3];
     for (int p = 0; p < 3; p++)
-        wp[p] = _mm512_set1_epi32((int32_t)(uint16_t)w[2 * p] | (int32_t)((uint32_t)(uint16_t)w[2 * p + 1] << 16));
+        wp[p] = _mm512_set1_epi32(grey_weight_pair(w, p));
     int32_t i = 0;
     if constexpr (step == 1) {
         // A plane 32 bytes at a time: each row's bytes widened to words

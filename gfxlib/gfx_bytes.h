@@ -1,6 +1,7 @@
 // Byte rules over a run of bytes, shared by the passes that blend frames
 // (the cross and addsatur faders, the scene fade's cross and adds, picblur's
-// trail, the gapper's average). Each runs
+// trail, the gapper's average, the stage fader blend's cross-fade and
+// NOISE's fade). Each runs
 // the widest clone the processor has (gfx_isa); every clone gives the
 // same bytes.
 //

@@ -12,6 +12,7 @@
 //
 // Threads: any thread; rows run in parallel. Tables and line buffers are
 // the calling thread's own.
+#include "posteffects/posteffects_blend.h"
 #include "posteffects/posteffects_resize.h"
 #include "posteffects/stages/posteffects_noise_rows.h"
 
@@ -212,8 +213,8 @@ void grey_horizontal(const int16_t *line, const grey_cache &c, uint32_t *out, in
 {
     grey_horizontal_from(line, c, out, 0, dst_w, fourth);
     if (frame)
-        posteffects_noise_fade_row(reinterpret_cast<uint8_t *>(frame), reinterpret_cast<const uint8_t *>(out),
-                                   (size_t)dst_w * 4, fade);
+        posteffects_lerp_bytes(reinterpret_cast<uint8_t *>(frame), reinterpret_cast<const uint8_t *>(out),
+                               (size_t)dst_w * 4, fade);
 }
 
 #if defined(__x86_64__)
@@ -275,8 +276,8 @@ __attribute__((target("avx2"))) void grey_horizontal_avx2(const int16_t *line, c
     }
     grey_horizontal_from(line, c, out, x, dst_w, fourth);
     if (frame)
-        posteffects_noise_fade_row(reinterpret_cast<uint8_t *>(frame), reinterpret_cast<const uint8_t *>(out),
-                                   (size_t)dst_w * 4, fade);
+        posteffects_lerp_bytes(reinterpret_cast<uint8_t *>(frame), reinterpret_cast<const uint8_t *>(out),
+                               (size_t)dst_w * 4, fade);
 }
 
 // All sixteen lanes: the zero-masked forms of the shifts, clamps and
@@ -344,7 +345,7 @@ GFX_AVX512 void grey_vertical_plane_avx512(const uint8_t *const rows[taps], cons
 
 // Sixteen pixels of the frame faded toward grey g (one per dword, each
 // g * w already in its low word, gw) and the fourth byte's f * w (fw), as
-// posteffects_noise_fade_row does: (v * wv + t * w) >> 8 in 16 bits. t * w
+// posteffects_lerp_bytes does: (v * wv + t * w) >> 8 in 16 bits. t * w
 // is the same for a pixel's three colour bytes, so it is worked out once
 // a pixel and spread over the bytes' words by a permute; the frame's
 // halves are unpacked and packed back within each 128-bit lane.

@@ -4,8 +4,8 @@
 // Threads: any (see the header).
 #include "posteffects/stages/posteffects_noise_rows.h"
 
-#include "gfxlib/gfx_bytes.h"
 #include "gfxlib/gfx_isa.h"
+#include "posteffects/posteffects_blend.h"
 
 #include <algorithm>
 #include <cstring>
@@ -76,18 +76,11 @@ void posteffects_noise_row(uint32_t *out, const uint8_t *in, size_t n, uint8_t t
         gfx_isa_pick(noise_grey_portable, noise_grey_avx2, noise_grey_avx512)(out, in, n);
 }
 
-void posteffects_noise_fade_row(uint8_t *v, const uint8_t *t, size_t n, int32_t w)
-{
-    // (v (256 - w) + t w) >> 8 in 16 bits is v + ((t - v) w >> 8) with the
-    // difference and the product wrapped to 16 bits: the byte blend's rule.
-    gfx_blend_bytes(v, v, t, n, (uint16_t)w);
-}
-
 void posteffects_noise_row_fade(uint32_t *out, const uint8_t *in, uint8_t *frame, size_t n, uint8_t type, int32_t w)
 {
     if (type != 0) {
         posteffects_noise_row(out, in, n, type);
-        posteffects_noise_fade_row(frame, reinterpret_cast<const uint8_t *>(out), n * 4, w);
+        posteffects_lerp_bytes(frame, reinterpret_cast<const uint8_t *>(out), n * 4, w);
         return;
     }
     gfx_isa_pick(noise_copy_fade_portable, noise_copy_fade_avx2, noise_copy_fade_avx512)(
@@ -97,7 +90,7 @@ void posteffects_noise_row_fade(uint32_t *out, const uint8_t *in, uint8_t *frame
 void posteffects_noise_fade_from(uint8_t *frame, const uint8_t *in, size_t n, uint8_t type, int32_t w)
 {
     if (type == 0) {
-        posteffects_noise_fade_row(frame, in, n * 4, w);
+        posteffects_lerp_bytes(frame, in, n * 4, w);
         return;
     }
     // The grey pixels a stretch at a time, made where they stay in cache.
@@ -106,6 +99,6 @@ void posteffects_noise_fade_from(uint8_t *frame, const uint8_t *in, size_t n, ui
     for (size_t i = 0; i < n; i += stretch) {
         const size_t m = std::min(stretch, n - i);
         posteffects_noise_row(grey, in + i, m, type);
-        posteffects_noise_fade_row(frame + 4 * i, reinterpret_cast<const uint8_t *>(grey), 4 * m, w);
+        posteffects_lerp_bytes(frame + 4 * i, reinterpret_cast<const uint8_t *>(grey), 4 * m, w);
     }
 }

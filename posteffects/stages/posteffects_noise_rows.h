@@ -1,8 +1,8 @@
 // NOISE's rows: the noise picture's rows made from the noise texture and
-// the cross-fade of the frame toward them (the byte blend of
-// gfxlib/gfx_bytes.h), in loops the compiler vectorises, with AVX2 and
-// AVX-512 clones where the processor (and the cap in gfxlib/gfx_isa.h)
-// allow them. Every clone gives the portable loop's bytes.
+// the cross-fade of the frame toward them (the stage fader blend's), in
+// loops the compiler vectorises, with AVX2 and AVX-512 clones where the
+// processor (and the cap in gfxlib/gfx_isa.h) allow them. Every clone
+// gives the portable loop's bytes.
 //
 // Threads: any; a call touches only the rows it is given.
 #pragma once
@@ -15,11 +15,8 @@
 // three colours (fourth byte 0).
 void posteffects_noise_row(uint32_t *out, const uint8_t *in, size_t n, uint8_t type);
 
-// The cross-fade of the stage fader blend: each of the n bytes of v
-// becomes (v * (256 - w) + t * w) >> 8 in 16 bits, w 0..255.
-void posteffects_noise_fade_row(uint8_t *v, const uint8_t *t, size_t n, int32_t w);
-
-// posteffects_noise_row and then posteffects_noise_fade_row of the 4n
+// posteffects_noise_row and then the cross-fade of the stage fader blend
+// (posteffects_lerp_bytes, posteffects/posteffects_blend.h) of the 4n
 // frame bytes toward the new row (rgb noise in one pass). The row, the
 // texture and the frame do not overlap.
 void posteffects_noise_row_fade(uint32_t *out, const uint8_t *in, uint8_t *frame, size_t n, uint8_t type, int32_t w);
@@ -33,7 +30,7 @@ void posteffects_noise_fade_from(uint8_t *frame, const uint8_t *in, size_t n, ui
 // scales it (the same bytes, the same refusals: false when it wrote
 // nothing). With `frame` (rows dst_stride bytes apart) and `fade` 0..255,
 // each row of the frame is cross-faded toward the new row as it is made,
-// while the row is still in cache, as posteffects_noise_fade_row does.
+// while the row is still in cache, as posteffects_lerp_bytes does.
 bool posteffects_noise_grey_scale(const uint32_t *src, int32_t src_w, int32_t src_h, int32_t src_stride, uint32_t *dst,
                                   int32_t dst_w, int32_t dst_h, int32_t dst_stride, uint32_t *frame = nullptr,
                                   int32_t fade = -1);

@@ -177,15 +177,6 @@ void posteffects_noise_forget(int32_t slot)
         posteffects_noise_pending[slot].rows = 0;
 }
 
-// The frame cross-faded toward the noise store, rows in parallel.
-static void posteffects_noise_fade(uint32_t *frame, const uint32_t *store, int32_t fade)
-{
-    const size_t n = (size_t)x_res * 4;
-    rows_for(0, y_res, [&](int64_t y) {
-        posteffects_noise_fade_row(reinterpret_cast<uint8_t *>(frame) + (size_t)y * n,
-                                   reinterpret_cast<const uint8_t *>(store) + (size_t)y * n, n, fade);
-    });
-}
 
 void posteffects_stage_noise(source_ctx *ctx)
 {
@@ -297,7 +288,7 @@ void posteffects_stage_noise(source_ctx *ctx)
     set->noise_count = set->noise_count + 1 > set->noise_delay ? 0 : set->noise_count + 1;
     if (fade_here) {
         if (!faded && fade_level_now() > 0)
-            posteffects_noise_fade(frame, static_cast<const uint32_t *>(store), fade_level);
+            posteffects_lerp_frame(frame, static_cast<const uint32_t *>(store), fade_level);
         return;
     }
     // Blending "down" writes into the stage frame and hands it to the

@@ -11,6 +11,7 @@
 #if defined(__x86_64__)
 #include "gfxlib/gfx_table_avx2.h"
 
+#include <algorithm>
 #include <immintrin.h>
 
 #define AVX2_TARGET __attribute__((target("avx2")))
@@ -175,23 +176,21 @@ AVX2_TARGET __m256i avx2_hue_pick(int32_t b, int32_t g, int32_t r)
 // numerators sum to 127 v + 126 and their remainders to 126. So one
 // product a byte gives both rows: out = (x - T[k][x]) + T[k][y], x and y
 // the bytes the third pairs (as hue_a_byte and hue_b_byte in
-// posteffects_colour.cpp). t / 127 for t <= 255 * 127 + 63 is the high
-// half of t * 33027 shifted down by 6 (the rounding up adds under 1 / 127
-// below t = 33562).
+// posteffects_colour.cpp). T[k][v] is v k / 127 rounded to the nearest,
+// which lies at least 0.5 / 127 from a half; v c / 2^15 rounded (one
+// vpmulhrsw) with c = 2^15 k / 127 rounded is within 255 * 0.5 / 2^15 of
+// it, less than that margin, so it rounds the same way. For k = 127, c =
+// 2^15 - 1 is within 255 / 2^15 of v itself.
 template <int third> AVX2_TARGET void avx2_hue_rule(uint32_t *px, size_t n, int32_t k)
 {
-    const __m256i kk = _mm256_set1_epi16((short)k), half = _mm256_set1_epi16(63);
-    const __m256i inverse = _mm256_set1_epi16((short)33027), zero = _mm256_setzero_si256();
+    const __m256i c = _mm256_set1_epi16((short)std::min(32767, (k * 65536 + 127) / 254));
+    const __m256i zero = _mm256_setzero_si256();
     const __m256i fourth = _mm256_set1_epi32((int)0xFF000000u);
     const __m256i pick_x = third == 1 ? avx2_hue_pick(2, 0, 1) : avx2_hue_pick(1, 2, 0);
     const __m256i pick_y = third == 0 ? avx2_hue_pick(2, 0, 1) : avx2_hue_pick(1, 2, 0);
     avx2_run(px, n, [&](__m256i p) AVX2_TARGET {
-        auto row_k = [&](__m256i v) AVX2_TARGET {
-            const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(v, kk), half);
-            return _mm256_srli_epi16(_mm256_mulhi_epu16(t, inverse), 6);
-        };
-        const __m256i y = _mm256_packus_epi16(row_k(_mm256_unpacklo_epi8(p, zero)),
-                                              row_k(_mm256_unpackhi_epi8(p, zero)));
+        const __m256i y = _mm256_packus_epi16(_mm256_mulhrs_epi16(_mm256_unpacklo_epi8(p, zero), c),
+                                              _mm256_mulhrs_epi16(_mm256_unpackhi_epi8(p, zero), c));
         __m256i a = _mm256_sub_epi8(p, y), b = y;
         if (third != 0)
             a = _mm256_shuffle_epi8(a, pick_x);

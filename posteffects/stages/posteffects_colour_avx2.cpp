@@ -39,13 +39,16 @@ template <class F> [[gnu::always_inline]] AVX2_TARGET inline void avx2_run(uint3
 // gfx_pixel_luma of each pixel, in its 32-bit lane: ((28 b + 151 g) >> 8)
 // + ((76 r) >> 8). Both sums fit 16 bits unsigned (45645 and 19380), so
 // they are made side by side in the lane's two halves, shifted there, and
-// added by one multiply-add.
+// added by one multiply-add. The halves come from one byte multiply-add of
+// the pixel's bytes with 28, -105, 76 and 0 (151 is no signed byte): 28 b -
+// 105 g and 76 r, none of them near the 16-bit bounds; the green byte,
+// already 256 g in the low half, is added to make 151 g (the sum wraps to
+// the unsigned value).
 [[gnu::always_inline]] AVX2_TARGET inline __m256i avx2_luma(__m256i p)
 {
-    const __m256i even = _mm256_and_si256(p, _mm256_set1_epi32(0x00FF00FF)); // b, r
-    const __m256i odd = _mm256_srli_epi16(p, 8);                              // g, a
-    const __m256i sums = _mm256_add_epi16(_mm256_mullo_epi16(even, _mm256_set1_epi32(76 << 16 | 28)),
-                                          _mm256_mullo_epi16(odd, _mm256_set1_epi32(151)));
+    const __m256i weights = _mm256_set1_epi32(76 << 16 | (uint8_t)-105 << 8 | 28);
+    const __m256i green = _mm256_and_si256(p, _mm256_set1_epi32(0x0000FF00));
+    const __m256i sums = _mm256_add_epi16(_mm256_maddubs_epi16(p, weights), green);
     return _mm256_madd_epi16(_mm256_srli_epi16(sums, 8), _mm256_set1_epi16(1));
 }
 

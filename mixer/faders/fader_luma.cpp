@@ -145,8 +145,8 @@ GFX_AVX2 static int64_t fader_lumakey_part_avx2(uint32_t *left, const uint32_t *
         const __m256i sums = _mm256_madd_epi16(_mm256_maddubs_epi16(_mm256_and_si256(r, colour), ones8), ones16);
         return _mm256_mulhi_epu16(sums, third);
     };
-    // Eight pixels at p blended by their weights w (each in both halves of
-    // its lane).
+    // The eight pixels from `at` blended by their weights w (each in both
+    // halves of its lane).
     auto blend = [&](int64_t at, __m256i r, __m256i w) GFX_AVX2 {
         const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(left + at));
         const __m256i l_even = _mm256_and_si256(l, low), l_odd = _mm256_srli_epi16(l, 8);

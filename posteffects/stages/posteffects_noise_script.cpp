@@ -177,7 +177,6 @@ void posteffects_noise_forget(int32_t slot)
         posteffects_noise_pending[slot].rows = 0;
 }
 
-
 void posteffects_stage_noise(source_ctx *ctx)
 {
     posteffect_set *set = static_cast<posteffect_set *>(ctx->params);

@@ -181,10 +181,10 @@ void grey_vertical_plane(const uint8_t *const rows[taps], const int16_t *w, int1
     return _mm_or_si128(_mm_or_si128(g, _mm_slli_epi32(g, 8)), _mm_or_si128(_mm_slli_epi32(g, 16), top));
 }
 
-// Output pixels x.. of the row, four at a time: one pmaddwd each over its
-// eight lanes (the last two weigh zero), the four sums gathered by
-// transposing.
-inline void grey_horizontal_from(const int16_t *line, const grey_cache &c, uint32_t *out, int32_t x, int32_t dst_w,
+// Output pixels x.. of the row into to[0..], four at a time: one pmaddwd
+// each over its eight lanes (the last two weigh zero), the four sums
+// gathered by transposing.
+inline void grey_horizontal_from(const int16_t *line, const grey_cache &c, uint32_t *to, int32_t x, int32_t dst_w,
                                  uint32_t fourth)
 {
     const __m128i top = _mm_set1_epi32((int32_t)fourth);
@@ -192,17 +192,17 @@ inline void grey_horizontal_from(const int16_t *line, const grey_cache &c, uint3
         return _mm_madd_epi16(_mm_loadu_si128((const __m128i *)(line + c.x_first[at])),
                               _mm_loadu_si128((const __m128i *)&c.x_weights[(size_t)at * 8]));
     };
-    for (; x + 4 <= dst_w; x += 4) {
+    for (; x + 4 <= dst_w; x += 4, to += 4) {
         const __m128i m0 = taps_of(x), m1 = taps_of(x + 1), m2 = taps_of(x + 2), m3 = taps_of(x + 3);
         const __m128i s01 = _mm_add_epi32(_mm_unpacklo_epi32(m0, m1), _mm_unpackhi_epi32(m0, m1));
         const __m128i s23 = _mm_add_epi32(_mm_unpacklo_epi32(m2, m3), _mm_unpackhi_epi32(m2, m3));
         const __m128i sums = _mm_add_epi32(_mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23));
-        _mm_storeu_si128((__m128i *)(out + x), grey_pixels4(sums, top));
+        _mm_storeu_si128((__m128i *)to, grey_pixels4(sums, top));
     }
     for (; x < dst_w; x++) {
         const __m128i m = taps_of(x);
         const __m128i s = _mm_add_epi32(m, _mm_srli_si128(m, 8));
-        out[x] = (uint32_t)_mm_cvtsi128_si32(grey_pixels4(_mm_add_epi32(s, _mm_srli_si128(s, 4)), top));
+        *to++ = (uint32_t)_mm_cvtsi128_si32(grey_pixels4(_mm_add_epi32(s, _mm_srli_si128(s, 4)), top));
     }
 }
 
@@ -244,12 +244,36 @@ __attribute__((target("avx2"))) void grey_vertical_plane_avx2(const uint8_t *con
     grey_vertical_tail(rows, w, out, i, n, 1);
 }
 
+// Eight pixels of the frame faded toward grey g (one per dword), as
+// posteffects_lerp_bytes does: (v (256 - w) + t w) >> 8 in 16 bits, which
+// never passes 255 * 256. t w is the same for a pixel's three colour
+// bytes, so it is worked out once a pixel (gw, g w in each dword's low
+// word) and spread over the bytes' words by a shuffle; the fourth byte's
+// f w is one constant (fw, in the fourth byte's words). The frame's halves
+// are unpacked and packed back within each 128-bit lane.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i grey_fade8(__m256i v, __m256i gw, __m256i fw,
+                                                                                 __m256i wv)
+{
+    const __m256i lo_words = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, -1, -1, 4, 5, 4, 5, 4, 5, -1, -1, 0, 1, 0, 1, 0, 1,
+                                              -1, -1, 4, 5, 4, 5, 4, 5, -1, -1);
+    const __m256i hi_words = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, -1, -1, 12, 13, 12, 13, 12, 13, -1, -1, 8, 9, 8, 9,
+                                              8, 9, -1, -1, 12, 13, 12, 13, 12, 13, -1, -1);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(v, zero), wv),
+                                        _mm256_or_si256(_mm256_shuffle_epi8(gw, lo_words), fw));
+    const __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(v, zero), wv),
+                                        _mm256_or_si256(_mm256_shuffle_epi8(gw, hi_words), fw));
+    return _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8));
+}
+
 // As grey_horizontal, eight output pixels a step: two pixels' eight taps
 // in the halves of one register (their weights lie side by side), one
 // pmaddwd for both, and three rounds of pairwise adds leave pixels 0, 2,
 // 4, 6 in the low half and 1, 3, 5, 7 in the high, put in order by one
 // permute. Clamping to 0..255 is what packssdw and then packuswb give; a
-// byte shuffle spreads the grey over three bytes under the fourth.
+// byte shuffle spreads the grey over three bytes under the fourth. A frame
+// row is faded toward the new pixels while they are in registers; with no
+// `out` (the frame alone wanted) the pixels themselves are not stored.
 __attribute__((target("avx2"))) void grey_horizontal_avx2(const int16_t *line, const grey_cache &c, uint32_t *out,
                                                          int32_t dst_w, uint32_t fourth, uint32_t *frame,
                                                          int32_t fade)
@@ -259,6 +283,9 @@ __attribute__((target("avx2"))) void grey_horizontal_avx2(const int16_t *line, c
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, -1, 4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1, 0, 0, 0, -1, 4, 4,
                                             4, -1, 8, 8, 8, -1, 12, 12, 12, -1);
+    const int32_t w = std::max(fade, 0);
+    const __m256i wt = _mm256_set1_epi16((int16_t)w), wv = _mm256_set1_epi16((int16_t)(256 - w));
+    const __m256i fw = _mm256_set1_epi64x((int64_t)((uint64_t)((fourth >> 24) * (uint32_t)w) << 48));
     auto pair_of = [&](int32_t x) __attribute__((target("avx2"))) {
         const __m256i taps = _mm256_inserti128_si256(
             _mm256_castsi128_si256(_mm_loadu_si128((const __m128i *)(line + c.x_first[x]))),
@@ -272,12 +299,23 @@ __attribute__((target("avx2"))) void grey_horizontal_avx2(const int16_t *line, c
         __m256i s = _mm256_permutevar8x32_epi32(_mm256_hadd_epi32(evens, odds), order);
         s = _mm256_srai_epi32(_mm256_add_epi32(s, round), out_shift);
         const __m256i g = _mm256_min_epi32(_mm256_max_epi32(s, zero), most);
-        _mm256_storeu_si256((__m256i *)(out + x), _mm256_or_si256(_mm256_shuffle_epi8(g, spread), top));
+        if (out)
+            _mm256_storeu_si256((__m256i *)(out + x), _mm256_or_si256(_mm256_shuffle_epi8(g, spread), top));
+        if (frame) {
+            // g * fade stays below 2^16, so the low word holds it.
+            auto *f = (__m256i *)(frame + x);
+            _mm256_storeu_si256(f, grey_fade8(_mm256_loadu_si256(f), _mm256_mullo_epi16(g, wt), fw, wv));
+        }
     }
-    grey_horizontal_from(line, c, out, x, dst_w, fourth);
+    if (x == dst_w)
+        return;
+    // The last pixels short of a step.
+    uint32_t tail[8];
+    uint32_t *to = out ? out + x : tail;
+    grey_horizontal_from(line, c, to, x, dst_w, fourth);
     if (frame)
-        posteffects_lerp_bytes(reinterpret_cast<uint8_t *>(frame), reinterpret_cast<const uint8_t *>(out),
-                               (size_t)dst_w * 4, fade);
+        posteffects_lerp_bytes(reinterpret_cast<uint8_t *>(frame + x), reinterpret_cast<const uint8_t *>(to),
+                               (size_t)(dst_w - x) * 4, fade);
 }
 
 // All sixteen lanes: the zero-masked forms of the shifts, clamps and
@@ -458,7 +496,7 @@ bool grey_scale(RowOf row_of, size_t step, int32_t src_w, int32_t src_h, uint32_
 #if defined(__x86_64__)
     const auto horizontal = gfx_isa_pick(grey_horizontal, grey_horizontal_avx2,
                                          c.blocks_fit ? grey_horizontal_avx512 : grey_horizontal_avx2);
-    const bool in_registers = horizontal == grey_horizontal_avx512;
+    const bool in_registers = horizontal != grey_horizontal;
 #else
     const auto horizontal = grey_horizontal;
     const bool in_registers = false;
@@ -478,8 +516,8 @@ bool grey_scale(RowOf row_of, size_t step, int32_t src_w, int32_t src_h, uint32_
         for (int k = 0; k < lobes; k++)
             line[k] = body[0], body[src_w + k] = body[src_w - 1];
         // The new row is still in cache: the frame fades toward it now.
-        // With no store the AVX-512 pass fades without making the row;
-        // the SSE2 and AVX2 passes fade from the row they made.
+        // With no store the AVX2 and AVX-512 passes fade without making
+        // the row; the SSE2 pass fades from the row it made.
         uint32_t *out = dst_base ? reinterpret_cast<uint32_t *>(dst_base + (size_t)y * (size_t)dst_stride)
                         : rowless ? nullptr
                                   : &c.outs[(size_t)dst_w * thread];

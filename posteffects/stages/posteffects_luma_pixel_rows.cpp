@@ -13,6 +13,8 @@
 #include "gfxlib/gfx_measure.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -62,19 +64,30 @@ luma_measure luma_measure_of(posteffects_luma_pixel_rule rule, int c)
             1.0f / (float)full};
 }
 
-// The n pixels of `o` from their places, one by one: whole pixels from
-// at[0], or (per_byte) each colour byte from its own place, the fourth
-// byte kept.
+// The n pixels of `o` from their places: whole pixels from at[0], or
+// (per_byte) each colour byte from its own place, the fourth byte kept.
 [[gnu::always_inline]] inline void luma_fetch(const uint32_t *frame, uint32_t *o, const uint32_t (*at)[luma_stretch],
                                               int32_t n, bool per_byte)
 {
-    if (!per_byte)
-        for (int32_t i = 0; i < n; i++)
+    int32_t i = 0;
+    if (!per_byte) {
+        // Two pixels a step: their places read as one word and the two
+        // pixels written as one, a third of the loads (which hold the
+        // loop) and half the stores taken off. The first of two in the
+        // word's low half, as a little-endian processor has it.
+        for (; std::endian::native == std::endian::little && i + 2 <= n; i += 2) {
+            uint64_t two;
+            memcpy(&two, &at[0][i], 8);
+            const uint64_t v = (uint64_t)frame[(uint32_t)two] | (uint64_t)frame[two >> 32] << 32;
+            memcpy(o + i, &v, 8);
+        }
+        for (; i < n; i++)
             o[i] = frame[at[0][i]];
-    else
-        for (int32_t i = 0; i < n; i++)
-            o[i] = (o[i] & 0xFF000000u) | (frame[at[0][i]] & 0xFFu) | (frame[at[1][i]] & 0xFF00u) |
-                   (frame[at[2][i]] & 0xFF0000u);
+        return;
+    }
+    for (; i < n; i++)
+        o[i] = (o[i] & 0xFF000000u) | (frame[at[0][i]] & 0xFFu) | (frame[at[1][i]] & 0xFF00u) |
+               (frame[at[2][i]] & 0xFF0000u);
 }
 
 // Columns x0 .. x0 + count - 1 of row y into `out` (that row), a stretch

@@ -12,7 +12,9 @@ static int32_t gfx_isa_detect()
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi"))
         return gfx_isa_avx512;
-    if (__builtin_cpu_supports("avx2"))
+    // Every processor with AVX2 has FMA too; a virtual machine that hides
+    // one and not the other gets the portable loops.
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
         return gfx_isa_avx2;
 #endif
     return gfx_isa_portable;

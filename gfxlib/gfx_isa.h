@@ -10,7 +10,7 @@
 
 enum gfx_isa_level : int32_t {
     gfx_isa_portable = 0, // SSE2 / plain C++
-    gfx_isa_avx2 = 1,     // AVX2
+    gfx_isa_avx2 = 1,     // AVX2 and FMA (the clones that use FMA say so in their target)
     gfx_isa_avx512 = 2,   // AVX-512 F, BW, VL and VBMI (byte permutes)
 };
 

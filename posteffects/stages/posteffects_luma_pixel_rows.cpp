@@ -120,8 +120,9 @@ void luma_row_portable(const uint32_t *frame, size_t w, int32_t y, uint32_t *out
 // r within e of 1 / b moves (v + 0.5) / b by (v + 0.5) e / b, which stays
 // below the 0.5 / b margin while v + 0.5 < 0.5 / e: AVX-512's estimate
 // (e < 2^-14 with the product's rounding) holds for sides below 8128,
-// AVX2's (1.5 * 2^-12) after one Newton step (e < 2^-21) for sides below
-// 2^20. Rows that pass a bound take the next loop down.
+// AVX2's (1.5 * 2^-12) after one Newton step (e < 2^-21, its products
+// fused or not) for sides below 2^20. Rows that pass a bound take the next
+// loop down.
 constexpr int32_t luma_avx512_side = 8128, luma_avx2_side = 1 << 20;
 constexpr size_t luma_exact_place = (size_t)1 << 24;
 
@@ -209,24 +210,23 @@ GFX_AVX512 void luma_row_avx512(const uint32_t *frame, size_t w, int32_t y, uint
     }
 }
 
-// ---- AVX2: eight pixels a step; one Newton step, no fused products ----
+// ---- AVX2 and FMA: eight pixels a step; one Newton step ----
 
-[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i luma_places8(__m256 m, const luma_wide_rule &k,
-                                                                                   __m256 xh, __m256 yh, __m256 wf)
+[[gnu::always_inline]] __attribute__((target("avx2,fma"))) inline __m256i
+luma_places8(__m256 m, const luma_wide_rule &k, __m256 xh, __m256 yh, __m256 wf)
 {
     constexpr int down = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
-    const __m256 b = _mm256_round_ps(_mm256_add_ps(_mm256_mul_ps(m, _mm256_set1_ps(k.slope)), _mm256_set1_ps(k.base)),
-                                     down);
+    const __m256 b = _mm256_round_ps(_mm256_fmadd_ps(m, _mm256_set1_ps(k.slope), _mm256_set1_ps(k.base)), down);
     const __m256 r0 = _mm256_rcp_ps(b);
-    const __m256 r = _mm256_add_ps(r0, _mm256_mul_ps(r0, _mm256_sub_ps(_mm256_set1_ps(1.0f), _mm256_mul_ps(b, r0))));
+    const __m256 r = _mm256_fmadd_ps(r0, _mm256_fnmadd_ps(b, r0, _mm256_set1_ps(1.0f)), r0);
     const __m256 qx = _mm256_round_ps(_mm256_mul_ps(xh, r), down);
     const __m256 qy = _mm256_round_ps(_mm256_mul_ps(yh, r), down);
-    return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(qy, wf), qx), b));
+    return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_fmadd_ps(qy, wf, qx), b));
 }
 
 // As luma_row_avx512, count a multiple of eight.
 template <bool gather>
-__attribute__((target("avx2"))) void luma_row_avx2(const uint32_t *frame, size_t w, int32_t y, uint32_t *out,
+__attribute__((target("avx2,fma"))) void luma_row_avx2(const uint32_t *frame, size_t w, int32_t y, uint32_t *out,
                                                    posteffects_luma_pixel_rule rule, int32_t count)
 {
     const uint32_t *in = frame + (size_t)y * w;

@@ -36,6 +36,9 @@ constexpr int32_t out_shift = posteffects_lanczos_out_shift;
 // output pixels (the SSE2 pass, eight from each pixel's first tap).
 constexpr int32_t line_slack = 32;
 constexpr int32_t block = 16;
+// The AVX2 pass's group of output pixels, and the bytes of a half's
+// shuffle.
+constexpr int32_t quad = 8, quad_lanes = 16;
 
 struct grey_cache {
     int32_t src_w = -1, dst_w = -1, src_h = -1, dst_h = -1;
@@ -54,6 +57,16 @@ struct grey_cache {
     std::vector<int16_t> x_lanes;
     std::vector<int32_t> x_pairs;
     bool blocks_fit = false; // every block's taps within the 32 lanes it loads
+    // Per group of 8 output pixels, for the AVX2 pass: the line places
+    // the two halves of a register load eight lanes from (the first taps
+    // of pixels 0 and 4), the byte shuffle that puts each pixel's first
+    // pair of taps in its dword (the next pairs lie 4 and 8 bytes on), and
+    // three vectors of 8 weight pairs. quad_fit[g] says whether each half's
+    // four pixels take their taps from its eight lanes.
+    std::vector<int32_t> quad_base;
+    std::vector<uint8_t> quad_shuffle;
+    std::vector<int32_t> quad_pairs;
+    std::vector<uint8_t> quad_fit;
 };
 
 thread_local grey_cache grey_buffers;
@@ -93,6 +106,30 @@ void grey_build_x(grey_cache &c, int32_t src_w, int32_t dst_w)
                 c.x_pairs[(size_t)b * 3 * block + p * block + i] = grey_weight_pair(w, p);
         }
     }
+    const int32_t groups = dst_w / quad;
+    c.quad_base.assign((size_t)groups * 2, 0);
+    c.quad_shuffle.assign((size_t)groups * 2 * quad_lanes, 0);
+    c.quad_pairs.assign((size_t)groups * 3 * quad, 0);
+    c.quad_fit.assign((size_t)groups, 1);
+    for (int32_t g = 0; g < groups; g++)
+        for (int32_t half = 0; half < 2; half++) {
+            const int32_t first = g * quad + half * quad / 2, base = c.x_first[first];
+            c.quad_base[(size_t)g * 2 + half] = base;
+            for (int32_t i = 0; i < quad / 2; i++) {
+                const int32_t x = first + i, from = c.x_first[x] - base;
+                // The last pair's high byte is lane 2 from + 11 of the 16.
+                if (from < 0 || 2 * from + 11 > 15) {
+                    c.quad_fit[g] = 0;
+                    continue;
+                }
+                uint8_t *shuffle = &c.quad_shuffle[((size_t)g * 2 + half) * quad_lanes + 4 * i];
+                for (int b = 0; b < 4; b++)
+                    shuffle[b] = (uint8_t)(2 * from + b);
+                const int16_t *w = &c.x_weights[(size_t)x * 8];
+                for (int p = 0; p < 3; p++)
+                    c.quad_pairs[(size_t)g * 3 * quad + p * quad + half * quad / 2 + i] = grey_weight_pair(w, p);
+            }
+        }
     c.src_w = src_w, c.dst_w = dst_w;
 }
 
@@ -266,11 +303,15 @@ __attribute__((target("avx2"))) void grey_vertical_plane_avx2(const uint8_t *con
     return _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8));
 }
 
-// As grey_horizontal, eight output pixels a step: two pixels' eight taps
-// in the halves of one register (their weights lie side by side), one
-// pmaddwd for both, and three rounds of pairwise adds leave pixels 0, 2,
-// 4, 6 in the low half and 1, 3, 5, 7 in the high, put in order by one
-// permute. Clamping to 0..255 is what packssdw and then packuswb give; a
+// As grey_horizontal, eight output pixels a step. Where each half's four
+// pixels take their taps from eight lanes (an upscale by 1.5 or more, and
+// most groups of one by less), each half of a register loads those lanes
+// and three byte shuffles put every pixel's pairs of taps in its dword,
+// one pmaddwd a pair. Elsewhere two pixels' eight taps go in the halves of
+// one register (their weights side by side), one pmaddwd for both, and
+// three rounds of pairwise adds leave pixels 0, 2, 4, 6 in the low half
+// and 1, 3, 5, 7 in the high, put in order by one permute. The 32-bit sums
+// are the same either way. Clamping to 0..255 is what packssdw and then packuswb give; a
 // byte shuffle spreads the grey over three bytes under the fourth. A frame
 // row is faded toward the new pixels while they are in registers; with no
 // `out` (the frame alone wanted) the pixels themselves are not stored.
@@ -292,11 +333,28 @@ __attribute__((target("avx2"))) void grey_horizontal_avx2(const int16_t *line, c
             _mm_loadu_si128((const __m128i *)(line + c.x_first[x + 1])), 1);
         return _mm256_madd_epi16(taps, _mm256_loadu_si256((const __m256i *)&c.x_weights[(size_t)x * 8]));
     };
+    const __m256i four = _mm256_set1_epi8(4), eight = _mm256_set1_epi8(8);
     int32_t x = 0;
-    for (; x + 8 <= dst_w; x += 8) {
-        const __m256i evens = _mm256_hadd_epi32(pair_of(x), pair_of(x + 2));
-        const __m256i odds = _mm256_hadd_epi32(pair_of(x + 4), pair_of(x + 6));
-        __m256i s = _mm256_permutevar8x32_epi32(_mm256_hadd_epi32(evens, odds), order);
+    for (int32_t q = 0; x + 8 <= dst_w; x += 8, q++) {
+        __m256i s;
+        if (c.quad_fit[q]) {
+            // Each half's four pixels from the eight lanes it loads.
+            const int32_t *base = &c.quad_base[(size_t)q * 2];
+            const __m256i v = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadu_si128((const __m128i *)(line + base[0]))),
+                _mm_loadu_si128((const __m128i *)(line + base[1])), 1);
+            const __m256i at = _mm256_loadu_si256((const __m256i *)&c.quad_shuffle[(size_t)q * 2 * quad_lanes]);
+            const auto *wp = (const __m256i *)&c.quad_pairs[(size_t)q * 3 * quad];
+            s = _mm256_madd_epi16(_mm256_shuffle_epi8(v, at), _mm256_loadu_si256(wp));
+            s = _mm256_add_epi32(s, _mm256_madd_epi16(_mm256_shuffle_epi8(v, _mm256_add_epi8(at, four)),
+                                                      _mm256_loadu_si256(wp + 1)));
+            s = _mm256_add_epi32(s, _mm256_madd_epi16(_mm256_shuffle_epi8(v, _mm256_add_epi8(at, eight)),
+                                                      _mm256_loadu_si256(wp + 2)));
+        } else {
+            const __m256i evens = _mm256_hadd_epi32(pair_of(x), pair_of(x + 2));
+            const __m256i odds = _mm256_hadd_epi32(pair_of(x + 4), pair_of(x + 6));
+            s = _mm256_permutevar8x32_epi32(_mm256_hadd_epi32(evens, odds), order);
+        }
         s = _mm256_srai_epi32(_mm256_add_epi32(s, round), out_shift);
         const __m256i g = _mm256_min_epi32(_mm256_max_epi32(s, zero), most);
         if (out)

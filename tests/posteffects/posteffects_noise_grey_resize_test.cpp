@@ -77,7 +77,7 @@ TEST(posteffects_noise_grey_resize, matches_the_four_byte_resize_for_noise_grain
         int32_t x, y;
     };
     for (const frame f : {frame{1920, 1080}, frame{321, 181}, frame{64, 48}, frame{11, 7}})
-        for (int32_t grain : {1, 2, 5, 320, 640}) {
+        for (int32_t grain : {1, 2, 5, 200, 320, 640}) {
             const posteffects_noise_geometry g = posteffects_noise_geometry_of(f.x, f.y, grain);
             if (g.rect_w <= 0 || g.rect_h <= 0 || (g.rect_w == f.x && g.rect_h == f.y))
                 continue;

@@ -13,6 +13,7 @@
 #include "core/core_state.h"
 #include "core/frame_pool.h"
 #include "core/input_event.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "gfxlib/gfx_tables.h"
 #include "posteffects/posteffects.h"
@@ -142,7 +143,10 @@ const geom_case geom_cases[] = {
 };
 
 // The input is put back before every run (outside the timing), so a
-// stage that works in place filters the same picture each time.
+// stage that works in place filters the same picture each time. It is put
+// back over the team, as the stage before in a chain leaves it: put back
+// by one thread, every row would sit in that thread's caches and the other
+// threads would fetch theirs from there.
 void bm_stage(benchmark::State &state)
 {
     geom_setup &s = setup();
@@ -152,7 +156,9 @@ void bm_stage(benchmark::State &state)
     source_ctx c = s.ctx(set);
     for (auto _ : state) {
         state.PauseTiming();
-        memcpy(s.frame_ptr, s.input.data(), pixels * 4);
+        rows_for(0, FH, [&](int64_t y) {
+            memcpy(static_cast<uint32_t *>(s.frame_ptr) + (size_t)y * FW, s.input.data() + (size_t)y * FW, FW * 4);
+        });
         state.ResumeTiming();
         k.stage(&c);
         benchmark::ClobberMemory();

@@ -104,23 +104,39 @@ static int32_t posteffects_lens_built[2][4][2] = {
     {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}},
 };
 
-// Copies the window rows and columns that lie on the frame between the
-// frame and the packed n x n window, in the direction asked.
-static void posteffects_window_copy(uint32_t *frame, uint32_t *window, int32_t x0, int32_t y0, int32_t n,
-                                    bool to_window)
+// The columns and rows of the packed n x n window at (x0, y0) that lie on
+// the frame.
+struct posteffects_window {
+    int32_t x0, y0, n, c0, c1, r0, r1;
+};
+
+static posteffects_window posteffects_window_at(int32_t x0, int32_t y0, int32_t n)
 {
-    const int32_t c0 = std::max(x0, 0), c1 = std::min(x0 + n, x_res);
-    const int32_t r0 = std::max(y0, 0), r1 = std::min(y0 + n, y_res);
-    if (c0 >= c1)
+    return {x0, y0, n, std::max(x0, 0), std::min(x0 + n, x_res), std::max(y0, 0), std::min(y0 + n, y_res)};
+}
+
+// Row j of the window from the frame: the part on the frame copied, the
+// rest black.
+static void posteffects_window_row_in(const uint32_t *frame, uint32_t *window, const posteffects_window &w, int32_t j)
+{
+    uint32_t *row = window + (size_t)j * w.n;
+    const int32_t y = w.y0 + j;
+    if (w.c0 >= w.c1 || y < w.r0 || y >= w.r1) {
+        std::fill(row, row + w.n, 0u);
         return;
-    for (int32_t y = r0; y < r1; y++) {
-        uint32_t *f = frame + (size_t)y * x_res + c0;
-        uint32_t *w = window + (size_t)(y - y0) * n + (c0 - x0);
-        if (to_window)
-            memcpy(w, f, (size_t)(c1 - c0) * 4);
-        else
-            memcpy(f, w, (size_t)(c1 - c0) * 4);
     }
+    const int32_t a = w.c0 - w.x0, b = w.c1 - w.x0;
+    std::fill(row, row + a, 0u);
+    memcpy(row + a, frame + (size_t)y * x_res + w.c0, (size_t)(b - a) * 4);
+    std::fill(row + b, row + w.n, 0u);
+}
+
+// Row j of the window back onto the frame, the part that lies on it.
+static void posteffects_window_row_out(uint32_t *frame, const uint32_t *window, const posteffects_window &w, int32_t j)
+{
+    const int32_t y = w.y0 + j;
+    if (w.c0 < w.c1 && y >= w.r0 && y < w.r1)
+        memcpy(frame + (size_t)y * x_res + w.c0, window + (size_t)j * w.n + (w.c0 - w.x0), (size_t)(w.c1 - w.c0) * 4);
 }
 
 void posteffects_stage_lens_twirl(source_ctx *ctx)
@@ -155,16 +171,19 @@ void posteffects_stage_lens_twirl(source_ctx *ctx)
         px = std::clamp(ctx->input->x, 0, x_res - 1);
         py = std::clamp(ctx->input->y, 0, y_res - 1);
     }
-    const int32_t x0 = px - n / 2, y0 = py - n / 2;
-    const size_t count = (size_t)n * n;
-    memset(work, 0, count * 4);
-    posteffects_window_copy(frame, work, x0, y0, n, true);
+    // The window around the point, black off the frame, is copied out of
+    // the frame; each pixel then takes the window pixel its table entry
+    // names, and the result goes back onto the frame. Both halves run in
+    // rows over the team: a window copied by one thread would sit in its
+    // caches, for the others to fetch.
+    const posteffects_window win = posteffects_window_at(px - n / 2, py - n / 2, n);
+    rows_for(0, n, [&](int64_t j) { posteffects_window_row_in(frame, work, win, (int32_t)j); });
     rows_for(0, n, [&](int64_t j) {
         const size_t base = (size_t)j * n;
         for (size_t i = base; i < base + (size_t)n; i++)
             out[i] = work[table[i]];
+        posteffects_window_row_out(frame, out, win, (int32_t)j);
     });
-    posteffects_window_copy(frame, out, x0, y0, n, false);
 }
 
 // ---- 3D SPHERE ----

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -133,6 +134,43 @@ TEST(posteffects_lens, the_mouse_at_a_corner_changes_only_the_quarter_inside)
             }
         }
     EXPECT_TRUE(changed);
+}
+
+// A window that reaches past two edges (left and foot, right and top):
+// what the table fetches from off the frame is black, whatever the scratch
+// frame held before, and only the window's part on the frame changes.
+TEST(posteffects_lens, samples_off_the_frame_are_black_whatever_the_scratch_held)
+{
+    stage_rig rig(64, 48, 1);
+    lens_tables tables;
+    const auto in = rig.shown();
+    auto on_frame = [](int32_t x, int32_t y) { return x >= 0 && x < 64 && y >= 0 && y < 48; };
+    for (const auto [mx, my] : {std::pair{3, 45}, std::pair{60, 2}}) {
+        rig.show(in);
+        auto *scratch = static_cast<uint32_t *>(frame_pool[pool_scratch]);
+        std::fill(scratch, scratch + 64 * 49, 0xA5A5A5A5u);
+        posteffect_set set = lens_set(1, 30, 40);
+        const auto out = run_at(rig, set, mx, my);
+        const int32_t n = posteffects_lens_side(40), x0 = mx - n / 2, y0 = my - n / 2;
+        const int32_t *table = tables.tables[0].data();
+        int black = 0;
+        std::vector<bool> in_window(64 * 48, false);
+        for (int32_t j = 0; j < n; j++)
+            for (int32_t i = 0; i < n; i++) {
+                const int32_t x = x0 + i, y = y0 + j;
+                if (!on_frame(x, y))
+                    continue;
+                const int32_t t = table[(size_t)j * n + i], tx = x0 + t % n, ty = y0 + t / n;
+                const uint32_t want = on_frame(tx, ty) ? in[(size_t)ty * 64 + tx] : 0u;
+                black += !on_frame(tx, ty);
+                in_window[(size_t)y * 64 + x] = true;
+                ASSERT_EQ(out[(size_t)y * 64 + x], want) << "mouse " << mx << "," << my << " at " << x << "," << y;
+            }
+        EXPECT_GT(black, 0) << "mouse " << mx << "," << my;
+        for (size_t i = 0; i < in_window.size(); i++)
+            if (!in_window[i])
+                ASSERT_EQ(out[i], in[i]) << "mouse " << mx << "," << my << " at " << i % 64 << "," << i / 64;
+    }
 }
 
 TEST(posteffects_lens, a_window_wider_than_the_frame_is_high_stays_in_its_buffers)

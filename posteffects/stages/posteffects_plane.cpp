@@ -108,7 +108,7 @@ bool plane_begin(source_ctx *ctx, plane_target &target, bool clear)
     target.texture = static_cast<const uint32_t *>(frame_pool[pool_scratch + ctx->slot]);
     target.slot = ctx->slot;
     if (clear)
-        memset(target.frame, 0, (size_t)x_res * y_res * 4);
+        frame_clear(target.frame);
     return true;
 }
 

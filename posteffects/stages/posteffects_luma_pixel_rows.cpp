@@ -227,7 +227,7 @@ luma_places8(__m256 m, const luma_wide_rule &k, __m256 xh, __m256 yh, __m256 wf)
 // As luma_row_avx512, count a multiple of eight.
 template <bool gather>
 __attribute__((target("avx2,fma"))) void luma_row_avx2(const uint32_t *frame, size_t w, int32_t y, uint32_t *out,
-                                                   posteffects_luma_pixel_rule rule, int32_t count)
+                                                       posteffects_luma_pixel_rule rule, int32_t count)
 {
     const uint32_t *in = frame + (size_t)y * w;
     const auto *base = reinterpret_cast<const int *>(frame);

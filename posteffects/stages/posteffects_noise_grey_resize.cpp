@@ -311,10 +311,11 @@ __attribute__((target("avx2"))) void grey_vertical_plane_avx2(const uint8_t *con
 // one register (their weights side by side), one pmaddwd for both, and
 // three rounds of pairwise adds leave pixels 0, 2, 4, 6 in the low half
 // and 1, 3, 5, 7 in the high, put in order by one permute. The 32-bit sums
-// are the same either way. Clamping to 0..255 is what packssdw and then packuswb give; a
-// byte shuffle spreads the grey over three bytes under the fourth. A frame
-// row is faded toward the new pixels while they are in registers; with no
-// `out` (the frame alone wanted) the pixels themselves are not stored.
+// are the same either way. Clamping to 0..255 is what packssdw and then
+// packuswb give; a byte shuffle spreads the grey over three bytes under
+// the fourth. A frame row is faded toward the new pixels while they are in
+// registers; with no `out` (the frame alone wanted) the pixels themselves
+// are not stored.
 __attribute__((target("avx2"))) void grey_horizontal_avx2(const int16_t *line, const grey_cache &c, uint32_t *out,
                                                          int32_t dst_w, uint32_t fourth, uint32_t *frame,
                                                          int32_t fade)

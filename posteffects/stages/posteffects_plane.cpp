@@ -4,8 +4,8 @@
 // swaps the input into the slot's work frame, where it serves as the
 // texture, and draws textured triangles into the frame.
 //
-// Threads: the thread rendering the set; KALEIDO's tiles are drawn a band
-// of rows per thread of the row loops. The rasterizer keeps its scratch
+// Threads: the thread rendering the set; KALEIDO's tiles are made a row of
+// tiles per thread and drawn a band of rows per thread of the row loops. The rasterizer keeps its scratch
 // per render slot and thread, so sets of different slots draw at the same
 // time.
 #include "posteffects/stages/posteffects_stages.h"
@@ -75,6 +75,33 @@ struct plane_target {
         gfx_textured_triangle_texels(frame, slot, &t, texture, x_res, y_res);
     }
 };
+
+// The batch made of `rows` rows of `per_row` triangles each, the rows in
+// parallel: row(k, at) writes row k's 3 * per_row vertices from `at`
+// (plane_put), so the batch holds the triangles in the order a loop over
+// the rows would make them.
+template <class Row> void plane_batch_rows(const plane_target &target, int32_t rows, int32_t per_row, Row row)
+{
+    const size_t per = 3 * (size_t)std::max(per_row, 0);
+    target.batch->resize((size_t)std::max(rows, 0) * per);
+    gfx_vertex *v = target.batch->data();
+    rows_for(0, std::max(rows, 0), [&](int64_t k) { row((int32_t)k, v + (size_t)k * per); });
+}
+
+// One triangle's vertices at `at`; returns the place after them.
+gfx_vertex *plane_put(gfx_vertex *at, const plane_point &a, const plane_point &b, const plane_point &c)
+{
+    at[0] = plane_vertex(a);
+    at[1] = plane_vertex(b);
+    at[2] = plane_vertex(c);
+    return at + 3;
+}
+
+// The steps from `from` below `to`, `step` apart.
+int32_t plane_steps(int32_t from, int32_t to, int32_t step)
+{
+    return to > from && step > 0 ? (int32_t)(((int64_t)to - from + step - 1) / step) : 0;
+}
 
 // The batch's triangles (three vertices each), in order: the tiles are
 // many and small, so every band of rows draws all of them over its own
@@ -223,28 +250,33 @@ void posteffects_kaleido_hex(const plane_target &target, int32_t a, int32_t pos_
     static const int tris[8][3] = {{0, 1, 3}, {1, 4, 3}, {1, 5, 4}, {1, 2, 5},
                                    {3, 7, 6}, {3, 4, 7}, {4, 5, 7}, {5, 8, 7}};
     const int32_t hc = (int32_t)(0.866 * g), rstep = 2 * hc, cstep = 2 * (a / 2), ae = a & ~1;
-    if (rstep <= 0 || cstep <= 0)
+    if (rstep <= 0 || cstep <= 0) {
+        target.batch->clear();
         return;
+    }
     const int32_t ny = turn.extra_steps(turn.reach_y(), rstep), nx = turn.extra_steps(turn.reach_x(), cstep);
     const int32_t f0 = (int32_t)(-2.0f * hc + D - 2.0f * hc * ((D - hc) / (2.0f * hc) + 1.0f));
     const float k = (G - g) / (float)a + 1.0f;
     const int32_t i0 = (int32_t)(-(float)ae + G - (float)a * k);
     const int32_t dy = (int32_t)((double)((float)(a / 2) * (float)-pos_y) * 0.01353125);
     const int32_t dx = pos_x * (a / 2) / 64;
-    for (int32_t f = f0 - ny * rstep; f < y_res + rstep + ny * rstep; f += rstep) {
-        const float ty = (float)(f + dy);
+    const int32_t fs = f0 - ny * rstep, is = i0 - nx * cstep;
+    const int32_t rows = plane_steps(fs, y_res + rstep + ny * rstep, rstep);
+    const int32_t cols = plane_steps(is, x_res + ae + nx * cstep, cstep);
+    plane_batch_rows(target, rows, cols * 8, [&](int32_t row, gfx_vertex *at) {
+        const float ty = (float)(fs + row * rstep + dy);
         int32_t parity = (int32_t)k - nx;
-        for (int32_t i = i0 - nx * cstep; i < x_res + ae + nx * cstep; i += cstep, parity++) {
-            const float tx = (float)(i - dx);
+        for (int32_t col = 0; col < cols; col++, parity++) {
+            const float tx = (float)(is + col * cstep - dx);
             const float sx = parity % 2 == 0 ? -1.0f : 1.0f;
             for (const auto &t : tris) {
                 plane_point p[3];
                 for (int n = 0; n < 3; n++)
                     p[n] = turn.place(sx * px[t[n]], py[t[n]], tx, ty, pu[t[n]], pv[t[n]]);
-                target.triangle(p[0], p[1], p[2]);
+                at = plane_put(at, p[0], p[1], p[2]);
             }
         }
-    }
+    });
 }
 
 void posteffects_kaleido_diamond(const plane_target &target, int32_t a, int32_t pos_x, int32_t pos_y,
@@ -261,17 +293,24 @@ void posteffects_kaleido_diamond(const plane_target &target, int32_t a, int32_t 
     const float tv[2][7] = {{0.5f - dv, 0.5f, 0.5f + dv, 0.5f, 0.5f + dv, 0.5f, 0.5f - dv},
                             {0.5f, 0.5f - dv, 0.5f, 0.5f + dv, 0.5f, 0.5f - dv, 0.5f}};
     const int32_t cstep = 2 * (a / 2), ae = a & ~1, r = ae + a / 4;
-    if (cstep <= 0 || r <= 0)
+    if (cstep <= 0 || r <= 0) {
+        target.batch->clear();
         return;
+    }
     const int32_t x0 = (int32_t)(-2.0f * a + G - (G / (float)cstep) * (float)cstep);
     const int32_t y0 = (int32_t)(-2.0f * r + D - (D / (float)r) * (float)r);
     const int32_t ox = -(pos_x * (a / 2)) / 64, oy = -(pos_y * (a / 2)) / 64;
     const int32_t ny = turn.extra_steps(turn.reach_y(), r), nx = turn.extra_steps(turn.reach_x(), cstep);
-    int32_t row_parity = (int32_t)((D - (float)y0) / (float)r) - ny;
-    for (int32_t y = y0 - ny * r; y < y_res + 2 * r + ny * r; y += r, row_parity++) {
-        const int set = row_parity % 2 != 0 ? 0 : 1;
+    const int32_t row_parity0 = (int32_t)((D - (float)y0) / (float)r) - ny;
+    const int32_t ys = y0 - ny * r, xs = x0 - nx * cstep;
+    const int32_t rows = plane_steps(ys, y_res + 2 * r + ny * r, r);
+    const int32_t cols = plane_steps(xs, x_res + cstep + nx * cstep, cstep);
+    plane_batch_rows(target, rows, cols * 6, [&](int32_t row, gfx_vertex *at) {
+        const int set = (row_parity0 + row) % 2 != 0 ? 0 : 1;
+        const int32_t y = ys + row * r;
         int32_t col_parity = (int32_t)((G - (float)x0) / (float)cstep + 1.0f) - nx;
-        for (int32_t x = x0 - nx * cstep; x < x_res + cstep + nx * cstep; x += cstep, col_parity++) {
+        for (int32_t col = 0; col < cols; col++, col_parity++) {
+            const int32_t x = xs + col * cstep;
             const float sx = col_parity % 2 == 0 ? -1.0f : 1.0f;
             const float shift = set == 0 ? g : 0.0f;
             const float tx = (float)(x + ox), ty = (float)(y + oy);
@@ -279,10 +318,10 @@ void posteffects_kaleido_diamond(const plane_target &target, int32_t a, int32_t 
                 plane_point p[3];
                 for (int n = 0; n < 3; n++)
                     p[n] = turn.place(sx * qx[t[n]] + shift, qy[t[n]], tx, ty, tu[set][t[n]], tv[set][t[n]]);
-                target.triangle(p[0], p[1], p[2]);
+                at = plane_put(at, p[0], p[1], p[2]);
             }
         }
-    }
+    });
 }
 
 } // namespace
@@ -297,13 +336,16 @@ void posteffects_stage_kaleido(source_ctx *ctx)
         return;
     const float t = (float)(set->kaleido_rot * 0.049087385203125);
     const kaleido_turn turn{std::cos(t), std::sin(t), (float)(x_res / 2), (float)(y_res / 2)};
-    // Kept by the rendering thread from frame to frame.
+    // Kept by the rendering thread from frame to frame, and sized afresh by
+    // each frame's tiling (a frame of the same tiling overwrites every
+    // vertex).
     thread_local std::vector<gfx_vertex> tiles;
-    tiles.clear();
     target.batch = &tiles;
     if (set->kaleido_type == 0)
         posteffects_kaleido_hex(target, a, set->kaleido_pos_x, set->kaleido_pos_y, turn);
     else if (set->kaleido_type == 1)
         posteffects_kaleido_diamond(target, a, set->kaleido_pos_x, set->kaleido_pos_y, turn);
+    else
+        tiles.clear();
     plane_draw_batch(target);
 }

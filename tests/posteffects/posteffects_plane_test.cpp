@@ -205,6 +205,42 @@ TEST(posteffects_kaleido, turned_tiles_cover_every_pixel_of_a_wide_frame)
                 }
 }
 
+// The tiles' bytes, pinned: each case's frame hashed, as the tiling drawn
+// a row of tiles after another left it (the rows of tiles are now made in
+// parallel, and their order and parities must come out the same). A
+// change to the tiling itself changes these.
+TEST(posteffects_kaleido, the_tiles_are_the_pinned_tiling)
+{
+    struct pin_case {
+        uint8_t type;
+        int32_t rot, size, pos_x, pos_y;
+        uint64_t hash;
+    };
+    static const pin_case cases[] = {
+        {0, 0, 32, 0, 0, 7140503950705290561ull},
+        {0, 8, 48, 20, -12, 8826305293584061849ull},
+        {0, -20, 40, -64, 30, 4656777371174990314ull},
+        {1, 0, 32, 0, 0, 6904084464102170840ull},
+        {1, 8, 48, 20, -12, 4555433790831464223ull},
+        {1, -20, 40, -64, 30, 15597042939104643864ull},
+    };
+    for (const pin_case &c : cases) {
+        stage_rig rig(160, 90, 1);
+        rig.show(places());
+        posteffect_set set = kaleido_set(c.type, c.rot);
+        set.kaleido_size = c.size;
+        set.kaleido_pos_x = c.pos_x;
+        set.kaleido_pos_y = c.pos_y;
+        const auto out = run(rig, set, posteffects_stage_kaleido);
+        uint64_t h = 1469598103934665603ull;
+        for (uint32_t p : out)
+            for (int b = 0; b < 4; b++)
+                h = (h ^ (p >> (8 * b) & 255)) * 1099511628211ull;
+        EXPECT_EQ(h, c.hash) << "type " << (int)c.type << " rot " << c.rot << " size " << c.size << " pos "
+                             << c.pos_x << "," << c.pos_y;
+    }
+}
+
 TEST(posteffects_kaleido, other_types_leave_the_swapped_in_frame)
 {
     stage_rig rig(64, 48, 1);

@@ -18,6 +18,7 @@
 #include "gfxlib/gfx_tables.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -276,17 +277,52 @@ GFX_AVX2 int32_t blend_rows_avx2(uint32_t *frame, int32_t x0, int32_t y0, int32_
     return end;
 }
 
+// As blend_rows_avx2 where the scale row is the data file's rule row j,
+// (v j + 63) / 127: v j / 127 rounded, which one rounding multiply gives
+// (vpmulhrsw by 2^15 j / 127 rounded; exact for every j 0..127 and v, as
+// HUE's rows are worked out), no table.
+GFX_AVX2 int32_t blend_rows_rule_avx2(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t j,
+                                      uint32_t add)
+{
+    const __m256i alpha = _mm256_set1_epi32((int32_t)0xFF000000u), colour = _mm256_set1_epi32(0x00FFFFFF),
+                  sum = _mm256_set1_epi32((int32_t)add), zero = _mm256_setzero_si256();
+    const __m256i c = _mm256_set1_epi16((short)std::min(32767, (j * 65536 + 127) / 254));
+    const int32_t end = x0 + (x1 - x0 + 1) / 8 * 8;
+    for (int32_t y = y0; y <= y1; y++)
+        for (int32_t x = x0; x < end; x += 8) {
+            auto *p = reinterpret_cast<__m256i *>(frame + (size_t)y * x_res + x);
+            const __m256i d = _mm256_loadu_si256(p);
+            const __m256i scaled = _mm256_packus_epi16(_mm256_mulhrs_epi16(_mm256_unpacklo_epi8(d, zero), c),
+                                                       _mm256_mulhrs_epi16(_mm256_unpackhi_epi8(d, zero), c));
+            _mm256_storeu_si256(p, _mm256_or_si256(_mm256_and_si256(d, alpha),
+                                                   _mm256_add_epi32(_mm256_and_si256(scaled, colour), sum)));
+        }
+    return end;
+}
+
 }  // namespace
 #endif
 
-void geneviz_blend_rect(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t rgb[3],
-                        int32_t k)
+namespace {
+
+// Whether row `row` of a blend table is the data file's rule row j.
+bool blend_row_is_rule(const uint8_t *row, int32_t j)
 {
-    if (!coltab || !clip_rect(x0, y0, x1, y1))
-        return;
-    k = std::clamp(k, 0, 127);
-    const uint8_t *T = coltab + k * 256, *Q = coltab + (127 - k) * 256;
-    const uint32_t add = (uint32_t)T[rgb[0]] << 16 | (uint32_t)T[rgb[1]] << 8 | T[rgb[2]];
+    static const std::vector<uint8_t> rule = [] {
+        std::vector<uint8_t> t(128 * 256);
+        for (int k = 0; k < 128; k++)
+            for (int v = 0; v < 256; v++)
+                t[(size_t)k * 256 + v] = gfx_coltab_value(k, v);
+        return t;
+    }();
+    return memcmp(row, rule.data() + (size_t)j * 256, 256) == 0;
+}
+
+// A clipped blend's rows (see geneviz_blend_rect) through the scale row Q,
+// which is the data file's rule row j when `rule` says so.
+void blend_rows(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t *Q, int32_t j,
+                bool rule, uint32_t add)
+{
     // The columns from `from` on, in every row, by the portable loop.
     int32_t from = x0;
 #if defined(__x86_64__)
@@ -296,7 +332,10 @@ void geneviz_blend_rect(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int
         return;
     }
     if (isa >= gfx_isa_avx2)
-        from = blend_rows_avx2(frame, x0, y0, x1, y1, Q, add);
+        from = rule ? blend_rows_rule_avx2(frame, x0, y0, x1, y1, j, add)
+                    : blend_rows_avx2(frame, x0, y0, x1, y1, Q, add);
+#else
+    (void)j, (void)rule;
 #endif
     for (int32_t y = y0; y <= y1; y++) {
         uint32_t *p = frame + (size_t)y * x_res;
@@ -306,6 +345,19 @@ void geneviz_blend_rect(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int
                                                Q[d & 255]));
         }
     }
+}
+
+}  // namespace
+
+void geneviz_blend_rect(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t rgb[3],
+                        int32_t k)
+{
+    if (!coltab || !clip_rect(x0, y0, x1, y1))
+        return;
+    k = std::clamp(k, 0, 127);
+    const uint8_t *T = coltab + k * 256, *Q = coltab + (127 - k) * 256;
+    const uint32_t add = (uint32_t)T[rgb[0]] << 16 | (uint32_t)T[rgb[1]] << 8 | T[rgb[2]];
+    blend_rows(frame, x0, y0, x1, y1, Q, 127 - k, blend_row_is_rule(Q, 127 - k), add);
 }
 
 // The two halves of a full-opacity pixel pair: the covered pixel takes the

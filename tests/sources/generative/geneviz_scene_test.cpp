@@ -479,27 +479,37 @@ TEST_F(geneviz_scene, a_straight_scene_with_unwritten_rings_puts_its_blocks_at_m
 // both ways), with scale rows of any bytes (sums that carry into the next
 // channel and the fourth byte included), rectangles of every width up to
 // past two steps, cut by the frame's edges.
+// A table of the data file's rule (but for one row) and a table of noise:
+// the rows of the rule are worked out without the table where the
+// processor allows, the others looked up, and every level gives the same
+// bytes.
 TEST_F(geneviz_scene, the_blend_is_the_same_on_every_instruction_set)
 {
-    std::srand(7);
-    for (uint8_t &b : blend_table)
-        b = (uint8_t)std::rand();
-    std::vector<uint32_t> start(frame.size());
-    for (uint32_t &p : start)
-        p = (uint32_t)std::rand() << 16 ^ (uint32_t)std::rand();
-    const uint8_t rgb[3] = {200, 17, 255};
-    isa_cap_guard guard;
-    std::vector<uint32_t> first;
-    for (int32_t level : isa_cap_guard::levels())
-        with_each_table_way([&](int way) {
-            guard.cap(level);
-            frame = start;
-            for (int32_t w = 1; w <= 40; w++)
-                geneviz_blend_rect(frame.data(), (w * 7) % x_res - 3, w % y_res, (w * 7) % x_res - 3 + w,
-                                   w % y_res + 2, rgb, (w * 13) % 140 - 6);
-            if (first.empty())
-                first = frame;
-            else
-                EXPECT_EQ(frame, first) << "level " << level << " way " << way;
-        });
+    for (bool rule : {false, true}) {
+        std::srand(7);
+        for (size_t i = 0; i < blend_table.size(); i++)
+            blend_table[i] = rule ? gfx_coltab_value((int)(i / 256 % 256), (int)(i % 256)) : (uint8_t)std::rand();
+        if (rule)
+            blend_table[40 * 256 + 99] ^= 1;
+        std::vector<uint32_t> start(frame.size());
+        for (uint32_t &p : start)
+            p = (uint32_t)std::rand() << 16 ^ (uint32_t)std::rand();
+        const uint8_t rgb[3] = {200, 17, 255};
+        isa_cap_guard guard;
+        std::vector<uint32_t> first;
+        for (int32_t level : isa_cap_guard::levels())
+            with_each_table_way([&](int way) {
+                guard.cap(level);
+                frame = start;
+                for (int32_t w = 1; w <= 40; w++)
+                    geneviz_blend_rect(frame.data(), (w * 7) % x_res - 3, w % y_res, (w * 7) % x_res - 3 + w,
+                                       w % y_res + 2, rgb, (w * 13) % 140 - 6);
+                // The row the rule lacks is read as it is (k = 87).
+                geneviz_blend_rect(frame.data(), 0, 0, x_res - 1, 3, rgb, 87);
+                if (first.empty())
+                    first = frame;
+                else
+                    EXPECT_EQ(frame, first) << "rule " << rule << " level " << level << " way " << way;
+            });
+    }
 }

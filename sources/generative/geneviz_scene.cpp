@@ -6,12 +6,14 @@
 // is drawn grows with the narrative stage.
 //
 // Threads: renders only, under geneviz_render_lock. The disc row bitmap
-// belongs to the calling thread.
+// belongs to the calling thread; the rectangles are drawn in bands of rows
+// over its team.
 #include "sources/generative/geneviz.h"
 
 #include "core/core_state.h"
 #include "core/crand.h"
 #include "core/engine_clock.h"
+#include "core/rows.h"
 #include "gfxlib/gfx_draw.h"
 #include "gfxlib/gfx_isa.h"
 #include "gfxlib/gfx_table_avx2.h"
@@ -53,16 +55,20 @@ scene_view view_now()
     return v;
 }
 
-// Rectangle corners in any order, clipped to the frame; false when nothing
-// is left.
+// The rows the calling thread's rectangles may touch: the whole frame,
+// or its band while the rectangles are drawn in bands (geneviz_paint_scene).
+thread_local rows_band rect_rows{0, INT32_MAX};
+
+// Rectangle corners in any order, clipped to the frame and the thread's
+// band; false when nothing is left.
 bool clip_rect(int32_t &x0, int32_t &y0, int32_t &x1, int32_t &y1)
 {
     if (x0 > x1)
         std::swap(x0, x1);
     if (y0 > y1)
         std::swap(y0, y1);
-    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
-    x1 = std::min(x1, x_res - 1), y1 = std::min(y1, y_res - 1);
+    x0 = std::max(x0, 0), y0 = std::max({y0, 0, rect_rows.first});
+    x1 = std::min(x1, x_res - 1), y1 = std::min({y1, y_res - 1, rect_rows.end - 1});
     return x0 <= x1 && y0 <= y1;
 }
 
@@ -116,9 +122,19 @@ void block_dying(geneviz_block4 &b, int32_t clock)
     b.dying = 0;
 }
 
+// A full block's blend, worked out before the blocks are drawn.
+struct block_blend {
+    int32_t x0, y0, x1, y1, k;
+};
+
 void full_blocks(uint32_t *frame, const scene_view &v, int32_t clock)
 {
-    for (int32_t j = 0; j < S.block_count; j++) {
+    // The blocks' lives move on (and the generator is drawn) one block
+    // after another here; their blends, large rectangles, are then drawn
+    // in bands of rows over the team, in the same order.
+    block_blend blends[geneviz_block_max];
+    int32_t count = 0;
+    for (int32_t j = 0; j < S.block_count && j < geneviz_block_max; j++) {
         geneviz_block4 &b = geneviz_blocks[j];
         if (b.dying) {
             block_dying(b, clock);
@@ -157,8 +173,17 @@ void full_blocks(uint32_t *frame, const scene_view &v, int32_t clock)
             X0 += d, X1 -= d;
             k = (uint8_t)((phase - P / 2) / 500 - 1) / 2;
         }
-        geneviz_blend_rect(frame, (int32_t)X0, (int32_t)Y0, (int32_t)X1, (int32_t)Y1, signal_red, k);
+        blends[count++] = {(int32_t)X0, (int32_t)Y0, (int32_t)X1, (int32_t)Y1, k};
     }
+    if (count == 0)
+        return;
+    rows_for_bands(y_res, [&](int32_t first, int32_t end) {
+        rect_rows = {first, end};
+        for (int32_t i = 0; i < count; i++)
+            geneviz_blend_rect(frame, blends[i].x0, blends[i].y0, blends[i].x1, blends[i].y1, signal_red,
+                               blends[i].k);
+        rect_rows = {0, INT32_MAX};
+    });
 }
 
 void links(uint32_t *frame, const scene_view &v)
@@ -442,7 +467,11 @@ void geneviz_shade_overlay(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, 
 {
     if (!geneviz_shade_map)
         return;
-    for (int32_t by = y0 / 16; by <= y1 / 16; by++)
+    // A block row's square lies within 31 rows of its centre 16 by + 8:
+    // the block rows wholly outside the thread's band are left out.
+    const int32_t by0 = std::max(y0 / 16, (rect_rows.first - 40) / 16);
+    const int32_t by1 = rect_rows.end == INT32_MAX ? y1 / 16 : std::min(y1 / 16, (rect_rows.end + 24) / 16);
+    for (int32_t by = by0; by <= by1; by++)
         for (int32_t bx = x0 / 16; bx < x1 / 16; bx++) {
             // Frames past 1,920 x 1,072 have more blocks than the map has
             // cells: the edge cells serve them.
@@ -475,8 +504,16 @@ void geneviz_paint_scene(uint32_t *frame)
     uint8_t colours[4][3];
     for (int t = 0; t < 4; t++)
         type_colour(t, colours[t]);
-    if (N >= 50 && S.paint_w > 1 && S.paint_h > 1 && S.rect_count > 0)
-        rectangles(frame, v, colours, clock);
+    if (N >= 50 && S.paint_w > 1 && S.paint_h > 1 && S.rect_count > 0) {
+        // Thousands of small blends, each a rectangle's: every band of
+        // rows walks them all in order over its own rows, so the frame is
+        // what one walk leaves.
+        rows_for_bands(y_res, [&](int32_t first, int32_t end) {
+            rect_rows = {first, end};
+            rectangles(frame, v, colours, clock);
+            rect_rows = {0, INT32_MAX};
+        });
+    }
     if (N >= 65 && S.paint_w >= 2 && S.paint_h >= 2 && S.block_count > 0)
         full_blocks(frame, v, clock);
     if (N >= 5 && S.paint_h >= 1)

@@ -3,6 +3,7 @@
 // the node scenes and their canvas.
 #include "geneviz_fixture.h"
 #include "support/isa_levels.h"
+#include "support/teams.h"
 
 #include "gfxlib/gfx_draw.h"
 
@@ -152,6 +153,20 @@ TEST_F(geneviz_scene, a_full_block_lives_then_cuts_the_drawing_apart)
     EXPECT_EQ(geneviz_blocks[0].dying, 1);
     paint(65, 4001 + 5000);
     EXPECT_EQ(geneviz_blocks[0].dying, 0);
+}
+
+// The halftone and the full blocks are blended in bands of rows over the
+// team: any team leaves the frame one thread leaves.
+TEST_F(geneviz_scene, any_team_paints_the_same_frame)
+{
+    geneviz_blocks[0] = {60, 60, 2, 2, 0, 0, 0};
+    S.block_count = 1;
+    S.speed = 127, S.chaos = 0;
+    for (int32_t clock : {1000, 3000}) {
+        const auto frames = frames_of_one_and_four([&] { return paint(127, clock); });
+        EXPECT_NE(std::count(frames[0].begin(), frames[0].end(), 0u), (std::ptrdiff_t)frames[0].size());
+        EXPECT_EQ(frames[0], frames[1]) << "clock " << clock;
+    }
 }
 
 TEST_F(geneviz_scene, the_halftone_stays_inside_the_shade_map_on_large_frames)

@@ -91,14 +91,7 @@ inline const uint8_t *row(int k)
 // file's rule, (v k + 63) / 127: then a blend needs no table.
 bool blit_rows_follow_rule()
 {
-    static const std::array<uint8_t, 128 * 256> rule = [] {
-        std::array<uint8_t, 128 * 256> t{};
-        for (int k = 0; k < 128; k++)
-            for (int v = 0; v < 256; v++)
-                t[k * 256 + v] = gfx_coltab_value(k, v);
-        return t;
-    }();
-    return memcmp(coltab, rule.data(), rule.size()) == 0;
+    return memcmp(coltab, gfx_coltab_rule_rows(), 128 * 256) == 0;
 }
 
 // t / 127 for t up to 255 * 127 + 63: the product's top bits.

@@ -206,6 +206,18 @@ uint8_t gfx_coltab_value(int k, int v)
     return (uint8_t)std::min(255, (v * k + 63) / 127);
 }
 
+const uint8_t *gfx_coltab_rule_rows()
+{
+    static const std::array<uint8_t, 128 * 256> rule = [] {
+        std::array<uint8_t, 128 * 256> t{};
+        for (int k = 0; k < 128; k++)
+            for (int v = 0; v < 256; v++)
+                t[(size_t)k * 256 + v] = gfx_coltab_value(k, v);
+        return t;
+    }();
+    return rule.data();
+}
+
 void gfx_init_bilinear()
 {
     gfx_bilinear = bilinear_build();

@@ -9,6 +9,7 @@
 
 #include "gfxlib/gfx_picture.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -32,6 +33,22 @@ extern uint8_t *coltab;
 // tools/ writes and which stands in for rows a short file leaves out:
 // min(255, (v * k + 63) / 127).
 uint8_t gfx_coltab_value(int k, int v);
+
+// Rows 0..127 of that rule, 256 bytes each (built on first use), against
+// which a table's rows are checked before a kernel works a row out instead
+// of reading it.
+const uint8_t *gfx_coltab_rule_rows();
+
+// The factor c with which one rounding multiply of the high halves
+// (vpmulhrsw: (v c + 2^14) >> 15) gives rule row k's byte for v, k 0..127:
+// c = 2^15 k / 127 rounded. Row k is v k / 127 rounded to the nearest,
+// which lies at least 0.5 / 127 from a half, and v c / 2^15 is within
+// 255 * 0.5 / 2^15 of v k / 127, less than that margin, so it rounds the
+// same way; for k = 127, c = 2^15 - 1 is within 255 / 2^15 of v itself.
+inline int16_t gfx_coltab_rule_factor(int k)
+{
+    return (int16_t)std::min(32767, (k * 65536 + 127) / 254);
+}
 
 // [fy][fx] = top-left, top-right, bottom-left, bottom-right weights of the
 // 2 x 2 neighbourhood for the top four bits of the fractions. Valid from

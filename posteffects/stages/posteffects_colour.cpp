@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 static posteffect_set *posteffects_set_of(source_ctx *ctx)
 {
@@ -358,10 +359,8 @@ void hue_rows(const posteffect_row_job &job, const uint32_t *, uint32_t *frame, 
 // file of other rows is turned through the rows themselves).
 bool hue_rows_follow_rule(const uint8_t *a, const uint8_t *b, int32_t k)
 {
-    for (int32_t v = 0; v < 256; v++)
-        if (a[v] != gfx_coltab_value(127 - k, v) || b[v] != gfx_coltab_value(k, v))
-            return false;
-    return true;
+    const uint8_t *rule = gfx_coltab_rule_rows();
+    return memcmp(a, rule + (size_t)(127 - k) * 256, 256) == 0 && memcmp(b, rule + (size_t)k * 256, 256) == 0;
 }
 
 // The turn by `level` as a row job; false without coltab or for a level

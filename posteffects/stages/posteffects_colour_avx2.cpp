@@ -10,8 +10,8 @@
 
 #if defined(__x86_64__)
 #include "gfxlib/gfx_table_avx2.h"
+#include "gfxlib/gfx_tables.h"
 
-#include <algorithm>
 #include <immintrin.h>
 
 #define AVX2_TARGET __attribute__((target("avx2")))
@@ -179,14 +179,11 @@ AVX2_TARGET __m256i avx2_hue_pick(int32_t b, int32_t g, int32_t r)
 // numerators sum to 127 v + 126 and their remainders to 126. So one
 // product a byte gives both rows: out = (x - T[k][x]) + T[k][y], x and y
 // the bytes the third pairs (as hue_a_byte and hue_b_byte in
-// posteffects_colour.cpp). T[k][v] is v k / 127 rounded to the nearest,
-// which lies at least 0.5 / 127 from a half; v c / 2^15 rounded (one
-// vpmulhrsw) with c = 2^15 k / 127 rounded is within 255 * 0.5 / 2^15 of
-// it, less than that margin, so it rounds the same way. For k = 127, c =
-// 2^15 - 1 is within 255 / 2^15 of v itself.
+// posteffects_colour.cpp). T[k][v] is one rounding multiply of v
+// (gfx_coltab_rule_factor, which says why it is exact).
 template <int third> AVX2_TARGET void avx2_hue_rule(uint32_t *px, size_t n, int32_t k)
 {
-    const __m256i c = _mm256_set1_epi16((short)std::min(32767, (k * 65536 + 127) / 254));
+    const __m256i c = _mm256_set1_epi16(gfx_coltab_rule_factor(k));
     const __m256i zero = _mm256_setzero_si256();
     const __m256i fourth = _mm256_set1_epi32((int)0xFF000000u);
     const __m256i pick_x = third == 1 ? avx2_hue_pick(2, 0, 1) : avx2_hue_pick(1, 2, 0);

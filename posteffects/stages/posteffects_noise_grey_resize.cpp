@@ -555,15 +555,13 @@ bool grey_scale(RowOf row_of, size_t step, int32_t src_w, int32_t src_h, uint32_
 #if defined(__x86_64__)
     const auto horizontal = gfx_isa_pick(grey_horizontal, grey_horizontal_avx2,
                                          c.blocks_fit ? grey_horizontal_avx512 : grey_horizontal_avx2);
-    const bool in_registers = horizontal != grey_horizontal;
 #else
     const auto horizontal = grey_horizontal;
-    const bool in_registers = false;
 #endif
     uint8_t *dst_base = reinterpret_cast<uint8_t *>(dst);
     uint8_t *frame_base = reinterpret_cast<uint8_t *>(frame);
     const bool fading = frame && fade >= 0;
-    const bool rowless = fading && in_registers;
+    const bool rowless = fading && horizontal != grey_horizontal;
     rows_for(0, dst_h, [&](int64_t y) {
         const size_t thread = (size_t)rows_thread_num();
         int16_t *line = &c.lines[line_len * thread];

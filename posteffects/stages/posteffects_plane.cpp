@@ -5,9 +5,9 @@
 // texture, and draws textured triangles into the frame.
 //
 // Threads: the thread rendering the set; KALEIDO's tiles are made a row of
-// tiles per thread and drawn a band of rows per thread of the row loops. The rasterizer keeps its scratch
-// per render slot and thread, so sets of different slots draw at the same
-// time.
+// tiles per thread and drawn a band of rows per thread of the row loops.
+// The rasterizer keeps its scratch per render slot and thread, so sets of
+// different slots draw at the same time.
 #include "posteffects/stages/posteffects_stages.h"
 
 #include "core/core_state.h"
@@ -57,17 +57,14 @@ struct plane_target {
     uint32_t *frame;
     const uint32_t *texture;
     int slot;
-    // Where the triangles go to be drawn together (plane_draw_batch), or
-    // null to draw each at once.
+    // KALEIDO's many small triangles, made by plane_batch_rows and drawn
+    // together by plane_draw_batch.
     std::vector<gfx_vertex> *batch = nullptr;
 
+    // One triangle, drawn at once.
     void triangle(const plane_point &a, const plane_point &b, const plane_point &c) const
     {
         gfx_vertex v[3] = {plane_vertex(a), plane_vertex(b), plane_vertex(c)};
-        if (batch) {
-            batch->insert(batch->end(), v, v + 3);
-            return;
-        }
         gfx_triangle t{};
         t.v[0] = &v[0];
         t.v[1] = &v[1];

@@ -56,8 +56,21 @@ scene_view view_now()
 }
 
 // The rows the calling thread's rectangles may touch: the whole frame,
-// or its band while the rectangles are drawn in bands (geneviz_paint_scene).
+// or its band while the rectangles are drawn in bands (rects_in_bands).
 thread_local rows_band rect_rows{0, INT32_MAX};
+
+// draw() once for every band of rows over the team, each time with the
+// calling thread's rectangles clipped to its band: the rectangles are
+// blended in order within every band, so the frame is what one walk
+// leaves.
+template <class Draw> void rects_in_bands(Draw draw)
+{
+    rows_for_bands(y_res, [&](int32_t first, int32_t end) {
+        rect_rows = {first, end};
+        draw();
+        rect_rows = {0, INT32_MAX};
+    });
+}
 
 // Rectangle corners in any order, clipped to the frame and the thread's
 // band; false when nothing is left.
@@ -177,12 +190,10 @@ void full_blocks(uint32_t *frame, const scene_view &v, int32_t clock)
     }
     if (count == 0)
         return;
-    rows_for_bands(y_res, [&](int32_t first, int32_t end) {
-        rect_rows = {first, end};
+    rects_in_bands([&] {
         for (int32_t i = 0; i < count; i++)
             geneviz_blend_rect(frame, blends[i].x0, blends[i].y0, blends[i].x1, blends[i].y1, signal_red,
                                blends[i].k);
-        rect_rows = {0, INT32_MAX};
     });
 }
 
@@ -302,16 +313,14 @@ GFX_AVX2 int32_t blend_rows_avx2(uint32_t *frame, int32_t x0, int32_t y0, int32_
     return end;
 }
 
-// As blend_rows_avx2 where the scale row is the data file's rule row j,
-// (v j + 63) / 127: v j / 127 rounded, which one rounding multiply gives
-// (vpmulhrsw by 2^15 j / 127 rounded; exact for every j 0..127 and v, as
-// HUE's rows are worked out), no table.
+// As blend_rows_avx2 where the scale row is the data file's rule row j:
+// each byte is one rounding multiply (gfx_coltab_rule_factor), no table.
 GFX_AVX2 int32_t blend_rows_rule_avx2(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t j,
                                       uint32_t add)
 {
     const __m256i alpha = _mm256_set1_epi32((int32_t)0xFF000000u), colour = _mm256_set1_epi32(0x00FFFFFF),
                   sum = _mm256_set1_epi32((int32_t)add), zero = _mm256_setzero_si256();
-    const __m256i c = _mm256_set1_epi16((short)std::min(32767, (j * 65536 + 127) / 254));
+    const __m256i c = _mm256_set1_epi16(gfx_coltab_rule_factor(j));
     const int32_t end = x0 + (x1 - x0 + 1) / 8 * 8;
     for (int32_t y = y0; y <= y1; y++)
         for (int32_t x = x0; x < end; x += 8) {
@@ -329,19 +338,6 @@ GFX_AVX2 int32_t blend_rows_rule_avx2(uint32_t *frame, int32_t x0, int32_t y0, i
 #endif
 
 namespace {
-
-// Whether row `row` of a blend table is the data file's rule row j.
-bool blend_row_is_rule(const uint8_t *row, int32_t j)
-{
-    static const std::vector<uint8_t> rule = [] {
-        std::vector<uint8_t> t(128 * 256);
-        for (int k = 0; k < 128; k++)
-            for (int v = 0; v < 256; v++)
-                t[(size_t)k * 256 + v] = gfx_coltab_value(k, v);
-        return t;
-    }();
-    return memcmp(row, rule.data() + (size_t)j * 256, 256) == 0;
-}
 
 // A clipped blend's rows (see geneviz_blend_rect) through the scale row Q,
 // which is the data file's rule row j when `rule` says so.
@@ -382,7 +378,8 @@ void geneviz_blend_rect(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int
     k = std::clamp(k, 0, 127);
     const uint8_t *T = coltab + k * 256, *Q = coltab + (127 - k) * 256;
     const uint32_t add = (uint32_t)T[rgb[0]] << 16 | (uint32_t)T[rgb[1]] << 8 | T[rgb[2]];
-    blend_rows(frame, x0, y0, x1, y1, Q, 127 - k, blend_row_is_rule(Q, 127 - k), add);
+    const bool rule = memcmp(Q, gfx_coltab_rule_rows() + (size_t)(127 - k) * 256, 256) == 0;
+    blend_rows(frame, x0, y0, x1, y1, Q, 127 - k, rule, add);
 }
 
 // The two halves of a full-opacity pixel pair: the covered pixel takes the
@@ -504,16 +501,8 @@ void geneviz_paint_scene(uint32_t *frame)
     uint8_t colours[4][3];
     for (int t = 0; t < 4; t++)
         type_colour(t, colours[t]);
-    if (N >= 50 && S.paint_w > 1 && S.paint_h > 1 && S.rect_count > 0) {
-        // Thousands of small blends, each a rectangle's: every band of
-        // rows walks them all in order over its own rows, so the frame is
-        // what one walk leaves.
-        rows_for_bands(y_res, [&](int32_t first, int32_t end) {
-            rect_rows = {first, end};
-            rectangles(frame, v, colours, clock);
-            rect_rows = {0, INT32_MAX};
-        });
-    }
+    if (N >= 50 && S.paint_w > 1 && S.paint_h > 1 && S.rect_count > 0)
+        rects_in_bands([&] { rectangles(frame, v, colours, clock); });
     if (N >= 65 && S.paint_w >= 2 && S.paint_h >= 2 && S.block_count > 0)
         full_blocks(frame, v, clock);
     if (N >= 5 && S.paint_h >= 1)

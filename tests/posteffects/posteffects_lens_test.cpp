@@ -145,7 +145,7 @@ TEST(posteffects_lens, samples_off_the_frame_are_black_whatever_the_scratch_held
     lens_tables tables;
     const auto in = rig.shown();
     auto on_frame = [](int32_t x, int32_t y) { return x >= 0 && x < 64 && y >= 0 && y < 48; };
-    for (const auto [mx, my] : {std::pair{3, 45}, std::pair{60, 2}}) {
+    for (const auto &[mx, my] : {std::pair{3, 45}, std::pair{60, 2}}) {
         rig.show(in);
         auto *scratch = static_cast<uint32_t *>(frame_pool[pool_scratch]);
         std::fill(scratch, scratch + 64 * 49, 0xA5A5A5A5u);
@@ -167,9 +167,11 @@ TEST(posteffects_lens, samples_off_the_frame_are_black_whatever_the_scratch_held
                 ASSERT_EQ(out[(size_t)y * 64 + x], want) << "mouse " << mx << "," << my << " at " << x << "," << y;
             }
         EXPECT_GT(black, 0) << "mouse " << mx << "," << my;
-        for (size_t i = 0; i < in_window.size(); i++)
-            if (!in_window[i])
+        for (size_t i = 0; i < in_window.size(); i++) {
+            if (!in_window[i]) {
                 ASSERT_EQ(out[i], in[i]) << "mouse " << mx << "," << my << " at " << i % 64 << "," << i / 64;
+            }
+        }
     }
 }
 

@@ -11,9 +11,10 @@
 //                                 heavy scenes a second at least), each
 //                                 cell the median of ROUNDS runs (3)
 //   show_bench --soak SECONDS     the show over and over (tools/soak.sh)
-//   show_bench --run MODE TURNS WARM [heavy|all [SECONDS]]
+//   show_bench --run MODE TURNS WARM [heavy|all|ROW [SECONDS]]
 //                                 one run in this process (the two heavy
-//                                 scenes alone with "heavy"), seconds per
+//                                 scenes alone with "heavy", one row alone
+//                                 by its name, as for a profiler), seconds per
 //                                 row and of them presenting, the turns
 //                                 timed, the start-up and, after "# ", the
 //                                 present and the music feed's line; with
@@ -229,6 +230,7 @@ struct driver_state {
     double least_seconds = 0;     // a heavy row times on past `turns` until this long has passed...
     int most_turns = 0;           // ... up to this many turns
     bool heavy_only = false;      // the heavy scenes alone
+    std::string only;             // that row alone (a preset's or scene's name), when set
     int phase_turn = -1;          // turns played in the current segment; -1 before its jump
     steady::time_point started;
     steady::time_point launched;  // main's start
@@ -489,14 +491,21 @@ void segments_from_timeline()
             driver.segments.push_back({time, name, nullptr});
         last = time;
     }
+    auto keep = [](const std::string &name) { return driver.only.empty() || driver.only == name; };
     // The heavy scenes play on after the show's last preset, 250 turns
     // of show time apart (room for 200 timed turns after the untimed ones).
-    driver.segments.push_back({last + 10000, "heavy", heavy_scene, -1, nullptr, nullptr, nullptr, true});
-    driver.segments.push_back({last + 20000, "heavy-mixed", heavy_mixed_scene, -1, music_feed_start,
-                               music_feed_turn, music_feed_finish, true});
-    if (!driver.heavy_only)
+    if (keep("heavy"))
+        driver.segments.push_back({last + 10000, "heavy", heavy_scene, -1, nullptr, nullptr, nullptr, true});
+    if (keep("heavy-mixed"))
+        driver.segments.push_back({last + 20000, "heavy-mixed", heavy_mixed_scene, -1, music_feed_start,
+                                   music_feed_turn, music_feed_finish, true});
+    if (!driver.heavy_only && keep("geneviz+ms-dos"))
         driver.segments.push_back({last + 30000, "geneviz+ms-dos", generative_scene, generative_warm,
                                    geneviz_controllers_record, geneviz_notes, geneviz_report});
+    // One row alone: the clock still jumps to its time, so a preset plays
+    // over what the show's start left on the channels, not what the
+    // presets before it did.
+    std::erase_if(driver.segments, [&](const segment &s) { return !keep(s.name); });
 }
 
 void bench_hook()
@@ -671,9 +680,11 @@ std::vector<std::string> bench_lines(int mode)
 }
 
 // Child: one run of every segment, one line per segment on stdout.
-int run_child(int mode, int turns, int warm, bool heavy_only, double least_seconds)
+int run_child(int mode, int turns, int warm, const std::string &rows, double least_seconds)
 {
-    driver.heavy_only = heavy_only;
+    driver.heavy_only = rows == "heavy";
+    if (rows != "heavy" && rows != "all")
+        driver.only = rows;
     driver.turns = turns;
     driver.warm = warm;
     driver.least_seconds = least_seconds;
@@ -1063,7 +1074,7 @@ int main(int argc, char **argv)
     // The children inherit the variable and hold themselves to it too.
     bench_isa_cap_from_env();
     if (argc >= 5 && strcmp(argv[1], "--run") == 0)
-        return run_child(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), argc >= 6 && strcmp(argv[5], "heavy") == 0,
+        return run_child(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), argc >= 6 ? argv[5] : "all",
                          argc >= 7 ? atof(argv[6]) : 0);
     if (argc >= 2 && strcmp(argv[1], "--soak") == 0)
         return run_soak(argc >= 3 ? atoi(argv[2]) : 3600);

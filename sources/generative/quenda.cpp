@@ -245,17 +245,6 @@ void place_mesh(int view)
     quenda_mesh_project(quenda_mesh);
 }
 
-// The border of the trail: first and last rows, first and last pixel of
-// every row.
-void clear_border(uint32_t *t)
-{
-    const size_t w = (size_t)x_res, h = (size_t)y_res;
-    std::memset(t, 0, w * 4);
-    std::memset(t + (h - 1) * w, 0, w * 4);
-    for (size_t y = 0; y < h; y++)
-        t[y * w] = t[y * w + w - 1] = 0;
-}
-
 // Step 11: the light-luma blur writes into the slot's scratch frame and
 // exchanges it with the frame it read. The slot lends the effect's own
 // frame for the call and gets its buffer back at once.
@@ -310,17 +299,12 @@ void quenda_paint(source_ctx *ctx)
     clear(o);
     if (quenda_mesh)
         pass(o, view, quenda_face_shaded);                          // 7
-    quenda_add_scaled(t, o, 125);                                   // 8
-    clear_border(t);
-    frame_copy(o, t);                                               // 9
-    quenda_add_scaled(o, k, 127);
-    quenda_add_scaled(o, k, 127);
+    quenda_trail_step(t, o, k);                                     // 8, 9
     std::swap(o, k), std::swap(o, p);                               // 10
     const double lift = 0.5 + 0.5 * std::sin((double)quenda_state.phase_c);
     blur(o, p, view, (uint8_t)(int32_t)(32.0 + 64.0 * lift));       // 11
     std::swap(o, k);                                                // 12
-    quenda_add_scaled(o, k, 127);
-    quenda_add_scaled(o, p, 127);
+    quenda_add_scaled_twice(o, k, p, 127);
     const int32_t gain = 256 - std::abs((int32_t)(256.0f * std::sin(quenda_state.phase_c)));
     quenda_wobble(k, p, o, gain);                                   // 13
     std::swap(o, k);                                                // 14

@@ -78,9 +78,10 @@ void quenda_face_shaded(uint32_t *frame, int view, gfx_triangle *tri);
 // in (level 0 up by 0xFF00 / count a row), mode 2 out (from 0xFF00 down),
 // each byte (byte x (level >> 8)) >> 8. Rows are x_res pixels.
 void quenda_smear_rows(uint32_t *dst, const uint32_t *src_row, int32_t count, int32_t mode);
-// One byte of every pixel (4-byte stride, x_res pixels) of a row, moved
-// by `shift`: negative shifts wrap by x_res once, the vacated pixels 0.
-void quenda_shift_channel(const uint8_t *src, uint8_t *dst, int32_t shift);
+// The colour bytes of a row of x_res pixels, moved by `shift`: negative
+// shifts wrap by x_res once, the vacated pixels' colour bytes 0; dst's
+// fourth bytes stay.
+void quenda_shift_row(const uint32_t *src, uint32_t *dst, int32_t shift);
 // The mesh's listed vertices into view space (mesh matrix x inverse
 // camera) and its listed normals by the inverse camera's rotation.
 void quenda_mesh_transform(mk3d_mesh *mesh, const gfx_matrix *camera);
@@ -90,6 +91,13 @@ void quenda_mesh_project(mk3d_mesh *mesh);
 // d = min(255, a + ((d x 127) >> 7)) or with >> 7 and 125: the trail and
 // the composite blends, per byte over x_res x y_res pixels.
 void quenda_add_scaled(uint32_t *d, const uint32_t *a, uint32_t mul);
+// quenda_add_scaled(d, a, mul) and then (d, b, mul), a row at a time.
+void quenda_add_scaled_twice(uint32_t *d, const uint32_t *a, const uint32_t *b, uint32_t mul);
+// The paint's trail, a row at a time: the trail t = o added over t scaled by
+// 125, its border (first and last rows, first and last pixel of every
+// row) cleared; then o = the trail, and k added over o scaled by 127
+// twice.
+void quenda_trail_step(uint32_t *t, uint32_t *o, const uint32_t *k);
 // The credit lines over the frame (pen from (10, 10 + 15 i) per line).
 void quenda_draw_credits(uint32_t *frame);
 // The overlay picture added at (58, 7), clipped to the frame.

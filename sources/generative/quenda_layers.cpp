@@ -14,6 +14,7 @@
 #include "sources/generative/gfx_circle_aa.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -30,14 +31,17 @@ void quenda_smear_rows(uint32_t *dst, const uint32_t *src_row, int32_t count, in
             return;
         }
         const int32_t level = mode == 1 ? (int32_t)r * step : 0xFF00 - (int32_t)r * step;
-        const uint32_t k = (uint32_t)(level >> 8);
-        auto *d = reinterpret_cast<uint8_t *>(row);
-        for (int32_t b = 0; b < bytes; b++)
-            d[b] = (uint8_t)((src[b] * k) >> 8);
+        gfx_isa_run(
+            [](uint8_t *d, const uint8_t *s, uint32_t k, int32_t n) {
+#pragma omp simd
+                for (int32_t b = 0; b < n; b++)
+                    d[b] = (uint8_t)((s[b] * k) >> 8);
+            },
+            reinterpret_cast<uint8_t *>(row), src, (uint32_t)(level >> 8), bytes);
     });
 }
 
-void quenda_shift_channel(const uint8_t *src, uint8_t *dst, int32_t shift)
+void quenda_shift_row(const uint32_t *src, uint32_t *dst, int32_t shift)
 {
     const int32_t w = x_res;
     if (!src || !dst || w <= 0)
@@ -49,34 +53,108 @@ void quenda_shift_channel(const uint8_t *src, uint8_t *dst, int32_t shift)
     // Shifts beyond one frame width either way are held to it.
     shift = std::clamp(shift, 0, w);
     const int32_t keep = w - shift;
-    if (keep > shift) {
-        for (int32_t x = 0; x < keep; x++)
-            dst[4 * x] = src[4 * (x + shift)];
-        for (int32_t x = keep; x < w; x++)
-            dst[4 * x] = 0;
-    } else {
-        for (int32_t x = 0; x < keep; x++)
-            dst[4 * x] = 0;
-        for (int32_t x = keep; x < w; x++)
-            dst[4 * x] = src[4 * (x - keep)];
+    // The pixels taken from src from column `to` on, `from` columns on in
+    // src; the rest of the row's colour bytes 0.
+    const int32_t to = keep > shift ? 0 : keep, from = keep > shift ? shift : -keep;
+    const int32_t end = keep > shift ? keep : w;
+    gfx_isa_run(
+        [](const uint32_t *s, uint32_t *d, int32_t w, int32_t to, int32_t end, int32_t from) {
+#pragma omp simd
+            for (int32_t x = 0; x < to; x++)
+                d[x] &= 0xFF000000u;
+#pragma omp simd
+            for (int32_t x = to; x < end; x++)
+                d[x] = (d[x] & 0xFF000000u) | (s[x + from] & 0x00FFFFFFu);
+#pragma omp simd
+            for (int32_t x = end; x < w; x++)
+                d[x] &= 0xFF000000u;
+        },
+        src, dst, w, to, end, from);
+}
+
+namespace {
+
+// d = min(255, a + ((d x mul) >> 7)) over n bytes, mul below 256.
+void add_scaled_portable(uint8_t *d, const uint8_t *a, uint32_t mul, size_t n)
+{
+    for (size_t b = 0; b < n; b++) {
+        const uint32_t v = a[b] + ((d[b] * mul) >> 7);
+        d[b] = (uint8_t)(v > 255 ? 255 : v);
     }
 }
 
+#if defined(__x86_64__)
+// 32 bytes a step: each byte put in the high half of a 16-bit lane (the
+// even bytes shifted up, the odd ones masked in place), so the high half
+// of its product with 2 mul is (d x mul) >> 7, which fits a byte; the
+// saturating byte add then gives the minimum with 255.
+__attribute__((target("avx2"))) void add_scaled_avx2(uint8_t *d, const uint8_t *a, uint32_t mul, size_t n)
+{
+    const __m256i twice = _mm256_set1_epi16((short)(2 * mul)), high = _mm256_set1_epi16((short)0xFF00);
+    size_t b = 0;
+    for (; b + 32 <= n; b += 32) {
+        auto *at = reinterpret_cast<__m256i *>(d + b);
+        const __m256i v = _mm256_loadu_si256(at);
+        const __m256i even = _mm256_mulhi_epu16(_mm256_slli_epi16(v, 8), twice);
+        const __m256i odd = _mm256_mulhi_epu16(_mm256_and_si256(v, high), twice);
+        const __m256i scaled = _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
+        _mm256_storeu_si256(at, _mm256_adds_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(a + b)), scaled));
+    }
+    add_scaled_portable(d + b, a + b, mul, n - b);
+}
+#endif
+
+void add_scaled_bytes(uint8_t *d, const uint8_t *a, uint32_t mul, size_t n)
+{
+#if defined(__x86_64__)
+    if (gfx_isa() >= gfx_isa_avx2) {
+        add_scaled_avx2(d, a, mul, n);
+        return;
+    }
+#endif
+    add_scaled_portable(d, a, mul, n);
+}
+
+uint8_t *row_bytes_of(uint32_t *f, int64_t y)
+{
+    return reinterpret_cast<uint8_t *>(f + (size_t)y * (size_t)x_res);
+}
+
+const uint8_t *row_bytes_of(const uint32_t *f, int64_t y)
+{
+    return reinterpret_cast<const uint8_t *>(f + (size_t)y * (size_t)x_res);
+}
+
+}  // namespace
+
 void quenda_add_scaled(uint32_t *d, const uint32_t *a, uint32_t mul)
 {
-    const size_t row_bytes = (size_t)x_res * 4;
+    const size_t bytes = (size_t)x_res * 4;
+    rows_for(0, y_res, [=](int64_t y) { add_scaled_bytes(row_bytes_of(d, y), row_bytes_of(a, y), mul, bytes); });
+}
+
+void quenda_add_scaled_twice(uint32_t *d, const uint32_t *a, const uint32_t *b, uint32_t mul)
+{
+    const size_t bytes = (size_t)x_res * 4;
     rows_for(0, y_res, [=](int64_t y) {
-        uint8_t *dd = reinterpret_cast<uint8_t *>(d) + (size_t)y * row_bytes;
-        const uint8_t *aa = reinterpret_cast<const uint8_t *>(a) + (size_t)y * row_bytes;
-        gfx_isa_run(
-            [mul](uint8_t *dd, const uint8_t *aa, size_t n) {
-#pragma omp simd
-                for (size_t b = 0; b < n; b++) {
-                    const uint32_t v = aa[b] + ((dd[b] * mul) >> 7);
-                    dd[b] = (uint8_t)(v > 255 ? 255 : v);
-                }
-            },
-            dd, aa, row_bytes);
+        add_scaled_bytes(row_bytes_of(d, y), row_bytes_of(a, y), mul, bytes);
+        add_scaled_bytes(row_bytes_of(d, y), row_bytes_of(b, y), mul, bytes);
+    });
+}
+
+void quenda_trail_step(uint32_t *t, uint32_t *o, const uint32_t *k)
+{
+    const int64_t w = x_res, h = y_res;
+    const size_t bytes = (size_t)w * 4;
+    rows_for(0, h, [=](int64_t y) {
+        uint32_t *const tr = t + (size_t)y * (size_t)w;
+        add_scaled_bytes(row_bytes_of(t, y), row_bytes_of(o, y), 125, bytes);
+        if (y == 0 || y == h - 1)
+            std::memset(tr, 0, bytes);
+        tr[0] = tr[w - 1] = 0;
+        std::memcpy(row_bytes_of(o, y), tr, bytes);
+        add_scaled_bytes(row_bytes_of(o, y), row_bytes_of(k, y), 127, bytes);
+        add_scaled_bytes(row_bytes_of(o, y), row_bytes_of(k, y), 127, bytes);
     });
 }
 
@@ -94,12 +172,7 @@ void quenda_wobble(uint32_t *dst, const uint32_t *src, const uint32_t *probe, in
         s = (s - lum + 24) / 2;
         shifts[(size_t)y] = (gain * s) >> 10;
     }
-    rows_for(0, h, [=](int64_t y) {
-        const auto *in = reinterpret_cast<const uint8_t *>(src + (size_t)y * w);
-        auto *out = reinterpret_cast<uint8_t *>(dst + (size_t)y * w);
-        for (int c = 0; c < 3; c++)
-            quenda_shift_channel(in + c, out + c, shifts[(size_t)y]);
-    });
+    rows_for(0, h, [=](int64_t y) { quenda_shift_row(src + (size_t)y * w, dst + (size_t)y * w, shifts[(size_t)y]); });
 }
 
 // ---- the credit lines --------------------------------------------------------
@@ -205,6 +278,125 @@ void quenda_add_overlay(uint32_t *frame)
     });
 }
 
+namespace {
+
+using zoom_weights = std::array<std::array<uint8_t, 4>, 16>;
+
+// Output pixels from .. w - 1 of a zoom row: source pixel sx >> 16 of the
+// rows `top` and `low` and the one right of it, weighted by the row's
+// weights for the top four bits of sx's fraction; the fourth byte stays.
+void zoom_pixels(const uint8_t *top, const uint8_t *low, const zoom_weights &weights, uint8_t *out, int64_t from,
+                 int64_t w, int64_t dx)
+{
+    for (int64_t i = from, sx = from * dx; i < w; i++, sx += dx) {
+        const auto &k = weights[(size_t)(sx >> 12 & 15)];
+        const size_t at = (size_t)(sx >> 16) * 4;
+        for (int c = 0; c < 3; c++)
+            out[4 * i + c] = (uint8_t)((k[0] * top[at + c] + k[1] * top[at + 4 + c] + k[2] * low[at + c] +
+                                        k[3] * low[at + 4 + c]) >> 8);
+    }
+}
+
+#if defined(__x86_64__)
+// Eight output pixels a step, while they take their pixels from eight
+// source pixels in a row (the zoom enlarges about three times at 1920
+// wide; near 640 wide some runs need nine and go one by one): one load of
+// each source row and a permute of 32-bit lanes give each pixel's four
+// neighbours. The weights are looked up by byte shuffles from the row's
+// sixteen, each in its channel's 16-bit lane; the four products of a byte
+// and its weight sum to at most 255 x 255 (the weights of a cell sum to
+// 255 at most), so the sum fits the lane and >> 8 gives the pixel loop's
+// byte. Returns the pixels done (a multiple of eight).
+__attribute__((target("avx2"))) int64_t zoom_pixels_avx2(const uint8_t *top, const uint8_t *low,
+                                                        const zoom_weights &weights, uint8_t *out, int64_t w,
+                                                        int64_t dx)
+{
+    alignas(16) uint8_t by_weight[4][16];
+    for (int f = 0; f < 16; f++)
+        for (int n = 0; n < 4; n++)
+            by_weight[n][f] = weights[(size_t)f][(size_t)n];
+    __m256i k[4];
+    for (int n = 0; n < 4; n++)
+        k[n] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(by_weight[n])));
+    // A pixel's fraction (the low byte of its 32-bit lane) into the four
+    // 16-bit lanes of its bytes, as the byte unpacks lay them: pixels 0
+    // and 1 of each 128-bit half (low) and 2 and 3 (high).
+    constexpr char z = -128;
+    const __m256i spread_low = _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 4, z, 4, z, 4, z, 4, z, 0, z, 0, z, 0, z, 0,
+                                                z, 4, z, 4, z, 4, z, 4, z);
+    const __m256i spread_high = _mm256_setr_epi8(8, z, 8, z, 8, z, 8, z, 12, z, 12, z, 12, z, 12, z, 8, z, 8, z, 8,
+                                                 z, 8, z, 12, z, 12, z, 12, z, 12, z);
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), one = _mm256_set1_epi32(1);
+    const __m256i fifteen = _mm256_set1_epi32(15), fourth = _mm256_set1_epi32((int)0xFF000000u);
+    const __m256i zero = _mm256_setzero_si256(), high_zero = _mm256_set1_epi16((short)0x8000);
+    int64_t i = 0;
+    for (; i + 8 <= w; i += 8) {
+        const int64_t base = i * dx >> 16;
+        if (((i + 7) * dx >> 16) - base + 1 > 7) {
+            zoom_pixels(top, low, weights, out, i, i + 8, dx);
+            continue;
+        }
+        // sx below 2^31: x_res x dx is below 639 x 2^16.
+        const __m256i sx = _mm256_add_epi32(_mm256_set1_epi32((int32_t)(i * dx)),
+                                            _mm256_mullo_epi32(lane, _mm256_set1_epi32((int32_t)dx)));
+        const __m256i near = _mm256_sub_epi32(_mm256_srli_epi32(sx, 16), _mm256_set1_epi32((int32_t)base));
+        const __m256i right = _mm256_add_epi32(near, one);
+        // Only the source pixels the run uses are read (the low row may be
+        // the frame's last).
+        const __m256i needed = _mm256_cmpgt_epi32(_mm256_permutevar8x32_epi32(right, _mm256_set1_epi32(7)),
+                                                  _mm256_sub_epi32(lane, one));
+        const __m256i t = _mm256_maskload_epi32(reinterpret_cast<const int *>(top + 4 * base), needed);
+        const __m256i l = _mm256_maskload_epi32(reinterpret_cast<const int *>(low + 4 * base), needed);
+        const __m256i px[4] = {_mm256_permutevar8x32_epi32(t, near), _mm256_permutevar8x32_epi32(t, right),
+                               _mm256_permutevar8x32_epi32(l, near), _mm256_permutevar8x32_epi32(l, right)};
+        const __m256i f = _mm256_and_si256(_mm256_srli_epi32(sx, 12), fifteen);
+        // The high byte of each 16-bit lane's index is 0x80, so the lookups
+        // leave it zero.
+        const __m256i f_low = _mm256_or_si256(_mm256_shuffle_epi8(f, spread_low), high_zero);
+        const __m256i f_high = _mm256_or_si256(_mm256_shuffle_epi8(f, spread_high), high_zero);
+        __m256i sum_low = zero, sum_high = zero;
+        for (int n = 0; n < 4; n++) {
+            sum_low = _mm256_add_epi16(sum_low, _mm256_mullo_epi16(_mm256_unpacklo_epi8(px[n], zero),
+                                                                   _mm256_shuffle_epi8(k[n], f_low)));
+            sum_high = _mm256_add_epi16(sum_high, _mm256_mullo_epi16(_mm256_unpackhi_epi8(px[n], zero),
+                                                                     _mm256_shuffle_epi8(k[n], f_high)));
+        }
+        const __m256i bytes = _mm256_packus_epi16(_mm256_srli_epi16(sum_low, 8), _mm256_srli_epi16(sum_high, 8));
+        auto *o = reinterpret_cast<__m256i *>(out + 4 * i);
+        _mm256_storeu_si256(o, _mm256_blendv_epi8(bytes, _mm256_loadu_si256(o), fourth));
+    }
+    return i;
+}
+#endif
+
+inline bool lit(uint32_t p)
+{
+    return (p & 255) + (p >> 8 & 255) + (p >> 16 & 255) > 15;
+}
+
+// Pixels b .. e - 1 (indices into the whole frame, w wide): black where a
+// neighbour of z (left, right, above, below) is lit; with `over`, z's own
+// lit pixel over that.
+template <bool outline, bool over>
+void outline_span(uint32_t *o, const uint32_t *z, int64_t w, int64_t b, int64_t e)
+{
+    gfx_isa_run(
+        [](uint32_t *o, const uint32_t *z, int64_t w, int64_t b, int64_t e) {
+#pragma omp simd
+            for (int64_t i = b; i < e; i++) {
+                uint32_t v = o[i];
+                if constexpr (outline)
+                    v = lit(z[i - 1]) | lit(z[i + 1]) | lit(z[i - w]) | lit(z[i + w]) ? 0 : v;
+                if constexpr (over)
+                    v = lit(z[i]) ? z[i] : v;
+                o[i] = v;
+            }
+        },
+        o, z, w, b, e);
+}
+
+}  // namespace
+
 void quenda_zoom(uint32_t *dst, const uint32_t *src)
 {
     const int32_t w = x_res;
@@ -213,26 +405,16 @@ void quenda_zoom(uint32_t *dst, const uint32_t *src)
         const int64_t sy = j * dy;
         const uint8_t *top = reinterpret_cast<const uint8_t *>(src + (size_t)(sy >> 16) * w);
         const uint8_t *low = top + (size_t)w * 4;
-        const auto &weights = gfx_bilinear[(size_t)(sy >> 12 & 15)];
+        const zoom_weights &weights = gfx_bilinear[(size_t)(sy >> 12 & 15)];
         auto *out = reinterpret_cast<uint8_t *>(dst + (size_t)j * w);
-        for (int64_t i = 0, sx = 0; i < w; i++, sx += dx) {
-            const auto &k = weights[(size_t)(sx >> 12 & 15)];
-            const size_t at = (size_t)(sx >> 16) * 4;
-            for (int c = 0; c < 3; c++)
-                out[4 * i + c] = (uint8_t)((k[0] * top[at + c] + k[1] * top[at + 4 + c] + k[2] * low[at + c] +
-                                            k[3] * low[at + 4 + c]) >> 8);
-        }
+        int64_t done = 0;
+#if defined(__x86_64__)
+        if (gfx_isa() >= gfx_isa_avx2)
+            done = zoom_pixels_avx2(top, low, weights, out, w, dx);
+#endif
+        zoom_pixels(top, low, weights, out, done, w, dx);
     });
 }
-
-namespace {
-
-inline bool lit(uint32_t p)
-{
-    return (p & 255) + (p >> 8 & 255) + (p >> 16 & 255) > 15;
-}
-
-}  // namespace
 
 void quenda_outline(uint32_t *o, const uint32_t *z)
 {
@@ -241,12 +423,13 @@ void quenda_outline(uint32_t *o, const uint32_t *z)
     // Per pixel the outline comes first, then the zoomed layer's own lit
     // pixel over it; both read only the zoomed layer.
     rows_for(0, h, [=](int64_t y) {
-        for (int64_t i = std::max(first, y * w), end = std::min(last + 1, (y + 1) * w); i < end; i++)
-            if (lit(z[i - 1]) || lit(z[i + 1]) || lit(z[i - w]) || lit(z[i + w]))
-                o[i] = 0;
-        if (y < banded)
-            for (int64_t i = y * w; i < (y + 1) * w; i++)
-                if (lit(z[i]))
-                    o[i] = z[i];
+        const int64_t row = y * w, b = std::clamp(first, row, row + w), e = std::clamp(last + 1, b, row + w);
+        if (y >= banded) {
+            outline_span<true, false>(o, z, w, b, e);
+            return;
+        }
+        outline_span<false, true>(o, z, w, row, b);
+        outline_span<true, true>(o, z, w, b, e);
+        outline_span<false, true>(o, z, w, e, row + w);
     });
 }

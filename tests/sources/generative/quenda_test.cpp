@@ -105,26 +105,27 @@ TEST_F(quenda_test, tick_from_reset)
     EXPECT_EQ(std::count(quenda_trail, quenda_trail + 640 * 360, 0u), 640 * 360);
 }
 
-// Rows of six pixels, one byte each at a 4-byte stride.
-TEST_F(quenda_test, shift_channel_by_hand)
+// Rows of six pixels: the colour bytes move, the fourth bytes of the
+// destination stay.
+TEST_F(quenda_test, shift_row_by_hand)
 {
     size.set(6, 4);
-    const std::vector<uint8_t> src = {10, 1, 1, 1, 20, 1, 1, 1, 30, 1, 1, 1, 40, 1, 1, 1, 50, 1, 1, 1, 60, 1, 1, 1};
+    const std::vector<uint32_t> src = {0x01030A10u, 0x01061420u, 0x01091E30u, 0x010C2840u, 0x010F3250u, 0x01123C60u};
     const struct {
         int32_t shift;
-        std::vector<int> want;
+        std::vector<int> want;  // the source pixel each one takes, -1 for none
     } cases[] = {
-        {0, {10, 20, 30, 40, 50, 60}},  {2, {30, 40, 50, 60, 0, 0}}, {-2, {0, 0, 10, 20, 30, 40}},
-        {3, {0, 0, 0, 10, 20, 30}},     {6, {10, 20, 30, 40, 50, 60}}, {-1, {0, 10, 20, 30, 40, 50}},
-        {1, {20, 30, 40, 50, 60, 0}},
+        {0, {0, 1, 2, 3, 4, 5}},    {2, {2, 3, 4, 5, -1, -1}},  {-2, {-1, -1, 0, 1, 2, 3}},
+        {3, {-1, -1, -1, 0, 1, 2}}, {6, {0, 1, 2, 3, 4, 5}},    {-1, {-1, 0, 1, 2, 3, 4}},
+        {1, {1, 2, 3, 4, 5, -1}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.shift);
-        std::vector<uint8_t> dst(24, 99);
-        quenda_shift_channel(src.data(), dst.data(), c.shift);
+        std::vector<uint32_t> dst(6, 0x99777777u);
+        quenda_shift_row(src.data(), dst.data(), c.shift);
         for (int x = 0; x < 6; x++) {
-            EXPECT_EQ((int)byte_row(dst, x, 0), c.want[(size_t)x]) << x;
-            EXPECT_EQ((int)byte_row(dst, x, 1), 99);    // the other bytes are not touched
+            const int from = c.want[(size_t)x];
+            EXPECT_EQ(dst[(size_t)x], 0x99000000u | (from < 0 ? 0u : src[(size_t)from] & 0xFFFFFFu)) << x;
         }
     }
 }
@@ -297,4 +298,113 @@ TEST_F(quenda_test, a_frame_grown_after_the_buffers_were_made)
     size.set(640, 360);
     quenda_reset();
     EXPECT_EQ(std::count(quenda_trail, quenda_trail + 640 * 360, 0u), 640 * 360);
+}
+
+// The paint's bytes, pinned: a few turns at two sizes (640 wide, where a
+// run of eight output pixels of the zoom spans eight source pixels, and
+// 1280, where it spans four), hashed at every instruction set, as the
+// passes made one after another over whole frames left them. The passes
+// now go a row at a time and the zoom and outline run in vector lanes;
+// their bytes must come out the same. A change to the effect's look
+// changes these.
+TEST_F(quenda_test, the_paint_is_the_pinned_paint)
+{
+    mk3d_one_model model(mk3d_test_mesh({{-8, -8, 0, 0, 0}, {8, -8, 0, 1, 0}, {0, 8, 2, 0.5f, 1}, {0, 0, -6, 0.5f, 0.5f}},
+                                        {{0, 1, 2}, {0, 2, 3}, {1, 3, 2}, {0, 3, 1}}));
+    const struct {
+        int32_t w, h;
+        uint64_t hash;
+    } cases[] = {{640, 360, 18363488221378931668ull}, {1280, 720, 2173325998484228671ull}};
+    isa_cap_guard guard;
+    for (const auto &c : cases)
+        for (int32_t isa : isa_cap_guard::levels()) {
+            guard.cap(isa);
+            size.set(c.w, c.h);
+            slot_frame.assign((size_t)c.w * (size_t)(c.h + 1), 0xCAFEF00Du);
+            frame_pool[pool_scratch] = slot_frame.data();
+            quenda_init();
+            quenda_mesh = &model.mesh();
+            std::vector<uint32_t> out;
+            quenda_reset();
+            for (int turn = 0; turn < 3; turn++) {
+                ticks(13, 2);
+                paint(out);
+            }
+            uint64_t h = 1469598103934665603ull;
+            for (uint32_t p : out)
+                for (int b = 0; b < 4; b++)
+                    h = (h ^ (p >> (8 * b) & 255)) * 1099511628211ull;
+            EXPECT_EQ(h, c.hash) << c.w << "x" << c.h << " isa " << isa;
+            quenda_mesh = nullptr;
+        }
+    size.set(640, 360);
+    slot_frame.assign((size_t)640 * 361, 0xCAFEF00Du);
+    frame_pool[pool_scratch] = slot_frame.data();
+    quenda_init();
+}
+
+// The zoom at every instruction set against the portable loop, on a frame
+// of scattered bytes, at widths where runs of eight output pixels take
+// eight or nine source pixels (640) and fewer (1280, 1920), and at a
+// width no multiple of eight; the fourth bytes of the output stay.
+TEST_F(quenda_test, zoom_is_the_same_at_every_instruction_set)
+{
+    isa_cap_guard guard;
+    for (auto [w, h] : {std::pair{640, 360}, {1283, 722}, {1920, 1080}}) {
+        size.set(w, h);
+        std::vector<uint32_t> src((size_t)w * h), want((size_t)w * h);
+        uint32_t seed = 99;
+        for (uint32_t &p : src)
+            p = seed = seed * 1103515245u + 12345u;
+        for (int32_t isa : isa_cap_guard::levels()) {
+            guard.cap(isa);
+            std::vector<uint32_t> out((size_t)w * h, 0xA5000000u);
+            quenda_zoom(out.data(), src.data());
+            if (isa == gfx_isa_portable) {
+                want = out;
+                continue;
+            }
+            for (size_t i = 0; i < out.size(); i++)
+                ASSERT_EQ(out[i], want[i]) << w << "x" << h << " isa " << isa << " at " << i % w << "," << i / w;
+        }
+    }
+}
+
+// The outline by its rule, at every instruction set: over the pixels
+// w + 1 .. (h - 1) w - 2 of the frame taken as one run (so a row's first
+// pixel looks back to the last one of the row above), black where a
+// neighbour of z left, right, above or below is lit (its colour bytes sum
+// above 15); then z's own lit pixels over o in the first 4 x (h / 4) rows.
+// Scattered frames, half the pixels lit, a height that leaves three rows
+// below the last band.
+TEST_F(quenda_test, outline_by_its_rule_at_every_instruction_set)
+{
+    const int64_t w = 641, h = 363;
+    size.set((int32_t)w, (int32_t)h);
+    std::vector<uint32_t> z((size_t)(w * h)), o0((size_t)(w * h));
+    uint32_t seed = 5;
+    for (size_t i = 0; i < z.size(); i++) {
+        seed = seed * 1103515245u + 12345u;
+        z[i] = seed >> 16 & 1 ? seed & 0xFF070707u : seed;
+        o0[i] = seed * 2654435761u;
+    }
+    auto lit = [&](int64_t i) {
+        const uint32_t p = z[(size_t)i];
+        return (p & 255) + (p >> 8 & 255) + (p >> 16 & 255) > 15;
+    };
+    std::vector<uint32_t> want = o0;
+    for (int64_t i = w + 1; i <= (h - 1) * w - 2; i++)
+        if (lit(i - 1) || lit(i + 1) || lit(i - w) || lit(i + w))
+            want[(size_t)i] = 0;
+    for (int64_t i = 0; i < 4 * (h / 4) * w; i++)
+        if (lit(i))
+            want[(size_t)i] = z[(size_t)i];
+    isa_cap_guard guard;
+    for (int32_t isa : isa_cap_guard::levels()) {
+        guard.cap(isa);
+        std::vector<uint32_t> o = o0;
+        quenda_outline(o.data(), z.data());
+        for (size_t i = 0; i < o.size(); i++)
+            ASSERT_EQ(o[i], want[i]) << "isa " << isa << " at " << i % w << "," << i / w;
+    }
 }

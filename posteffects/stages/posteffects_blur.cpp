@@ -19,6 +19,7 @@
 #include "posteffects/posteffects_rows.h"
 #include "posteffects/stages/posteffects_blur_rows.h"
 #include "posteffects/stages/posteffects_columns_wide.h"
+#include "posteffects/stages/posteffects_luma_blur_rows.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -246,24 +247,9 @@ uint32_t eighths_rgb(const uint32_t *f, int32_t i, int32_t j, int32_t r, int c)
 // LUMA BLUR types 0 and 1: one distance per pixel from S = b + g + r.
 void luma_blur_luma(const uint32_t *in, uint32_t *out, int32_t level, bool light)
 {
-    int32_t dist[766];
-    for (int32_t s = 0; s < 766; s++)
-        dist[s] = light ? level * (767 - s) / 767 : level * s / 767;
     const int32_t w = x_res, h = y_res;
-    posteffects_for_rows([=, &dist](int32_t i, size_t begin, size_t) {
-        for (int32_t j = 0; j < w; j++) {
-            const uint32_t p = in[begin + j];
-            const int32_t r = dist[(p & 255) + (p >> 8 & 255) + (p >> 16 & 255)];
-            const int32_t l = j - r < 0 ? j : j - r, rt = j + r >= w ? j : j + r;
-            const int32_t u = i - r < 0 ? i : i - r, dn = i + r >= h ? i : i + r;
-            const uint32_t *s[8] = {in + (size_t)i * w + l,  in + (size_t)i * w + rt, in + (size_t)u * w + l,
-                                    in + (size_t)u * w + j,  in + (size_t)u * w + rt, in + (size_t)dn * w + l,
-                                    in + (size_t)dn * w + rt, in + (size_t)dn * w + j};
-            uint32_t sum = 0;
-            for (const uint32_t *q : s)
-                sum += (*q >> 3) & 0x001F1F1Fu;
-            out[begin + j] = (out[begin + j] & 0xFF000000u) | sum;
-        }
+    posteffects_for_rows([=](int32_t i, size_t begin, size_t) {
+        posteffects_luma_blur_row(in, w, h, i, out + begin, {level, light});
     });
 }
 

@@ -1,4 +1,5 @@
 #include "posteffects/stages/posteffects_stages.h"
+#include "posteffects/stages/posteffects_luma_blur_rows.h"
 
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_blur.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <random>
@@ -330,6 +332,56 @@ TEST(posteffects_blur, light_luma_blurs_dark_pixels_by_their_distance)
     // A white frame pixel's neighbours (distance of 248 * 3 = 744: 7 * 23 /
     // 767 = 0) keep 248.
     EXPECT_EQ(at(rig.shown(), 3, 3) & 0xFFFFFF, 0xF8F8F8u);
+}
+
+// LUMA BLUR's rows for one distance a pixel, by the rule at every
+// instruction set: scattered pixels (so neighbours' distances differ
+// widely), both types, levels up to past the frame's sides (every fallback
+// to the pixel's own row or column), widths with and without a part short
+// of a vector step; the fourth bytes of the output stay. The last frame
+// holds every sum of the colour bytes once in a row, in scattered order,
+// and goes through every level: each distance the integer division gives.
+TEST(posteffects_blur, luma_rows_by_the_rule_at_every_instruction_set)
+{
+    std::vector<int32_t> some_levels = {1, 9, 40, 255}, every_level;
+    for (int32_t level = 1; level < 256; level++)
+        every_level.push_back(level);
+    for (auto [w, h] : {std::pair{61, 37}, std::pair{64, 9}, std::pair{7, 40}, std::pair{766, 3}}) {
+        std::vector<uint32_t> in((size_t)w * h);
+        uint32_t seed = 41u * (uint32_t)w;
+        for (uint32_t &p : in)
+            p = seed = seed * 1103515245u + 12345u;
+        if (w == 766)
+            for (int32_t j = 0; j < w; j++) {
+                const uint32_t s = (uint32_t)(j * 337 % 766), b = std::min(s, 255u), g = std::min(s - b, 255u);
+                in[(size_t)j] = (s - b - g) << 16 | g << 8 | b;
+            }
+        for (bool light : {true, false})
+            for (int32_t level : w == 766 ? every_level : some_levels) {
+                std::vector<uint32_t> want((size_t)w * h);
+                auto px = [&](int32_t y, int32_t x) { return in[(size_t)y * w + x] >> 3 & 0x1F1F1Fu; };
+                for (int32_t i = 0; i < h; i++)
+                    for (int32_t j = 0; j < w; j++) {
+                        const uint32_t p = in[(size_t)i * w + j];
+                        const int32_t s = (int32_t)((p & 255) + (p >> 8 & 255) + (p >> 16 & 255));
+                        const int32_t r = level * (light ? 767 - s : s) / 767;
+                        const int32_t l = j - r < 0 ? j : j - r, rt = j + r >= w ? j : j + r;
+                        const int32_t u = i - r < 0 ? i : i - r, dn = i + r >= h ? i : i + r;
+                        want[(size_t)i * w + j] = 0x5A000000u | (px(i, l) + px(i, rt) + px(u, l) + px(u, j) +
+                                                                 px(u, rt) + px(dn, l) + px(dn, rt) + px(dn, j));
+                    }
+                isa_cap_guard guard;
+                for (int32_t isa : isa_cap_guard::levels()) {
+                    guard.cap(isa);
+                    std::vector<uint32_t> out((size_t)w * h, 0x5A123456u);
+                    for (int32_t i = 0; i < h; i++)
+                        posteffects_luma_blur_row(in.data(), w, h, i, out.data() + (size_t)i * w, {level, light});
+                    for (size_t k = 0; k < out.size(); k++)
+                        ASSERT_EQ(out[k], want[k]) << w << "x" << h << " light " << light << " level " << level
+                                                   << " isa " << isa << " at " << k % w << "," << k / w;
+                }
+            }
+    }
 }
 
 } // namespace

@@ -100,6 +100,8 @@ const bench_stage_case stage_cases[] = {
      [](posteffect_set &s) { s.countour_step = 64, s.countour_type = 1; }},
     {"countour rgb 64 added", posteffects_stage_countour,
      [](posteffect_set &s) { s.countour_step = 64, s.countour_type = 4; }},
+    {"luma_blur dark_rgb 32", posteffects_stage_luma_blur,
+     [](posteffect_set &s) { s.luma_blur_size = 32, s.luma_blur_type = 3; }},
 };
 
 void bm_stage(benchmark::State &state)

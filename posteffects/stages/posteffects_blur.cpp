@@ -230,20 +230,6 @@ void posteffects_blur_columns(void **frame, int32_t d, int32_t slot)
 
 namespace {
 
-// The sum of eight eighths of byte `c` at distance r around (i, j) with the
-// samples of the per-colour types: left, right, up, up-left twice, up-right,
-// down, down-right; samples off the frame fall back to the pixel's own row
-// or column.
-uint32_t eighths_rgb(const uint32_t *f, int32_t i, int32_t j, int32_t r, int c)
-{
-    const int32_t w = x_res, h = y_res;
-    const int32_t l = j - r < 0 ? j : j - r, rt = j + r >= w ? j : j + r;
-    const int32_t u = i - r < 0 ? i : i - r, dn = i + r >= h ? i : i + r;
-    const int sh = 8 * c;
-    auto e = [&](int32_t y, int32_t x) { return (f[(size_t)y * w + x] >> sh & 255) >> 3; };
-    return e(i, l) + e(i, rt) + e(u, j) + 2 * e(u, l) + e(u, rt) + e(dn, j) + e(dn, rt);
-}
-
 // LUMA BLUR types 0 and 1: one distance per pixel from S = b + g + r.
 void luma_blur_luma(const uint32_t *in, uint32_t *out, int32_t level, bool light)
 {
@@ -256,18 +242,9 @@ void luma_blur_luma(const uint32_t *in, uint32_t *out, int32_t level, bool light
 // LUMA BLUR types 2 and 3: one distance per colour byte.
 void luma_blur_rgb(const uint32_t *in, uint32_t *out, int32_t level, bool light)
 {
-    int32_t dist[256];
-    for (int32_t v = 0; v < 256; v++)
-        dist[v] = light ? level * (255 - v) / 255 : level * v / 255;
-    const int32_t w = x_res;
-    posteffects_for_rows([=, &dist](int32_t i, size_t begin, size_t) {
-        for (int32_t j = 0; j < w; j++) {
-            const uint32_t p = in[begin + j];
-            uint32_t o = out[begin + j] & 0xFF000000u;
-            for (int c = 0; c < 3; c++)
-                o |= eighths_rgb(in, i, j, dist[p >> (8 * c) & 255], c) << (8 * c);
-            out[begin + j] = o;
-        }
+    const int32_t w = x_res, h = y_res;
+    posteffects_for_rows([=](int32_t i, size_t begin, size_t) {
+        posteffects_luma_blur_rgb_row(in, w, h, i, out + begin, {level, light});
     });
 }
 
@@ -575,23 +552,9 @@ void posteffects_stage_emboss_blur(source_ctx *ctx)
     const int32_t w = x_res, h = y_res;
     if (l <= 0 || !work || w < 3 || h < 3)
         return;
-    int32_t table[511];
-    for (int32_t e = -255; e <= 255; e++)
-        table[e + 255] = e >= 0 ? l * e / 255 : l * (-e - 1) / 255;
     const auto *in = static_cast<const uint32_t *>(*ctx->frame);
-    rows_for(1, h - 1, [&](int64_t i) {
-        for (int32_t j = 1; j < w - 1; j++) {
-            const size_t at = (size_t)i * w + j;
-            uint32_t o = work[at] & 0xFF000000u;
-            for (int c = 0; c < 3; c++) {
-                const int sh = 8 * c;
-                auto byte = [&](size_t p) { return (int32_t)(in[p] >> sh & 255); };
-                const int32_t r = (table[byte(at - 1) - byte(at + 1) + 255] >> 1) +
-                                  (table[byte(at - w) - byte(at + w) + 255] >> 1);
-                o |= eighths_rgb(in, (int32_t)i, j, r, c) << sh;
-            }
-            work[at] = o;
-        }
+    rows_for(1, h - 1, [=](int64_t i) {
+        posteffects_emboss_blur_row(in, w, h, (int32_t)i, work + (size_t)i * w, l);
     });
     posteffects_swap_work(ctx);
 }

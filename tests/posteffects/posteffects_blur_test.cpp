@@ -384,4 +384,68 @@ TEST(posteffects_blur, luma_rows_by_the_rule_at_every_instruction_set)
     }
 }
 
+// The types by colour byte and EMBOSS BLUR, by their rules at every
+// instruction set, as above: scattered frames at a few levels, and a row
+// holding every byte value in every colour, in scattered order, at every
+// level. EMBOSS BLUR writes columns and rows 1 .. side - 2 only.
+TEST(posteffects_blur, colour_byte_rows_by_the_rule_at_every_instruction_set)
+{
+    std::vector<int32_t> some_levels = {1, 9, 40, 255}, every_level;
+    for (int32_t level = 1; level < 256; level++)
+        every_level.push_back(level);
+    for (auto [w, h] : {std::pair{61, 37}, std::pair{66, 9}, std::pair{7, 40}, std::pair{258, 3}}) {
+        std::vector<uint32_t> in((size_t)w * h);
+        uint32_t seed = 43u * (uint32_t)w;
+        for (uint32_t &p : in)
+            p = seed = seed * 1103515245u + 12345u;
+        if (w == 258)
+            for (int32_t i = 0; i < h; i++)
+                for (int32_t j = 0; j < w; j++) {
+                    const uint32_t v = (uint32_t)((j + 85 * i) * 77 % 256);
+                    in[(size_t)i * w + j] = (v * 7 + 3) % 256 << 16 | (v * 5 + 1) % 256 << 8 | v;
+                }
+        auto byte = [&](int32_t y, int32_t x, int c) { return (int32_t)(in[(size_t)y * w + x] >> (8 * c) & 255); };
+        auto sum = [&](int32_t i, int32_t j, int32_t r, int c) {
+            const int32_t l = j - r < 0 ? j : j - r, rt = j + r >= w ? j : j + r;
+            const int32_t u = i - r < 0 ? i : i - r, dn = i + r >= h ? i : i + r;
+            auto e = [&](int32_t y, int32_t x) { return (uint32_t)(byte(y, x, c) >> 3); };
+            return e(i, l) + e(i, rt) + e(u, j) + 2 * e(u, l) + e(u, rt) + e(dn, j) + e(dn, rt);
+        };
+        for (int kind = 0; kind < 3; kind++)  // light_rgb, dark_rgb, emboss
+            for (int32_t level : w == 258 ? every_level : some_levels) {
+                std::vector<uint32_t> want((size_t)w * h, 0x5A123456u);
+                for (int32_t i = kind == 2 ? 1 : 0; i < (kind == 2 ? h - 1 : h); i++)
+                    for (int32_t j = kind == 2 ? 1 : 0; j < (kind == 2 ? w - 1 : w); j++) {
+                        uint32_t o = 0x5A000000u;
+                        for (int c = 0; c < 3; c++) {
+                            const int32_t v = byte(i, j, c);
+                            auto d = [&](int32_t e) { return (e >= 0 ? level * e : level * (-e - 1)) / 255; };
+                            const int32_t r =
+                                kind == 0   ? level * (255 - v) / 255
+                                : kind == 1 ? level * v / 255
+                                            : (d(byte(i, j - 1, c) - byte(i, j + 1, c)) >> 1) +
+                                                  (d(byte(i - 1, j, c) - byte(i + 1, j, c)) >> 1);
+                            o |= sum(i, j, r, c) << (8 * c);
+                        }
+                        want[(size_t)i * w + j] = o;
+                    }
+                isa_cap_guard guard;
+                for (int32_t isa : isa_cap_guard::levels()) {
+                    guard.cap(isa);
+                    std::vector<uint32_t> out((size_t)w * h, 0x5A123456u);
+                    for (int32_t i = kind == 2 ? 1 : 0; i < (kind == 2 ? h - 1 : h); i++) {
+                        uint32_t *row = out.data() + (size_t)i * w;
+                        if (kind == 2)
+                            posteffects_emboss_blur_row(in.data(), w, h, i, row, level);
+                        else
+                            posteffects_luma_blur_rgb_row(in.data(), w, h, i, row, {level, kind == 0});
+                    }
+                    for (size_t k = 0; k < out.size(); k++)
+                        ASSERT_EQ(out[k], want[k]) << w << "x" << h << " kind " << kind << " level " << level
+                                                   << " isa " << isa << " at " << k % w << "," << k / w;
+                }
+            }
+    }
+}
+
 } // namespace

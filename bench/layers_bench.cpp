@@ -106,13 +106,13 @@ void bm_copy(benchmark::State &state)
     omp_set_num_threads(team);
 }
 
-void blend_mode(benchmark::State &state, int32_t mode)
+void blend_mode(benchmark::State &state, int32_t mode, int32_t level = 128)
 {
     layers_workload &w = layers_workload::get();
     layer_blend_threads = (int32_t)state.range(0);
     void *first = w.first.data(), *second = w.second.data();
     for (auto _ : state) {
-        layer_blend(mode, 128, &first, &second);
+        layer_blend(mode, level, &first, &second);
         benchmark::DoNotOptimize(first);
     }
 }
@@ -121,6 +121,8 @@ void bm_cross(benchmark::State &state) { blend_mode(state, layer_blend_cross); }
 void bm_add(benchmark::State &state) { blend_mode(state, layer_blend_add); }
 void bm_dif(benchmark::State &state) { blend_mode(state, layer_blend_dif); }
 void bm_lumakey(benchmark::State &state) { blend_mode(state, layer_blend_lumakey); }
+// The displacement alone (below the middle level nothing is crossed back).
+void bm_offset(benchmark::State &state) { blend_mode(state, layer_blend_offset, 127); }
 
 void bm_rotozoom(benchmark::State &state)
 {
@@ -147,6 +149,7 @@ BENCHMARK(bm_cross)->Arg(1)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMi
 BENCHMARK(bm_add)->Arg(1)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_dif)->Arg(1)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_lumakey)->Arg(1)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_offset)->Arg(1)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
 // rotozoom also on every processor, for its all-thread row against rotate.
 BENCHMARK(bm_rotozoom)->Arg(1)->Arg(4)->Apply(bench_teams_all)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_alfapic_layer)->Arg(1)->Unit(benchmark::kMillisecond);

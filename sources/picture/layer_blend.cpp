@@ -11,6 +11,7 @@
 
 #include "core/core_state.h"
 #include "core/rows.h"
+#include "gfxlib/gfx_isa.h"
 #include "gfxlib/gfx_tables.h"
 #include "mixer/faders/fader_lanes.h"
 #include "mixer/faders/fader_ramps.h"
@@ -138,6 +139,53 @@ static void blend_lumashade(uint32_t *f, const uint32_t *p, int32_t level)
     });
 }
 
+// Pixels x0 .. x1 - 1 of row m of P (row y): each becomes the F pixel its
+// own colours point at, right by ((b + g) k) >> 9 and down by ((g + r) k)
+// >> 9, held to the last column and row.
+static void offset_pixels(uint32_t *m, const uint32_t *f, int32_t y, uint32_t k, int32_t x0, int32_t x1)
+{
+    const int32_t last_x = x_res - 1, last_y = y_res - 1;
+    for (int32_t x = x0; x < x1; x++) {
+        const uint32_t px = m[x], g = px >> 8 & 255;
+        const int32_t dx = (int32_t)((((px & 255) + g) * k) >> 9), dy = (int32_t)(((g + (px >> 16 & 255)) * k) >> 9);
+        m[x] = f[(size_t)std::min(y + dy, last_y) * (size_t)x_res + (size_t)std::min(x + dx, last_x)];
+    }
+}
+
+#if defined(__x86_64__)
+// As offset_pixels from column 0, eight pixels a step (count a multiple of
+// eight): the places worked out in vector lanes (the sums times k stay
+// below 2^16, so a 16-bit multiply of the lanes' low halves gives them)
+// and stored a stretch at a time, the pixels then fetched one by one.
+__attribute__((target("avx2"))) static void offset_pixels_avx2(uint32_t *m, const uint32_t *f, int32_t y, uint32_t k,
+                                                               int32_t count)
+{
+    constexpr int32_t stretch = 256;
+    const __m256i byte = _mm256_set1_epi32(255), kv = _mm256_set1_epi32((int)k);
+    const __m256i last_x = _mm256_set1_epi32(x_res - 1), last_y = _mm256_set1_epi32(y_res - 1);
+    const __m256i wv = _mm256_set1_epi32(x_res), yv = _mm256_set1_epi32(y), eight = _mm256_set1_epi32(8);
+    __m256i xv = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    alignas(32) int32_t at[stretch];
+    for (int32_t x0 = 0; x0 < count; x0 += stretch) {
+        const int32_t n = std::min(stretch, count - x0);
+        for (int32_t i = 0; i < n; i += 8, xv = _mm256_add_epi32(xv, eight)) {
+            const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(m + x0 + i));
+            const __m256i g = _mm256_and_si256(_mm256_srli_epi32(px, 8), byte);
+            const __m256i dx =
+                _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_add_epi32(_mm256_and_si256(px, byte), g), kv), 9);
+            const __m256i dy = _mm256_srli_epi32(
+                _mm256_mullo_epi16(_mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(px, 16), byte), g), kv), 9);
+            const __m256i row = _mm256_min_epi32(_mm256_add_epi32(yv, dy), last_y);
+            const __m256i column = _mm256_min_epi32(_mm256_add_epi32(xv, dx), last_x);
+            _mm256_store_si256(reinterpret_cast<__m256i *>(at + i),
+                               _mm256_add_epi32(_mm256_mullo_epi32(row, wv), column));
+        }
+        for (int32_t i = 0; i < n; i++)
+            m[x0 + i] = f[at[i]];
+    }
+}
+#endif
+
 // P at (x, y) becomes the F pixel that P's own colours point at, right and
 // down, held to the last column and row; then, above the middle level, P
 // is crossed back toward F; the frames change roles.
@@ -146,14 +194,17 @@ static void blend_offset(void **first, void **second, int32_t level)
     auto *f = static_cast<uint32_t *>(*first);
     auto *p = static_cast<uint32_t *>(*second);
     const uint32_t k = (uint32_t)(level < 128 ? level : 255 - level);
-    const int32_t last_x = x_res - 1, last_y = y_res - 1;
     blend_rows([&](int32_t y) {
         uint32_t *m = row_of(p, y);
-        for (int32_t x = 0; x < x_res; x++) {
-            const uint32_t px = m[x], g = px >> 8 & 255;
-            const int32_t dx = (int32_t)((((px & 255) + g) * k) >> 9), dy = (int32_t)(((g + (px >> 16 & 255)) * k) >> 9);
-            m[x] = row_of(f, std::min(y + dy, last_y))[std::min(x + dx, last_x)];
+        int32_t done = 0;
+#if defined(__x86_64__)
+        // The places are 32-bit.
+        if (gfx_isa() >= gfx_isa_avx2 && (int64_t)x_res * y_res < ((int64_t)1 << 31)) {
+            done = x_res / 8 * 8;
+            offset_pixels_avx2(m, f, y, k, done);
         }
+#endif
+        offset_pixels(m, f, y, k, done, x_res);
     });
     if (level >= 128) {
         const uint16_t w = (uint16_t)(2 * level - 256);

@@ -6,6 +6,7 @@
 
 #include "sources/picture/layer_blend.h"
 #include "support/frame_size.h"
+#include "support/isa_levels.h"
 #include "support/thread_ids.h"
 
 #include <gtest/gtest.h>
@@ -182,23 +183,29 @@ TEST_F(layer_blend_test, offset_displaces_right_and_down_within_the_frame)
 
 TEST_F(layer_blend_test, every_mode_matches_the_per_pixel_formulas)
 {
-    for (auto [w, h] : {std::pair{7, 6}, std::pair{16, 10}}) {
-        frame_size_guard size(w, h);
-        const size_t n = (size_t)w * h;
-        for (int mode = 0; mode < 10; mode++)
-            for (int level : {1, 2, 63, 126, 127, 128, 129, 200, 253, 254}) {
-                auto f = random_pixels(n, (uint32_t)(mode * 1000 + level));
-                auto p = random_pixels(n, (uint32_t)(mode * 1000 + level + 7));
-                // Dark and bright keys too, so the cut and key modes see both sides.
-                for (size_t i = 0; i < n; i += 3)
-                    p[i] = i % 2 ? p[i] | 0xF0F0F0 : p[i] & 0xFF0F0F0F;
-                auto [shown, other] = blend(mode, level, f, p);
-                bool swapped;
-                reference r{table, w, h};
-                r.run(mode, level, f, p, swapped);
-                EXPECT_EQ(shown, swapped ? p : f) << w << "x" << h << " mode " << mode << " level " << level;
-                EXPECT_EQ(other, swapped ? f : p) << w << "x" << h << " mode " << mode << " level " << level;
-            }
+    isa_cap_guard guard;
+    for (auto [w, h] : {std::pair{7, 6}, std::pair{16, 10}, std::pair{300, 9}}) {
+        for (int32_t isa : isa_cap_guard::levels()) {
+            guard.cap(isa);
+            frame_size_guard size(w, h);
+            const size_t n = (size_t)w * h;
+            for (int mode = 0; mode < 10; mode++)
+                for (int level : {1, 2, 63, 126, 127, 128, 129, 200, 253, 254}) {
+                    auto f = random_pixels(n, (uint32_t)(mode * 1000 + level));
+                    auto p = random_pixels(n, (uint32_t)(mode * 1000 + level + 7));
+                    // Dark and bright keys too, so the cut and key modes see both sides.
+                    for (size_t i = 0; i < n; i += 3)
+                        p[i] = i % 2 ? p[i] | 0xF0F0F0 : p[i] & 0xFF0F0F0F;
+                    auto [shown, other] = blend(mode, level, f, p);
+                    bool swapped;
+                    reference r{table, w, h};
+                    r.run(mode, level, f, p, swapped);
+                    EXPECT_EQ(shown, swapped ? p : f) << w << "x" << h << " mode " << mode << " level " << level
+                                                      << " isa " << isa;
+                    EXPECT_EQ(other, swapped ? f : p) << w << "x" << h << " mode " << mode << " level " << level
+                                                      << " isa " << isa;
+                }
+        }
     }
 }
 

@@ -129,7 +129,10 @@ TEST(posteffects_neighbour, median_matches_the_reference_across_and_down)
         {40, 40, 7, 0}, {40, 40, 7, 1}, {100, 4, 20, 0}, {4, 100, 20, 1}, {60, 3, 12, 0}, {3, 70, 15, 1}, {80, 2, 16, 0},
         {150, 5, 2, 0}, {70, 30, 3, 1}, {90, 9, 5, 0}, {53, 33, 6, 1},
         // The narrowest rows a window fits (x_res = 4L + 3).
-        {11, 4, 2, 0}, {31, 3, 7, 0}, {7, 5, 1, 0}, {0, 0, 0, 0},
+        {11, 4, 2, 0}, {31, 3, 7, 0}, {7, 5, 1, 0},
+        // Long windows over few distinct values: many equal counts.
+        {130, 4, 21, 0}, {4, 130, 21, 1},
+        {0, 0, 0, 0},
     };
     // The short windows' networks run in registers as wide as the
     // processor has: every level gives the reference's bytes.
@@ -143,7 +146,7 @@ TEST(posteffects_neighbour, median_matches_the_reference_across_and_down)
             stage_rig rig(c->w, c->h, 1);
             // Few distinct values give many equal bytes in a window.
             auto in = stage_rig::random((uint32_t)c->level);
-            if (c->level == 4)
+            if (c->level == 4 || c->level == 21)
                 for (auto &p : in)
                     p &= 0x03030303;
             rig.show(in);

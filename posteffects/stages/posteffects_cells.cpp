@@ -139,32 +139,50 @@ void posteffects_stage_pixelate_interpol(source_ctx *ctx)
 // ---- PIXEL SORT ----
 
 // Sorts n numbers ascending by v ^ flip (flip 0x80000000 reads them as
-// signed, the complement of a flip sorts descending): four byte-wise
-// counting passes through `tmp`, as stable as the comparison sort would
-// leave equal numbers (they are equal), without its log n factor.
+// signed, the complement of a flip sorts descending): byte-wise counting
+// passes through `tmp`, as stable as the comparison sort would leave equal
+// numbers (they are equal), without its log n factor. A pass whose byte
+// every number shares moves nothing and is left out. Each pass counts and
+// moves the row's four quarters side by side, each quarter with counts
+// and places of its own (a quarter's numbers go after the quarters before
+// it in their byte's run): in a picture neighbours often share a byte,
+// and one count or place bumped number after number waits on itself each
+// time, where four independent ones keep the processor busy.
 static void posteffects_radix_row(uint32_t *row, uint32_t *tmp, size_t n, uint32_t flip)
 {
-    uint32_t count[4][256] = {};
-    for (size_t i = 0; i < n; i++) {
-        const uint32_t k = row[i] ^ flip;
-        count[0][k & 255]++;
-        count[1][k >> 8 & 255]++;
-        count[2][k >> 16 & 255]++;
-        count[3][k >> 24]++;
-    }
+    uint32_t all = 0xFFFFFFFFu, any = 0;
+    for (size_t i = 0; i < n; i++)
+        all &= row[i], any |= row[i];
+    const uint32_t differ = all ^ any;
+    constexpr size_t ways = 4;
+    const size_t quarter = n / ways;
+    // Quarter q holds [start[q], start[q + 1]); the last takes the rest.
+    const size_t start[ways + 1] = {0, quarter, 2 * quarter, 3 * quarter, n};
     uint32_t *src = row, *dst = tmp;
     for (int pass = 0; pass < 4; pass++) {
         const int sh = 8 * pass;
-        // Every number shares this byte: the pass would move nothing.
-        if (count[pass][(src[0] ^ flip) >> sh & 255] == n)
+        if ((differ >> sh & 255) == 0)
             continue;
-        uint32_t at[256], sum = 0;
-        for (int b = 0; b < 256; b++) {
-            at[b] = sum;
-            sum += count[pass][b];
-        }
-        for (size_t i = 0; i < n; i++)
-            dst[at[(src[i] ^ flip) >> sh & 255]++] = src[i];
+        auto digit = [=](uint32_t v) { return (v ^ flip) >> sh & 255; };
+        uint32_t count[ways][256] = {};
+        for (size_t i = 0; i < quarter; i++)
+            for (size_t q = 0; q < ways; q++)
+                count[q][digit(src[start[q] + i])]++;
+        for (size_t i = start[ways - 1] + quarter; i < n; i++)
+            count[ways - 1][digit(src[i])]++;
+        uint32_t at[ways][256], sum = 0;
+        for (int b = 0; b < 256; b++)
+            for (size_t q = 0; q < ways; q++) {
+                at[q][b] = sum;
+                sum += count[q][b];
+            }
+        for (size_t i = 0; i < quarter; i++)
+            for (size_t q = 0; q < ways; q++) {
+                const uint32_t v = src[start[q] + i];
+                dst[at[q][digit(v)]++] = v;
+            }
+        for (size_t i = start[ways - 1] + quarter; i < n; i++)
+            dst[at[ways - 1][digit(src[i])]++] = src[i];
         std::swap(src, dst);
     }
     if (src != row)

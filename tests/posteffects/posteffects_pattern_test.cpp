@@ -302,36 +302,48 @@ TEST(posteffects_pixel_sort, rgb_orders_by_red_green_blue_and_gray_keeps_whole_p
     EXPECT_EQ(kept, want);
 }
 
+// Rows of several widths (the sort works a row's quarters side by side;
+// widths short of four, and ones the quarters do not divide, leave a rest)
+// with runs of equal pixels, some rows with a fourth byte shared by all (a
+// pass left out) and some with every byte mixed.
 TEST(posteffects_pixel_sort, rows_come_out_as_a_comparison_sort_orders_them)
 {
-    stage_rig rig(64, 4, 1);
-    csrand(11);
-    std::vector<uint32_t> in((size_t)64 * 4);
-    for (size_t i = 0; i < in.size(); i++)
-        in[i] = i % 7 == 0 ? in[i / 2] : (uint32_t)crand() << 17 ^ (uint32_t)crand() << 3 ^ (uint32_t)(crand() & 7);
-    for (uint8_t type = 0; type < 4; type++) {
-        posteffect_set set{};
-        set.pixel_sort = 1;
-        set.pixel_sort_type = type;
-        const auto out = stage_run(rig, set, posteffects_stage_pixel_sort, in);
-        for (int y = 0; y < 4; y++) {
-            std::vector<uint32_t> want(in.begin() + y * 64, in.begin() + (y + 1) * 64);
-            if (type >= 2)
-                for (auto &p : want)
-                    p = (p & 0xFFFFFFu) | gfx_pixel_luma(p) << 24;
-            if (type < 2) {
-                std::vector<int32_t> s(want.begin(), want.end());
-                std::sort(s.begin(), s.end());
-                if (type == 1)
-                    std::reverse(s.begin(), s.end());
-                want.assign(s.begin(), s.end());
-            } else {
-                std::sort(want.begin(), want.end());
-                if (type == 3)
-                    std::reverse(want.begin(), want.end());
+    for (int32_t w : {64, 67, 3, 1, 130}) {
+        stage_rig rig(w, 4, 1);
+        csrand(11);
+        std::vector<uint32_t> in((size_t)w * 4);
+        for (size_t i = 0; i < in.size(); i++)
+            in[i] = i % 7 == 0 ? in[i / 2] : (uint32_t)crand() << 17 ^ (uint32_t)crand() << 3 ^ (uint32_t)(crand() & 7);
+        for (size_t i = 0; i < in.size(); i++) {
+            if (i % 5 == 1)
+                in[i] = in[i - 1];
+            if (i / w == 1)
+                in[i] = (in[i] & 0x00FFFFFFu) | 0x5A000000u;
+        }
+        for (uint8_t type = 0; type < 4; type++) {
+            posteffect_set set{};
+            set.pixel_sort = 1;
+            set.pixel_sort_type = type;
+            const auto out = stage_run(rig, set, posteffects_stage_pixel_sort, in);
+            for (int y = 0; y < 4; y++) {
+                std::vector<uint32_t> want(in.begin() + y * w, in.begin() + (y + 1) * w);
+                if (type >= 2)
+                    for (auto &p : want)
+                        p = (p & 0xFFFFFFu) | gfx_pixel_luma(p) << 24;
+                if (type < 2) {
+                    std::vector<int32_t> s(want.begin(), want.end());
+                    std::sort(s.begin(), s.end());
+                    if (type == 1)
+                        std::reverse(s.begin(), s.end());
+                    want.assign(s.begin(), s.end());
+                } else {
+                    std::sort(want.begin(), want.end());
+                    if (type == 3)
+                        std::reverse(want.begin(), want.end());
+                }
+                EXPECT_EQ(std::vector<uint32_t>(out.begin() + y * w, out.begin() + (y + 1) * w), want)
+                    << "width " << w << " type " << (int)type << " row " << y;
             }
-            EXPECT_EQ(std::vector<uint32_t>(out.begin() + y * 64, out.begin() + (y + 1) * 64), want)
-                << "type " << (int)type << " row " << y;
         }
     }
 }

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -118,7 +119,12 @@ void paint_textured(uint32_t *frame, int slot, const projection &pr)
 // The relief's scan lines: each picture row along its latitude and each
 // column down its longitude, every byte lifting its point by (g x b) >> 6.
 // Columns and rows are counted as integers, so the walk reads exactly W
-// bytes a row over W / 2 rows.
+// bytes a row over W / 2 rows. A band draws only the lines that meet its
+// rows, in the order of the whole walk: a picture row's points lie within
+// (g x 255) >> 6 of its latitude's height, so a row whose whole reach
+// misses the band is passed over, and a column's line between two rows
+// sits at those rows' heights whatever the bytes, so only the row pairs
+// that meet the band are walked down the columns.
 void paint_lines_b(uint32_t *frame, const rows_band &rows, const projection &pr, int32_t v3)
 {
     if (!vecwrl_relief_fits)
@@ -130,26 +136,43 @@ void paint_lines_b(uint32_t *frame, const rows_band &rows, const projection &pr,
     const uint8_t *bytes = vecwrl_relief.pixels;
     auto lon_of = [&](int32_t c) { return -180.0f + s * 0.5f + (float)c * s; };
     auto lat_of = [&](int32_t r) { return 90.0f - s * 0.5f - (float)r * s; };
+    // Per thread, grown once: the columns' x, the rows' y, the row pairs
+    // walked down.
+    thread_local std::vector<float> xs, ys;
+    thread_local std::vector<int32_t> pairs;
+    xs.resize((size_t)W), ys.resize((size_t)H), pairs.clear();
+    for (int32_t c = 0; c < W; c++)
+        xs[(size_t)c] = pr.map(lon_of(c), 0).x;
+    for (int32_t r = 0; r < H; r++)
+        ys[(size_t)r] = pr.map(0, lat_of(r)).y;
+    const float lift_low = (float)std::min<int64_t>(0, (g * 255) >> 6);
+    const float lift_high = (float)std::max<int64_t>(0, (g * 255) >> 6);
+    auto lift = [&](int64_t b) { return (float)((g * b) >> 6); };
     for (int32_t r = 0; r < H; r++) {
-        const float y = pr.map(0, lat_of(r)).y;
+        const float y = ys[(size_t)r];
+        if (!gfx_line_meets_rows(px(y + lift_low), px(y + lift_high), rows.first, rows.end))
+            continue;
         point prev{};
         for (int32_t c = 0; c < W; c++) {
             const int64_t b = bytes[(int64_t)r * W + c];
-            const point p{pr.map(lon_of(c), 0).x, y + (float)((g * b) >> 6)};
+            const point p{xs[(size_t)c], y + lift(b)};
             if (b != 0 && c > 0)
                 line(frame, rows, p, prev, colour, 64);
             prev = p;
         }
     }
+    for (int32_t r = 1; r < H; r++)
+        if (gfx_line_meets_rows(px(ys[(size_t)r]), px(ys[(size_t)r - 1]), rows.first, rows.end))
+            pairs.push_back(r);
     for (int32_t c = 0; c < W; c++) {
-        const float x = pr.map(lon_of(c), 0).x;
-        point prev{};
-        for (int32_t r = 0; r < H; r++) {
+        const float x = xs[(size_t)c];
+        for (int32_t r : pairs) {
             const int64_t b = bytes[(int64_t)r * W + c];
-            const point p{x + (float)((g * b) >> 6), pr.map(0, lat_of(r)).y};
-            if (b != 0 && r > 0)
-                line(frame, rows, p, prev, colour, 64);
-            prev = p;
+            if (b == 0)
+                continue;
+            const point p{x + lift(b), ys[(size_t)r]};
+            const point prev{x + lift(bytes[(int64_t)(r - 1) * W + c]), ys[(size_t)r - 1]};
+            line(frame, rows, p, prev, colour, 64);
         }
     }
 }

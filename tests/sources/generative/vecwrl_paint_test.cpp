@@ -232,6 +232,36 @@ TEST_F(VecwrlPaint, ReliefWalksItsPictureExactly)
     EXPECT_GT(relief, 1000);
 }
 
+// The relief's lines go a band of rows per thread, each band passing over
+// the picture rows and row pairs that cannot reach it: with bytes up to
+// 255 (the highest lift), tilted and zoomed both ways (the lift downward
+// too), any team draws the frame one thread draws.
+TEST_F(VecwrlPaint, ReliefBandsDrawWhatOneThreadDraws)
+{
+    gfx_picture_alloc8(&vecwrl_relief, 360, 180);
+    ASSERT_NE(vecwrl_relief.pixels, nullptr);
+    for (int i = 0; i < 360 * 180; i++)
+        vecwrl_relief.pixels[i] = (uint8_t)(i % 11 == 0 ? 255 : i * 37 % 256);
+    vecwrl_relief_fits = true;
+    const int before = omp_get_max_threads();
+    for (int32_t v3 : {0, 4000}) {
+        for (int32_t tilt : {0, 120}) {
+            p.v3 = v3, p.tilt_x = tilt, p.tilt_y = tilt / 2, p.depth = 40;
+            std::vector<uint32_t> one;
+            for (int team : {1, 4, 7}) {
+                omp_set_num_threads(team);
+                std::fill(frame.begin(), frame.end(), 0x123456u);
+                render();
+                if (team == 1)
+                    one = frame;
+                else
+                    EXPECT_EQ(frame == one, true) << "v3 " << v3 << " tilt " << tilt << ", " << team << " threads";
+            }
+        }
+    }
+    omp_set_num_threads(before);
+}
+
 // The sample planet, made as the generator makes it, loaded from a pack.
 struct planet_fixture {
     planet_fixture()

@@ -280,17 +280,78 @@ GFX_AVX512 static int32_t noise_blend_row_avx512(uint8_t *keep, const uint8_t *s
 }
 #endif
 
+#if defined(__x86_64__)
+// At AVX2, where the two rows are the data file's rule rows (checked once
+// a paint): the kept frame's row m and the picture's row 127 - m (blur
+// type 0), or row m for both (type 1, m up to 127). T[m][v] = (v m + 63)
+// / 127 is one rounding multiply of v (gfx_coltab_rule_factor), and
+// T[127 - m][v] = v - T[m][v] (the two numerators sum to 127 v + 126, see
+// the HUE rows in posteffects_colour_avx2.cpp), so eight pixels take two
+// multiplies a half and no table. The fourth byte is not written.
+// Returns the pixels done.
+template <int bpp, bool mirrored>
+__attribute__((target("avx2"))) static int32_t noise_blend_row_rule_avx2(uint8_t *keep, const uint8_t *src,
+                                                                        int32_t m, int32_t w)
+{
+    const __m256i c = _mm256_set1_epi16(gfx_coltab_rule_factor(m)), zero = _mm256_setzero_si256();
+    const __m256i fourth = _mm256_set1_epi32((int)0xFF000000u);
+    // A grey picture's byte for each pixel's four bytes.
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4,
+                                            4, 8, 8, 8, 8, 12, 12, 12, 12);
+    auto scaled = [&](__m256i v) __attribute__((target("avx2"))) {
+        return _mm256_packus_epi16(_mm256_mulhrs_epi16(_mm256_unpacklo_epi8(v, zero), c),
+                                   _mm256_mulhrs_epi16(_mm256_unpackhi_epi8(v, zero), c));
+    };
+    int32_t x = 0;
+    for (; x + 8 <= w; x += 8) {
+        auto *at = reinterpret_cast<__m256i *>(keep + 4 * (size_t)x);
+        const __m256i k = _mm256_loadu_si256(at);
+        __m256i p;
+        if constexpr (bpp == 4)
+            p = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + 4 * (size_t)x));
+        else
+            p = _mm256_shuffle_epi8(
+                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(src + x))), spread);
+        const __m256i from_pic = mirrored ? _mm256_sub_epi8(p, scaled(p)) : scaled(p);
+        _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_add_epi8(scaled(k), from_pic), k, fourth));
+    }
+    return x;
+}
+#endif
+
 // The whole row: the widest steps the processor has, then one by one.
+// `rule` is the row m of the data file's rule that old_row is, where both
+// rows follow the rule as noise_blend_row_rule_avx2 takes them, else -1.
 template <int bpp>
-static void noise_blend_row(uint8_t *keep, const uint8_t *src, const uint8_t *old_row, const uint8_t *pic_row)
+static void noise_blend_row(uint8_t *keep, const uint8_t *src, const uint8_t *old_row, const uint8_t *pic_row,
+                            int32_t rule)
 {
     const int32_t w = x_res;
     int32_t done = 0;
 #if defined(__x86_64__)
-    if (gfx_isa() >= gfx_isa_avx512)
+    const int32_t isa = gfx_isa();
+    if (isa >= gfx_isa_avx512)
         done = noise_blend_row_avx512<bpp>(keep, src, old_row, pic_row, w);
+    else if (isa >= gfx_isa_avx2 && rule >= 0)
+        done = old_row == pic_row ? noise_blend_row_rule_avx2<bpp, false>(keep, src, rule, w)
+                                  : noise_blend_row_rule_avx2<bpp, true>(keep, src, rule, w);
+#else
+    (void)rule;
 #endif
     noise_blend_pixels<bpp>(keep, src, old_row, pic_row, done, w);
+}
+
+// The rule row m that old_row is, where old_row and pic_row are the data
+// file's rule rows m and 127 - m (or m twice), else -1.
+static int32_t noise_rule_row(const uint8_t *old_row, const uint8_t *pic_row)
+{
+    const ptrdiff_t m = (old_row - coltab) / 256;
+    if (m < 0 || m > 127 || (pic_row != old_row && pic_row != coltab + (127 - m) * 256))
+        return -1;
+    const uint8_t *rule = gfx_coltab_rule_rows();
+    if (memcmp(old_row, rule + m * 256, 256) != 0 || memcmp(pic_row, rule + (pic_row - coltab), 256) != 0)
+        return -1;
+    return (int32_t)m;
 }
 
 static void noise_paint(source_ctx *ctx)
@@ -359,13 +420,14 @@ static void noise_paint(source_ctx *ctx)
 
     const int bpp = pic.kind == gfx_kind_32bit ? 4 : 1;
     const int64_t *row_start = starts.data();
+    const int32_t rule = noise_rule_row(old_row, pic_row);
     rows_for(0, y_res, [&](int64_t y) {
         uint8_t *out = keep + (size_t)y * x_res * 4;
         const uint8_t *src = pic.pixels + row_start[y] * bpp;
         if (bpp == 4)
-            noise_blend_row<4>(out, src, old_row, pic_row);
+            noise_blend_row<4>(out, src, old_row, pic_row, rule);
         else
-            noise_blend_row<1>(out, src, old_row, pic_row);
+            noise_blend_row<1>(out, src, old_row, pic_row, rule);
     });
     frame_copy(frame, keep);
 }

@@ -63,7 +63,10 @@ protected:
 }
 
 // The row blend of 32-bit and grey pictures, three paints running on from
-// each other, gives the portable build's bytes at every instruction set.
+// each other, gives the portable build's bytes at every instruction set:
+// blur type 1 past the rule's rows, type 1 and type 0 on rule rows (which
+// AVX2 works out by multiplies where the table holds the rule), and the
+// same with a byte of the table's row changed (looked up as it stands).
 TEST_F(noise_wide_test, the_row_blend_is_the_same_at_every_instruction_set)
 {
     add_picture(37, 40, "wide");
@@ -71,24 +74,40 @@ TEST_F(noise_wide_test, the_row_blend_is_the_same_at_every_instruction_set)
     collect();
     noise_pictures.pictures.push_back(&pictures.back());
     ASSERT_EQ(noise_pictures.count(), 2);
-    line(noise_handler, "attr_blur_type,1");
-    line(noise_handler, "attr_blur,200");
     line(noise_handler, "attr_static,1");
+    const struct {
+        const char *type, *blur;
+        int changed_row;
+    } cases[] = {
+        {"attr_blur_type,1", "attr_blur,200", -1}, {"attr_blur_type,1", "attr_blur,90", -1},
+        {"attr_blur_type,0", "attr_blur,40", -1},  {"attr_blur_type,1", "attr_blur,90", 90},
+        {"attr_blur_type,0", "attr_blur,40", 87},
+    };
     isa_cap_guard guard;
-    for (const char *pic : {"pic,0", "pic,1"}) {
-        line(noise_handler, pic);
-        std::vector<uint32_t> want;
-        for (int32_t isa : isa_cap_guard::levels()) {
-            guard.cap(isa);
-            frame_clear(slot_work_a[0]);
-            for (int turn = 0; turn < 3; turn++)
-                render();
-            std::vector<uint32_t> shown(frame_of(), frame_of() + x_res * y_res);
-            if (isa == gfx_isa_portable)
-                want = shown;
-            else
-                EXPECT_EQ(shown, want) << pic << " isa " << isa;
+    for (const auto &c : cases) {
+        line(noise_handler, c.type);
+        line(noise_handler, c.blur);
+        const uint8_t kept = c.changed_row < 0 ? 0 : coltab[c.changed_row * 256 + 77];
+        if (c.changed_row >= 0)
+            coltab[c.changed_row * 256 + 77] ^= 0x55;
+        for (const char *pic : {"pic,0", "pic,1"}) {
+            line(noise_handler, pic);
+            std::vector<uint32_t> want;
+            for (int32_t isa : isa_cap_guard::levels()) {
+                guard.cap(isa);
+                frame_clear(slot_work_a[0]);
+                for (int turn = 0; turn < 3; turn++)
+                    render();
+                std::vector<uint32_t> shown(frame_of(), frame_of() + x_res * y_res);
+                if (isa == gfx_isa_portable)
+                    want = shown;
+                else
+                    EXPECT_EQ(shown, want) << c.type << " " << c.blur << " changed " << c.changed_row << " " << pic
+                                           << " isa " << isa;
+            }
         }
+        if (c.changed_row >= 0)
+            coltab[c.changed_row * 256 + 77] = kept;
     }
 }
 

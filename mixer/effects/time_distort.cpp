@@ -15,6 +15,7 @@
 #include "core/frame_pool.h"
 #include "core/rows.h"
 #include "gfxlib/gfx_blit.h"
+#include "gfxlib/gfx_isa.h"
 #include "mixer/fader_maps.h"
 #include "mixer/mixer.h"
 
@@ -113,6 +114,49 @@ uint32_t blend_bytes(uint32_t a, uint32_t b, uint32_t f)
     return gather_bytes(sa + ((d * f >> 4) & 0x0FFF * lanes) - 16 * f * lanes);
 }
 
+#if defined(__x86_64__)
+// blend_bytes of eight pixels a step (count a multiple of eight) from
+// pixel `begin`: the two ages' pixels fetched one by one into a stretch,
+// then blended in 16-bit lanes, where (b - a) f lies within +-255 x 15 and
+// its arithmetic shift by 4 is the floor of (b - a) 16 f / 256.
+__attribute__((target("avx2"))) void blend_ages_avx2(uint32_t *out, const uint8_t *map, const uint32_t *const *e,
+                                                     size_t begin, size_t count)
+{
+    constexpr size_t stretch = 256;
+    alignas(32) uint32_t older[stretch], newer[stretch];
+    const __m256i zero = _mm256_setzero_si256(), sixteenths = _mm256_set1_epi32(15);
+    // A pixel's sixteenth (its 32-bit lane's low byte) into the four
+    // 16-bit lanes of its bytes, as the byte unpacks lay them.
+    constexpr char z = -128;
+    const __m256i spread_low = _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 4, z, 4, z, 4, z, 4, z, 0, z, 0, z, 0, z, 0,
+                                                z, 4, z, 4, z, 4, z, 4, z);
+    const __m256i spread_high = _mm256_setr_epi8(8, z, 8, z, 8, z, 8, z, 12, z, 12, z, 12, z, 12, z, 8, z, 8, z, 8,
+                                                 z, 8, z, 12, z, 12, z, 12, z, 12, z);
+    for (size_t x0 = 0; x0 < count; x0 += stretch) {
+        const size_t n = std::min(stretch, count - x0), from = begin + x0;
+        for (size_t k = 0; k < n; k++) {
+            const uint32_t age = map[from + k] >> 4;
+            older[k] = e[age][from + k];
+            newer[k] = e[age + 1][from + k];
+        }
+        for (size_t k = 0; k < n; k += 8) {
+            const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i *>(older + k));
+            const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i *>(newer + k));
+            const __m256i f = _mm256_and_si256(
+                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(map + from + k))), sixteenths);
+            auto half = [&](__m256i a16, __m256i b16, __m256i f16) __attribute__((target("avx2"))) {
+                return _mm256_add_epi16(a16, _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(b16, a16), f16), 4));
+            };
+            const __m256i low = half(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero),
+                                     _mm256_shuffle_epi8(f, spread_low));
+            const __m256i high = half(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero),
+                                      _mm256_shuffle_epi8(f, spread_high));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + from + k), _mm256_packus_epi16(low, high));
+        }
+    }
+}
+#endif
+
 }  // namespace
 
 bool time_distort_store(const void *frame, bool prime)
@@ -158,7 +202,15 @@ void time_distort(int32_t level, void *frame)
     const size_t w = (size_t)x_res;
     const bool fast = type == 2;
     rows_for(0, y_res, [&](int64_t y) {
-        for (size_t i = (size_t)y * w, end = i + w; i < end; i++) {
+        size_t i = (size_t)y * w;
+        const size_t end = i + w;
+#if defined(__x86_64__)
+        if (!fast && gfx_isa() >= gfx_isa_avx2) {
+            blend_ages_avx2(out, map, e, i, w / 8 * 8);
+            i += w / 8 * 8;
+        }
+#endif
+        for (; i < end; i++) {
             const uint32_t v = map[i];
             out[i] = fast ? e[v >> 4][i] : blend_bytes(e[v >> 4][i], e[(v >> 4) + 1][i], v & 15);
         }

@@ -4,6 +4,7 @@
 #include "master_fx_fixture.h"
 
 #include "mixer/fader_maps.h"
+#include "support/isa_levels.h"
 #include "support/rows_part.h"
 
 #include <array>
@@ -111,24 +112,32 @@ TEST_F(time_distort_test, map_byte_253_blends_13_16_of_the_way_to_the_current_fr
 }
 
 // Level 128 scales the map by 1: every byte picks its own two ages
-// (E[j] of age j + 1, E[16] the current frame) and its own sixteenth.
+// (E[j] of age j + 1, E[16] the current frame) and its own sixteenth, at
+// every instruction set (the rows are eight pixels, one vector step).
 TEST_F(time_distort_test, every_map_byte_blends_its_two_ages)
 {
     for (size_t i = 0; i < pixels(); i++)
         bytes[0][i] = (uint8_t)(i * 8 + i % 8);    // every age, sixteenths 0..15
-    set(1, 128);
-    for (int n = 1; n < 30; n++) {
-        std::vector<uint32_t> out = turn(n);
-        for (size_t i = 0; i < pixels(); i++) {
-            const int j = bytes[0][i] >> 4, f = bytes[0][i] & 15;
-            const int older = std::max(1, n - 1 - j), newer = j == 15 ? n : std::max(1, n - 2 - j);
-            uint32_t want = 0;
-            for (int c = 0; c < 32; c += 8) {
-                const int32_t a = (int32_t)(frame_pixel(older, i) >> c & 255);
-                const int32_t b = (int32_t)(frame_pixel(newer, i) >> c & 255);
-                want |= (uint32_t)(a + (int32_t)std::floor((b - a) * 16 * f / 256.0)) << c;
+    isa_cap_guard guard;
+    for (int32_t isa : isa_cap_guard::levels()) {
+        guard.cap(isa);
+        // A turn switched off empties the ring.
+        set(0, 0);
+        time_distort_step();
+        set(1, 128);
+        for (int n = 1; n < 30; n++) {
+            std::vector<uint32_t> out = turn(n);
+            for (size_t i = 0; i < pixels(); i++) {
+                const int j = bytes[0][i] >> 4, f = bytes[0][i] & 15;
+                const int older = std::max(1, n - 1 - j), newer = j == 15 ? n : std::max(1, n - 2 - j);
+                uint32_t want = 0;
+                for (int c = 0; c < 32; c += 8) {
+                    const int32_t a = (int32_t)(frame_pixel(older, i) >> c & 255);
+                    const int32_t b = (int32_t)(frame_pixel(newer, i) >> c & 255);
+                    want |= (uint32_t)(a + (int32_t)std::floor((b - a) * 16 * f / 256.0)) << c;
+                }
+                ASSERT_EQ(out[i], want) << "isa " << isa << " turn " << n << " pixel " << i;
             }
-            ASSERT_EQ(out[i], want) << "turn " << n << " pixel " << i;
         }
     }
 }

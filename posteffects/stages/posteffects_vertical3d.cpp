@@ -11,6 +11,7 @@
 #include "core/rows.h"
 #include "core/source.h"
 #include "gfxlib/gfx_isa.h"
+#include "gfxlib/gfx_tables.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_gen.h"
 
@@ -211,6 +212,88 @@ static void posteffects_v3d_wires(uint32_t *work, const uint32_t *frame, const p
     });
 }
 
+// Type 4, columns x0 .. x1 - 1 of the work frame one by one.
+static void posteffects_v3d_alfa_columns(uint32_t *work, const uint32_t *frame, const posteffects_v3d_heights &hz,
+                                         const uint8_t *t, int32_t x0, int32_t x1)
+{
+    const int32_t w = x_res, h = y_res;
+    for (int32_t j = 0; j < h; j++)
+        for (int32_t x = x0; x < x1; x++) {
+            const uint32_t p = frame[(size_t)(h - 1 - j) * w + x];
+            const int32_t hs = hz.of(p), step = 127 / (hs + 1);
+            const uint8_t b0 = (uint8_t)p, b1 = (uint8_t)(p >> 8), b2 = (uint8_t)(p >> 16);
+            for (int32_t k = 0; k <= hs + 1 && j - k >= 0; k++) {
+                uint32_t &o = work[(size_t)(j - k) * w + x];
+                const uint8_t *a = t + (127 - k * step) * 256, *b = t + k * step * 256;
+                o = (o & 0xFF000000u) | (uint32_t)std::min(255, a[b0] + b[o & 255]) |
+                    (uint32_t)std::min(255, a[b1] + b[o >> 8 & 255]) << 8 |
+                    (uint32_t)std::min(255, a[b2] + b[o >> 16 & 255]) << 16;
+            }
+        }
+}
+
+#if defined(__x86_64__)
+// Type 4 at AVX2 where rows 0..127 of the table are the data file's rule
+// T[m][v] = (v m + 63) / 127: eight columns x0 .. x0 + 8 groups - 1 a
+// step, each k over the eight columns' row j - k at once, the lanes past
+// their own line keeping their pixel. v m + 63 stays below 2^15 and its
+// division by 127 is the high half of its product with 33027 (2^22 / 127
+// rounded up) shifted by 6 more: the rounding up adds under 1 / 127 over
+// that range (every v and m were checked). The colours then add and
+// saturate as the table's bytes do.
+__attribute__((target("avx2"))) static void posteffects_v3d_alfa_avx2(uint32_t *work, const uint32_t *frame,
+                                                                     const posteffects_v3d_heights &hz, int32_t x0,
+                                                                     int32_t groups)
+{
+    const int32_t w = x_res, h = y_res;
+    const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi16(63), inverse = _mm256_set1_epi16(33027);
+    const __m256i full = _mm256_set1_epi16(127), colour = _mm256_set1_epi32(0x00FFFFFF);
+    // A lane's low byte into the four 16-bit lanes of its pixel's bytes, as
+    // the byte unpacks lay them (pixels 0, 1 and 2, 3 of each half).
+    constexpr char z = -128;
+    const __m256i spread_low = _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 4, z, 4, z, 4, z, 4, z, 0, z, 0, z, 0, z, 0,
+                                                z, 4, z, 4, z, 4, z, 4, z);
+    const __m256i spread_high = _mm256_setr_epi8(8, z, 8, z, 8, z, 8, z, 12, z, 12, z, 12, z, 12, z, 8, z, 8, z, 8,
+                                                 z, 8, z, 12, z, 12, z, 12, z, 12, z);
+    auto rule = [&](__m256i v, __m256i m) __attribute__((target("avx2"))) {
+        return _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(v, m), round), inverse), 6);
+    };
+    for (int32_t j = 0; j < h; j++)
+        for (int32_t g = 0; g < groups; g++) {
+            const int32_t x = x0 + 8 * g;
+            const uint32_t *src = frame + (size_t)(h - 1 - j) * w + x;
+            alignas(32) int32_t heights[8], steps[8];
+            int32_t reach = 0;
+            for (int l = 0; l < 8; l++) {
+                heights[l] = hz.of(src[l]);
+                steps[l] = 127 / (heights[l] + 1);
+                reach = std::max(reach, heights[l] + 1);
+            }
+            const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src));
+            const __m256i lines = _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i *>(heights)),
+                                                   _mm256_set1_epi32(1));
+            const __m256i step = _mm256_load_si256(reinterpret_cast<const __m256i *>(steps));
+            const __m256i step_low = _mm256_shuffle_epi8(step, spread_low);
+            const __m256i step_high = _mm256_shuffle_epi8(step, spread_high);
+            const __m256i p_low = _mm256_unpacklo_epi8(p, zero), p_high = _mm256_unpackhi_epi8(p, zero);
+            for (int32_t k = 0, last = std::min(reach, j); k <= last; k++) {
+                auto *at = reinterpret_cast<__m256i *>(work + (size_t)(j - k) * w + x);
+                const __m256i o = _mm256_loadu_si256(at);
+                const __m256i kv = _mm256_set1_epi16((short)k);
+                const __m256i m_low = _mm256_mullo_epi16(kv, step_low), m_high = _mm256_mullo_epi16(kv, step_high);
+                const __m256i low = _mm256_add_epi16(rule(p_low, _mm256_sub_epi16(full, m_low)),
+                                                     rule(_mm256_unpacklo_epi8(o, zero), m_low));
+                const __m256i high = _mm256_add_epi16(rule(p_high, _mm256_sub_epi16(full, m_high)),
+                                                      rule(_mm256_unpackhi_epi8(o, zero), m_high));
+                // The colour bytes of the lanes whose line reaches row j - k.
+                const __m256i drawn =
+                    _mm256_and_si256(_mm256_cmpgt_epi32(lines, _mm256_set1_epi32(k - 1)), colour);
+                _mm256_storeu_si256(at, _mm256_blendv_epi8(o, _mm256_packus_epi16(low, high), drawn));
+            }
+        }
+}
+#endif
+
 // Type 4: upside down, each source row rising as a line that fades into
 // what the column already holds.
 static void posteffects_v3d_alfa(uint32_t *work, const uint32_t *frame, const posteffects_v3d_heights &hz,
@@ -218,21 +301,21 @@ static void posteffects_v3d_alfa(uint32_t *work, const uint32_t *frame, const po
 {
     const int32_t w = x_res, h = y_res;
     memset(work, 0, (size_t)w * h * 4);
+#if defined(__x86_64__)
+    const bool wide = gfx_isa() >= gfx_isa_avx2 && memcmp(t, gfx_coltab_rule_rows(), 128 * 256) == 0;
+#else
+    const bool wide = false;
+#endif
     rows_for(0, posteffects_v3d_bands(w), [&](int64_t band) {
         const int32_t x0 = (int32_t)band * posteffects_v3d_band, x1 = std::min(w, x0 + posteffects_v3d_band);
-        for (int32_t j = 0; j < h; j++)
-            for (int32_t x = x0; x < x1; x++) {
-                const uint32_t p = frame[(size_t)(h - 1 - j) * w + x];
-                const int32_t hs = hz.of(p), step = 127 / (hs + 1);
-                const uint8_t b0 = (uint8_t)p, b1 = (uint8_t)(p >> 8), b2 = (uint8_t)(p >> 16);
-                for (int32_t k = 0; k <= hs + 1 && j - k >= 0; k++) {
-                    uint32_t &o = work[(size_t)(j - k) * w + x];
-                    const uint8_t *a = t + (127 - k * step) * 256, *b = t + k * step * 256;
-                    o = (o & 0xFF000000u) | (uint32_t)std::min(255, a[b0] + b[o & 255]) |
-                        (uint32_t)std::min(255, a[b1] + b[o >> 8 & 255]) << 8 |
-                        (uint32_t)std::min(255, a[b2] + b[o >> 16 & 255]) << 16;
-                }
-            }
+        int32_t done = x0;
+#if defined(__x86_64__)
+        if (wide) {
+            posteffects_v3d_alfa_avx2(work, frame, hz, x0, (x1 - x0) / 8);
+            done = x0 + (x1 - x0) / 8 * 8;
+        }
+#endif
+        posteffects_v3d_alfa_columns(work, frame, hz, t, done, x1);
     });
 }
 

@@ -2,6 +2,7 @@
 #include "posteffects/stages/posteffects_lens.h"
 #include "posteffects/stages/posteffects_stages.h"
 
+#include "core/frame_pool.h"
 #include "core/input_event.h"
 #include "posteffects/posteffects_tables.h"
 #include "posteffects/stage_rig.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -277,6 +279,57 @@ TEST(posteffects_vertical3d, black_stays_black)
         posteffects_stage_vertical3d(&c);
         for (uint32_t p : rig.shown())
             ASSERT_EQ(p & 0xFFFFFFu, 0u) << (int)type;
+    }
+}
+
+// "alfa_luma" by its rule at every instruction set: each source row, from
+// the bottom up, rises from output row j as a line of H + 2 rows fading
+// into what the column holds, T[127 - k w][P] + T[k w][current] per colour
+// byte, saturated. Scattered pixels (lines of every height), a width whose
+// last band is narrower than a vector step, sizes from short lines to the
+// highest; then with a byte of one of the table's first 128 rows changed,
+// which the wide rows must take as the table has it.
+TEST(posteffects_vertical3d, alfa_draws_its_fading_lines_at_every_instruction_set)
+{
+    const int32_t w = 37, h = 23;
+    for (int changed : {-1, 40}) {
+        for (int32_t size : {7, 30, 255}) {
+            stage_rig rig(w, h, 1);
+            // The rig's own table, made afresh for each rig.
+            auto *t = static_cast<uint8_t *>(frame_pool[pool_coltab]);
+            if (changed >= 0)
+                t[(size_t)changed * 256 + 200] ^= 0x21;
+            const auto in = stage_rig::random((uint32_t)size);
+            std::vector<uint32_t> want((size_t)w * h, 0);
+            for (int32_t x = 0; x < w; x++)
+                for (int32_t j = 0; j < h; j++) {
+                    const uint32_t p = in[(size_t)(h - 1 - j) * w + x];
+                    const int32_t hs = size * ((int32_t)((p & 255) + (p >> 8 & 255) + (p >> 16 & 255)) / 3) / 255;
+                    const int32_t step = 127 / (hs + 1);
+                    for (int32_t k = 0; k <= hs + 1 && j - k >= 0; k++) {
+                        uint32_t &o = want[(size_t)(j - k) * w + x];
+                        uint32_t next = o & 0xFF000000u;
+                        for (int c = 0; c < 24; c += 8) {
+                            const int32_t v =
+                                t[(127 - k * step) * 256 + (p >> c & 255)] + t[k * step * 256 + (o >> c & 255)];
+                            next |= (uint32_t)std::min(255, v) << c;
+                        }
+                        o = next;
+                    }
+                }
+            isa_cap_guard guard;
+            for (int32_t isa : isa_cap_guard::levels()) {
+                guard.cap(isa);
+                rig.show(in);
+                posteffect_set set = v3d_set(4, size);
+                source_ctx c = rig.ctx(set);
+                posteffects_stage_vertical3d(&c);
+                const auto out = rig.shown();
+                for (size_t i = 0; i < out.size(); i++)
+                    ASSERT_EQ(out[i], want[i]) << "size " << size << " changed " << changed << " isa " << isa
+                                               << " at " << i % w << "," << i / w;
+            }
+        }
     }
 }
 

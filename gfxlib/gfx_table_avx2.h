@@ -65,6 +65,25 @@ GFX_AVX2 inline void gfx_avx2_table_load(gfx_avx2_table *out, const uint8_t *t)
     return _mm256_blendv_epi8(low, high, idx);
 }
 
+// The low byte of each pixel's 32-bit lane, spread over the four 16-bit
+// lanes of that pixel's bytes as a byte unpack with zero lays them: the
+// low unpack holds pixels 0 and 1 of each 128-bit half, the high one
+// pixels 2 and 3. The lanes' high bytes are zero. For a factor a pixel
+// beside its bytes widened to 16 bits.
+[[gnu::always_inline]] GFX_AVX2 inline __m256i gfx_avx2_spread_low(__m256i lanes)
+{
+    constexpr char z = -128;
+    return _mm256_shuffle_epi8(lanes, _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 4, z, 4, z, 4, z, 4, z, 0, z, 0, z, 0,
+                                                       z, 0, z, 4, z, 4, z, 4, z, 4, z));
+}
+
+[[gnu::always_inline]] GFX_AVX2 inline __m256i gfx_avx2_spread_high(__m256i lanes)
+{
+    constexpr char z = -128;
+    return _mm256_shuffle_epi8(lanes, _mm256_setr_epi8(8, z, 8, z, 8, z, 8, z, 12, z, 12, z, 12, z, 12, z, 8, z, 8, z,
+                                                       8, z, 8, z, 12, z, 12, z, 12, z, 12, z));
+}
+
 // The n bytes of t as 32-bit words shifted up by `shift` bits, for
 // gathers (`wide` 32-byte aligned, n a multiple of 8).
 GFX_AVX2 inline void gfx_avx2_table_widen(const uint8_t *t, int32_t *wide, int n, int shift)

@@ -16,6 +16,7 @@
 #include "core/rows.h"
 #include "gfxlib/gfx_blit.h"
 #include "gfxlib/gfx_isa.h"
+#include "gfxlib/gfx_table_avx2.h"
 #include "mixer/fader_maps.h"
 #include "mixer/mixer.h"
 
@@ -125,13 +126,6 @@ __attribute__((target("avx2"))) void blend_ages_avx2(uint32_t *out, const uint8_
     constexpr size_t stretch = 256;
     alignas(32) uint32_t older[stretch], newer[stretch];
     const __m256i zero = _mm256_setzero_si256(), sixteenths = _mm256_set1_epi32(15);
-    // A pixel's sixteenth (its 32-bit lane's low byte) into the four
-    // 16-bit lanes of its bytes, as the byte unpacks lay them.
-    constexpr char z = -128;
-    const __m256i spread_low = _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 4, z, 4, z, 4, z, 4, z, 0, z, 0, z, 0, z, 0,
-                                                z, 4, z, 4, z, 4, z, 4, z);
-    const __m256i spread_high = _mm256_setr_epi8(8, z, 8, z, 8, z, 8, z, 12, z, 12, z, 12, z, 12, z, 8, z, 8, z, 8,
-                                                 z, 8, z, 12, z, 12, z, 12, z, 12, z);
     for (size_t x0 = 0; x0 < count; x0 += stretch) {
         const size_t n = std::min(stretch, count - x0), from = begin + x0;
         for (size_t k = 0; k < n; k++) {
@@ -148,9 +142,9 @@ __attribute__((target("avx2"))) void blend_ages_avx2(uint32_t *out, const uint8_
                 return _mm256_add_epi16(a16, _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(b16, a16), f16), 4));
             };
             const __m256i low = half(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero),
-                                     _mm256_shuffle_epi8(f, spread_low));
+                                     gfx_avx2_spread_low(f));
             const __m256i high = half(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero),
-                                      _mm256_shuffle_epi8(f, spread_high));
+                                      gfx_avx2_spread_high(f));
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + from + k), _mm256_packus_epi16(low, high));
         }
     }

@@ -11,6 +11,7 @@
 #include "core/rows.h"
 #include "core/source.h"
 #include "gfxlib/gfx_isa.h"
+#include "gfxlib/gfx_table_avx2.h"
 #include "gfxlib/gfx_tables.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/posteffects_gen.h"
@@ -248,13 +249,6 @@ __attribute__((target("avx2"))) static void posteffects_v3d_alfa_avx2(uint32_t *
     const int32_t w = x_res, h = y_res;
     const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi16(63), inverse = _mm256_set1_epi16(33027);
     const __m256i full = _mm256_set1_epi16(127), colour = _mm256_set1_epi32(0x00FFFFFF);
-    // A lane's low byte into the four 16-bit lanes of its pixel's bytes, as
-    // the byte unpacks lay them (pixels 0, 1 and 2, 3 of each half).
-    constexpr char z = -128;
-    const __m256i spread_low = _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 4, z, 4, z, 4, z, 4, z, 0, z, 0, z, 0, z, 0,
-                                                z, 4, z, 4, z, 4, z, 4, z);
-    const __m256i spread_high = _mm256_setr_epi8(8, z, 8, z, 8, z, 8, z, 12, z, 12, z, 12, z, 12, z, 8, z, 8, z, 8,
-                                                 z, 8, z, 12, z, 12, z, 12, z, 12, z);
     auto rule = [&](__m256i v, __m256i m) __attribute__((target("avx2"))) {
         return _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(v, m), round), inverse), 6);
     };
@@ -273,8 +267,8 @@ __attribute__((target("avx2"))) static void posteffects_v3d_alfa_avx2(uint32_t *
             const __m256i lines = _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i *>(heights)),
                                                    _mm256_set1_epi32(1));
             const __m256i step = _mm256_load_si256(reinterpret_cast<const __m256i *>(steps));
-            const __m256i step_low = _mm256_shuffle_epi8(step, spread_low);
-            const __m256i step_high = _mm256_shuffle_epi8(step, spread_high);
+            const __m256i step_low = gfx_avx2_spread_low(step);
+            const __m256i step_high = gfx_avx2_spread_high(step);
             const __m256i p_low = _mm256_unpacklo_epi8(p, zero), p_high = _mm256_unpackhi_epi8(p, zero);
             for (int32_t k = 0, last = std::min(reach, j); k <= last; k++) {
                 auto *at = reinterpret_cast<__m256i *>(work + (size_t)(j - k) * w + x);

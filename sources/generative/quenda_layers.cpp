@@ -10,6 +10,7 @@
 #include "core/core_state.h"
 #include "core/rows.h"
 #include "gfxlib/gfx_isa.h"
+#include "gfxlib/gfx_table_avx2.h"
 #include "gfxlib/gfx_tables.h"
 #include "sources/generative/gfx_circle_aa.h"
 
@@ -318,14 +319,6 @@ __attribute__((target("avx2"))) int64_t zoom_pixels_avx2(const uint8_t *top, con
     __m256i k[4];
     for (int n = 0; n < 4; n++)
         k[n] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(by_weight[n])));
-    // A pixel's fraction (the low byte of its 32-bit lane) into the four
-    // 16-bit lanes of its bytes, as the byte unpacks lay them: pixels 0
-    // and 1 of each 128-bit half (low) and 2 and 3 (high).
-    constexpr char z = -128;
-    const __m256i spread_low = _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 4, z, 4, z, 4, z, 4, z, 0, z, 0, z, 0, z, 0,
-                                                z, 4, z, 4, z, 4, z, 4, z);
-    const __m256i spread_high = _mm256_setr_epi8(8, z, 8, z, 8, z, 8, z, 12, z, 12, z, 12, z, 12, z, 8, z, 8, z, 8,
-                                                 z, 8, z, 12, z, 12, z, 12, z, 12, z);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), one = _mm256_set1_epi32(1);
     const __m256i fifteen = _mm256_set1_epi32(15), fourth = _mm256_set1_epi32((int)0xFF000000u);
     const __m256i zero = _mm256_setzero_si256(), high_zero = _mm256_set1_epi16((short)0x8000);
@@ -350,10 +343,10 @@ __attribute__((target("avx2"))) int64_t zoom_pixels_avx2(const uint8_t *top, con
         const __m256i px[4] = {_mm256_permutevar8x32_epi32(t, near), _mm256_permutevar8x32_epi32(t, right),
                                _mm256_permutevar8x32_epi32(l, near), _mm256_permutevar8x32_epi32(l, right)};
         const __m256i f = _mm256_and_si256(_mm256_srli_epi32(sx, 12), fifteen);
-        // The high byte of each 16-bit lane's index is 0x80, so the lookups
-        // leave it zero.
-        const __m256i f_low = _mm256_or_si256(_mm256_shuffle_epi8(f, spread_low), high_zero);
-        const __m256i f_high = _mm256_or_si256(_mm256_shuffle_epi8(f, spread_high), high_zero);
+        // Each pixel's fraction in the 16-bit lanes of its bytes, the high
+        // byte of each lane's index 0x80, so the lookups leave it zero.
+        const __m256i f_low = _mm256_or_si256(gfx_avx2_spread_low(f), high_zero);
+        const __m256i f_high = _mm256_or_si256(gfx_avx2_spread_high(f), high_zero);
         __m256i sum_low = zero, sum_high = zero;
         for (int n = 0; n < 4; n++) {
             sum_low = _mm256_add_epi16(sum_low, _mm256_mullo_epi16(_mm256_unpacklo_epi8(px[n], zero),

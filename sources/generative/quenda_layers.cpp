@@ -9,6 +9,7 @@
 
 #include "core/core_state.h"
 #include "core/rows.h"
+#include "gfxlib/gfx_bytes.h"
 #include "gfxlib/gfx_isa.h"
 #include "gfxlib/gfx_table_avx2.h"
 #include "gfxlib/gfx_tables.h"
@@ -75,45 +76,10 @@ void quenda_shift_row(const uint32_t *src, uint32_t *dst, int32_t shift)
 
 namespace {
 
-// d = min(255, a + ((d x mul) >> 7)) over n bytes, mul below 256.
-void add_scaled_portable(uint8_t *d, const uint8_t *a, uint32_t mul, size_t n)
-{
-    for (size_t b = 0; b < n; b++) {
-        const uint32_t v = a[b] + ((d[b] * mul) >> 7);
-        d[b] = (uint8_t)(v > 255 ? 255 : v);
-    }
-}
-
-#if defined(__x86_64__)
-// 32 bytes a step: each byte put in the high half of a 16-bit lane (the
-// even bytes shifted up, the odd ones masked in place), so the high half
-// of its product with 2 mul is (d x mul) >> 7, which fits a byte; the
-// saturating byte add then gives the minimum with 255.
-__attribute__((target("avx2"))) void add_scaled_avx2(uint8_t *d, const uint8_t *a, uint32_t mul, size_t n)
-{
-    const __m256i twice = _mm256_set1_epi16((short)(2 * mul)), high = _mm256_set1_epi16((short)0xFF00);
-    size_t b = 0;
-    for (; b + 32 <= n; b += 32) {
-        auto *at = reinterpret_cast<__m256i *>(d + b);
-        const __m256i v = _mm256_loadu_si256(at);
-        const __m256i even = _mm256_mulhi_epu16(_mm256_slli_epi16(v, 8), twice);
-        const __m256i odd = _mm256_mulhi_epu16(_mm256_and_si256(v, high), twice);
-        const __m256i scaled = _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
-        _mm256_storeu_si256(at, _mm256_adds_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(a + b)), scaled));
-    }
-    add_scaled_portable(d + b, a + b, mul, n - b);
-}
-#endif
-
+// d = min(255, a + ((d x mul) >> 7)) over n bytes.
 void add_scaled_bytes(uint8_t *d, const uint8_t *a, uint32_t mul, size_t n)
 {
-#if defined(__x86_64__)
-    if (gfx_isa() >= gfx_isa_avx2) {
-        add_scaled_avx2(d, a, mul, n);
-        return;
-    }
-#endif
-    add_scaled_portable(d, a, mul, n);
+    gfx_add_scaled_bytes(d, a, d, n, (uint16_t)mul);
 }
 
 uint8_t *row_bytes_of(uint32_t *f, int64_t y)
@@ -149,10 +115,12 @@ void quenda_trail_step(uint32_t *t, uint32_t *o, const uint32_t *k)
     const size_t bytes = (size_t)w * 4;
     rows_for(0, h, [=](int64_t y) {
         uint32_t *const tr = t + (size_t)y * (size_t)w;
-        add_scaled_bytes(row_bytes_of(t, y), row_bytes_of(o, y), 125, bytes);
-        if (y == 0 || y == h - 1)
+        if (y == 0 || y == h - 1) {
             std::memset(tr, 0, bytes);
-        tr[0] = tr[w - 1] = 0;
+        } else {
+            add_scaled_bytes(row_bytes_of(t, y), row_bytes_of(o, y), 125, bytes);
+            tr[0] = tr[w - 1] = 0;
+        }
         std::memcpy(row_bytes_of(o, y), tr, bytes);
         add_scaled_bytes(row_bytes_of(o, y), row_bytes_of(k, y), 127, bytes);
         add_scaled_bytes(row_bytes_of(o, y), row_bytes_of(k, y), 127, bytes);

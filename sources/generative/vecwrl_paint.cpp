@@ -116,6 +116,28 @@ void paint_textured(uint32_t *frame, int slot, const projection &pr)
     gfx_textured_triangle(frame, slot, &b);
 }
 
+// The relief's places on the frame: each picture column's x and each
+// picture row's y, worked out once a frame (the calling thread's own,
+// grown once) and read by every band.
+struct relief_places {
+    std::vector<float> xs, ys;
+};
+
+const relief_places &relief_places_of(const projection &pr)
+{
+    thread_local relief_places places;
+    if (!vecwrl_relief_fits)
+        return places;
+    const int32_t W = vecwrl_relief.width, H = W / 2;
+    const float s = 360.0f / (float)W;
+    places.xs.resize((size_t)W), places.ys.resize((size_t)H);
+    for (int32_t c = 0; c < W; c++)
+        places.xs[(size_t)c] = pr.map(-180.0f + s * 0.5f + (float)c * s, 0).x;
+    for (int32_t r = 0; r < H; r++)
+        places.ys[(size_t)r] = pr.map(0, 90.0f - s * 0.5f - (float)r * s).y;
+    return places;
+}
+
 // The relief's scan lines: each picture row along its latitude and each
 // column down its longitude, every byte lifting its point by (g x b) >> 6.
 // Columns and rows are counted as integers, so the walk reads exactly W
@@ -124,27 +146,20 @@ void paint_textured(uint32_t *frame, int slot, const projection &pr)
 // (g x 255) >> 6 of its latitude's height, so a row whose whole reach
 // misses the band is passed over, and a column's line between two rows
 // sits at those rows' heights whatever the bytes, so only the row pairs
-// that meet the band are walked down the columns.
-void paint_lines_b(uint32_t *frame, const rows_band &rows, const projection &pr, int32_t v3)
+// that meet the band are walked down the columns. The places come from
+// relief_places_of.
+void paint_lines_b(uint32_t *frame, const rows_band &rows, const relief_places &places, int32_t v3)
 {
     if (!vecwrl_relief_fits)
         return;
     static const uint8_t colour[3] = {128, 192, 255};
     const int32_t W = vecwrl_relief.width, H = W / 2;
-    const float s = 360.0f / (float)W;
     const int64_t g = 32 - (int64_t)(v3 >> 5);   // a huge zoom must not overflow g x b
     const uint8_t *bytes = vecwrl_relief.pixels;
-    auto lon_of = [&](int32_t c) { return -180.0f + s * 0.5f + (float)c * s; };
-    auto lat_of = [&](int32_t r) { return 90.0f - s * 0.5f - (float)r * s; };
-    // Per thread, grown once: the columns' x, the rows' y, the row pairs
-    // walked down.
-    thread_local std::vector<float> xs, ys;
+    const std::vector<float> &xs = places.xs, &ys = places.ys;
+    // The row pairs walked down, per thread, grown once.
     thread_local std::vector<int32_t> pairs;
-    xs.resize((size_t)W), ys.resize((size_t)H), pairs.clear();
-    for (int32_t c = 0; c < W; c++)
-        xs[(size_t)c] = pr.map(lon_of(c), 0).x;
-    for (int32_t r = 0; r < H; r++)
-        ys[(size_t)r] = pr.map(0, lat_of(r)).y;
+    pairs.clear();
     const float lift_low = (float)std::min<int64_t>(0, (g * 255) >> 6);
     const float lift_high = (float)std::max<int64_t>(0, (g * 255) >> 6);
     auto lift = [&](int64_t b) { return (float)((g * b) >> 6); };
@@ -327,8 +342,9 @@ void vecwrl_render(vecwrl_params &p, uint32_t *frame, int slot)
     // rows per thread, every band drawing all of them in order over its own
     // rows. The marker and the cities' rings and names come between and
     // after, on this thread.
+    const relief_places &relief = relief_places_of(pr);
     rows_for_bands(y_res, [&](int32_t first, int32_t end) {
-        paint_lines_b(frame, {first, end}, pr, p.v3);
+        paint_lines_b(frame, {first, end}, relief, p.v3);
         paint_lines_wu(frame, {first, end}, pr);
     });
     if (p.show_seismic)

@@ -140,6 +140,12 @@ const geom_case geom_cases[] = {
      [](posteffect_set &s) { s.block_swap_size = 64, s.block_swap_rand = 128, s.block_swap_rand_seed = 23; }},
     {"raster 5", posteffects_stage_raster, [](posteffect_set &s) { s.raster_type = 5; }},
     {"raster 7", posteffects_stage_raster, [](posteffect_set &s) { s.raster_type = 7; }},
+    {"vertical3d line_luma 20", posteffects_stage_vertical3d, [](posteffect_set &s) { s.vertical3d_size = 20; }},
+    {"vertical3d line_rgb 20", posteffects_stage_vertical3d,
+     [](posteffect_set &s) { s.vertical3d_size = 20, s.vertical3d_type = 1; }},
+    {"vertical3d line_luma 255", posteffects_stage_vertical3d, [](posteffect_set &s) { s.vertical3d_size = 255; }},
+    {"vertical3d line_rgb 255", posteffects_stage_vertical3d,
+     [](posteffect_set &s) { s.vertical3d_size = 255, s.vertical3d_type = 1; }},
 };
 
 // The input is put back before every run (outside the timing), so a

@@ -3,7 +3,8 @@
 // columns, as wire rows, or upside down with fading lines.
 //
 // Threads: the thread rendering the set; it writes the render slot's work
-// frame and cursors. Column bands run in parallel.
+// frame, cursors and heights. Column bands and blocks of rows run in
+// parallel.
 #include "posteffects/stages/posteffects_stages.h"
 
 #include "core/core_state.h"
@@ -31,8 +32,8 @@ static int32_t posteffects_v3d_bands(int32_t w)
     return (w + posteffects_v3d_band - 1) / posteffects_v3d_band;
 }
 
-// Per render slot: the drawing cursors of a column group (three per column
-// for the colour types), sized once per frame width.
+// Per render slot: the drawing cursors of type 1's column groups in bands
+// (three per column), sized once per frame width.
 static std::vector<int32_t> posteffects_v3d_cursors[5];
 
 // The tops of a band's source rows (posteffects_v3d_lines_band), one run
@@ -46,8 +47,9 @@ static thread_local std::vector<int32_t> posteffects_v3d_tops;
 struct posteffects_v3d_heights {
     int32_t luma[766];
     int32_t colour[256];
+    int32_t z; // the tallest height of either kind
 
-    explicit posteffects_v3d_heights(int32_t z)
+    explicit posteffects_v3d_heights(int32_t size) : z(size)
     {
         for (int32_t b = 0; b < 766; b++)
             luma[b] = z * (b / 3) / 255;
@@ -61,27 +63,22 @@ struct posteffects_v3d_heights {
 // colour byte for type 1) that only climbs, so nearer rows hide farther.
 // The cursor rests on the first row not yet drawn: resting on the last
 // drawn row would let the next pixel overwrite it, and a frame with no
-// height would come out one row lower.
+// height would come out one row lower. Two ways draw it: the window below
+// (posteffects_v3d_lines_window), and for type 1's tallest heights the
+// bands here.
 //
-// Columns x0 .. x1 - 1 one at a time, their cursors started afresh: the
-// band at the frame's right edge, narrower than a whole band.
+// Type 1, columns x0 .. x1 - 1 one at a time, their cursors started
+// afresh: the band at the frame's right edge, narrower than a whole band.
 static void posteffects_v3d_lines_columns(uint32_t *work, const uint32_t *frame, const posteffects_v3d_heights &hz,
-                                          bool rgb, int32_t *cursors, int32_t x0, int32_t x1)
+                                          int32_t *cursors, int32_t x0, int32_t x1)
 {
-    const int32_t w = x_res, h = y_res, lanes = rgb ? 3 : 1;
+    const int32_t w = x_res, h = y_res;
     auto *bytes = reinterpret_cast<uint8_t *>(work);
-    std::fill(cursors + (size_t)x0 * lanes, cursors + (size_t)x1 * lanes, h - 1);
+    std::fill(cursors + (size_t)x0 * 3, cursors + (size_t)x1 * 3, h - 1);
     for (int32_t r = h - 1; r >= 0; r--)
         for (int32_t x = x0; x < x1; x++) {
             const uint32_t p = frame[(size_t)r * w + x];
-            int32_t *cur = cursors + (size_t)x * lanes;
-            if (!rgb) {
-                const int32_t t = std::max(r - hz.of(p), 0);
-                for (int32_t y = cur[0]; y >= t; y--)
-                    work[(size_t)y * w + x] = p;
-                cur[0] = std::min(cur[0], t - 1);
-                continue;
-            }
+            int32_t *cur = cursors + (size_t)x * 3;
             for (int32_t c = 0; c < 3; c++) {
                 const uint8_t v = (uint8_t)(p >> (8 * c));
                 const int32_t t = std::max(r - hz.colour[v], 0);
@@ -93,7 +90,7 @@ static void posteffects_v3d_lines_columns(uint32_t *work, const uint32_t *frame,
 }
 
 // A whole band of columns at once, the same drawing seen from the rows it
-// writes: row y of a column (or colour byte) takes source row R(y), the
+// writes: row y of a colour byte's column takes source row R(y), the
 // lowest source row whose top reaches y (its top is at or above y), since
 // the rows under R(y) stop short of y and R(y)'s own run then covers it.
 // R(y) only climbs as y climbs: going up the band's rows, each lane steps
@@ -102,12 +99,11 @@ static void posteffects_v3d_lines_columns(uint32_t *work, const uint32_t *frame,
 // own); each row's step is a pass over the lanes repeated until no lane
 // moves, so the loops run a vector of lanes at a time with no branch per
 // column.
-template <int32_t C>
 [[gnu::always_inline]] inline void posteffects_v3d_lines_band(uint32_t *work, const uint32_t *frame,
                                                              const posteffects_v3d_heights &hz, int32_t x0,
                                                              int32_t *tops)
 {
-    constexpr int32_t L = posteffects_v3d_band;
+    constexpr int32_t L = posteffects_v3d_band, C = 3;
     const int32_t w = x_res, h = y_res;
     for (int32_t r = 0; r < h; r++) {
         const uint32_t *src = frame + (size_t)r * w + x0;
@@ -115,7 +111,7 @@ template <int32_t C>
             int32_t *t = tops + ((size_t)r * C + c) * L;
 #pragma omp simd
             for (int32_t l = 0; l < L; l++)
-                t[l] = std::max(r - (C == 1 ? hz.of(src[l]) : hz.colour[src[l] >> (8 * c) & 255]), 0);
+                t[l] = std::max(r - hz.colour[src[l] >> (8 * c) & 255], 0);
         }
     }
     int32_t at[C][L];
@@ -142,25 +138,249 @@ template <int32_t C>
         uint32_t *row = work + (size_t)y * w + x0;
 #pragma omp simd
         for (int32_t l = 0; l < L; l++) {
-            if (C == 1) {
-                row[l] = frame[(size_t)at[0][l] * w + x0 + l];
-            } else {
-                uint32_t p = row[l] & 0xFF000000u;
-                for (int32_t c = 0; c < C; c++)
-                    p |= frame[(size_t)at[c][l] * w + x0 + l] & 0xFFu << (8 * c);
-                row[l] = p;
-            }
+            uint32_t p = row[l] & 0xFF000000u;
+            for (int32_t c = 0; c < C; c++)
+                p |= frame[(size_t)at[c][l] * w + x0 + l] & 0xFFu << (8 * c);
+            row[l] = p;
         }
     }
 }
 
-// False, with nothing drawn, when there is no memory for the tops.
-static bool posteffects_v3d_lines(uint32_t *work, const uint32_t *frame, const posteffects_v3d_heights &hz, bool rgb,
+// Types 0 and 1 seen from the rows they write: source row r's top r - H
+// reaches row y exactly when H >= r - y, so row y of a column (or colour
+// byte) takes the lowest row y + k whose height is at least k, and as no
+// height passes z that row lies within y .. y + z. Going through k = 1 ..
+// z over whole rows, a byte per lane, with no branch and no gather, each
+// lane keeps the last k whose height reaches it: for the luma types a byte
+// per pixel, the pixels then fetched from their rows; for the colour types
+// the colour byte itself, blended in. The passes grow with z, and the
+// colour types' blends take eight pixels a register where the luma types'
+// heights take 32, so the colour types walk the bands instead for the
+// tallest sizes (posteffects_v3d_window_most).
+//
+// Heights are stored with their top bit flipped, so that one signed
+// compare asks H >= k (as H > k - 1). z v / 255 is the high bits of v
+// times z 0x8081, and S / 3 of S times 0xAAAB, exact for every byte, sum
+// and size (all were checked).
+
+// The heights of a row's n pixels `src` into `out`: a byte a pixel for
+// the luma types; for the colour types four, each colour byte's own and
+// the fourth byte's 0 (which no k of 1 or more takes).
+[[gnu::always_inline]] inline void posteffects_v3d_window_heights(uint8_t *out, const uint32_t *src, int32_t n,
+                                                                 uint32_t z, bool rgb)
+{
+    const uint32_t zm = z * 0x8081u;
+    if (rgb) {
+        auto *words = reinterpret_cast<uint32_t *>(out);
+#pragma omp simd
+        for (int32_t i = 0; i < n; i++) {
+            const uint32_t p = src[i];
+            words[i] = (((p & 255) * zm) >> 23 | (((p >> 8 & 255) * zm) >> 23) << 8 |
+                        (((p >> 16 & 255) * zm) >> 23) << 16) ^
+                       0x80808080u;
+        }
+        return;
+    }
+#pragma omp simd
+    for (int32_t i = 0; i < n; i++) {
+        const uint32_t p = src[i];
+        const uint32_t s = (p & 255) + (p >> 8 & 255) + (p >> 16 & 255);
+        out[i] = (uint8_t)((((s * 0xAAABu) >> 17) * zm >> 23) ^ 0x80u);
+    }
+}
+
+// What the portable loops and the wide ones share: the frames, pixels x0
+// on, and the heights of every row from pixel x0 on, `stride` bytes a row.
+struct posteffects_v3d_window {
+    uint32_t *work;
+    const uint32_t *frame;
+    const uint8_t *heights;
+    int32_t stride, w, h, x0, z;
+};
+
+// The luma types: each pixel's k into `ks` (bytes m .. n - 1 of the row),
+// then every pixel from its row.
+static void posteffects_v3d_window_luma(const posteffects_v3d_window &a, int32_t y, uint8_t *ks, int32_t m,
+                                        int32_t n)
+{
+    for (int32_t k = 1, last = std::min(a.z, a.h - 1 - y); k <= last; k++) {
+        const uint8_t *t = a.heights + (size_t)(y + k) * a.stride;
+        const auto kb = (uint8_t)k;
+#pragma omp simd
+        for (int32_t i = m; i < n; i++) {
+            const auto reach = (uint8_t)-(int32_t)((uint8_t)(t[i] ^ 0x80) >= kb);
+            ks[i] = (uint8_t)((kb & reach) | (ks[i] & ~reach));
+        }
+    }
+}
+
+static void posteffects_v3d_window_fetch(const posteffects_v3d_window &a, int32_t y, const uint8_t *ks, int32_t n)
+{
+    const size_t w = (size_t)a.w;
+    uint32_t *row = a.work + y * w + a.x0;
+    const uint32_t *src = a.frame + y * w + a.x0;
+    for (int32_t i = 0; i < n; i++)
+        row[i] = src[ks[i] * w + i];
+}
+
+// The colour types: row y's bytes blended from each row y + k in turn
+// (pixels m .. n - 1), the work frame's fourth byte kept.
+static void posteffects_v3d_window_rgb(const posteffects_v3d_window &a, int32_t y, int32_t m, int32_t n)
+{
+    uint32_t *row = a.work + (size_t)y * a.w + a.x0;
+    const uint32_t *src = a.frame + (size_t)y * a.w + a.x0;
+#pragma omp simd
+    for (int32_t i = m; i < n; i++)
+        row[i] = (src[i] & 0x00FFFFFFu) | (row[i] & 0xFF000000u);
+    auto *o = reinterpret_cast<uint8_t *>(row);
+    for (int32_t k = 1, last = std::min(a.z, a.h - 1 - y); k <= last; k++) {
+        const auto *s = reinterpret_cast<const uint8_t *>(src + (size_t)k * a.w);
+        const uint8_t *t = a.heights + (size_t)(y + k) * a.stride;
+        const auto kb = (uint8_t)k;
+#pragma omp simd
+        for (int32_t i = 4 * m; i < 4 * n; i++) {
+            const auto reach = (uint8_t)-(int32_t)((uint8_t)(t[i] ^ 0x80) >= kb);
+            o[i] = (uint8_t)((s[i] & reach) | (o[i] & ~reach));
+        }
+    }
+}
+
+#if defined(__x86_64__)
+// As the loops above at AVX2, a register of lanes through every k before
+// it is stored, four registers side by side so that their blends do not
+// wait on each other; returns the pixels done (a multiple of 32).
+__attribute__((target("avx2"))) static int32_t posteffects_v3d_window_luma_avx2(const posteffects_v3d_window &a,
+                                                                              int32_t y, uint8_t *ks, int32_t n)
+{
+    constexpr int32_t V = 4;
+    const int32_t last = std::min(a.z, a.h - 1 - y), done = n / (32 * V) * (32 * V);
+    for (int32_t i = 0; i < done; i += 32 * V) {
+        __m256i k_of[V];
+        for (int v = 0; v < V; v++)
+            k_of[v] = _mm256_setzero_si256();
+        const uint8_t *t = a.heights + (size_t)y * a.stride + i;
+        __m256i kv = _mm256_setzero_si256(), below = _mm256_set1_epi8((char)0x80); // k, and k - 1 flipped
+        for (int32_t k = 1; k <= last; k++) {
+            t += a.stride;
+            kv = _mm256_add_epi8(kv, _mm256_set1_epi8(1));
+            for (int v = 0; v < V; v++) {
+                const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + 32 * v));
+                k_of[v] = _mm256_blendv_epi8(k_of[v], kv, _mm256_cmpgt_epi8(h, below));
+            }
+            below = _mm256_add_epi8(below, _mm256_set1_epi8(1));
+        }
+        for (int v = 0; v < V; v++)
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(ks + i + 32 * v), k_of[v]);
+    }
+    return done;
+}
+
+__attribute__((target("avx2"))) static int32_t posteffects_v3d_window_rgb_avx2(const posteffects_v3d_window &a,
+                                                                             int32_t y, int32_t n)
+{
+    constexpr int32_t V = 4;
+    const int32_t last = std::min(a.z, a.h - 1 - y), done = n / (8 * V) * (8 * V);
+    const __m256i keep = _mm256_set1_epi32((int)0xFF000000u);
+    auto load = [](const void *p) __attribute__((target("avx2"))) {
+        return _mm256_loadu_si256(static_cast<const __m256i *>(p));
+    };
+    for (int32_t i = 0; i < done; i += 8 * V) {
+        uint32_t *at = a.work + (size_t)y * a.w + a.x0 + i;
+        const uint32_t *src = a.frame + (size_t)y * a.w + a.x0 + i;
+        const uint8_t *t = a.heights + (size_t)y * a.stride + 4 * i;
+        __m256i o[V];
+        for (int v = 0; v < V; v++)
+            o[v] = _mm256_blendv_epi8(load(src + 8 * v), load(at + 8 * v), keep);
+        __m256i below = _mm256_set1_epi8((char)0x80);
+        for (int32_t k = 1; k <= last; k++) {
+            src += a.w;
+            t += a.stride;
+            for (int v = 0; v < V; v++)
+                o[v] = _mm256_blendv_epi8(o[v], load(src + 8 * v), _mm256_cmpgt_epi8(load(t + 32 * v), below));
+            below = _mm256_add_epi8(below, _mm256_set1_epi8(1));
+        }
+        for (int v = 0; v < V; v++)
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(at + 8 * v), o[v]);
+    }
+    return done;
+}
+#endif
+
+// Rows a thread takes at a time, and pixels across a span: a row's z + 1
+// source rows and their heights stay in the second-level cache.
+static constexpr int32_t posteffects_v3d_window_block = 16, posteffects_v3d_window_span = 128;
+
+// The colour types take the window's way up to this size.
+static constexpr int32_t posteffects_v3d_window_most = 176;
+
+// Per render slot: the heights of the frame's rows, grown to the largest
+// frame seen.
+static std::vector<uint8_t> posteffects_v3d_window_planes[5];
+
+// False, with nothing drawn, when there is no memory for the heights.
+static bool posteffects_v3d_lines_window(uint32_t *work, const uint32_t *frame, const posteffects_v3d_heights &hz,
+                                         bool rgb, std::vector<uint8_t> &plane)
+{
+    const int32_t w = x_res, h = y_res, z = hz.z;
+    // A row of heights a cache line longer than the frame's: rows a power
+    // of two apart would share a few sets of the first-level cache.
+    const int32_t stride = w * (rgb ? 4 : 1) + 64;
+    try {
+        if (plane.size() < (size_t)h * stride)
+            plane.resize((size_t)h * stride);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    uint8_t *heights = plane.data();
+    // Every row's heights first: a row's are read by the z rows above it,
+    // in other threads' blocks too.
+    rows_for(0, h, [&](int64_t r) {
+        gfx_isa_run([&](uint8_t *t, const uint32_t *in) { posteffects_v3d_window_heights(t, in, w, (uint32_t)z, rgb); },
+                    heights + (size_t)r * stride, frame + (size_t)r * w);
+    });
+#if defined(__x86_64__)
+    const bool wide = gfx_isa() >= gfx_isa_avx2;
+#else
+    const bool wide = false;
+#endif
+    rows_for(0, (h + posteffects_v3d_window_block - 1) / posteffects_v3d_window_block, [&](int64_t b) {
+        const int32_t y0 = (int32_t)b * posteffects_v3d_window_block;
+        const int32_t y1 = std::min(h, y0 + posteffects_v3d_window_block);
+        uint8_t ks[posteffects_v3d_window_span]; // the luma types' k of a row's pixels
+        for (int32_t x0 = 0; x0 < w; x0 += posteffects_v3d_window_span) {
+            const int32_t n = std::min(posteffects_v3d_window_span, w - x0);
+            const posteffects_v3d_window a{work, frame, heights + (size_t)x0 * (rgb ? 4 : 1), stride, w, h, x0, z};
+            for (int32_t y = y0; y < y1; y++) {
+                int32_t done = 0;
+                if (rgb) {
+#if defined(__x86_64__)
+                    if (wide)
+                        done = posteffects_v3d_window_rgb_avx2(a, y, n);
+#endif
+                    posteffects_v3d_window_rgb(a, y, done, n);
+                    continue;
+                }
+#if defined(__x86_64__)
+                if (wide)
+                    done = posteffects_v3d_window_luma_avx2(a, y, ks, n);
+#endif
+                std::fill(ks + done, ks + n, 0);
+                posteffects_v3d_window_luma(a, y, ks, done, n);
+                posteffects_v3d_window_fetch(a, y, ks, n);
+            }
+        }
+    });
+    return true;
+}
+
+// Type 1 in bands; false, with nothing drawn, when there is no memory for
+// the tops.
+static bool posteffects_v3d_lines(uint32_t *work, const uint32_t *frame, const posteffects_v3d_heights &hz,
                                   int32_t *cursors)
 {
-    const int32_t w = x_res, h = y_res, lanes = rgb ? 3 : 1;
+    const int32_t w = x_res, h = y_res;
     // The tops of a band's source rows, per team thread.
-    const size_t tops_len = (size_t)h * lanes * posteffects_v3d_band;
+    const size_t tops_len = (size_t)h * 3 * posteffects_v3d_band;
     const int32_t team = std::max(1, rows_team_size());
     try {
         if (posteffects_v3d_tops.size() < tops_len * team)
@@ -173,14 +393,10 @@ static bool posteffects_v3d_lines(uint32_t *work, const uint32_t *frame, const p
         const int32_t x0 = (int32_t)band * posteffects_v3d_band, x1 = std::min(w, x0 + posteffects_v3d_band);
         int32_t *tops = tops_all + tops_len * (size_t)rows_thread_num();
         if (x1 - x0 < posteffects_v3d_band)
-            posteffects_v3d_lines_columns(work, frame, hz, rgb, cursors, x0, x1);
-        else if (rgb)
-            gfx_isa_run([&hz](uint32_t *out, const uint32_t *in, int32_t x, int32_t *t) {
-                posteffects_v3d_lines_band<3>(out, in, hz, x, t);
-            }, work, frame, x0, tops);
+            posteffects_v3d_lines_columns(work, frame, hz, cursors, x0, x1);
         else
             gfx_isa_run([&hz](uint32_t *out, const uint32_t *in, int32_t x, int32_t *t) {
-                posteffects_v3d_lines_band<1>(out, in, hz, x, t);
+                posteffects_v3d_lines_band(out, in, hz, x, t);
             }, work, frame, x0, tops);
     });
     return true;
@@ -326,10 +542,17 @@ void posteffects_stage_vertical3d(source_ctx *ctx)
     switch (type) {
     case 0:
     case 1: {
-        std::vector<int32_t> &cursors = posteffects_v3d_cursors[ctx->slot];
-        if (cursors.size() < (size_t)x_res * 3)
-            cursors.resize((size_t)x_res * 3);
-        if (!posteffects_v3d_lines(work, frame, heights, type == 1, cursors.data()))
+        bool drawn;
+        if (type == 1 && heights.z > posteffects_v3d_window_most) {
+            std::vector<int32_t> &cursors = posteffects_v3d_cursors[ctx->slot];
+            if (cursors.size() < (size_t)x_res * 3)
+                cursors.resize((size_t)x_res * 3);
+            drawn = posteffects_v3d_lines(work, frame, heights, cursors.data());
+        } else {
+            drawn = posteffects_v3d_lines_window(work, frame, heights, type == 1,
+                                                 posteffects_v3d_window_planes[ctx->slot]);
+        }
+        if (!drawn)
             return;
         break;
     }

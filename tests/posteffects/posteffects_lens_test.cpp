@@ -4,6 +4,7 @@
 
 #include "core/frame_pool.h"
 #include "core/input_event.h"
+#include "posteffects/posteffects_gen.h"
 #include "posteffects/posteffects_tables.h"
 #include "posteffects/stage_rig.h"
 #include "support/isa_levels.h"
@@ -358,7 +359,8 @@ TEST(posteffects_vertical3d, a_bright_row_rises_as_a_wall)
 // Columns drawn as VERTICAL 3D's line types draw them, one column (and one
 // colour byte) at a time from the bottom: each source pixel's run from its
 // top (its row less its height) up to the column's cursor, the cursor then
-// just above the run. Only the colour bytes (all four for type 0).
+// just above the run. Only the colour bytes (all four for type 0); the
+// fourth bytes 0 for type 1.
 std::vector<uint32_t> v3d_lines_reference(const std::vector<uint32_t> &in, int32_t w, int32_t h, int32_t z, bool rgb)
 {
     std::vector<uint32_t> out(in.size(), 0);
@@ -381,21 +383,24 @@ std::vector<uint32_t> v3d_lines_reference(const std::vector<uint32_t> &in, int32
     return out;
 }
 
-// The line types draw whole bands of columns a vector of lanes at a time
-// and the narrower band at the frame's edge a column at a time: both
-// against the reference at every instruction set, on random bytes (tops
-// far apart in neighbouring columns) and on a smooth picture.
+// The line types drawn through the window of z rows below each row (whole
+// spans of pixels, the wide loops' steps and the pixels short of one) and,
+// for the colour type's tallest heights, in bands of columns a vector of
+// lanes at a time with the narrower band at the frame's edge a column at a
+// time: all against the reference at every instruction set, on random
+// bytes (tops far apart in neighbouring columns) and on a smooth picture.
 TEST(posteffects_vertical3d, the_line_types_draw_every_column_by_the_cursor_rule)
 {
-    const int32_t w = 40, h = 50; // two whole bands and half of one
+    const int32_t w = 300, h = 70; // two whole spans and some; eighteen whole bands and some
     std::vector<uint32_t> smooth((size_t)w * h);
     for (int32_t y = 0; y < h; y++)
         for (int32_t x = 0; x < w; x++)
-            smooth[(size_t)y * w + x] = (uint32_t)(x * 6) | (uint32_t)(y * 5) << 8 | (uint32_t)((x + y) * 2) << 16;
+            smooth[(size_t)y * w + x] =
+                (uint32_t)(x * 6 & 255) | (uint32_t)(y * 5 & 255) << 8 | (uint32_t)((x + y) * 2 & 255) << 16;
     isa_cap_guard guard;
     for (bool noisy : {true, false})
         for (uint8_t type : {0, 1})
-            for (int32_t z : {1, 20, 255})
+            for (int32_t z : {1, 20, 69, 176, 177, 255})
                 for (int32_t isa : isa_cap_guard::levels()) {
                     guard.cap(isa);
                     stage_rig rig(w, h, 1);
@@ -403,14 +408,16 @@ TEST(posteffects_vertical3d, the_line_types_draw_every_column_by_the_cursor_rule
                     const std::vector<uint32_t> shown = rig.shown();
                     posteffect_set set = v3d_set(type, z);
                     source_ctx c = rig.ctx(set);
+                    // Type 1 leaves the work frame's fourth bytes as they were.
+                    const std::vector<uint32_t> before = stage_rig::random(17);
+                    memcpy(posteffects_work_frame(&c), before.data(), before.size() * 4);
                     posteffects_stage_vertical3d(&c);
-                    std::vector<uint32_t> out = rig.shown();
                     std::vector<uint32_t> expected = v3d_lines_reference(shown, w, h, z, type == 1);
                     if (type == 1) {
-                        for (uint32_t &p : out)
-                            p &= 0xFFFFFFu;
+                        for (size_t i = 0; i < expected.size(); i++)
+                            expected[i] |= before[i] & 0xFF000000u;
                     }
-                    ASSERT_EQ(out, expected) << "type " << (int)type << " size " << z << " isa " << isa;
+                    ASSERT_EQ(rig.shown(), expected) << "type " << (int)type << " size " << z << " isa " << isa;
                 }
 }
 

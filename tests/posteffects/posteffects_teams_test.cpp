@@ -118,6 +118,8 @@ TEST(posteffects_teams, stages_give_the_same_frame_with_any_team)
         {"vertical 3d columns", posteffects_stage_vertical3d, [](posteffect_set &s) { s.vertical3d_size = 200; }},
         {"vertical 3d colours", posteffects_stage_vertical3d,
          [](posteffect_set &s) { s.vertical3d_size = 200, s.vertical3d_type = 1; }},
+        {"vertical 3d colours, short", posteffects_stage_vertical3d,
+         [](posteffect_set &s) { s.vertical3d_size = 40, s.vertical3d_type = 1; }},
         {"vertical 3d wires", posteffects_stage_vertical3d,
          [](posteffect_set &s) { s.vertical3d_size = 200, s.vertical3d_type = 3; }},
         {"vertical 3d fading", posteffects_stage_vertical3d,

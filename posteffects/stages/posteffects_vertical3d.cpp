@@ -190,12 +190,13 @@ static void posteffects_v3d_lines_columns(uint32_t *work, const uint32_t *frame,
 }
 
 // What the portable loops and the wide ones share: the frames, pixels x0
-// on, and the heights of every row from pixel x0 on, `stride` bytes a row.
+// on, and the heights of rows row0 on from pixel x0 on, `stride` bytes a
+// row.
 struct posteffects_v3d_window {
     uint32_t *work;
     const uint32_t *frame;
     const uint8_t *heights;
-    int32_t stride, w, h, x0, z;
+    int32_t stride, row0, w, h, x0, z;
 };
 
 // The luma types: each pixel's k into `ks` (bytes m .. n - 1 of the row),
@@ -204,7 +205,7 @@ static void posteffects_v3d_window_luma(const posteffects_v3d_window &a, int32_t
                                         int32_t n)
 {
     for (int32_t k = 1, last = std::min(a.z, a.h - 1 - y); k <= last; k++) {
-        const uint8_t *t = a.heights + (size_t)(y + k) * a.stride;
+        const uint8_t *t = a.heights + (size_t)(y + k - a.row0) * a.stride;
         const auto kb = (uint8_t)k;
 #pragma omp simd
         for (int32_t i = m; i < n; i++) {
@@ -235,7 +236,7 @@ static void posteffects_v3d_window_rgb(const posteffects_v3d_window &a, int32_t 
     auto *o = reinterpret_cast<uint8_t *>(row);
     for (int32_t k = 1, last = std::min(a.z, a.h - 1 - y); k <= last; k++) {
         const auto *s = reinterpret_cast<const uint8_t *>(src + (size_t)k * a.w);
-        const uint8_t *t = a.heights + (size_t)(y + k) * a.stride;
+        const uint8_t *t = a.heights + (size_t)(y + k - a.row0) * a.stride;
         const auto kb = (uint8_t)k;
 #pragma omp simd
         for (int32_t i = 4 * m; i < 4 * n; i++) {
@@ -258,7 +259,7 @@ __attribute__((target("avx2"))) static int32_t posteffects_v3d_window_luma_avx2(
         __m256i k_of[V];
         for (int v = 0; v < V; v++)
             k_of[v] = _mm256_setzero_si256();
-        const uint8_t *t = a.heights + (size_t)y * a.stride + i;
+        const uint8_t *t = a.heights + (size_t)(y - a.row0) * a.stride + i;
         __m256i kv = _mm256_setzero_si256(), below = _mm256_set1_epi8((char)0x80); // k, and k - 1 flipped
         for (int32_t k = 1; k <= last; k++) {
             t += a.stride;
@@ -287,7 +288,7 @@ __attribute__((target("avx2"))) static int32_t posteffects_v3d_window_rgb_avx2(c
     for (int32_t i = 0; i < done; i += 8 * V) {
         uint32_t *at = a.work + (size_t)y * a.w + a.x0 + i;
         const uint32_t *src = a.frame + (size_t)y * a.w + a.x0 + i;
-        const uint8_t *t = a.heights + (size_t)y * a.stride + 4 * i;
+        const uint8_t *t = a.heights + (size_t)(y - a.row0) * a.stride + 4 * i;
         __m256i o[V];
         for (int v = 0; v < V; v++)
             o[v] = _mm256_blendv_epi8(load(src + 8 * v), load(at + 8 * v), keep);
@@ -306,9 +307,9 @@ __attribute__((target("avx2"))) static int32_t posteffects_v3d_window_rgb_avx2(c
 }
 #endif
 
-// Rows a thread takes at a time, and pixels across a span: a row's z + 1
-// source rows and their heights stay in the second-level cache.
-static constexpr int32_t posteffects_v3d_window_block = 16, posteffects_v3d_window_span = 128;
+// Pixels across a span: a row's z + 1 source rows and their heights stay
+// in the second-level cache.
+static constexpr int32_t posteffects_v3d_window_span = 128;
 
 // The colour types take the window's way up to this size.
 static constexpr int32_t posteffects_v3d_window_most = 176;
@@ -317,57 +318,86 @@ static constexpr int32_t posteffects_v3d_window_most = 176;
 // frame seen.
 static std::vector<uint8_t> posteffects_v3d_window_planes[5];
 
-// False, with nothing drawn, when there is no memory for the heights.
-static bool posteffects_v3d_lines_window(uint32_t *work, const uint32_t *frame, const posteffects_v3d_heights &hz,
-                                         bool rgb, std::vector<uint8_t> &plane)
+// Per team thread: the heights of a block's rows and the z rows below it,
+// a span wide.
+static thread_local std::vector<uint8_t> posteffects_v3d_window_store;
+
+// The window's rows y0 .. y1 - 1, pixels x0 .. x0 + n - 1, from the
+// heights in `a`.
+static void posteffects_v3d_window_block(const posteffects_v3d_window &a, bool rgb, int32_t y0, int32_t y1, int32_t n)
 {
-    const int32_t w = x_res, h = y_res, z = hz.z;
-    // A row of heights a cache line longer than the frame's: rows a power
-    // of two apart would share a few sets of the first-level cache.
-    const int32_t stride = w * (rgb ? 4 : 1) + 64;
-    try {
-        if (plane.size() < (size_t)h * stride)
-            plane.resize((size_t)h * stride);
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
-    uint8_t *heights = plane.data();
-    // Every row's heights first: a row's are read by the z rows above it,
-    // in other threads' blocks too.
-    rows_for(0, h, [&](int64_t r) {
-        gfx_isa_run([&](uint8_t *t, const uint32_t *in) { posteffects_v3d_window_heights(t, in, w, (uint32_t)z, rgb); },
-                    heights + (size_t)r * stride, frame + (size_t)r * w);
-    });
 #if defined(__x86_64__)
     const bool wide = gfx_isa() >= gfx_isa_avx2;
 #else
     const bool wide = false;
 #endif
-    rows_for(0, (h + posteffects_v3d_window_block - 1) / posteffects_v3d_window_block, [&](int64_t b) {
-        const int32_t y0 = (int32_t)b * posteffects_v3d_window_block;
-        const int32_t y1 = std::min(h, y0 + posteffects_v3d_window_block);
-        uint8_t ks[posteffects_v3d_window_span]; // the luma types' k of a row's pixels
+    uint8_t ks[posteffects_v3d_window_span]; // the luma types' k of a row's pixels
+    for (int32_t y = y0; y < y1; y++) {
+        int32_t done = 0;
+        if (rgb) {
+#if defined(__x86_64__)
+            if (wide)
+                done = posteffects_v3d_window_rgb_avx2(a, y, n);
+#endif
+            posteffects_v3d_window_rgb(a, y, done, n);
+            continue;
+        }
+#if defined(__x86_64__)
+        if (wide)
+            done = posteffects_v3d_window_luma_avx2(a, y, ks, n);
+#endif
+        std::fill(ks + done, ks + n, 0);
+        posteffects_v3d_window_luma(a, y, ks, done, n);
+        posteffects_v3d_window_fetch(a, y, ks, n);
+    }
+}
+
+// False, with nothing drawn, when there is no memory for the heights.
+static bool posteffects_v3d_lines_window(uint32_t *work, const uint32_t *frame, const posteffects_v3d_heights &hz,
+                                         bool rgb, std::vector<uint8_t> &plane)
+{
+    const int32_t w = x_res, h = y_res, z = hz.z, team = std::max(1, rows_team_size()), px = rgb ? 4 : 1;
+    // Some four blocks of rows a thread. A block reads the heights of z
+    // rows past its own: where z is short beside the blocks, each block
+    // works its rows' heights out a span at a time, just before it reads
+    // them, and the z rows past it again; where z is tall (many threads,
+    // short blocks), every row's heights are worked out once into a plane
+    // for the whole frame first, and read from there, the frame's rows
+    // fetched a second time.
+    const int32_t block = std::clamp((h + 4 * team - 1) / (4 * team), 16, 256);
+    const bool own = z <= block;
+    // A row of heights a cache line longer than its pixels': rows a power
+    // of two apart would share a few sets of the first-level cache.
+    const int32_t stride = (own ? posteffects_v3d_window_span : w) * px + 64;
+    const size_t own_len = (size_t)(block + z) * stride;
+    try {
+        if (own && posteffects_v3d_window_store.size() < own_len * team)
+            posteffects_v3d_window_store.resize(own_len * team);
+        if (!own && plane.size() < (size_t)h * stride)
+            plane.resize((size_t)h * stride);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    auto fill = [&](uint8_t *to, int32_t r, int32_t x0, int32_t n) {
+        gfx_isa_run([&](uint8_t *t, const uint32_t *in) { posteffects_v3d_window_heights(t, in, n, (uint32_t)z, rgb); },
+                    to, frame + (size_t)r * w + x0);
+    };
+    // (The calling thread's store, shared out to the team.)
+    uint8_t *const stores = posteffects_v3d_window_store.data(), *const heights = plane.data();
+    if (!own)
+        rows_for(0, h, [&](int64_t r) { fill(heights + (size_t)r * stride, (int32_t)r, 0, w); });
+    rows_for(0, (h + block - 1) / block, [&](int64_t b) {
+        const int32_t y0 = (int32_t)b * block, y1 = std::min(h, y0 + block), y_end = std::min(h, y1 + z);
+        uint8_t *store = own ? stores + own_len * (size_t)rows_thread_num() : nullptr;
         for (int32_t x0 = 0; x0 < w; x0 += posteffects_v3d_window_span) {
             const int32_t n = std::min(posteffects_v3d_window_span, w - x0);
-            const posteffects_v3d_window a{work, frame, heights + (size_t)x0 * (rgb ? 4 : 1), stride, w, h, x0, z};
-            for (int32_t y = y0; y < y1; y++) {
-                int32_t done = 0;
-                if (rgb) {
-#if defined(__x86_64__)
-                    if (wide)
-                        done = posteffects_v3d_window_rgb_avx2(a, y, n);
-#endif
-                    posteffects_v3d_window_rgb(a, y, done, n);
-                    continue;
-                }
-#if defined(__x86_64__)
-                if (wide)
-                    done = posteffects_v3d_window_luma_avx2(a, y, ks, n);
-#endif
-                std::fill(ks + done, ks + n, 0);
-                posteffects_v3d_window_luma(a, y, ks, done, n);
-                posteffects_v3d_window_fetch(a, y, ks, n);
+            if (own) {
+                for (int32_t r = y0; r < y_end; r++)
+                    fill(store + (size_t)(r - y0) * stride, r, x0, n);
             }
+            const posteffects_v3d_window a{
+                work, frame, own ? store : heights + (size_t)x0 * px, stride, own ? y0 : 0, w, h, x0, z};
+            posteffects_v3d_window_block(a, rgb, y0, y1, n);
         }
     });
     return true;

@@ -102,6 +102,8 @@ const bench_stage_case stage_cases[] = {
      [](posteffect_set &s) { s.countour_step = 64, s.countour_type = 4; }},
     {"luma_blur dark_rgb 32", posteffects_stage_luma_blur,
      [](posteffect_set &s) { s.luma_blur_size = 32, s.luma_blur_type = 3; }},
+    {"median hor 48", posteffects_stage_median, [](posteffect_set &s) { s.median_level = 48; }},
+    {"median ver 48", posteffects_stage_median, [](posteffect_set &s) { s.median_level = 48, s.median_type = 1; }},
 };
 
 void bm_stage(benchmark::State &state)

@@ -91,11 +91,11 @@ void sharpen_row(const uint8_t *up, const uint8_t *mid, const uint8_t *down, uin
 // histogram per byte slides with the window and its median moves by the
 // few values that cross it. The four bytes go side by side: each median's
 // walk waits on its own histogram's loads, and four walks at once keep
-// the processor busy where one would leave it waiting.
-void median_line(const uint8_t *in, uint8_t *out, int32_t n, ptrdiff_t step, int32_t L)
+// the processor busy where one would leave it waiting. value(j, b) is
+// byte b of position j, 0 outside the region.
+template <class Value> void median_walk(Value value, uint8_t *out, int32_t n, ptrdiff_t step, int32_t L)
 {
     const int32_t last = n - L - 2;
-    auto value = [&](int32_t j, int b) -> int32_t { return j >= L && j <= last ? in[j * step + b] : 0; };
     uint16_t hist[4][256] = {};
     int32_t med[4], below[4];
     for (int b = 0; b < 4; b++) {
@@ -123,6 +123,31 @@ void median_line(const uint8_t *in, uint8_t *out, int32_t n, ptrdiff_t step, int
             med[b] = m, below[b] = s;
         }
     }
+}
+
+// A row (step 4) is first copied with the positions outside the region
+// cleared, so the walk reads it with no test: a sixth less time. A column
+// is read where it lies (its copy, a cache line a pixel, took longer).
+void median_line(const uint8_t *in, uint8_t *out, int32_t n, ptrdiff_t step, int32_t L)
+{
+    const int32_t last = n - L - 2;
+    if (step != 4) {
+        // (Captured by value: the walk's byte stores could alias what a
+        // reference points at.)
+        auto value = [in, step, L, last](int32_t j, int b) -> int32_t {
+            return j >= L && j <= last ? in[j * step + b] : 0;
+        };
+        median_walk(value, out, n, step, L);
+        return;
+    }
+    thread_local std::vector<uint32_t> row;
+    if (row.size() < (size_t)n)
+        row.resize((size_t)n);
+    std::fill(row.begin(), row.begin() + L, 0u);
+    memcpy(row.data() + L, in + (size_t)L * 4, (size_t)(last + 1 - L) * 4);
+    std::fill(row.begin() + last + 1, row.begin() + n, 0u);
+    const auto *bytes = reinterpret_cast<const uint8_t *>(row.data());
+    median_walk([bytes](int32_t j, int b) -> int32_t { return bytes[j * 4 + b]; }, out, n, step, L);
 }
 
 // Short windows through the network, whole lines at a time: across, the

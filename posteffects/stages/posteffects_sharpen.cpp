@@ -91,16 +91,16 @@ void sharpen_row(const uint8_t *up, const uint8_t *mid, const uint8_t *down, uin
 // histogram per byte slides with the window and its median moves by the
 // few values that cross it. The four bytes go side by side: each median's
 // walk waits on its own histogram's loads, and four walks at once keep
-// the processor busy where one would leave it waiting. value(j, b) is
-// byte b of position j, 0 outside the region.
-template <class Value> void median_walk(Value value, uint8_t *out, int32_t n, ptrdiff_t step, int32_t L)
+// the processor busy where one would leave it waiting. pixel(j) is the
+// pixel at position j, 0 outside the region.
+template <class Pixel> void median_walk(Pixel pixel, uint8_t *out, int32_t n, ptrdiff_t step, int32_t L)
 {
     const int32_t last = n - L - 2;
     uint16_t hist[4][256] = {};
     int32_t med[4], below[4];
     for (int b = 0; b < 4; b++) {
         for (int32_t j = 0; j <= 2 * L; j++)
-            hist[b][value(j, b)]++;
+            hist[b][pixel(j) >> (8 * b) & 255]++;
         med[b] = 0, below[b] = 0;
         while (below[b] + hist[b][med[b]] <= L)
             below[b] += hist[b][med[b]++];
@@ -110,8 +110,11 @@ template <class Value> void median_walk(Value value, uint8_t *out, int32_t n, pt
             out[i * step + b] = (uint8_t)med[b];
         if (i == last)
             break;
+        const uint32_t leaving = pixel(i - L), coming = pixel(i + L + 1);
+        // (Unrolled, so the four medians and counts stay in registers.)
+#pragma GCC unroll 4
         for (int b = 0; b < 4; b++) {
-            const int32_t gone = value(i - L, b), come = value(i + L + 1, b);
+            const int32_t gone = (int32_t)(leaving >> (8 * b) & 255), come = (int32_t)(coming >> (8 * b) & 255);
             uint16_t *h = hist[b];
             int32_t m = med[b], s = below[b];
             h[gone]--, h[come]++;
@@ -126,18 +129,21 @@ template <class Value> void median_walk(Value value, uint8_t *out, int32_t n, pt
 }
 
 // A row (step 4) is first copied with the positions outside the region
-// cleared, so the walk reads it with no test: a sixth less time. A column
-// is read where it lies (its copy, a cache line a pixel, took longer).
+// cleared, so the walk reads it with no test. A column is read where it
+// lies (its copy, a cache line a pixel, took longer).
 void median_line(const uint8_t *in, uint8_t *out, int32_t n, ptrdiff_t step, int32_t L)
 {
     const int32_t last = n - L - 2;
     if (step != 4) {
         // (Captured by value: the walk's byte stores could alias what a
         // reference points at.)
-        auto value = [in, step, L, last](int32_t j, int b) -> int32_t {
-            return j >= L && j <= last ? in[j * step + b] : 0;
+        auto pixel = [in, step, L, last](int32_t j) -> uint32_t {
+            uint32_t p = 0;
+            if (j >= L && j <= last)
+                memcpy(&p, in + j * step, 4);
+            return p;
         };
-        median_walk(value, out, n, step, L);
+        median_walk(pixel, out, n, step, L);
         return;
     }
     thread_local std::vector<uint32_t> row;
@@ -146,8 +152,8 @@ void median_line(const uint8_t *in, uint8_t *out, int32_t n, ptrdiff_t step, int
     std::fill(row.begin(), row.begin() + L, 0u);
     memcpy(row.data() + L, in + (size_t)L * 4, (size_t)(last + 1 - L) * 4);
     std::fill(row.begin() + last + 1, row.begin() + n, 0u);
-    const auto *bytes = reinterpret_cast<const uint8_t *>(row.data());
-    median_walk([bytes](int32_t j, int b) -> int32_t { return bytes[j * 4 + b]; }, out, n, step, L);
+    const uint32_t *pixels = row.data();
+    median_walk([pixels](int32_t j) { return pixels[j]; }, out, n, step, L);
 }
 
 // Short windows through the network, whole lines at a time: across, the

@@ -111,6 +111,10 @@ template <class Pixel> void median_walk(Pixel pixel, uint8_t *out, int32_t n, pt
         if (i == last)
             break;
         const uint32_t leaving = pixel(i - L), coming = pixel(i + L + 1);
+        // A pixel that leaves as its twin comes changes nothing: in a flat
+        // stretch (a drawn picture's fills) the walk is skipped outright.
+        if (leaving == coming)
+            continue;
         // (Unrolled, so the four medians and counts stay in registers.)
 #pragma GCC unroll 4
         for (int b = 0; b < 4; b++) {

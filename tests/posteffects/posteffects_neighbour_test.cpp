@@ -132,6 +132,8 @@ TEST(posteffects_neighbour, median_matches_the_reference_across_and_down)
         {11, 4, 2, 0}, {31, 3, 7, 0}, {7, 5, 1, 0},
         // Long windows over few distinct values: many equal counts.
         {130, 4, 21, 0}, {4, 130, 21, 1},
+        // Long windows over flat stretches, as a drawn picture's fills.
+        {200, 3, 30, 0}, {3, 200, 30, 1},
         {0, 0, 0, 0},
     };
     // The short windows' networks run in registers as wide as the
@@ -149,6 +151,13 @@ TEST(posteffects_neighbour, median_matches_the_reference_across_and_down)
             if (c->level == 4 || c->level == 21)
                 for (auto &p : in)
                     p &= 0x03030303;
+            if (c->level == 30) // runs of 150 pixels of one value along the line, longer than the window
+                for (int32_t y = 0; y < c->h; y++)
+                    for (int32_t x = 0; x < c->w; x++) {
+                        const int32_t from_x = c->type == 0 ? x / 150 * 150 : x;
+                        const int32_t from_y = c->type == 0 ? y : y / 150 * 150;
+                        in[(size_t)y * c->w + x] = in[(size_t)from_y * c->w + from_x];
+                    }
             rig.show(in);
             posteffect_set set{};
             set.median = 1;

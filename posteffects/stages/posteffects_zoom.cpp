@@ -69,12 +69,17 @@ void posteffects_lanczos_taps_at(int32_t i, int32_t src_n, int32_t dst_n, int32_
     *first = j0;
 }
 
+// (A new size every frame, as a zoom that moves, makes the taps' sines a
+// frame's serial work unless they are spread over the team.)
 void posteffects_lanczos_rows(std::vector<int32_t> &first, std::vector<int16_t> &weights, int32_t src_h, int32_t dst_h)
 {
     first.resize((size_t)dst_h);
     weights.resize((size_t)dst_h * lanczos_taps);
-    for (int32_t y = 0; y < dst_h; y++)
-        posteffects_lanczos_taps_at(y, src_h, dst_h, &first[y], &weights[(size_t)y * lanczos_taps]);
+    int32_t *const f = first.data();
+    int16_t *const w = weights.data();
+    rows_for(0, dst_h, [=](int64_t y) {
+        posteffects_lanczos_taps_at((int32_t)y, src_h, dst_h, &f[y], &w[(size_t)y * lanczos_taps]);
+    });
 }
 
 namespace {
@@ -112,18 +117,21 @@ void lanczos_build_x(lanczos_cache &c, int32_t src_w, int32_t dst_w)
     const int32_t blocks = (dst_w + 3) / 4;
     c.x_first.resize((size_t)blocks * 4);
     c.x_weights.assign((size_t)blocks * lanczos_block_weights, 0);
-    for (int32_t x = 0; x < blocks * 4; x++) {
+    int32_t *const first = c.x_first.data();
+    int16_t *const weights = c.x_weights.data();
+    rows_for(0, blocks * 4, [=](int64_t i) {
+        const auto x = (int32_t)i;
         int16_t w[lanczos_taps];
         int32_t j0;
         posteffects_lanczos_taps_at(std::min(x, dst_w - 1), src_w, dst_w, &j0, w);
-        c.x_first[x] = j0 + lanczos_lobes;
+        first[x] = j0 + lanczos_lobes;
         if (x >= dst_w)
-            continue;
-        int16_t *out = &c.x_weights[lanczos_weights_at(x)];
+            return;
+        int16_t *out = weights + lanczos_weights_at(x);
         for (int p = 0; p < 3; p++)
             for (int b = 0; b < 4; b++)
                 out[p * 32 + b * 2] = w[2 * p], out[p * 32 + b * 2 + 1] = w[2 * p + 1];
-    }
+    });
     c.src_w = src_w, c.dst_w = dst_w;
 }
 

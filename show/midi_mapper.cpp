@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 midi_ring_record midi_ring;
 midi_touchpad_state midi_touchpad;
@@ -73,10 +75,17 @@ static_assert(sizeof midi_names / sizeof midi_names[0] == midi_name_count + 1);
 
 const midi_name *midi_row(const char *name)
 {
-    for (const midi_name *row = midi_names; row->name; row++)
-        if (strcmp(row->name, name) == 0)
-            return row;
-    return nullptr;
+    // Every row of the mapping is looked up by name at each controller
+    // message: by hash, where a walk of the names took a hundred string
+    // compares a row. The first of two rows of one name wins, as in a walk.
+    static const std::unordered_map<std::string_view, const midi_name *> rows = [] {
+        std::unordered_map<std::string_view, const midi_name *> m;
+        for (const midi_name *row = midi_names; row->name; row++)
+            m.emplace(row->name, row);
+        return m;
+    }();
+    const auto it = rows.find(name);
+    return it == rows.end() ? nullptr : it->second;
 }
 
 int32_t midi_controller_by_name(const char *name)

@@ -10,6 +10,7 @@
 #include "core/core_state.h"
 #include "core/frame_pool.h"
 #include "core/input_event.h"
+#include "core/rows.h"
 #include "core/source.h"
 #include "gfxlib/gfx_text.h"
 #include "mixer/mixer.h"
@@ -166,23 +167,31 @@ void msdos_graphics_output(uint32_t *frame)
     }
 }
 
+// The 80 x 25 text screen in cells of 16 x 28 pixels, each glyph row and
+// column doubled, the background under it; the cursor a bar at the
+// bottom of its cell. A pixel row at a time, its cells' colours and glyph
+// bits looked up once, the text rows over the team (they write rows of
+// the frame of their own).
 static void msdos_paint_text(uint32_t *frame)
 {
     const gfx_font &font = gfx_fonts[gfx_font_text_mode];
-    for (int r = 0; r < 25; r++)
-        for (int c = 0; c < 80; c++) {
-            uint8_t ch = msdos_mem[0xB8000 + 2 * (r * 80 + c)];
-            uint8_t attr = msdos_mem[0xB8001 + 2 * (r * 80 + c)];
-            int x = 16 * c, y = 28 * r;
-            fill_rect(frame, x, y, x + 16, y + 28, msdos_palette[(attr >> 4) & 7]);
-            if (ch < font.first_char || ch > font.last_char)
-                continue;
-            const uint8_t *rows = font.glyphs + (size_t)(ch - font.first_char) * font.height * font.row_bytes;
-            for (int gy = 0; gy < font.height; gy++)
-                for (int gx = 0; gx < 8; gx++)
-                    if (rows[gy * font.row_bytes] & (0x80 >> gx))
-                        fill_rect(frame, x + 2 * gx, y + 2 * gy, x + 2 * gx + 2, y + 2 * gy + 2, msdos_palette[attr & 15]);
+    const int w = std::min((int)x_res, 80 * 16);
+    rows_for(0, 25, [&](int64_t r) {
+        const uint8_t *cells = msdos_mem + 0xB8000 + 160 * r;
+        for (int k = 0; k < 28 && 28 * r + k < y_res; k++) {
+            uint32_t *row = frame + (size_t)(28 * r + k) * x_res;
+            const int gy = k / 2;
+            for (int c = 0; c < 80 && 16 * c < w; c++) {
+                const uint8_t ch = cells[2 * c], attr = cells[2 * c + 1];
+                const uint32_t back = msdos_palette[(attr >> 4) & 7], fore = msdos_palette[attr & 15];
+                uint8_t bits = 0;
+                if (gy < font.height && ch >= font.first_char && ch <= font.last_char)
+                    bits = font.glyphs[((size_t)(ch - font.first_char) * font.height + gy) * font.row_bytes];
+                for (int x = 16 * c, end = std::min(16 * c + 16, w); x < end; x++)
+                    row[x] = bits & (0x80 >> ((x - 16 * c) / 2)) ? fore : back;
+            }
         }
+    });
     int cx = 16 * msdos_screen.cursor_col, cy = 28 * msdos_screen.cursor_row;
     if (cx + 2 <= x_res && cy + 26 <= y_res)
         fill_rect(frame, cx + 2, cy + 26, cx + 15, cy + 29, msdos_cursor_colour);

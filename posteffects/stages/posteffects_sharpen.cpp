@@ -132,24 +132,11 @@ template <class Pixel> void median_walk(Pixel pixel, uint8_t *out, int32_t n, pt
     }
 }
 
-// A row (step 4) is first copied with the positions outside the region
-// cleared, so the walk reads it with no test. A column is read where it
-// lies (its copy, a cache line a pixel, took longer).
-void median_line(const uint8_t *in, uint8_t *out, int32_t n, ptrdiff_t step, int32_t L)
+// A row is first copied with the positions outside the region cleared,
+// so the walk reads it with no test.
+void median_row(const uint8_t *in, uint8_t *out, int32_t n, int32_t L)
 {
     const int32_t last = n - L - 2;
-    if (step != 4) {
-        // (Captured by value: the walk's byte stores could alias what a
-        // reference points at.)
-        auto pixel = [in, step, L, last](int32_t j) -> uint32_t {
-            uint32_t p = 0;
-            if (j >= L && j <= last)
-                memcpy(&p, in + j * step, 4);
-            return p;
-        };
-        median_walk(pixel, out, n, step, L);
-        return;
-    }
     thread_local std::vector<uint32_t> row;
     if (row.size() < (size_t)n)
         row.resize((size_t)n);
@@ -157,7 +144,40 @@ void median_line(const uint8_t *in, uint8_t *out, int32_t n, ptrdiff_t step, int
     memcpy(row.data() + L, in + (size_t)L * 4, (size_t)(last + 1 - L) * 4);
     std::fill(row.begin() + last + 1, row.begin() + n, 0u);
     const uint32_t *pixels = row.data();
-    median_walk([pixels](int32_t j) { return pixels[j]; }, out, n, step, L);
+    median_walk([pixels](int32_t j) { return pixels[j]; }, out, n, 4, L);
+}
+
+// Columns go down in groups of this many: a group's pixels of a row share
+// a cache line or two.
+constexpr int32_t median_columns = 16;
+
+// Columns x0 .. x0 + count - 1 of a frame n rows high, `row` bytes a row:
+// the group's columns are copied first, a row of the frame at a time,
+// each column into a run of its own with the positions outside the region
+// cleared, then walked as rows are. (A column copied alone read a cache
+// line a pixel, for each of its line's sixteen columns again.)
+void median_columns_down(const uint8_t *in, uint8_t *out, int32_t n, size_t row, int32_t x0, int32_t count,
+                         int32_t L)
+{
+    const int32_t last = n - L - 2;
+    thread_local std::vector<uint32_t> runs;
+    if (runs.size() < (size_t)n * median_columns)
+        runs.resize((size_t)n * median_columns);
+    uint32_t *const r = runs.data();
+    for (int32_t j = 0; j < n; j++) {
+        const bool inside = j >= L && j <= last;
+        const uint8_t *p = in + (size_t)j * row + (size_t)x0 * 4;
+        for (int32_t c = 0; c < count; c++) {
+            uint32_t v = 0;
+            if (inside)
+                memcpy(&v, p + 4 * c, 4);
+            r[(size_t)c * n + j] = v;
+        }
+    }
+    for (int32_t c = 0; c < count; c++) {
+        const uint32_t *pixels = r + (size_t)c * n;
+        median_walk([pixels](int32_t j) { return pixels[j]; }, out + (size_t)(x0 + c) * 4, n, (ptrdiff_t)row, L);
+    }
 }
 
 // Short windows through the network, whole lines at a time: across, the
@@ -259,7 +279,13 @@ void posteffects_stage_median(source_ctx *ctx)
     if (L <= posteffects_median_net_max_level) {
         median_short(frame, out, L, across);
     } else {
-        rows_for(0, lines, [&](int64_t k) { median_line(frame + k * line_step, out + k * line_step, n, step, L); });
+        if (across)
+            rows_for(0, lines, [&](int64_t k) { median_row(frame + k * line_step, out + k * line_step, n, L); });
+        else
+            rows_for(0, (lines + median_columns - 1) / median_columns, [&](int64_t g) {
+                const int32_t x0 = (int32_t)g * median_columns;
+                median_columns_down(frame, out, n, (size_t)step, x0, std::min(median_columns, lines - x0), L);
+            });
     }
     // The region's ends mirrored outward: across, column L - 1 - k from
     // L + k; down, row k from 2L - k; at the far end position n - 1 - i

@@ -134,6 +134,8 @@ TEST(posteffects_neighbour, median_matches_the_reference_across_and_down)
         {130, 4, 21, 0}, {4, 130, 21, 1},
         // Long windows over flat stretches, as a drawn picture's fills.
         {200, 3, 30, 0}, {3, 200, 30, 1},
+        // Long windows down more columns than a group takes, and some.
+        {37, 60, 9, 1},
         {0, 0, 0, 0},
     };
     // The short windows' networks run in registers as wide as the

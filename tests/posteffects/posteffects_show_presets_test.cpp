@@ -114,6 +114,12 @@ TEST(posteffects_show_presets, relief_and_contour_switch_on_their_filters)
     play("relief.crs", set, 7);
     EXPECT_EQ(set.emboss_x, 16);
     EXPECT_EQ(set.emboss_type, 1);
+    set = {};
+    play("relief.crs", set, 9);
+    EXPECT_EQ(set.emboss, 0);
+    EXPECT_EQ(set.vertical3d, 1);
+    EXPECT_EQ(set.vertical3d_size, 40);
+    EXPECT_EQ(set.vertical3d_type, 0);
 
     set = {};
     play("contour.crs", set, 3);
@@ -138,6 +144,8 @@ TEST(posteffects_show_presets, closeup_and_tiles_zoom_in_and_out)
     EXPECT_EQ(set.zoom_size, 320);
     EXPECT_EQ(set.median, 1);
     EXPECT_EQ(set.median_level, 3);
+    play("closeup.crs", set, 6);
+    EXPECT_EQ(set.median_level, 24);
 
     set = {};
     play("tiles.crs", set, 7);

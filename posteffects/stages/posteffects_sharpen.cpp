@@ -84,19 +84,57 @@ void sharpen_row(const uint8_t *up, const uint8_t *mid, const uint8_t *down, uin
     }
 }
 
+// A histogram of the window's values of one byte, a count a bin (the
+// window never holds more than 255 positions), with empty bins on both
+// sides so a scan for the next filled bin may read past either end.
+constexpr int32_t median_guard = 16;
+struct median_bins {
+    alignas(16) uint8_t bin[median_guard + 256 + median_guard];
+    uint8_t &operator[](int32_t v) { return bin[median_guard + v]; }
+};
+
+// The nearest filled bin below m (one is known to be there); a run of
+// empty bins is crossed sixteen at a time.
+inline int32_t median_filled_below(median_bins &h, int32_t m)
+{
+    if (h[m - 1])
+        return m - 1;
+    for (int32_t top = m - 1;; top -= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&h[top - 15]));
+        const uint32_t filled = ~(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) & 0xFFFF;
+        if (filled)
+            return top - 15 + 31 - __builtin_clz(filled);
+    }
+}
+
+// The nearest filled bin above m (one is known to be there).
+inline int32_t median_filled_above(median_bins &h, int32_t m)
+{
+    if (h[m + 1])
+        return m + 1;
+    for (int32_t from = m + 1;; from += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&h[from]));
+        const uint32_t filled = ~(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) & 0xFFFF;
+        if (filled)
+            return from + __builtin_ctz(filled);
+    }
+}
+
 // The running medians of the four bytes of each position along one line
 // of n positions (pixels `step` bytes apart): outputs at positions L ..
 // n - L - 2 (the region), each the median of the 2L + 1 positions around
 // it, region positions only; the rest of the window counts as 0. A
-// histogram per byte slides with the window and its median moves by the
-// few values that cross it. The four bytes go side by side: each median's
-// walk waits on its own histogram's loads, and four walks at once keep
-// the processor busy where one would leave it waiting. pixel(j) is the
-// pixel at position j, 0 outside the region.
+// histogram per byte slides with the window. Each byte's median m is kept
+// with the count below it, s <= L < s + h[m]; one position leaving and one
+// coming move s by at most one, so the median moves at most to the next
+// filled bin either way. The four bytes go side by side: each median's
+// step waits on its own histogram's loads, and four at once keep the
+// processor busy where one would leave it waiting. pixel(j) is the pixel
+// at position j, 0 outside the region.
 template <class Pixel> void median_walk(Pixel pixel, uint8_t *out, int32_t n, ptrdiff_t step, int32_t L)
 {
     const int32_t last = n - L - 2;
-    uint16_t hist[4][256] = {};
+    median_bins hist[4] = {};
     int32_t med[4], below[4];
     for (int b = 0; b < 4; b++) {
         for (int32_t j = 0; j <= 2 * L; j++)
@@ -106,8 +144,8 @@ template <class Pixel> void median_walk(Pixel pixel, uint8_t *out, int32_t n, pt
             below[b] += hist[b][med[b]++];
     }
     for (int32_t i = L;; i++) {
-        for (int b = 0; b < 4; b++)
-            out[i * step + b] = (uint8_t)med[b];
+        const uint32_t four = (uint32_t)med[0] | (uint32_t)med[1] << 8 | (uint32_t)med[2] << 16 | (uint32_t)med[3] << 24;
+        memcpy(out + i * step, &four, 4);
         if (i == last)
             break;
         const uint32_t leaving = pixel(i - L), coming = pixel(i + L + 1);
@@ -119,14 +157,21 @@ template <class Pixel> void median_walk(Pixel pixel, uint8_t *out, int32_t n, pt
 #pragma GCC unroll 4
         for (int b = 0; b < 4; b++) {
             const int32_t gone = (int32_t)(leaving >> (8 * b) & 255), come = (int32_t)(coming >> (8 * b) & 255);
-            uint16_t *h = hist[b];
+            // A byte that leaves as it comes (the fourth, most often)
+            // changes nothing either.
+            if (gone == come)
+                continue;
+            median_bins &h = hist[b];
             int32_t m = med[b], s = below[b];
             h[gone]--, h[come]++;
             s += (come < m) - (gone < m);
-            while (s > L)
-                s -= h[--m];
-            while (s + h[m] <= L)
-                s += h[m++];
+            if (s > L) {
+                m = median_filled_below(h, m);
+                s -= h[m];
+            } else if (s + h[m] <= L) {
+                s += h[m];
+                m = median_filled_above(h, m);
+            }
             med[b] = m, below[b] = s;
         }
     }

@@ -136,6 +136,9 @@ TEST(posteffects_neighbour, median_matches_the_reference_across_and_down)
         {200, 3, 30, 0}, {3, 200, 30, 1},
         // Long windows down more columns than a group takes, and some.
         {37, 60, 9, 1},
+        // Long windows over a few values far apart: the median crosses
+        // long runs of empty bins, to the ends of the byte's range.
+        {170, 3, 40, 0}, {3, 170, 40, 1},
         {0, 0, 0, 0},
     };
     // The short windows' networks run in registers as wide as the
@@ -160,6 +163,15 @@ TEST(posteffects_neighbour, median_matches_the_reference_across_and_down)
                         const int32_t from_y = c->type == 0 ? y : y / 150 * 150;
                         in[(size_t)y * c->w + x] = in[(size_t)from_y * c->w + from_x];
                     }
+            if (c->level == 40) {
+                static constexpr uint8_t far_apart[4] = {1, 37, 200, 255};
+                for (auto &p : in) {
+                    uint32_t q = 0;
+                    for (int b = 0; b < 4; b++)
+                        q |= (uint32_t)far_apart[p >> (8 * b) & 3] << (8 * b);
+                    p = q;
+                }
+            }
             rig.show(in);
             posteffect_set set{};
             set.median = 1;

@@ -58,9 +58,13 @@ bool blit_clip(int64_t x, int64_t y, int64_t w, int64_t h, int64_t sx, int64_t s
     return true;
 }
 
-// Blits of at least this many pixels run over the row loops' threads, and
-// take the blends from the data file's rule when coltab follows it.
+// Blits of at least this many pixels run over the row loops' threads.
 constexpr int64_t blit_large = 1 << 14;
+// Blits of at least this many pixels take the blends from the data file's
+// rule when coltab follows it: the check reads 32 KB of the table, which a
+// smaller blit (a sprite, a scene fade's block of a band) would not earn
+// back.
+constexpr int64_t blit_by_rule = 1 << 10;
 
 // Calls f(source pixel, frame pixel) over the clipped rectangle.
 template <int bpp, typename F>
@@ -177,13 +181,19 @@ blit_rule_fn blit_rule_for(uint8_t, uint32_t, uint8_t)
 }
 #endif
 
-// The rows of a large blit by the rule, over the row loops' threads.
+// The rows of a blit by the rule; a large one over the row loops' threads.
 void blit_rule_rows(uint32_t *frame, const blit_rect &r, const picture &p, blit_rule_fn fn, const blit_rule &rule)
 {
-    rows_for(0, r.h, [&](int64_t j) {
+    auto blit_row = [&](int64_t j) {
         fn(frame + (r.y + j) * x_res + r.x,
            reinterpret_cast<const uint32_t *>(p.pixels) + (r.sy + j) * p.width + r.sx, r.w, rule);
-    });
+    };
+    if (r.w * r.h < blit_large) {
+        for (int64_t j = 0; j < r.h; j++)
+            blit_row(j);
+        return;
+    }
+    rows_for(0, r.h, blit_row);
 }
 
 }  // namespace
@@ -197,7 +207,7 @@ void gfx_blit(uint32_t *frame, int32_t x, int32_t y, int32_t w, int32_t h, const
         return;
     const int tb[3] = {(int)(tint & 255), (int)(tint >> 8 & 255), (int)(tint >> 16 & 255)};
 
-    if (r.w * r.h >= blit_large) {
+    if (r.w * r.h >= blit_by_rule) {
         const blit_rule_fn fn = blit_rule_for(alpha, tint, level);
         if (fn && blit_rows_follow_rule()) {
             const blit_rule rule{!alpha && tint ? 127u : (uint32_t)((level * 255) >> 9), level,

@@ -137,14 +137,14 @@ TEST_P(gfx_blit_modes, blends_every_covered_pixel)
 INSTANTIATE_TEST_SUITE_P(modes, gfx_blit_modes, ::testing::ValuesIn(mode_cases),
                          [](const auto &info) { return std::string(info.param.label); });
 
-// A large blit (past the size where it runs over threads and blends by
-// the coltab file's rule instead of looking the table up) gives every
-// pixel what the table gives, in every mode, at every instruction level,
-// over random bytes and weights; and with a table off the rule it follows
-// the table.
+// A blit large enough to blend by the coltab file's rule instead of
+// looking the table up (a block of a scene fade on the calling thread, or
+// a picture over the row loops' threads) gives every pixel what the table
+// gives, in every mode, at every instruction level, over random bytes and
+// weights; and with a table off the rule it follows the table.
 TEST_F(gfx_blit_test, large_blits_blend_as_the_table_does)
 {
-    constexpr int W = 256, H = 80, PW = 250, PH = 77;
+    constexpr int W = 256, H = 80;
     size.set(W, H);
     struct large_case {
         uint8_t alpha;
@@ -153,15 +153,14 @@ TEST_F(gfx_blit_test, large_blits_blend_as_the_table_does)
     };
     const large_case cases[] = {{0, 0, 255}, {0, 0, 77}, {0, 0x00804020, 200}, {1, 0, 255},
                                 {1, 0, 128}, {1, 0, 3},  {1, 0x00FF10C0, 255}};
-    picture &pic = pics.emplace_back();
-    gfx_picture_alloc32(&pic, PW, PH);
     uint32_t seed = 99;
     const auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
         return seed;
     };
     std::vector<uint32_t> before(W * H);
-    const auto check_all = [&](const char *what) {
+    const auto check_all = [&](const char *what, const picture &pic) {
+        const int PW = pic.width, PH = pic.height;
         isa_cap_guard isa;
         for (int32_t level : isa_cap_guard::levels()) {
             isa.cap(level);
@@ -195,11 +194,16 @@ TEST_F(gfx_blit_test, large_blits_blend_as_the_table_does)
             }
         }
     };
-    check_all("the file's table");
-    // Off the rule in one row: the table decides.
-    coltab[40 * 256 + 200] ^= 0x11;
-    check_all("a table off the rule");
-    coltab[40 * 256 + 200] ^= 0x11;
+    // Over the threads (250 x 77), and on the calling thread (40 x 30).
+    for (const auto &[pw, ph] : {std::pair{250, 77}, std::pair{40, 30}}) {
+        picture &pic = pics.emplace_back();
+        gfx_picture_alloc32(&pic, pw, ph);
+        check_all("the file's table", pic);
+        // Off the rule in one row: the table decides.
+        coltab[40 * 256 + 200] ^= 0x11;
+        check_all("a table off the rule", pic);
+        coltab[40 * 256 + 200] ^= 0x11;
+    }
 }
 
 TEST_F(gfx_blit_test, accumulating_mode_saturates_the_fourth_byte)

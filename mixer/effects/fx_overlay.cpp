@@ -21,6 +21,8 @@
 #include "mixer/effects/mixer_effects.h"
 #include "mixer/mixer.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -126,23 +128,49 @@ int32_t fx_scene_overlay_rgb_split_param(const char *text)
     return strcmp(text, "rnd") == 0 ? 32 : text_atoi(text);
 }
 
-// One channel byte of every pixel of a row moved left (towards x = 0) by
-// s; the freed end mirrors the row's last values.
-static void fx_split_left(uint8_t *row, int32_t c, int32_t s)
+// The channel byte under `mask` of four pixels from `from`, the other
+// bytes from `keep`.
+static inline __m128i fx_split_pick(__m128i keep, __m128i from, __m128i mask)
 {
-    const int32_t w = x_res;
-    for (int32_t x = 0; x < w - s; x++)
-        row[x * 4 + c] = row[(x + s) * 4 + c];
-    for (int32_t k = 0; k < s; k++)
-        row[(w - s + k) * 4 + c] = row[(w - 1 - k) * 4 + c];
+    return _mm_or_si128(_mm_andnot_si128(mask, keep), _mm_and_si128(mask, from));
 }
 
-static void fx_split_right(uint8_t *row, int32_t c, int32_t s)
+// One channel byte of every pixel of a row moved left (towards x = 0) by
+// s; the freed end mirrors the row's last values. Four pixels a step from
+// the left: a step reads its sources before it writes, and they lie at or
+// right of it, where no step has written yet.
+static void fx_split_left(uint32_t *row, int32_t c, int32_t s)
 {
-    for (int32_t x = x_res - 1; x >= s; x--)
-        row[x * 4 + c] = row[(x - s) * 4 + c];
+    const int32_t w = x_res;
+    const __m128i mask = _mm_set1_epi32((int)(0xFFu << (8 * c)));
+    int32_t x = 0;
+    for (; x + 4 <= w - s; x += 4) {
+        auto *at = reinterpret_cast<__m128i *>(row + x);
+        _mm_storeu_si128(at, fx_split_pick(_mm_loadu_si128(at),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x + s)), mask));
+    }
+    auto *bytes = reinterpret_cast<uint8_t *>(row);
+    for (; x < w - s; x++)
+        bytes[x * 4 + c] = bytes[(x + s) * 4 + c];
     for (int32_t k = 0; k < s; k++)
-        row[(s - 1 - k) * 4 + c] = row[k * 4 + c];
+        bytes[(w - s + k) * 4 + c] = bytes[(w - 1 - k) * 4 + c];
+}
+
+// As fx_split_left, to the right: four pixels a step from the right end.
+static void fx_split_right(uint32_t *row, int32_t c, int32_t s)
+{
+    const __m128i mask = _mm_set1_epi32((int)(0xFFu << (8 * c)));
+    int32_t x = x_res - 1;
+    for (; x - 3 >= s; x -= 4) {
+        auto *at = reinterpret_cast<__m128i *>(row + x - 3);
+        _mm_storeu_si128(at, fx_split_pick(_mm_loadu_si128(at),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x - 3 - s)), mask));
+    }
+    auto *bytes = reinterpret_cast<uint8_t *>(row);
+    for (; x >= s; x--)
+        bytes[x * 4 + c] = bytes[(x - s) * 4 + c];
+    for (int32_t k = 0; k < s; k++)
+        bytes[(s - 1 - k) * 4 + c] = bytes[k * 4 + c];
 }
 
 void fx_scene_overlay_rgb_split(uint32_t *frame, uint32_t *, int32_t level, int32_t param)
@@ -158,7 +186,7 @@ void fx_scene_overlay_rgb_split(uint32_t *frame, uint32_t *, int32_t level, int3
         return;
     const int32_t left = pairs[mode][0], right = pairs[mode][1];
     rows_for(0, y_res, [&](int64_t y) {
-        auto *row = reinterpret_cast<uint8_t *>(frame + (size_t)y * x_res);
+        uint32_t *row = frame + (size_t)y * x_res;
         fx_split_left(row, left, s);
         fx_split_right(row, right, s);
     });
@@ -176,19 +204,22 @@ void fx_scene_overlay_flash(uint32_t *frame, uint32_t *, int32_t level, int32_t 
         add[1] = (uint32_t)((int64_t)level * ((param >> 8) & 255) / 2047);
         add[2] = (uint32_t)((int64_t)level * (param & 255) / 2047);
     }
-    // The byte loop reads locals: a byte store may alias anything, so a
-    // loop that read the captures would load them again after every store
-    // and would not vectorise.
-    const size_t bytes = (size_t)x_res * 4;
-    const uint32_t add_b = add[0], add_g = add[1], add_r = add[2];
+    // Each colour byte gains its amount, saturated at 255 (an amount past
+    // 255 saturates every byte as 255 does); the fourth byte gains 0. Four
+    // pixels a step by saturating byte adds.
+    const uint32_t add_b = std::min(add[0], 255u), add_g = std::min(add[1], 255u), add_r = std::min(add[2], 255u);
+    const uint32_t adds = add_b | add_g << 8 | add_r << 16;
+    const __m128i four = _mm_set1_epi32((int)adds);
+    const int32_t w = x_res;
     rows_for(0, y_res, [=](int64_t y) {
-        auto *p = reinterpret_cast<uint8_t *>(frame + (size_t)y * x_res);
-#pragma omp simd
-        for (size_t i = 0; i < bytes; i += 4) {
-            p[i] = (uint8_t)std::min<uint32_t>(255, p[i] + add_b);
-            p[i + 1] = (uint8_t)std::min<uint32_t>(255, p[i + 1] + add_g);
-            p[i + 2] = (uint8_t)std::min<uint32_t>(255, p[i + 2] + add_r);
+        uint32_t *p = frame + (size_t)y * w;
+        int32_t x = 0;
+        for (; x + 4 <= w; x += 4) {
+            auto *at = reinterpret_cast<__m128i *>(p + x);
+            _mm_storeu_si128(at, _mm_adds_epu8(_mm_loadu_si128(at), four));
         }
+        for (; x < w; x++)
+            p[x] = (uint32_t)_mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128((int)p[x]), four));
     });
 }
 

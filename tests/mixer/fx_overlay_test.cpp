@@ -154,6 +154,45 @@ TEST_F(fx_overlay_test, rgb_split_moves_one_channel_each_way_and_mirrors_the_fre
     EXPECT_EQ(std::vector<uint32_t>(f, f + x_res * y_res), before);
 }
 
+// Every width (past and short of a step of four pixels) and shift (down to
+// one, up to nearly the row): each mode's channels moved as a pixel-by-
+// pixel walk moves them, the freed ends mirrored.
+TEST_F(fx_overlay_test, rgb_split_matches_a_pixel_walk_at_every_width_and_shift)
+{
+    auto walk = [](std::vector<uint32_t> f, int32_t w, int32_t h, int c_left, int c_right, int32_t s) {
+        for (int32_t y = 0; y < h; y++) {
+            auto *b = reinterpret_cast<uint8_t *>(f.data() + (size_t)y * w);
+            for (int32_t x = 0; x < w - s; x++)
+                b[x * 4 + c_left] = b[(x + s) * 4 + c_left];
+            for (int32_t k = 0; k < s; k++)
+                b[(w - s + k) * 4 + c_left] = b[(w - 1 - k) * 4 + c_left];
+            for (int32_t x = w - 1; x >= s; x--)
+                b[x * 4 + c_right] = b[(x - s) * 4 + c_right];
+            for (int32_t k = 0; k < s; k++)
+                b[(s - 1 - k) * 4 + c_right] = b[k * 4 + c_right];
+        }
+        return f;
+    };
+    static const int pairs[3][2] = {{0, 2}, {0, 1}, {1, 2}};
+    for (int32_t w : {3, 4, 9, 37, 64}) {
+        size.set(w, 3);
+        frame_pool_alloc();
+        std::vector<uint32_t> in((size_t)w * 3);
+        uint32_t seed = (uint32_t)w;
+        for (uint32_t &p : in)
+            p = seed = seed * 1664525u + 1013904223u;
+        // Levels of shifts 1, 2, 3, 5, 8 and 30 (s = L * 255 / 2047).
+        for (int32_t level : {9, 17, 25, 41, 65, 241})
+            for (int mode = 0; mode < 3; mode++) {
+                const int32_t s = std::min(level * 255 / 2047, w);
+                std::vector<uint32_t> f = in;
+                fx_scene_overlay_rgb_split(f.data(), nullptr, level, mode);
+                EXPECT_EQ(f, walk(in, w, 3, pairs[mode][0], pairs[mode][1], s))
+                    << "width " << w << ", shift " << s << ", mode " << mode;
+            }
+    }
+}
+
 TEST_F(fx_overlay_test, flash_reaches_every_row_when_the_height_is_no_multiple_of_4)
 {
     size.set(8, 6);
@@ -166,6 +205,23 @@ TEST_F(fx_overlay_test, flash_reaches_every_row_when_the_height_is_no_multiple_o
     fx_scene_overlay_flash(frame.data(), nullptr, 2047, 0x102030);
     for (uint32_t p : frame)
         EXPECT_EQ(p, 0xFF2010u);
+    // A width short of a step of four pixels, each byte saturating on its
+    // own and the fourth kept.
+    size.set(7, 3);
+    frame_pool_alloc();
+    std::vector<uint32_t> seven(7 * 3);
+    for (size_t i = 0; i < seven.size(); i++)
+        seven[i] = (uint32_t)(i * 0x0B1D2F41u + 0x80F01020u);
+    std::vector<uint32_t> want = seven;
+    for (uint32_t &p : want) {
+        uint32_t q = p & 0xFF000000u;
+        const uint32_t add[3] = {1023 * 0x10 / 2047, 1023 * 0x20 / 2047, 1023 * 0x30 / 2047};
+        for (int c = 0; c < 3; c++)
+            q |= std::min(255u, (p >> (8 * c) & 255) + add[c]) << (8 * c);
+        p = q;
+    }
+    fx_scene_overlay_flash(seven.data(), nullptr, 1023, 0x102030);
+    EXPECT_EQ(seven, want);
 }
 
 TEST_F(fx_overlay_test, the_spectrum_figures_parse_their_positions_and_draw_nothing_at_level_0)

@@ -123,11 +123,46 @@ GFX_AVX512 static void raster_span_avx512(uint32_t *out, int32_t count, const ra
             out[at + k] = rows[(size_t)ty[k]][tx[k]];
     }
 }
+
+// raster_texel8 for four places (MAXPD's NaN rule as above).
+__attribute__((target("avx2"))) static inline __m128i raster_texel4(__m256d t, __m256d limit)
+{
+    return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(t, _mm256_setzero_pd()), limit));
+}
+
+// raster_span_avx512 at AVX2: the same blocks of sixteen, their divisions
+// four at a time.
+__attribute__((target("avx2"))) static void raster_span_avx2(uint32_t *out, int32_t count, const raster_values &v,
+                                                            const raster_values &step,
+                                                            const std::vector<const uint32_t *> &rows, int32_t w,
+                                                            int32_t h)
+{
+    const __m256d wl = _mm256_set1_pd((double)(w - 1)), hl = _mm256_set1_pd((double)(h - 1));
+    double iz = v.iz, uz = v.uz, vz = v.vz;
+    // The places past a short block's end divide 0 by 1.
+    alignas(32) double ib[2][16], ub[2][16], vb[2][16];
+    alignas(16) int32_t tx[16], ty[16];
+    raster_step_block(ib[0], ub[0], vb[0], iz, uz, vz, step, std::min(16, count));
+    for (int32_t at = 0, b = 0; at < count; at += 16, b ^= 1) {
+        const int32_t n = std::min(16, count - at);
+        if (at + 16 < count)
+            raster_step_block(ib[b ^ 1], ub[b ^ 1], vb[b ^ 1], iz, uz, vz, step, std::min(16, count - at - 16));
+        for (int32_t k = n; k < 16; k++)
+            ib[b][k] = 1.0, ub[b][k] = vb[b][k] = 0.0;
+        for (int32_t q = 0; q < 16; q += 4) {
+            const __m256d i = _mm256_load_pd(ib[b] + q);
+            _mm_store_si128((__m128i *)(tx + q), raster_texel4(_mm256_div_pd(_mm256_load_pd(ub[b] + q), i), wl));
+            _mm_store_si128((__m128i *)(ty + q), raster_texel4(_mm256_div_pd(_mm256_load_pd(vb[b] + q), i), hl));
+        }
+        for (int32_t k = 0; k < n; k++)
+            out[at + k] = rows[(size_t)ty[k]][tx[k]];
+    }
+}
 #endif
 
-// `wide`: long spans whose depth changes go to the AVX-512 loop. Spans
-// that never take it are drawn by the build without the call, which keeps
-// the short spans' values in registers.
+// `wide`: long spans whose depth changes go to the AVX-512 or AVX2 loop.
+// Spans that never take it are drawn by the build without the call, which
+// keeps the short spans' values in registers.
 template <bool wide>
 static void raster_span(uint32_t *row, const raster_values &l, const raster_values &r, const raster_texture &tex)
 {
@@ -158,7 +193,8 @@ static void raster_span(uint32_t *row, const raster_values &l, const raster_valu
     }
 #if defined(__x86_64__)
     if (wide && end - first >= 64) {
-        raster_span_avx512(row + first, (int32_t)(end - first), v, step, tex.rows, tex.w, tex.h);
+        (gfx_isa() >= gfx_isa_avx512 ? raster_span_avx512 : raster_span_avx2)(row + first, (int32_t)(end - first), v,
+                                                                              step, tex.rows, tex.w, tex.h);
         return;
     }
 #endif
@@ -254,10 +290,10 @@ static void raster_triangle(uint32_t *frame, int slot, const gfx_triangle *tri, 
     const int top = order[0], mid = order[1], bot = order[2];
 
     // Triangles whose depth changes across them take the wide spans where
-    // the processor has them.
+    // the processor has them (AVX2 or AVX-512).
     bool wide = false;
 #if defined(__x86_64__)
-    wide = !(val[0].iz == val[1].iz && val[1].iz == val[2].iz) && gfx_isa() >= gfx_isa_avx512;
+    wide = !(val[0].iz == val[1].iz && val[1].iz == val[2].iz) && gfx_isa() >= gfx_isa_avx2;
 #endif
     const auto part = wide ? raster_part<true> : raster_part<false>;
     const auto draw = [&](const raster_band &band) {

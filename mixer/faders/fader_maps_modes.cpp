@@ -122,7 +122,8 @@ void fader_map_do(uint8_t code, fader_ctx *ctx)
     const uint8_t *m = fader_map_choose(false);
     if (!m)
         return;
-    fader_cut_outlined(left, right, [&](int64_t p) { return flag[m[p]] != 0; });
+    fader_cut_outlined_filled(left, right,
+                              [&](uint8_t *f, int64_t lo, int64_t hi) { fader_map_pass_flags(f, m, flag, lo, hi); });
 }
 
 // mapalfa and mapalfarot: weights from the rotated ramp w0, brought in by

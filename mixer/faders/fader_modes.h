@@ -13,7 +13,9 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 struct input_event;
 
@@ -194,19 +196,49 @@ void fader_offset(uint8_t code, fader_ctx *ctx);
 void fader_colorize(uint8_t code, fader_ctx *ctx);
 void fader_alfa(uint8_t code, fader_ctx *ctx);
 
+// Pixels begin..end - 1 of fader_cut_outlined from the pixels' pass flags
+// (one byte each, 0 or 1): pass[i] is pixel begin + i's, and with the
+// outline on pass[-x_res] .. pass[end - begin + x_res - 1] are there too
+// (0 for a pixel off the frame). The widest loop the processor runs; each
+// gives the portable loop's pixels.
+void fader_cut_span(uint32_t *left, const uint32_t *right, const uint8_t *pass, int64_t begin, int64_t end,
+                    bool outline, uint32_t word);
+// The pass flags of the map mode: f[p] = (flag[map[p]] != 0) for p in
+// lo..hi - 1. The widest loop the processor runs.
+void fader_map_pass_flags(uint8_t *f, const uint8_t *map, const uint8_t *flag, int64_t lo, int64_t hi);
+
+// The passes of a slice are worked out into bytes first (no branch a
+// pixel, where a picture's edges made one unforeseeable), then the cut
+// and its outline are drawn from them, whole vectors of pixels at a time.
+// fill(f, lo, hi) sets f[p] to pixel p's pass (0 or 1) for p in lo..hi - 1.
+template <class Fill>
+inline void fader_cut_outlined_filled(uint32_t *left, const uint32_t *right, Fill fill)
+{
+    const int64_t w = x_res, n = w * y_res;
+    const bool outline = fader_outline_on();
+    const uint32_t word = fader_outline_word();
+    fader_four_parts(n, [&](int64_t begin, int64_t end) {
+        // The slice's flags and, for the outline, a row's more each side.
+        thread_local std::vector<uint8_t> flags;
+        const int64_t from = outline ? begin - w : begin, to = outline ? end + w : end;
+        if (flags.size() < (size_t)(to - from))
+            flags.resize((size_t)(to - from));
+        uint8_t *f = flags.data() - from;
+        const int64_t lo = std::max<int64_t>(from, 0), hi = std::min(to, n);
+        for (int64_t p = from; p < lo; p++)
+            f[p] = 0;
+        fill(f, lo, hi);
+        for (int64_t p = hi; p < to; p++)
+            f[p] = 0;
+        fader_cut_span(left, right, f + begin, begin, end, outline, word);
+    });
+}
+
 template <class Pass>
 inline void fader_cut_outlined(uint32_t *left, const uint32_t *right, Pass passes)
 {
-    const int64_t w = x_res, last = w * (y_res - 1) - 2;
-    const bool outline = fader_outline_on();
-    const uint32_t word = fader_outline_word();
-    fader_four_parts(w * y_res, [&](int64_t begin, int64_t end) {
-        for (int64_t p = begin; p < end; p++) {
-            if (passes(p))
-                left[p] = right[p];
-            else if (outline && p >= w + 1 && p <= last &&
-                     (passes(p - 1) || passes(p + 1) || passes(p - w) || passes(p + w)))
-                left[p] = word;
-        }
+    fader_cut_outlined_filled(left, right, [&](uint8_t *f, int64_t lo, int64_t hi) {
+        for (int64_t p = lo; p < hi; p++)
+            f[p] = passes(p) ? 1 : 0;
     });
 }

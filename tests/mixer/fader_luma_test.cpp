@@ -271,4 +271,38 @@ TEST_F(fader_luma_test, lumacut_outlines_before_it_cuts_and_never_on_the_edge_ro
     EXPECT_EQ(in.left[0], 0xFFFFFFu) << "white passes at every value";
 }
 
+// The cut and its outline drawn from the slices' pass flags, whole vector
+// steps and the pixels either side, at every instruction set: frames whose
+// slices hold steps and tails, with the outline on and off, and regions
+// (the noise's bright pixels) scattered through the interior and its ends.
+TEST_F(fader_luma_test, lumacut_matches_the_reference_at_every_instruction_set)
+{
+    isa_cap_guard guard;
+    const int32_t sizes[][2] = {{7, 5}, {61, 23}, {300, 9}};
+    for (int32_t isa : isa_cap_guard::levels())
+        for (const auto &size : sizes)
+            for (int outline : {0, 1})
+                for (int32_t v : {60, 128}) {
+                    guard.cap(isa);
+                    resize(size[0], size[1]);
+                    fill_noise((uint32_t)(v + outline + size[0]));
+                    mixer_state.fader[0].mix = 0;
+                    mixer_state.fader[0].outline = outline;
+                    const uint8_t rgb[3] = {0x12, 0x34, 0x56};
+                    memcpy(mixer_state.fader[0].outline_color, rgb, 3);
+                    std::vector<uint32_t> want = cut_reference(in.left, in.right, size[0], size[1], 765 - 3 * v,
+                                                               0x123456);
+                    if (!outline) {
+                        want = in.left;
+                        for (size_t p = 0; p < want.size(); p++)
+                            if ((int)(in.right[p] & 255) + (int)(in.right[p] >> 8 & 255) +
+                                    (int)(in.right[p] >> 16 & 255) > 765 - 3 * v)
+                                want[p] = in.right[p];
+                    }
+                    render("lumacut", v, 1, "luma");
+                    EXPECT_EQ(in.left, want) << "isa " << isa << " " << size[0] << "x" << size[1] << " outline "
+                                             << outline << " v " << v;
+                }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "mixer/fader_mode_fixture.h"
 
 #include "mixer/fader_maps.h"
+#include "support/isa_levels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -128,6 +129,41 @@ TEST_F(fader_map_modes_test, map_cuts_the_pixels_that_are_on_after_its_outline)
                         want[p] = in.right[p];
                 render("map", v);
                 EXPECT_EQ(in.left, want) << "rot " << rot << " v " << v << " outline " << outline;
+            }
+}
+
+// The same over frames whose slices hold whole vector steps and tails, at
+// every instruction set (the flags looked up eight at a time, the cut and
+// its outline drawn from them).
+TEST_F(fader_map_modes_test, map_cuts_alike_at_every_instruction_set)
+{
+    const uint8_t rgb[3] = {0x01, 0x80, 0xFE};
+    isa_cap_guard guard;
+    for (int32_t isa : isa_cap_guard::levels())
+        for (const auto &[w, h] : {std::pair{61, 23}, std::pair{300, 9}})
+            for (int outline : {0, 1}) {
+                guard.cap(isa);
+                resize(w, h);
+                map_bytes.resize((size_t)w * h);
+                for (size_t i = 0; i < map_bytes.size(); i++)
+                    map_bytes[i] = (uint8_t)(i * 37 + i / 7);
+                use_map(w, h);
+                const int v = 100, rot = 10;
+                fill_noise((uint32_t)(w + outline));
+                mixer_state.fader[0].rotate_pos = rot;
+                mixer_state.fader[0].outline = outline;
+                memcpy(mixer_state.fader[0].outline_color, rgb, 3);
+                std::vector<uint32_t> want = in.left;
+                if (outline)
+                    for (int p = w + 1; p <= w * (h - 1) - 2; p++)
+                        if (map_on(map_bytes[p - 1], v, rot) || map_on(map_bytes[p + 1], v, rot) ||
+                            map_on(map_bytes[p - w], v, rot) || map_on(map_bytes[p + w], v, rot))
+                            want[p] = 0x0180FE;
+                for (int p = 0; p < w * h; p++)
+                    if (map_on(map_bytes[p], v, rot))
+                        want[p] = in.right[p];
+                render("map", v);
+                EXPECT_EQ(in.left, want) << "isa " << isa << " " << w << "x" << h << " outline " << outline;
             }
 }
 

@@ -144,7 +144,8 @@ template <class Pixel> void median_walk(Pixel pixel, uint8_t *out, int32_t n, pt
             below[b] += hist[b][med[b]++];
     }
     for (int32_t i = L;; i++) {
-        const uint32_t four = (uint32_t)med[0] | (uint32_t)med[1] << 8 | (uint32_t)med[2] << 16 | (uint32_t)med[3] << 24;
+        const uint32_t four =
+            (uint32_t)med[0] | (uint32_t)med[1] << 8 | (uint32_t)med[2] << 16 | (uint32_t)med[3] << 24;
         memcpy(out + i * step, &four, 4);
         if (i == last)
             break;

@@ -92,13 +92,16 @@ static inline void raster_step_block(double *ib, double *ub, double *vb, double 
 
 // A long span whose depth changes, sixteen pixels a block: the values are
 // stepped in order, then a block's divisions and holding to the texture
-// run side by side. Each pixel gets the plain loop's bytes (a division is
-// rounded alike however many run at once).
-GFX_AVX512 static void raster_span_avx512(uint32_t *out, int32_t count, const raster_values &v,
-                                          const raster_values &step, const std::vector<const uint32_t *> &rows,
-                                          int32_t w, int32_t h)
+// run side by side (divide(ib, ub, vb, tx, ty) for the block's sixteen
+// places; those past a short block's end divide 0 by 1). Each pixel gets
+// the plain loop's bytes (a division is rounded alike however many run at
+// once).
+template <class Divide>
+[[gnu::always_inline]] static inline void raster_span_blocks(uint32_t *out, int32_t count, const raster_values &v,
+                                                             const raster_values &step,
+                                                             const std::vector<const uint32_t *> &rows,
+                                                             Divide divide)
 {
-    const __m512d wl = _mm512_set1_pd((double)(w - 1)), hl = _mm512_set1_pd((double)(h - 1));
     double iz = v.iz, uz = v.uz, vz = v.vz;
     alignas(64) double ib[2][16], ub[2][16], vb[2][16];
     alignas(64) int32_t tx[16], ty[16];
@@ -109,19 +112,31 @@ GFX_AVX512 static void raster_span_avx512(uint32_t *out, int32_t count, const ra
         // loads below never wait on the stores just made.
         if (at + 16 < count)
             raster_step_block(ib[b ^ 1], ub[b ^ 1], vb[b ^ 1], iz, uz, vz, step, std::min(16, count - at - 16));
-        const __mmask16 m = gfx_pixels16((size_t)n);
-        const __mmask8 lo = (__mmask8)m, hi = (__mmask8)(m >> 8);
-        const __m512d i0 = _mm512_mask_load_pd(_mm512_set1_pd(1.0), lo, ib[b]),
-                      i1 = _mm512_mask_load_pd(_mm512_set1_pd(1.0), hi, ib[b] + 8);
-        _mm256_store_si256((__m256i *)tx, raster_texel8(_mm512_div_pd(_mm512_maskz_load_pd(lo, ub[b]), i0), wl));
-        _mm256_store_si256((__m256i *)(tx + 8),
-                           raster_texel8(_mm512_div_pd(_mm512_maskz_load_pd(hi, ub[b] + 8), i1), wl));
-        _mm256_store_si256((__m256i *)ty, raster_texel8(_mm512_div_pd(_mm512_maskz_load_pd(lo, vb[b]), i0), hl));
-        _mm256_store_si256((__m256i *)(ty + 8),
-                           raster_texel8(_mm512_div_pd(_mm512_maskz_load_pd(hi, vb[b] + 8), i1), hl));
+        for (int32_t k = n; k < 16; k++)
+            ib[b][k] = 1.0, ub[b][k] = vb[b][k] = 0.0;
+        divide(ib[b], ub[b], vb[b], tx, ty);
         for (int32_t k = 0; k < n; k++)
             out[at + k] = rows[(size_t)ty[k]][tx[k]];
     }
+}
+
+// The blocks' divisions eight at a time.
+GFX_AVX512 static void raster_span_avx512(uint32_t *out, int32_t count, const raster_values &v,
+                                          const raster_values &step, const std::vector<const uint32_t *> &rows,
+                                          int32_t w, int32_t h)
+{
+    const __m512d wl = _mm512_set1_pd((double)(w - 1)), hl = _mm512_set1_pd((double)(h - 1));
+    raster_span_blocks(out, count, v, step, rows,
+                       [&](const double *ib, const double *ub, const double *vb, int32_t *tx, int32_t *ty)
+                           GFX_AVX512 {
+                               for (int q = 0; q < 16; q += 8) {
+                                   const __m512d i = _mm512_load_pd(ib + q);
+                                   _mm256_store_si256((__m256i *)(tx + q),
+                                                      raster_texel8(_mm512_div_pd(_mm512_load_pd(ub + q), i), wl));
+                                   _mm256_store_si256((__m256i *)(ty + q),
+                                                      raster_texel8(_mm512_div_pd(_mm512_load_pd(vb + q), i), hl));
+                               }
+                           });
 }
 
 // raster_texel8 for four places (MAXPD's NaN rule as above).
@@ -130,33 +145,24 @@ __attribute__((target("avx2"))) static inline __m128i raster_texel4(__m256d t, _
     return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(t, _mm256_setzero_pd()), limit));
 }
 
-// raster_span_avx512 at AVX2: the same blocks of sixteen, their divisions
-// four at a time.
+// The blocks' divisions four at a time.
 __attribute__((target("avx2"))) static void raster_span_avx2(uint32_t *out, int32_t count, const raster_values &v,
                                                             const raster_values &step,
                                                             const std::vector<const uint32_t *> &rows, int32_t w,
                                                             int32_t h)
 {
     const __m256d wl = _mm256_set1_pd((double)(w - 1)), hl = _mm256_set1_pd((double)(h - 1));
-    double iz = v.iz, uz = v.uz, vz = v.vz;
-    // The places past a short block's end divide 0 by 1.
-    alignas(32) double ib[2][16], ub[2][16], vb[2][16];
-    alignas(16) int32_t tx[16], ty[16];
-    raster_step_block(ib[0], ub[0], vb[0], iz, uz, vz, step, std::min(16, count));
-    for (int32_t at = 0, b = 0; at < count; at += 16, b ^= 1) {
-        const int32_t n = std::min(16, count - at);
-        if (at + 16 < count)
-            raster_step_block(ib[b ^ 1], ub[b ^ 1], vb[b ^ 1], iz, uz, vz, step, std::min(16, count - at - 16));
-        for (int32_t k = n; k < 16; k++)
-            ib[b][k] = 1.0, ub[b][k] = vb[b][k] = 0.0;
-        for (int32_t q = 0; q < 16; q += 4) {
-            const __m256d i = _mm256_load_pd(ib[b] + q);
-            _mm_store_si128((__m128i *)(tx + q), raster_texel4(_mm256_div_pd(_mm256_load_pd(ub[b] + q), i), wl));
-            _mm_store_si128((__m128i *)(ty + q), raster_texel4(_mm256_div_pd(_mm256_load_pd(vb[b] + q), i), hl));
-        }
-        for (int32_t k = 0; k < n; k++)
-            out[at + k] = rows[(size_t)ty[k]][tx[k]];
-    }
+    raster_span_blocks(out, count, v, step, rows,
+                       [&](const double *ib, const double *ub, const double *vb, int32_t *tx, int32_t *ty)
+                           __attribute__((target("avx2"))) {
+                               for (int q = 0; q < 16; q += 4) {
+                                   const __m256d i = _mm256_load_pd(ib + q);
+                                   _mm_store_si128((__m128i *)(tx + q),
+                                                   raster_texel4(_mm256_div_pd(_mm256_load_pd(ub + q), i), wl));
+                                   _mm_store_si128((__m128i *)(ty + q),
+                                                   raster_texel4(_mm256_div_pd(_mm256_load_pd(vb + q), i), hl));
+                               }
+                           });
 }
 #endif
 

@@ -50,7 +50,7 @@ void cut_span_portable(uint32_t *left, const uint32_t *right, const uint8_t *pas
 void map_flags_portable(uint8_t *f, const uint8_t *map, const uint8_t *flag, int64_t lo, int64_t hi)
 {
     for (int64_t p = lo; p < hi; p++)
-        f[p] = flag[map[p]] != 0;
+        f[p - lo] = flag[map[p]] != 0;
 }
 
 #if defined(__x86_64__)
@@ -75,9 +75,9 @@ __attribute__((target("avx2"))) void map_flags_avx2(uint8_t *f, const uint8_t *m
         const __m256i bytes = _mm256_shuffle_epi8(bit, gather);
         const uint64_t eight = (uint64_t)(uint32_t)_mm256_extract_epi32(bytes, 0) |
                                (uint64_t)(uint32_t)_mm256_extract_epi32(bytes, 4) << 32;
-        memcpy(f + p, &eight, 8);
+        memcpy(f + (p - lo), &eight, 8);
     }
-    map_flags_portable(f, map, flag, p, hi);
+    map_flags_portable(f + (p - lo), map, flag, p, hi);
 }
 
 // Eight pixels a step: each flag byte widened to its pixel's lane and

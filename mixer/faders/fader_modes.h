@@ -203,14 +203,15 @@ void fader_alfa(uint8_t code, fader_ctx *ctx);
 // gives the portable loop's pixels.
 void fader_cut_span(uint32_t *left, const uint32_t *right, const uint8_t *pass, int64_t begin, int64_t end,
                     bool outline, uint32_t word);
-// The pass flags of the map mode: f[p] = (flag[map[p]] != 0) for p in
-// lo..hi - 1. The widest loop the processor runs.
+// The pass flags of the map mode: f[p - lo] = (flag[map[p]] != 0) for p
+// in lo..hi - 1. The widest loop the processor runs.
 void fader_map_pass_flags(uint8_t *f, const uint8_t *map, const uint8_t *flag, int64_t lo, int64_t hi);
 
 // The passes of a slice are worked out into bytes first (no branch a
 // pixel, where a picture's edges made one unforeseeable), then the cut
 // and its outline are drawn from them, whole vectors of pixels at a time.
-// fill(f, lo, hi) sets f[p] to pixel p's pass (0 or 1) for p in lo..hi - 1.
+// fill(f, lo, hi) sets f[p - lo] to pixel p's pass (0 or 1) for p in
+// lo..hi - 1.
 template <class Fill>
 inline void fader_cut_outlined_filled(uint32_t *left, const uint32_t *right, Fill fill)
 {
@@ -223,14 +224,13 @@ inline void fader_cut_outlined_filled(uint32_t *left, const uint32_t *right, Fil
         const int64_t from = outline ? begin - w : begin, to = outline ? end + w : end;
         if (flags.size() < (size_t)(to - from))
             flags.resize((size_t)(to - from));
-        uint8_t *f = flags.data() - from;
+        // f[i] is pixel from + i's.
+        uint8_t *f = flags.data();
         const int64_t lo = std::max<int64_t>(from, 0), hi = std::min(to, n);
-        for (int64_t p = from; p < lo; p++)
-            f[p] = 0;
-        fill(f, lo, hi);
-        for (int64_t p = hi; p < to; p++)
-            f[p] = 0;
-        fader_cut_span(left, right, f + begin, begin, end, outline, word);
+        std::fill(f, f + (lo - from), (uint8_t)0);
+        fill(f + (lo - from), lo, hi);
+        std::fill(f + (hi - from), f + (to - from), (uint8_t)0);
+        fader_cut_span(left, right, f + (begin - from), begin, end, outline, word);
     });
 }
 
@@ -239,6 +239,6 @@ inline void fader_cut_outlined(uint32_t *left, const uint32_t *right, Pass passe
 {
     fader_cut_outlined_filled(left, right, [&](uint8_t *f, int64_t lo, int64_t hi) {
         for (int64_t p = lo; p < hi; p++)
-            f[p] = passes(p) ? 1 : 0;
+            f[p - lo] = passes(p) ? 1 : 0;
     });
 }

@@ -219,6 +219,8 @@ inline void fader_cut_outlined_filled(uint32_t *left, const uint32_t *right, Fil
     const bool outline = fader_outline_on();
     const uint32_t word = fader_outline_word();
     fader_four_parts(n, [&](int64_t begin, int64_t end) {
+        if (begin >= end)
+            return;
         // The slice's flags and, for the outline, a row's more each side.
         thread_local std::vector<uint8_t> flags;
         const int64_t from = outline ? begin - w : begin, to = outline ? end + w : end;

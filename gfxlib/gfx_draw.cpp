@@ -4,6 +4,8 @@
 #include "core/core_state.h"
 #include "gfxlib/gfx_tables.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -98,6 +100,22 @@ static inline uint32_t blend_pair_pixel(uint32_t pixel, uint32_t colour, uint32_
     return out;
 }
 
+// blend_pair_pixel on both pixels of a pair at once, in the 16-bit lanes
+// of one register: (c x take) >> 16 is the high half of the product.
+// `colour` holds the line's bytes widened to words, twice.
+static inline void blend_pair_pixels(uint32_t *a, uint32_t *b, __m128i colour, uint32_t keep_a, uint32_t keep_b)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i pixels =
+        _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)*a), _mm_cvtsi32_si128((int)*b)), zero);
+    const __m128i keep = _mm_unpacklo_epi64(_mm_set1_epi16((short)keep_a), _mm_set1_epi16((short)keep_b));
+    const __m128i take = _mm_xor_si128(keep, _mm_set1_epi16(-1));
+    const __m128i sum = _mm_add_epi16(_mm_mulhi_epu16(colour, take), _mm_mulhi_epu16(pixels, keep));
+    const __m128i bytes = _mm_packus_epi16(sum, sum);
+    *a = (*a & 0xFF000000u) | ((uint32_t)_mm_cvtsi128_si32(bytes) & 0x00FFFFFFu);
+    *b = (*b & 0xFF000000u) | ((uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)) & 0x00FFFFFFu);
+}
+
 static int64_t floor_div(int64_t a, int64_t b)  // b > 0
 {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
@@ -168,6 +186,7 @@ static void line_pairs(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int3
         return;
     int64_t p = ((int64_t)b0 << 16) + slope * start;
     const uint32_t t = 255u - opacity;
+    const __m128i colour_words = _mm_unpacklo_epi8(_mm_set1_epi32((int)colour), _mm_setzero_si128());
     const size_t stride = (size_t)x_res;
     for (int32_t i = start; i <= last; i += step, p += advance) {
         const uint32_t f = (uint32_t)(p & 0xFFFF), g = 65535u - f;
@@ -187,9 +206,15 @@ static void line_pairs(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int3
             second_px = first_px + 1;
             row1 = row2 = major;
         }
-        if (all_rows || (row1 >= row_first && row1 < row_end))
+        const bool first_in = all_rows || (row1 >= row_first && row1 < row_end);
+        const bool second_in = all_rows || (row2 >= row_first && row2 < row_end);
+        if (first_in && second_in) {
+            blend_pair_pixels(first_px, second_px, colour_words, keep1, keep2);
+            continue;
+        }
+        if (first_in)
             *first_px = blend_pair_pixel(*first_px, colour, keep1, 65535u - keep1);
-        if (all_rows || (row2 >= row_first && row2 < row_end))
+        if (second_in)
             *second_px = blend_pair_pixel(*second_px, colour, keep2, 65535u - keep2);
     }
 }

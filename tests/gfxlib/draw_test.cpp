@@ -108,6 +108,52 @@ TEST(gfx_line_aa, pairs_stay_inside_at_the_frame_edges)
     EXPECT_NE(f.at(14, 14), 0u);
 }
 
+// Both pixels of every pair blended by the pair rule, each colour byte
+// (c x (65535 - keep) >> 16) + (p x keep >> 16) and the fourth byte kept,
+// over a picture of random bytes, at every slope and opacity: a plain walk
+// of the pairs gives every pixel.
+TEST(gfx_line_aa, pairs_blend_each_byte_by_the_rule)
+{
+    constexpr int w = 64, h = 48;
+    struct line_case {
+        int32_t x0, y0, x1, y1;
+    } lines[] = {{2, 5, 60, 9}, {60, 30, 3, 2}, {10, 1, 14, 40}, {30, 45, 25, 0}, {0, 0, 61, 45}, {5, 44, 61, 3}};
+    const uint8_t colour[3] = {201, 17, 129};
+    for (const line_case &c : lines)
+        for (int opacity : {0, 1, 77, 200, 255}) {
+            test_frame f(w, h);
+            uint32_t seed = (uint32_t)(c.x0 * 131 + opacity);
+            for (uint32_t &px : f.pixels)
+                px = seed = seed * 1664525u + 1013904223u;
+            std::vector<uint32_t> want = f.pixels;
+            const bool x_major = std::abs(c.x1 - c.x0) > std::abs(c.y1 - c.y0);
+            int32_t a0 = x_major ? c.x0 : c.y0, a1 = x_major ? c.x1 : c.y1;
+            int32_t b0 = x_major ? c.y0 : c.x0, b1 = x_major ? c.y1 : c.x1;
+            if (a1 < a0)
+                std::swap(a0, a1), std::swap(b0, b1);
+            const int64_t slope = a1 > a0 ? (((int64_t)b1 - b0) << 16) / (a1 - a0) : 0;
+            const uint32_t t = 255u - (uint32_t)opacity, packed = rgb(colour[0], colour[1], colour[2]);
+            auto blend = [&](uint32_t &px, uint32_t keep) {
+                uint32_t out = px & 0xFF000000u;
+                for (int shift = 0; shift < 24; shift += 8)
+                    out |= ((((packed >> shift & 255) * (65535u - keep)) >> 16) + (((px >> shift & 255) * keep) >> 16))
+                           << shift;
+                px = out;
+            };
+            int64_t p = (int64_t)b0 << 16;
+            for (int32_t i = 0; i <= a1 - a0; i++, p += slope) {
+                const uint32_t fr = (uint32_t)(p & 0xFFFF), g = 65535u - fr;
+                const int32_t major = a0 + i, minor = (int32_t)(p >> 16);
+                const size_t first = x_major ? (size_t)minor * w + major : (size_t)major * w + minor;
+                blend(want[first], fr + ((t * g) >> 8));
+                blend(want[first + (x_major ? w : 1)], g + ((t * fr) >> 8));
+            }
+            gfx_line_aa(f.data(), c.x0, c.y0, c.x1, c.y1, colour, (uint8_t)opacity, 0);
+            EXPECT_EQ(f.pixels == want, true) << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1 << " at "
+                                              << opacity;
+        }
+}
+
 // Drawn band by band, a line leaves every pixel as the whole line does,
 // the two pixels of a pair split between bands included, rising and falling
 // across, solid and dotted; a band the line does not reach draws nothing.

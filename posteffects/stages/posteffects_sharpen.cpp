@@ -129,16 +129,16 @@ inline int32_t median_filled_above(median_bins &h, int32_t m)
 // coming move s by at most one, so the median moves at most to the next
 // filled bin either way. The four bytes go side by side: each median's
 // step waits on its own histogram's loads, and four at once keep the
-// processor busy where one would leave it waiting. pixel(j) is the pixel
+// processor busy where one would leave it waiting. pixels[j] is the pixel
 // at position j, 0 outside the region.
-template <class Pixel> void median_walk(Pixel pixel, uint8_t *out, int32_t n, ptrdiff_t step, int32_t L)
+void median_walk(const uint32_t *pixels, uint8_t *out, int32_t n, ptrdiff_t step, int32_t L)
 {
     const int32_t last = n - L - 2;
     median_bins hist[4] = {};
     int32_t med[4], below[4];
     for (int b = 0; b < 4; b++) {
         for (int32_t j = 0; j <= 2 * L; j++)
-            hist[b][pixel(j) >> (8 * b) & 255]++;
+            hist[b][pixels[j] >> (8 * b) & 255]++;
         med[b] = 0, below[b] = 0;
         while (below[b] + hist[b][med[b]] <= L)
             below[b] += hist[b][med[b]++];
@@ -149,7 +149,7 @@ template <class Pixel> void median_walk(Pixel pixel, uint8_t *out, int32_t n, pt
         memcpy(out + i * step, &four, 4);
         if (i == last)
             break;
-        const uint32_t leaving = pixel(i - L), coming = pixel(i + L + 1);
+        const uint32_t leaving = pixels[i - L], coming = pixels[i + L + 1];
         // A pixel that leaves as its twin comes changes nothing: in a flat
         // stretch (a drawn picture's fills) the walk is skipped outright.
         if (leaving == coming)
@@ -189,8 +189,7 @@ void median_row(const uint8_t *in, uint8_t *out, int32_t n, int32_t L)
     std::fill(row.begin(), row.begin() + L, 0u);
     memcpy(row.data() + L, in + (size_t)L * 4, (size_t)(last + 1 - L) * 4);
     std::fill(row.begin() + last + 1, row.begin() + n, 0u);
-    const uint32_t *pixels = row.data();
-    median_walk([pixels](int32_t j) { return pixels[j]; }, out, n, 4, L);
+    median_walk(row.data(), out, n, 4, L);
 }
 
 // Columns go down in groups of this many: a group's pixels of a row share
@@ -220,10 +219,8 @@ void median_columns_down(const uint8_t *in, uint8_t *out, int32_t n, size_t row,
             r[(size_t)c * n + j] = v;
         }
     }
-    for (int32_t c = 0; c < count; c++) {
-        const uint32_t *pixels = r + (size_t)c * n;
-        median_walk([pixels](int32_t j) { return pixels[j]; }, out + (size_t)(x0 + c) * 4, n, (ptrdiff_t)row, L);
-    }
+    for (int32_t c = 0; c < count; c++)
+        median_walk(r + (size_t)c * n, out + (size_t)(x0 + c) * 4, n, (ptrdiff_t)row, L);
 }
 
 // Short windows through the network, whole lines at a time: across, the

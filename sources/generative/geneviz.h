@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 struct source_ctx;
 
@@ -177,6 +178,14 @@ void geneviz_blend_rect(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int
 void geneviz_fill_rect(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour);
 // A filled disc: one span a row by the midpoint method, each row once.
 void geneviz_fill_disc(uint32_t *frame, int32_t cx, int32_t cy, int32_t radius, const uint8_t rgb[3]);
+// The same shapes drawn as on a frame-sized `target` and clipped to it,
+// their pixels then kept ox, oy further on (those that land outside the
+// frame left out) and only on frame rows [first, end). The colour is
+// 0xRRGGBB.
+void geneviz_fill_rect_at(uint32_t *target, int32_t ox, int32_t oy, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                          uint32_t colour, int32_t first, int32_t end);
+void geneviz_fill_disc_at(uint32_t *target, int32_t ox, int32_t oy, int32_t cx, int32_t cy, int32_t radius,
+                          uint32_t colour, int32_t first, int32_t end);
 // Each channel becomes g + n x (channel - g) / 127 with g the grey.
 void geneviz_desaturate(uint8_t rgb[3], int32_t n);
 
@@ -185,5 +194,27 @@ void geneviz_desaturate(uint8_t rgb[3], int32_t n);
 // rendering channel's own scratch frame, set by the render.
 extern thread_local uint32_t *geneviz_canvas;
 void geneviz_scene_draw(uint32_t *frame, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t mask);
+
+// The node scenes as steps kept to be drawn later: a scene's colours and
+// random draws are taken as it is recorded, in order, and its steps can
+// then be drawn over any rows of the frame, so a frame's scenes go in
+// bands of rows over the team, each band drawing every step in order.
+struct geneviz_step {
+    enum kind_t : uint8_t { rect, disc, add, line } kind;
+    bool on_canvas;         // rect, disc: into the canvas, else the frame
+    int32_t ox, oy;         // where the canvas's pixel (0, 0) is kept
+    int32_t a, b, c, d;     // rect: corners; disc: centre, radius; add: place, size; line: ends
+    uint32_t value;         // rect, disc, line: the colour 0xRRGGBB; add: the level
+};
+using geneviz_steps = std::vector<geneviz_step>;
+// Records the scene geneviz_scene_draw draws. With at_cell the canvas's
+// pixels are kept where they land on the frame (the canvas then holds each
+// scene at its own place, and bands of rows never share canvas rows), else
+// at the canvas's top-left, as geneviz_scene_draw keeps them.
+void geneviz_scene_record(geneviz_steps &steps, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t mask,
+                          bool at_cell);
+// The steps drawn on frame rows [first, end) of `frame`, with `canvas`;
+// steps on a canvas keep the rows of the frame only when recorded at_cell.
+void geneviz_steps_draw(const geneviz_steps &steps, uint32_t *frame, uint32_t *canvas, int32_t first, int32_t end);
 // The colour of the end_right and end_left scenes.
 void geneviz_scene_colour(uint8_t rgb[3]);

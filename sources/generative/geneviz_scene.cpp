@@ -6,8 +6,8 @@
 // is drawn grows with the narrative stage.
 //
 // Threads: renders only, under geneviz_render_lock. The disc row bitmap
-// belongs to the calling thread; the rectangles are drawn in bands of rows
-// over its team.
+// belongs to the calling thread; the rectangles, the links and the node
+// scenes are drawn in bands of rows over its team.
 #include "sources/generative/geneviz.h"
 
 #include "core/core_state.h"
@@ -197,9 +197,32 @@ void full_blocks(uint32_t *frame, const scene_view &v, int32_t clock)
     });
 }
 
+// The node scene of a linked node and its orange outline sized by the
+// mask, as steps.
+void switch_steps(geneviz_steps &steps, int32_t x, int32_t y, int32_t cell_w, int32_t cell_h, uint8_t mask,
+                  bool at_cell)
+{
+    geneviz_scene_record(steps, x - cell_w / 2, y - cell_h / 2, cell_w, cell_h, mask, at_cell);
+    const int32_t hw = mask * (cell_w / 2) / 15, hh = mask * (cell_h / 2) / 15;
+    const uint32_t c = gfx_pack_rgb(orange);
+    steps.push_back({geneviz_step::line, false, 0, 0, x - hw, y - hh, x + hw, y - hh, c});
+    steps.push_back({geneviz_step::line, false, 0, 0, x + hw, y - hh, x + hw, y + hh, c});
+    steps.push_back({geneviz_step::line, false, 0, 0, x + hw, y + hh, x - hw, y + hh, c});
+    steps.push_back({geneviz_step::line, false, 0, 0, x - hw, y + hh, x - hw, y - hh, c});
+}
+
+// The links as white bars and every linked node's scene: recorded in node
+// order on this thread (the scenes' random draws with it), then drawn in
+// bands of rows over the team, each scene's canvas pixels at their frame
+// places so the bands' canvas rows are their own. A team of one draws
+// them in one walk with every scene at the canvas's top-left, where the
+// small canvas stays in the caches from one scene to the next.
 void links(uint32_t *frame, const scene_view &v)
 {
     static constexpr int32_t dx[4] = {0, 1, 0, -1}, dy[4] = {-1, 0, 1, 0};
+    thread_local geneviz_steps steps;
+    steps.clear();
+    const bool bands = rows_team_size() > 1;
     for (int32_t r = S.paint_y; r < S.paint_y + S.paint_h; r++)
         for (int32_t c = S.paint_x; c < S.paint_x + S.paint_w; c++) {
             const geneviz_node *n = geneviz_node_at(c, r);
@@ -210,11 +233,22 @@ void links(uint32_t *frame, const scene_view &v)
             for (int k = 0; k < 4; k++)
                 if (geneviz_has_link(*n, k)) {
                     mask |= (uint8_t)(1 << k);
-                    geneviz_fill_rect(frame, X - 1, Y - 1, v.cx(c + dx[k]) + 1, v.cy(r + dy[k]) + 1, 0xFFFFFF);
+                    steps.push_back({geneviz_step::rect, false, 0, 0, X - 1, Y - 1, v.cx(c + dx[k]) + 1,
+                                     v.cy(r + dy[k]) + 1, 0xFFFFFF});
                 }
             if (mask && S.narativ >= 10)
-                geneviz_scene_switch(frame, X, Y, v.cell_w, v.cell_h, mask);
+                switch_steps(steps, X, Y, v.cell_w, v.cell_h, mask, bands);
         }
+    if (steps.empty())
+        return;
+    if (!bands) {
+        geneviz_steps_draw(steps, frame, geneviz_canvas, 0, INT32_MAX);
+        return;
+    }
+    // The band's threads name their own thread_local lists: hand them this one.
+    const geneviz_steps &list = steps;
+    uint32_t *canvas = geneviz_canvas;
+    rows_for_bands(y_res, [&](int32_t first, int32_t end) { geneviz_steps_draw(list, frame, canvas, first, end); });
 }
 
 void runners(uint32_t *frame, const scene_view &v, int32_t clock)
@@ -247,10 +281,19 @@ void cursors(uint32_t *frame, const scene_view &v)
 
 void geneviz_fill_rect(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour)
 {
+    geneviz_fill_rect_at(frame, 0, 0, x0, y0, x1, y1, colour, 0, INT32_MAX);
+}
+
+void geneviz_fill_rect_at(uint32_t *target, int32_t ox, int32_t oy, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                          uint32_t colour, int32_t first, int32_t end)
+{
     if (!clip_rect(x0, y0, x1, y1))
         return;
-    for (int32_t y = y0; y <= y1; y++)
-        std::fill(frame + (size_t)y * x_res + x0, frame + (size_t)y * x_res + x1 + 1, colour);
+    const int64_t ax = std::max<int64_t>((int64_t)ox + x0, 0), bx = std::min<int64_t>((int64_t)ox + x1, x_res - 1);
+    const int64_t ay = std::max<int64_t>({(int64_t)oy + y0, 0, first});
+    const int64_t by = std::min<int64_t>({(int64_t)oy + y1, y_res - 1, (int64_t)end - 1});
+    for (int64_t y = ay; ax <= bx && y <= by; y++)
+        std::fill(target + (size_t)y * x_res + ax, target + (size_t)y * x_res + bx + 1, colour);
 }
 
 void geneviz_desaturate(uint8_t rgb[3], int32_t n)
@@ -397,12 +440,19 @@ static inline uint32_t pair_keep(uint32_t pixel)
     return (pixel & 0xFF000000u) | (q - nonzero);
 }
 
+// Where a disc's pixels are kept and which rows are drawn: pixels of the
+// frame-sized target moved ox, oy on, on frame rows [first, end).
+struct disc_place {
+    int32_t ox, oy, first, end;
+    bool row_in(int64_t row) const { return row >= std::max(first, 0) && row < std::min(end, y_res); }
+};
+
 // One row span exactly as gfx_line_aa draws it at full opacity, without its
-// per-pixel coverage arithmetic: clipped to the frame, both pixels of every
+// per-pixel coverage arithmetic: clipped to the target, both pixels of every
 // pair inside it (the last column and row move in by one), the span's row
 // covered and the row below kept; a one-pixel span is a vertical pair, so its
-// partner is the pixel to the right.
-static void disc_span(uint32_t *frame, int32_t row, int32_t xa, int32_t xb, uint32_t fill)
+// partner is the pixel to the right. Then moved to its place.
+static void disc_span(uint32_t *target, const disc_place &at, int32_t row, int32_t xa, int32_t xb, uint32_t fill)
 {
     xa = std::max(xa, 0);
     xb = std::min(xb, x_res - 1);
@@ -411,38 +461,55 @@ static void disc_span(uint32_t *frame, int32_t row, int32_t xa, int32_t xb, uint
     xa = std::min(xa, x_res - 2);
     xb = std::min(xb, x_res - 2);
     row = std::min(row, y_res - 2);
-    uint32_t *p = frame + (size_t)row * x_res;
+    const int64_t r = (int64_t)at.oy + row, a = (int64_t)at.ox + xa;
     if (xa == xb) {
-        p[xa] = pair_take(p[xa], fill);
-        p[xa + 1] = pair_keep(p[xa + 1]);
+        if (!at.row_in(r))
+            return;
+        uint32_t *p = target + (size_t)r * x_res;
+        if (a >= 0 && a < x_res)
+            p[a] = pair_take(p[a], fill);
+        if (a + 1 >= 0 && a + 1 < x_res)
+            p[a + 1] = pair_keep(p[a + 1]);
         return;
     }
-    for (int32_t x = xa; x <= xb; x++)
-        p[x] = pair_take(p[x], fill);
-    uint32_t *below = p + x_res;
-    for (int32_t x = xa; x <= xb; x++)
-        below[x] = pair_keep(below[x]);
+    const int64_t from = std::max<int64_t>(a, 0), to = std::min<int64_t>((int64_t)at.ox + xb, x_res - 1);
+    if (from > to)
+        return;
+    if (at.row_in(r)) {
+        uint32_t *p = target + (size_t)r * x_res;
+        for (int64_t x = from; x <= to; x++)
+            p[x] = pair_take(p[x], fill);
+    }
+    if (at.row_in(r + 1)) {
+        uint32_t *below = target + (size_t)(r + 1) * x_res;
+        for (int64_t x = from; x <= to; x++)
+            below[x] = pair_keep(below[x]);
+    }
 }
 
-void geneviz_fill_disc(uint32_t *frame, int32_t cx, int32_t cy, int32_t radius, const uint8_t rgb[3])
+static void fill_disc(uint32_t *target, const disc_place &at, int32_t cx, int32_t cy, int32_t radius, uint32_t colour)
 {
-    if (!frame || radius < 0 || x_res < 2 || y_res < 2)
+    if (!target || radius < 0 || x_res < 2 || y_res < 2)
         return;
-    // Rows the disc can reach inside the frame, each drawn once: the first
+    // Rows the disc can reach inside the target, each drawn once: the first
     // step to reach a row sets its width.
     const int64_t top = std::max<int64_t>((int64_t)cy - radius, 0);
     const int64_t bottom = std::min<int64_t>((int64_t)cy + radius, y_res - 1);
     if (top > bottom)
         return;
+    // A band the disc's spans (the last row moved in by one) and the rows
+    // they keep below cannot reach.
+    if ((int64_t)at.oy + std::min<int64_t>(top, y_res - 2) >= std::min(at.end, y_res) ||
+        (int64_t)at.oy + std::min<int64_t>(bottom, y_res - 2) + 1 < std::max(at.first, 0))
+        return;
     thread_local std::vector<uint8_t> drawn;
     drawn.assign((size_t)(bottom - top + 1), 0);
-    const uint32_t colour = gfx_pack_rgb(rgb);
-    const uint32_t fill = pair_keep(colour);
+    const uint32_t fill = pair_keep(colour & 0xFFFFFFu);
     auto span = [&](int32_t row, int32_t half) {
         if (row < top || row > bottom || drawn[(size_t)(row - top)])
             return;
         drawn[(size_t)(row - top)] = 1;
-        disc_span(frame, row, cx - half, cx + half, fill);
+        disc_span(target, at, row, cx - half, cx + half, fill);
     };
     int32_t x = 0, y = radius, d = 1 - radius;
     while (x <= y) {
@@ -458,6 +525,17 @@ void geneviz_fill_disc(uint32_t *frame, int32_t cx, int32_t cy, int32_t radius, 
             d += 2 * (x - y) + 1;
         }
     }
+}
+
+void geneviz_fill_disc(uint32_t *frame, int32_t cx, int32_t cy, int32_t radius, const uint8_t rgb[3])
+{
+    fill_disc(frame, {0, 0, 0, INT32_MAX}, cx, cy, radius, gfx_pack_rgb(rgb));
+}
+
+void geneviz_fill_disc_at(uint32_t *target, int32_t ox, int32_t oy, int32_t cx, int32_t cy, int32_t radius,
+                          uint32_t colour, int32_t first, int32_t end)
+{
+    fill_disc(target, {ox, oy, first, end}, cx, cy, radius, colour);
 }
 
 void geneviz_shade_overlay(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t rgb[3])
@@ -486,12 +564,10 @@ void geneviz_shade_overlay(uint32_t *frame, int32_t x0, int32_t y0, int32_t x1, 
 
 void geneviz_scene_switch(uint32_t *frame, int32_t x, int32_t y, int32_t cell_w, int32_t cell_h, uint8_t mask)
 {
-    geneviz_scene_draw(frame, x - cell_w / 2, y - cell_h / 2, cell_w, cell_h, mask);
-    const int32_t hw = mask * (cell_w / 2) / 15, hh = mask * (cell_h / 2) / 15;
-    gfx_line_aa(frame, x - hw, y - hh, x + hw, y - hh, orange, 255, 0);
-    gfx_line_aa(frame, x + hw, y - hh, x + hw, y + hh, orange, 255, 0);
-    gfx_line_aa(frame, x + hw, y + hh, x - hw, y + hh, orange, 255, 0);
-    gfx_line_aa(frame, x - hw, y + hh, x - hw, y - hh, orange, 255, 0);
+    thread_local geneviz_steps steps;
+    steps.clear();
+    switch_steps(steps, x, y, cell_w, cell_h, mask, false);
+    geneviz_steps_draw(steps, frame, geneviz_canvas, 0, INT32_MAX);
 }
 
 void geneviz_paint_scene(uint32_t *frame)

@@ -4,16 +4,20 @@
 // Five families share one procedure: a colour picked from the palette by
 // the sound controls and desaturated by the narrative, the canvas cleared,
 // the generator reseeded by the canvas position, a pitch and a scroll
-// offset with their jitter, the drawing, the add.
+// offset with their jitter, the drawing, the add. A scene is recorded as
+// steps first (every colour and random draw taken then, in order) and the
+// steps drawn after, over the whole frame or a band of its rows.
 //
 // Threads: renders only, under geneviz_render_lock. The canvas is the
 // rendering channel's own scratch frame, so channels never draw into each
-// other's (or into channel 0's kept frames).
+// other's (or into channel 0's kept frames). Steps recorded at their cells
+// may be drawn by any threads at once, each over its own band of rows.
 #include "sources/generative/geneviz.h"
 
 #include "core/core_state.h"
 #include "core/crand.h"
 #include "core/engine_clock.h"
+#include "gfxlib/gfx_draw.h"
 #include "gfxlib/gfx_picture.h"
 #include "mixer/effects/fx_blit.h"
 
@@ -43,9 +47,11 @@ constexpr scene_row scene_of_mask[16] = {
     {corner_dl, 30},  {no_scene, 0},    {no_scene, 0},    {cross, 40},
 };
 
-// One scene's call: where its canvas lands, its size and pitch.
+// One scene's call: where its canvas lands, its size and pitch, and the
+// steps it records.
 struct scene_call {
-    uint32_t *frame;
+    geneviz_steps *steps;
+    bool at_cell;       // the canvas's pixels kept at their frame places
     int32_t x, y, w, h;
     int32_t v;          // the pitch, at least 1
     uint8_t rgb[3];
@@ -64,25 +70,61 @@ void palette_colour(int32_t column, int32_t row, uint8_t rgb[3])
     geneviz_desaturate(rgb, S.narativ);
 }
 
-// Canvas shapes are clipped to the frame, not to the canvas.
-void canvas_rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t rgb[3])
+// A canvas shape's step. Canvas shapes are clipped to the frame, not to
+// the canvas; the shake has moved the scene before its first shape.
+void canvas_step(const scene_call &c, geneviz_step::kind_t kind, int32_t a, int32_t b, int32_t d0, int32_t d1,
+                 const uint8_t rgb[3])
 {
-    geneviz_fill_rect(geneviz_canvas, x0, y0, x1, y1, (uint32_t)rgb[0] << 16 | (uint32_t)rgb[1] << 8 | rgb[2]);
+    c.steps->push_back({kind, true, c.at_cell ? c.x : 0, c.at_cell ? c.y : 0, a, b, d0, d1, gfx_pack_rgb(rgb)});
+}
+
+void canvas_rect(const scene_call &c, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t rgb[3])
+{
+    canvas_step(c, geneviz_step::rect, x0, y0, x1, y1, rgb);
+}
+
+void canvas_disc(const scene_call &c, int32_t cx, int32_t cy, int32_t radius, const uint8_t rgb[3])
+{
+    canvas_step(c, geneviz_step::disc, cx, cy, radius, 0, rgb);
 }
 
 void canvas_clear(const scene_call &c)
 {
-    canvas_rect(0, 0, c.w, c.h, black);
+    canvas_rect(c, 0, 0, c.w, c.h, black);
 }
 
 void canvas_add(const scene_call &c, int32_t level)
 {
-    picture canvas{};
-    canvas.kind = 2;
-    canvas.width = x_res;
-    canvas.height = y_res;
-    canvas.pixels = reinterpret_cast<uint8_t *>(geneviz_canvas);
-    fx_blit_add(c.frame, c.x, c.y, c.w, c.h, &canvas, 0, 0, std::clamp(level, 0, 255));
+    c.steps->push_back({geneviz_step::add, false, c.at_cell ? c.x : 0, c.at_cell ? c.y : 0, c.x, c.y, c.w, c.h,
+                        (uint32_t)std::clamp(level, 0, 255)});
+}
+
+// The canvas's rows of the scene added to frame rows [first, end), as
+// fx_blit_add adds the whole canvas from its top-left: the same clip, the
+// canvas's pixels read where the step keeps them.
+void add_rows(uint32_t *frame, const uint32_t *canvas, const geneviz_step &s, int32_t first, int32_t end)
+{
+    int32_t x = s.a, y = s.b, w = s.c, h = s.d, col = 0, sy = 0;
+    if ((int64_t)x + w < 0 || x >= x_res || (int64_t)y + h < 0 || y >= y_res || w <= 0 || h <= 0)
+        return;
+    if (x < 0)
+        col = -x, w += x, x = 0;
+    if (y < 0)
+        sy = -y, h += y, y = 0;
+    if (col >= x_res || sy >= y_res)
+        return;
+    w = std::min({w, x_res - col, x_res - x});
+    h = std::min({h, y_res - sy, y_res - y});
+    const int32_t r0 = std::max(y, first) - y, r1 = (int32_t)(std::min<int64_t>((int64_t)y + h, end) - y);
+    if (w <= 0 || r0 >= r1)
+        return;
+    picture rows{};
+    rows.kind = gfx_kind_32bit;
+    rows.width = x_res;
+    rows.height = r1 - r0;
+    rows.pixels = reinterpret_cast<uint8_t *>(
+        const_cast<uint32_t *>(canvas + (size_t)(s.oy + sy + r0) * x_res + (size_t)(s.ox + col)));
+    fx_blit_add(frame, x, y + r0, w, r1 - r0, &rows, 0, 0, (int32_t)s.value);
 }
 
 // The scroll offset: (speed x clock) / 4064 mod v, in 64 bits so a long
@@ -149,11 +191,11 @@ void end_scene(scene_call c, scene_id id)
         if (vertical_bars) {
             const int32_t x0 = id == end_right ? -v + j * v + Q : c.w - Q + v - j * v - v / 3;
             const double H = spectrum_share(c.x + j * v, (double)S.narativ * c.h * 16.0);
-            canvas_rect(x0, (int32_t)H, x0 + v / 3, (int32_t)(c.h - H), colour);
+            canvas_rect(c, x0, (int32_t)H, x0 + v / 3, (int32_t)(c.h - H), colour);
         } else {
             const int32_t y0 = id == end_down ? -v + j * v + Q : c.h - Q + v - j * v - v / 3;
             const double H = spectrum_share(c.y + j * v, (double)S.time_ctl * c.w * 4.0);
-            canvas_rect((int32_t)H, y0, (int32_t)(c.w - H), y0 + v / 3, colour);
+            canvas_rect(c, (int32_t)H, y0, (int32_t)(c.w - H), y0 + v / 3, colour);
         }
     }
     canvas_add(c, vertical_bars ? positive_mod(c.x + c.y, 96) + 128 : bright_level(c, rgb));
@@ -184,13 +226,13 @@ void straight_scene(scene_call c, scene_id id)
         if (v_scene) {
             const int32_t x1 = S.ring_a[i] - 43 + S.snd1_mod * half / 127;
             const int32_t e = S.ring_b[31 - i] - 43 + S.snd2_mod * half / 127;
-            canvas_rect(x1, a0, x1 + S.snd1 / 8 + half, a0 + half, rgb);
-            canvas_rect(c.w - e, b0, c.w - half - e - S.snd2 / 8, b0 + half, rgb);
+            canvas_rect(c, x1, a0, x1 + S.snd1 / 8 + half, a0 + half, rgb);
+            canvas_rect(c, c.w - e, b0, c.w - half - e - S.snd2 / 8, b0 + half, rgb);
         } else {
             const int32_t y1 = S.ring_a[i] - 43 + S.snd2_mod * half / 127;
             const int32_t e = S.ring_b[31 - i] - 43 + S.snd1_mod * half / 127;
-            canvas_rect(a0, y1, a0 + half, y1 + S.snd2 * v / 32 + half, rgb);
-            canvas_rect(b0, c.h - e, b0 + half, c.h - half - e - S.snd1 * v / 32, rgb);
+            canvas_rect(c, a0, y1, a0 + half, y1 + S.snd2 * v / 32 + half, rgb);
+            canvas_rect(c, b0, c.h - e, b0 + half, c.h - half - e - S.snd1 * v / 32, rgb);
         }
     }
     canvas_add(c, bright_level(c, rgb));
@@ -218,9 +260,9 @@ void corner_scene(scene_call c, scene_id id)
     for (int32_t row = -v; row < c.h + v; row += v)
         for (int32_t col = -v; col < c.w + v; col += v) {
             const int32_t dx = drift(), dy = drift();
-            geneviz_fill_disc(geneviz_canvas, col + sx * dx, row + sy * dy, v / 2 - 1, rgb);
+            canvas_disc(c, col + sx * dx, row + sy * dy, v / 2 - 1, rgb);
             const int32_t ex = drift(), ey = drift();
-            geneviz_fill_disc(geneviz_canvas, col + sx * ex, row + sy * ey, v / 3, black);
+            canvas_disc(c, col + sx * ex, row + sy * ey, v / 3, black);
         }
     canvas_add(c, 192);
 }
@@ -233,7 +275,7 @@ void cross_scene(scene_call c)
     canvas_clear(c);
     bool lit = true;
     for (int32_t r = (int32_t)(std::sqrt((double)c.w * c.w + (double)c.h * c.h) * 0.25) + v; r > -v; r -= v) {
-        geneviz_fill_disc(geneviz_canvas, c.w / 2, c.h / 2, r + grow, lit ? light : black);
+        canvas_disc(c, c.w / 2, c.h / 2, r + grow, lit ? light : black);
         lit = !lit;
     }
     canvas_add(c, 192);
@@ -251,7 +293,8 @@ void geneviz_scene_colour(uint8_t rgb[3])
     geneviz_desaturate(rgb, S.narativ);
 }
 
-void geneviz_scene_draw(uint32_t *frame, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t mask)
+void geneviz_scene_record(geneviz_steps &steps, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t mask,
+                          bool at_cell)
 {
     const scene_row &row = scene_of_mask[mask & 15];
     if (row.scene == no_scene || S.narativ < row.needs || !geneviz_canvas || w <= 0 || h <= 0)
@@ -259,7 +302,7 @@ void geneviz_scene_draw(uint32_t *frame, int32_t x, int32_t y, int32_t w, int32_
     const bool corner = row.scene >= corner_ur && row.scene <= corner_dl;
     // A cell under one pixel a side still scrolls by a pitch of 1.
     const int32_t pitch = std::max(1, (int32_t)std::sqrt((double)(w + h)) * (corner ? 2 : 1));
-    const scene_call c{frame, x, y, w, h, pitch, {0, 0, 0}};
+    const scene_call c{&steps, at_cell, x, y, w, h, pitch, {0, 0, 0}};
     switch (row.scene) {
     case end_up:
     case end_right:
@@ -270,4 +313,39 @@ void geneviz_scene_draw(uint32_t *frame, int32_t x, int32_t y, int32_t w, int32_
     case cross: cross_scene(c); break;
     default: corner_scene(c, row.scene); break;
     }
+}
+
+void geneviz_steps_draw(const geneviz_steps &steps, uint32_t *frame, uint32_t *canvas, int32_t first, int32_t end)
+{
+    for (const geneviz_step &s : steps) {
+        uint32_t *target = s.on_canvas ? canvas : frame;
+        if (!target)
+            continue;
+        switch (s.kind) {
+        case geneviz_step::rect:
+            geneviz_fill_rect_at(target, s.ox, s.oy, s.a, s.b, s.c, s.d, s.value, first, end);
+            break;
+        case geneviz_step::disc:
+            geneviz_fill_disc_at(target, s.ox, s.oy, s.a, s.b, s.c, s.value, first, end);
+            break;
+        case geneviz_step::add:
+            if (canvas)
+                add_rows(frame, canvas, s, first, end);
+            break;
+        case geneviz_step::line:
+            if (gfx_line_meets_rows(s.b, s.d, first, end)) {
+                const uint8_t rgb[3] = {(uint8_t)(s.value >> 16), (uint8_t)(s.value >> 8), (uint8_t)s.value};
+                gfx_line_aa_rows(frame, s.a, s.b, s.c, s.d, rgb, 255, 0, first, end);
+            }
+            break;
+        }
+    }
+}
+
+void geneviz_scene_draw(uint32_t *frame, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t mask)
+{
+    thread_local geneviz_steps steps;
+    steps.clear();
+    geneviz_scene_record(steps, x, y, w, h, mask, false);
+    geneviz_steps_draw(steps, frame, geneviz_canvas, 0, INT32_MAX);
 }

@@ -5,9 +5,11 @@
 #include "support/isa_levels.h"
 #include "support/teams.h"
 
+#include "core/crand.h"
 #include "gfxlib/gfx_draw.h"
 
 #include <cstdlib>
+#include <tuple>
 
 namespace {
 
@@ -527,4 +529,68 @@ TEST_F(geneviz_scene, the_blend_is_the_same_on_every_instruction_set)
                     EXPECT_EQ(frame, first) << "rule " << rule << " level " << level << " way " << way;
             });
     }
+}
+
+TEST_F(geneviz_scene, scenes_kept_at_their_cells_draw_band_by_band_as_at_the_canvas_corner)
+{
+    // Teams draw the node scenes in bands of rows, each scene's canvas
+    // pixels kept at the scene's frame place; a team of one keeps them at
+    // the canvas's top-left. Cells past every edge of a 61 x 43 frame, as
+    // wide as the frame, and moved by the shake (chaos): both ways leave
+    // the same frame, over a background the adds and pairs must keep.
+    size.set(61, 43);
+    S.narativ = 127, S.time_ctl = 127, S.speed = 90, S.snd1 = 60, S.snd2 = 30, S.snd1_mod = 20, S.snd2_mod = 90;
+    engine_time = 2345;
+    struct cell {
+        int32_t x, y, w, h;
+    };
+    const cell cells[] = {{10, 8, 30, 20}, {-12, -7, 25, 18}, {45, 30, 25, 20}, {0, 0, 61, 43},
+                          {-30, 20, 61, 30}, {50, -5, 11, 9}, {3, 38, 7, 5}};
+    std::vector<uint32_t> background((size_t)61 * 43);
+    for (size_t i = 0; i < background.size(); i++)
+        background[i] = (uint32_t)(i * 2654435761u) & 0xFF7F3F5Fu;
+    auto in_bands = [&](const geneviz_steps &steps, std::vector<uint32_t> &canvas, int32_t band) {
+        std::vector<uint32_t> got = background;
+        std::fill(canvas.begin(), canvas.end(), 0x777777u);
+        // Bands in any order: from the foot up.
+        for (int32_t first = (42 / band) * band; first >= 0; first -= band)
+            geneviz_steps_draw(steps, got.data(), canvas.data(), first, first + band);
+        return got;
+    };
+    // Discs, bars and outlines straight on the frame, at its edges: the
+    // pairs' rows below and the last row moved in by one.
+    {
+        std::vector<uint32_t> &canvas = scratch(0);
+        geneviz_steps steps;
+        for (auto [cx, cy, r] : {std::tuple{30, 20, 9}, {0, 0, 5}, {60, 42, 5}, {20, 43, 1}, {10, 42, 0}, {59, 41, 0},
+                                 {-4, 21, 6}, {64, 5, 4}, {30, -3, 4}, {30, 20, 40}})
+            steps.push_back({geneviz_step::disc, false, 0, 0, cx, cy, r, 0, 0xC86432});
+        steps.push_back({geneviz_step::rect, false, 0, 0, 50, 45, 5, 40, 0xFFFFFF});
+        steps.push_back({geneviz_step::line, false, 0, 0, -5, 50, 70, -8, 0xFFC020});
+        steps.push_back({geneviz_step::line, false, 0, 0, 0, 13, 60, 13, 0xFFC020});
+        steps.push_back({geneviz_step::disc, false, 0, 0, 40, 41, 3, 0, 0x10FF01});
+        std::vector<uint32_t> want = background;
+        geneviz_steps_draw(steps, want.data(), canvas.data(), 0, INT32_MAX);
+        for (int32_t band : {1, 2, 7})
+            ASSERT_EQ(in_bands(steps, canvas, band), want) << "frame steps, bands of " << band;
+    }
+    for (int32_t chaos : {0, 60, 127})
+        for (const cell &c : cells)
+            for (int mask = 1; mask < 16; mask++) {
+                S.chaos = chaos;
+                std::vector<uint32_t> &canvas = scratch(0);
+                geneviz_canvas = canvas.data();
+                geneviz_steps corner, at_cell;
+                csrand(99);
+                geneviz_scene_record(corner, c.x, c.y, c.w, c.h, (uint8_t)mask, false);
+                csrand(99);
+                geneviz_scene_record(at_cell, c.x, c.y, c.w, c.h, (uint8_t)mask, true);
+                ASSERT_EQ(corner.size(), at_cell.size());
+                std::vector<uint32_t> want = background;
+                geneviz_steps_draw(corner, want.data(), canvas.data(), 0, INT32_MAX);
+                for (int32_t band : {1, 6, 43})
+                    ASSERT_EQ(in_bands(at_cell, canvas, band), want)
+                        << "chaos " << chaos << ", cell (" << c.x << ", " << c.y << ") " << c.w << " x " << c.h
+                        << ", mask " << mask << ", bands of " << band;
+            }
 }

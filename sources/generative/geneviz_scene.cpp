@@ -440,12 +440,16 @@ static inline uint32_t pair_keep(uint32_t pixel)
     return (pixel & 0xFF000000u) | (q - nonzero);
 }
 
+namespace {
+
 // Where a disc's pixels are kept and which rows are drawn: pixels of the
 // frame-sized target moved ox, oy on, on frame rows [first, end).
 struct disc_place {
     int32_t ox, oy, first, end;
     bool row_in(int64_t row) const { return row >= std::max(first, 0) && row < std::min(end, y_res); }
 };
+
+}  // namespace
 
 // One row span exactly as gfx_line_aa draws it at full opacity, without its
 // per-pixel coverage arithmetic: clipped to the target, both pixels of every

@@ -421,6 +421,9 @@ static void noise_paint(source_ctx *ctx)
     const int bpp = pic.kind == gfx_kind_32bit ? 4 : 1;
     const int64_t *row_start = starts.data();
     const int32_t rule = noise_rule_row(old_row, pic_row);
+    // Each blended row goes on to the frame at once, while the caches
+    // still hold it.
+    const bool copy = reinterpret_cast<uint8_t *>(frame) != keep;
     rows_for(0, y_res, [&](int64_t y) {
         uint8_t *out = keep + (size_t)y * x_res * 4;
         const uint8_t *src = pic.pixels + row_start[y] * bpp;
@@ -428,8 +431,9 @@ static void noise_paint(source_ctx *ctx)
             noise_blend_row<4>(out, src, old_row, pic_row, rule);
         else
             noise_blend_row<1>(out, src, old_row, pic_row, rule);
+        if (copy)
+            memcpy(frame + (size_t)y * x_res, out, (size_t)x_res * 4);
     });
-    frame_copy(frame, keep);
 }
 
 static void noise_input(source_ctx *ctx)

@@ -88,8 +88,10 @@ void genetron_tick(genetron_params &p, uint8_t steps)
 void genetron_render(source_ctx *ctx)
 {
     genetron_params &p = block_of(ctx);
+    // A cleared frame needs nothing of the kept one.
+    const bool clear = p.clear_bg != 0;
     picture_source_render_kept(ctx, p.keep_bg, [&](uint32_t *frame) {
-        if (p.clear_bg)
+        if (clear)
             frame_fill(frame, (uint32_t)(p.col_r & 255) << 16 | (uint32_t)(p.col_g & 255) << 8 | (uint32_t)(p.col_b & 255));
         picture first, second;
         if (!picture_source_resolve_frame_pair(ctx, genetron_pictures, p.pic1, p.pic2, first, second))
@@ -100,7 +102,7 @@ void genetron_render(source_ctx *ctx)
             genetron_paint_type1(frame, first.pixels, second, p);
         else if (p.type == 2)
             genetron_paint_type2(frame, first.pixels, second, p);
-    });
+    }, clear);
 }
 
 void genetron_input(source_ctx *ctx)

@@ -48,16 +48,18 @@ bool picture_source_resolve_frame_pair(const source_ctx *ctx, const collected_pi
 // A render of a source that can keep its own last output: with keep_bg on,
 // the slot's kept frame is copied in first, `paint(frame)` draws over it and
 // the result is kept for the next frame. keep_bg is read before and after
-// the paint, as the block holds it. The frame, or null when the context has
-// none (nothing is painted then).
+// the paint, as the block holds it. `paint_fills`: the paint sets every
+// pixel before it reads one (a clear to a colour), so nothing is copied
+// in. The frame, or null when the context has none (nothing is painted
+// then).
 template <class Paint>
-uint32_t *picture_source_render_kept(source_ctx *ctx, const uint8_t &keep_bg, Paint &&paint)
+uint32_t *picture_source_render_kept(source_ctx *ctx, const uint8_t &keep_bg, Paint &&paint, bool paint_fills = false)
 {
     uint32_t *frame = picture_source_frame(ctx);
     if (!frame)
         return nullptr;
     void *keep = picture_source_keep_frame(ctx);
-    if (keep_bg)
+    if (keep_bg && !paint_fills)
         picture_source_copy(frame, keep);
     paint(frame);
     if (keep_bg && keep)

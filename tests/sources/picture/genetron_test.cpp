@@ -221,3 +221,28 @@ TEST_F(genetron_test, four_channels_at_once_draw_what_each_draws_alone)
     EXPECT_EQ(together, alone);
     EXPECT_EQ(blocks, alone_blocks);
 }
+
+// With keep_bg on, a render starts from the slot's kept frame, unless
+// clear_bg fills the frame first: then the kept frame is not read at all.
+TEST_F(genetron_test, the_kept_frame_shows_under_the_tiles_unless_the_frame_is_cleared)
+{
+    pictures_of(uniform(192, 176, 0), uniform(0, 0, 0));
+    line(genetron_handler, "size_x,4");
+    line(genetron_handler, "size_y,16");
+    auto *kept = static_cast<uint32_t *>(slot_work_a[0]);
+    ASSERT_NE(kept, nullptr);
+    const size_t n = (size_t)x_res * y_res;
+    for (bool clear : {true, false}) {
+        p().keep_bg = 1, p().clear_bg = clear;
+        std::fill(kept, kept + n, sentinel);
+        std::fill(frame_pixels(), frame_pixels() + n, 0x00777777u);
+        render(genetron_handler, 4321);
+        for (int y = 0; y < y_res; y++)
+            for (int x = 0; x < x_res; x++) {
+                const bool tile = x % 5 <= 2 && y % 8 <= 3;
+                ASSERT_EQ(frame_pixels()[y * x_res + x], tile ? 0x00B0C0u : clear ? 0u : sentinel)
+                    << "clear_bg " << clear << " at " << x << "," << y;
+            }
+        EXPECT_TRUE(std::equal(kept, kept + n, frame_pixels())) << "clear_bg " << clear;
+    }
+}

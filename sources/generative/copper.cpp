@@ -209,7 +209,8 @@ void copper_paint(source_ctx *ctx)
     const int64_t t = engine_time;
     const rect r = copper_rect(p, t);
     void *kept = generative_kept_frame(ctx);
-    if (p.keep_bg && kept)
+    // A cleared frame needs nothing of the kept one.
+    if (p.keep_bg && kept && !p.clear_bg)
         frame_copy(frame, kept);
     if (p.clear_bg)
         picture_source_clear(frame);

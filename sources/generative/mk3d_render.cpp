@@ -311,7 +311,8 @@ void mk3d_paint(source_ctx *ctx)
     const int channel = ctx->slot;
     const bool own = channel < mk3d_channel_count;
     void *kept = own ? generative_kept_frame(ctx) : nullptr;
-    if (p.keep_bg && kept)
+    // A cleared frame needs nothing of the kept one.
+    if (p.keep_bg && kept && !p.clear_bg)
         frame_copy(frame, kept);
     if (p.clear_bg)
         picture_source_clear(frame);

@@ -75,6 +75,26 @@ TEST_F(copper_test, one_horizontal_bar_blends_eight_rows_over_the_frame)
     expect_model();
 }
 
+// With keep_bg on the bars go over the slot's kept frame, and the result
+// is kept; with clear_bg also on they go over a cleared frame.
+TEST_F(copper_test, keep_bg_draws_over_the_kept_frame_unless_it_is_cleared)
+{
+    std::vector<uint32_t> kept((size_t)width * height);
+    void *const saved = frame_pool[pool_scratch];
+    frame_pool[pool_scratch] = kept.data();
+    for (bool clear : {false, true}) {
+        for (int i = 0; i < width * height; i++)
+            kept[i] = model[i] = clear ? 0u : 0x01000000u * (i & 3) + (uint32_t)i * 2654435761u % 0xFFFFFF;
+        std::fill(pixels.begin(), pixels.end(), 0x00777777u);
+        p().erase = 0, p().keep_bg = 1, p().clear_bg = clear;
+        send(copper_handler, msg_render);
+        bar(false, 24, 0, 63, 64);
+        EXPECT_EQ(shown(), model) << "clear_bg " << clear;
+        EXPECT_EQ(kept, model) << "clear_bg " << clear;
+    }
+    frame_pool[pool_scratch] = saved;
+}
+
 TEST_F(copper_test, shaded_lines_fade_toward_both_ends)
 {
     struct row {

@@ -175,7 +175,8 @@ void picblock_render(source_ctx *ctx)
     void *keep = ctx->slot < 5 ? slot_work_a[ctx->slot] : nullptr;
     if (!frame)
         return;
-    if (p.keep_bg)
+    // A cleared frame needs nothing of the kept one.
+    if (p.keep_bg && !p.clear_bg)
         picture_source_copy(frame, keep);
     if (p.clear_bg)
         picture_source_clear(frame);

@@ -77,6 +77,18 @@ TEST_F(picblock_test, keep_and_clear_together_show_only_the_block_of_a_new_step)
     EXPECT_EQ(memcmp(slot_work_a[0], mix_frame, frame_bytes()), 0);
 }
 
+TEST_F(picblock_test, keep_without_clear_starts_from_the_kept_frame)
+{
+    add_picture(64, 48, [](int, int) { return 0xFFFFFFFFu; });
+    collect(picblock_handler, "picblock");
+    lines({"clear_bg,0"});
+    render(picblock_handler, 1);
+    fill(slot_work_a[0], 0x123456);
+    fill(mix_frame, 0x654321);
+    render(picblock_handler, 1);    // the same step: nothing new over the kept frame
+    EXPECT_EQ(count_pixels(0x123456), (size_t)(64 * 48));
+}
+
 TEST_F(picblock_test, a_picture_one_pixel_wide_keeps_the_old_colours)
 {
     add_picture(64, 48, [](int, int) { return 0xFFFF0000u; }, "red");

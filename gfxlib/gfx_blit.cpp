@@ -196,10 +196,10 @@ void blit_rule_rows(uint32_t *frame, const blit_rect &r, const picture &p, blit_
     rows_for(0, r.h, blit_row);
 }
 
-}  // namespace
-
-void gfx_blit(uint32_t *frame, int32_t x, int32_t y, int32_t w, int32_t h, const picture *pic,
-              int32_t sx, int32_t sy, uint8_t alpha, uint32_t tint, uint8_t level)
+// gfx_blit with what is known of the rule: 1 follows, 0 not, -1 unknown
+// (asked of large blits only).
+void blit(uint32_t *frame, int32_t x, int32_t y, int32_t w, int32_t h, const picture *pic, int32_t sx, int32_t sy,
+          uint8_t alpha, uint32_t tint, uint8_t level, int follows_rule)
 {
     blit_rect r;
     if (!frame || !pic || !pic->pixels || pic->kind != gfx_kind_32bit || !coltab ||
@@ -207,9 +207,9 @@ void gfx_blit(uint32_t *frame, int32_t x, int32_t y, int32_t w, int32_t h, const
         return;
     const int tb[3] = {(int)(tint & 255), (int)(tint >> 8 & 255), (int)(tint >> 16 & 255)};
 
-    if (r.w * r.h >= blit_by_rule) {
+    if (follows_rule == 1 || (follows_rule < 0 && r.w * r.h >= blit_by_rule)) {
         const blit_rule_fn fn = blit_rule_for(alpha, tint, level);
-        if (fn && blit_rows_follow_rule()) {
+        if (fn && (follows_rule == 1 || blit_rows_follow_rule())) {
             const blit_rule rule{!alpha && tint ? 127u : (uint32_t)((level * 255) >> 9), level,
                                  {(uint32_t)tb[0], (uint32_t)tb[1], (uint32_t)tb[2]}};
             blit_rule_rows(frame, r, *pic, fn, rule);
@@ -253,6 +253,25 @@ void gfx_blit(uint32_t *frame, int32_t x, int32_t y, int32_t w, int32_t h, const
                 d[c] = (uint8_t)(ts[s[c]] + td[d[c]]);
         });
     }
+}
+
+}  // namespace
+
+void gfx_blit(uint32_t *frame, int32_t x, int32_t y, int32_t w, int32_t h, const picture *pic,
+              int32_t sx, int32_t sy, uint8_t alpha, uint32_t tint, uint8_t level)
+{
+    blit(frame, x, y, w, h, pic, sx, sy, alpha, tint, level, -1);
+}
+
+bool gfx_blit_follows_rule()
+{
+    return coltab && blit_rows_follow_rule();
+}
+
+void gfx_blit_ruled(uint32_t *frame, int32_t x, int32_t y, int32_t w, int32_t h, const picture *pic,
+                    int32_t sx, int32_t sy, uint8_t alpha, uint32_t tint, uint8_t level, bool follows_rule)
+{
+    blit(frame, x, y, w, h, pic, sx, sy, alpha, tint, level, follows_rule ? 1 : 0);
 }
 
 void gfx_blit8(uint32_t *frame, int32_t x, int32_t y, int32_t w, int32_t h, const picture *pic,

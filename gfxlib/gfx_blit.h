@@ -21,6 +21,14 @@
 // corner left of or above the picture is clipped like the frame's edges.
 void gfx_blit(uint32_t *frame, int32_t x, int32_t y, int32_t w, int32_t h, const picture *pic,
               int32_t sx, int32_t sy, uint8_t alpha, uint32_t tint, uint8_t level);
+// Whether coltab holds the data file's blend rule (a compare of 32 KB).
+// gfx_blit asks it of every large blit; a caller that draws many small
+// ones in one go (strips, sprites) asks it once and hands the answer to
+// gfx_blit_ruled, which then blends by the rule at any size where it
+// holds. The bytes are gfx_blit's either way.
+bool gfx_blit_follows_rule();
+void gfx_blit_ruled(uint32_t *frame, int32_t x, int32_t y, int32_t w, int32_t h, const picture *pic,
+                    int32_t sx, int32_t sy, uint8_t alpha, uint32_t tint, uint8_t level, bool follows_rule);
 // An 8-bit picture drawn as grey, clipped like gfx_blit; the source rows
 // start at the picture's row 0. Level 255 writes v x 0x010101, any other
 // level blends v at weight level >> 1.

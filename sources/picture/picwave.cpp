@@ -139,11 +139,14 @@ void picwave_paint(uint32_t *frame, const picture &first, const picture &second,
     // running thread's own.
     const picwave_strip *all = strips.data();
     const size_t *starts = row_starts.data();
+    // Thousands of short strips: the blend table is checked against its
+    // rule once, not for each.
+    const bool rule = gfx_blit_follows_rule();
     rows_for(0, (int64_t)row_starts.size() - 1, [&](int64_t r) {
         for (size_t i = starts[r]; i < starts[r + 1]; i++) {
             const picwave_strip &k = all[i];
-            gfx_blit(frame, k.x, k.m, k.w, 1, &second, k.s, k.y, alpha2, 0, k.q);
-            gfx_blit(frame, k.x, k.m, k.w, 1, &first, k.s, k.y, alpha1, 0, (uint8_t)(255 - k.q));
+            gfx_blit_ruled(frame, k.x, k.m, k.w, 1, &second, k.s, k.y, alpha2, 0, k.q, rule);
+            gfx_blit_ruled(frame, k.x, k.m, k.w, 1, &first, k.s, k.y, alpha1, 0, (uint8_t)(255 - k.q), rule);
         }
     });
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -139,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(modes, gfx_blit_modes, ::testing::ValuesIn(mode_cases),
 
 // A blit large enough to blend by the coltab file's rule instead of
 // looking the table up (a block of a scene fade on the calling thread, or
-// a picture over the row loops' threads) gives every pixel what the table
+// a picture over the row loops' threads), and a blit of any size told the
+// table follows the rule (short strips), gives every pixel what the table
 // gives, in every mode, at every instruction level, over random bytes and
 // weights; and with a table off the rule it follows the table.
 TEST_F(gfx_blit_test, large_blits_blend_as_the_table_does)
@@ -159,7 +161,7 @@ TEST_F(gfx_blit_test, large_blits_blend_as_the_table_does)
         return seed;
     };
     std::vector<uint32_t> before(W * H);
-    const auto check_all = [&](const char *what, const picture &pic) {
+    const auto check_all = [&](const char *what, const picture &pic, bool ruled) {
         const int PW = pic.width, PH = pic.height;
         isa_cap_guard isa;
         for (int32_t level : isa_cap_guard::levels()) {
@@ -170,7 +172,11 @@ TEST_F(gfx_blit_test, large_blits_blend_as_the_table_does)
                 for (uint32_t &p : before)
                     p = next();
                 frame = before;
-                gfx_blit(frame.data(), 3, 2, -1, -1, &pic, 0, 0, c.alpha, c.tint, c.level);
+                if (ruled)
+                    gfx_blit_ruled(frame.data(), 3, 2, -1, -1, &pic, 0, 0, c.alpha, c.tint, c.level,
+                                   gfx_blit_follows_rule());
+                else
+                    gfx_blit(frame.data(), 3, 2, -1, -1, &pic, 0, 0, c.alpha, c.tint, c.level);
                 for (int y = 0; y < H; y++)
                     for (int x = 0; x < W; x++) {
                         const uint32_t d = before[y * W + x];
@@ -188,20 +194,24 @@ TEST_F(gfx_blit_test, large_blits_blend_as_the_table_does)
                                 want = blend(s, d, (a * c.level) >> 9, 0, byte(d, 3));
                         }
                         ASSERT_EQ(frame[y * W + x], want)
-                            << what << ", level " << level << ", alpha " << (int)c.alpha << ", tint " << c.tint
-                            << ", level " << (int)c.level << ", at " << x << "," << y;
+                            << what << ", " << PW << " x " << PH << (ruled ? " told" : "") << ", level " << level
+                            << ", alpha " << (int)c.alpha << ", tint " << c.tint << ", level " << (int)c.level
+                            << ", at " << x << "," << y;
                     }
             }
         }
     };
-    // Over the threads (250 x 77), and on the calling thread (40 x 30).
-    for (const auto &[pw, ph] : {std::pair{250, 77}, std::pair{40, 30}}) {
+    // Over the threads (250 x 77), on the calling thread (40 x 30), and
+    // strips and sprites told the rule holds, down to one pixel.
+    const std::tuple<int, int, bool> shapes[] = {{250, 77, false}, {40, 30, false}, {1, 1, true}, {7, 1, true},
+                                                 {17, 1, true},    {33, 2, true},    {40, 30, true}};
+    for (const auto &[pw, ph, ruled] : shapes) {
         picture &pic = pics.emplace_back();
         gfx_picture_alloc32(&pic, pw, ph);
-        check_all("the file's table", pic);
+        check_all("the file's table", pic, ruled);
         // Off the rule in one row: the table decides.
         coltab[40 * 256 + 200] ^= 0x11;
-        check_all("a table off the rule", pic);
+        check_all("a table off the rule", pic, ruled);
         coltab[40 * 256 + 200] ^= 0x11;
     }
 }

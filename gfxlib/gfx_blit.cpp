@@ -66,24 +66,29 @@ constexpr int64_t blit_large = 1 << 14;
 // back.
 constexpr int64_t blit_by_rule = 1 << 10;
 
-// Calls f(source pixel, frame pixel) over the clipped rectangle.
-template <int bpp, typename F>
-void blit_rows(uint32_t *frame, const blit_rect &r, const picture &p, F f)
+// blit_row(j) for the clipped rectangle's rows j: small blits (sprites, a
+// row at a time) on the calling thread without a loop's set-up, large ones
+// over the row loops' threads.
+template <typename Row> void blit_each_row(const blit_rect &r, Row blit_row)
 {
-    auto blit_row = [&](int64_t j) {
-        uint8_t *d = reinterpret_cast<uint8_t *>(frame + (r.y + j) * x_res + r.x);
-        const uint8_t *s = p.pixels + ((r.sy + j) * p.width + r.sx) * bpp;
-        for (int64_t i = 0; i < r.w; i++, s += bpp, d += 4)
-            f(s, d);
-    };
-    // Small blits (sprites, a row at a time) stay on the calling thread
-    // without a loop's set-up.
     if (r.w * r.h < blit_large) {
         for (int64_t j = 0; j < r.h; j++)
             blit_row(j);
         return;
     }
     rows_for(0, r.h, blit_row);
+}
+
+// Calls f(source pixel, frame pixel) over the clipped rectangle.
+template <int bpp, typename F>
+void blit_rows(uint32_t *frame, const blit_rect &r, const picture &p, F f)
+{
+    blit_each_row(r, [&](int64_t j) {
+        uint8_t *d = reinterpret_cast<uint8_t *>(frame + (r.y + j) * x_res + r.x);
+        const uint8_t *s = p.pixels + ((r.sy + j) * p.width + r.sx) * bpp;
+        for (int64_t i = 0; i < r.w; i++, s += bpp, d += 4)
+            f(s, d);
+    });
 }
 
 inline const uint8_t *row(int k)
@@ -181,19 +186,13 @@ blit_rule_fn blit_rule_for(uint8_t, uint32_t, uint8_t)
 }
 #endif
 
-// The rows of a blit by the rule; a large one over the row loops' threads.
+// The rows of a blit by the rule.
 void blit_rule_rows(uint32_t *frame, const blit_rect &r, const picture &p, blit_rule_fn fn, const blit_rule &rule)
 {
-    auto blit_row = [&](int64_t j) {
+    blit_each_row(r, [&](int64_t j) {
         fn(frame + (r.y + j) * x_res + r.x,
            reinterpret_cast<const uint32_t *>(p.pixels) + (r.sy + j) * p.width + r.sx, r.w, rule);
-    };
-    if (r.w * r.h < blit_large) {
-        for (int64_t j = 0; j < r.h; j++)
-            blit_row(j);
-        return;
-    }
-    rows_for(0, r.h, blit_row);
+    });
 }
 
 // gfx_blit with what is known of the rule: 1 follows, 0 not, -1 unknown

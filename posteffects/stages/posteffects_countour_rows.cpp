@@ -735,7 +735,9 @@ bool posteffects_countour_luma_in_place(uint32_t *frame, int32_t w, int32_t h, i
     return true;
 }
 
-void posteffects_countour_rgb(const uint32_t *frame, uint32_t *work, int32_t w, int32_t h, int32_t q, int32_t mode)
+namespace {
+
+rgb_rule rgb_rule_of(int32_t q)
 {
     const int32_t step = std::clamp(q, 1, 255);
     rgb_rule rule;
@@ -743,12 +745,183 @@ void posteffects_countour_rgb(const uint32_t *frame, uint32_t *work, int32_t w, 
     // The top of each value's band: the largest value in it.
     for (int32_t v = 0; v < 256; v++)
         rule.top[v] = (uint8_t)std::min(255, ((std::max(v, 1) - 1) / step + 1) * step);
-    using run_fn = void (*)(const uint8_t *, const uint8_t *, const uint8_t *, uint8_t *, size_t, const rgb_rule &);
-    static constexpr run_fn runs[3][3] = {{rgb_run_portable<0>, rgb_run_portable<1>, rgb_run_portable<2>},
-                                          {rgb_run_avx2<0>, rgb_run_avx2<1>, rgb_run_avx2<2>},
-                                          {rgb_run_avx512<0>, rgb_run_avx512<1>, rgb_run_avx512<2>}};
+    return rule;
+}
+
+using rgb_run_fn = void (*)(const uint8_t *, const uint8_t *, const uint8_t *, uint8_t *, size_t, const rgb_rule &);
+
+// The build's run for `mode` (0..2).
+rgb_run_fn rgb_run_for(int32_t mode)
+{
+    static constexpr rgb_run_fn runs[3][3] = {{rgb_run_portable<0>, rgb_run_portable<1>, rgb_run_portable<2>},
+                                              {rgb_run_avx2<0>, rgb_run_avx2<1>, rgb_run_avx2<2>},
+                                              {rgb_run_avx512<0>, rgb_run_avx512<1>, rgb_run_avx512<2>}};
+    return gfx_isa_pick(runs[0][mode], runs[1][mode], runs[2][mode]);
+}
+
+// ---- per colour, in place ----
+//
+// A colour byte is kept when the bands of its four neighbours' bytes are
+// not all one (the band is monotonic, so the band of the smallest and of
+// the largest neighbour differ exactly then). Each row's bytes are turned
+// into bands once, a row of band bytes with the pixel before and after it
+// in memory order, and the lines are marked from three such rows, each
+// byte read only where it is written: the frame is worked in place, in
+// blocks of rows with edge rows of bands from the frame as it was, as the
+// brightness lines are.
+
+// The bands of n bytes (rgb_band) into `band`.
+struct rgb_bands_plain {
+    static void bands(const uint8_t *in, size_t n, uint16_t m, uint8_t *band)
+    {
+        if (m)
+            for (size_t i = 0; i < n; i++)
+                band[i] = (uint8_t)rgb_band<false>(in[i], m);
+        else
+            for (size_t i = 0; i < n; i++)
+                band[i] = (uint8_t)rgb_band<true>(in[i], m);
+    }
+
+    // The w pixels of `row` by `mode`, the row's bands at `mid` (with the
+    // pixel before and after), the rows above and below at `up`, `down`.
+    template <int mode>
+    static void marks(uint32_t *row, const uint8_t *up, const uint8_t *mid, const uint8_t *down, size_t w)
+    {
+        for (size_t i = 0; i < w; i++) {
+            uint32_t kept = 0;
+            for (size_t c = 0; c < 3; c++) {
+                const size_t j = 4 * i + c;
+                const uint8_t a = mid[j - 4];
+                if (a != mid[j + 4] || a != up[j] || a != down[j])
+                    kept |= row[i] & 0xFFu << (8 * c);
+            }
+            row[i] = countour_combine<mode>(row[i], kept);
+        }
+    }
+};
+
+#if defined(__x86_64__)
+// The same with AVX2, 32 bytes a step: the bands from two 16-bit
+// multiplies (even and odd bytes), the marks from three byte compares.
+struct rgb_bands_avx2 {
+    COUNTOUR_AVX2 static void bands(const uint8_t *in, size_t n, uint16_t m, uint8_t *band)
+    {
+        const __m256i one = _mm256_set1_epi8(1), low = _mm256_set1_epi16(0x00FF), mv = _mm256_set1_epi16((short)m);
+        size_t i = 0;
+        for (; i + 32 <= n; i += 32) {
+            const __m256i x = _mm256_subs_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i)), one);
+            __m256i b = x;
+            if (m) {
+                const __m256i even = _mm256_mulhi_epu16(_mm256_and_si256(x, low), mv);
+                const __m256i odd = _mm256_mulhi_epu16(_mm256_srli_epi16(x, 8), mv);
+                b = _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(band + i), b);
+        }
+        rgb_bands_plain::bands(in + i, n - i, m, band + i);
+    }
+
+    template <int mode>
+    COUNTOUR_AVX2 static void marks(uint32_t *row, const uint8_t *up, const uint8_t *mid, const uint8_t *down,
+                                    size_t w)
+    {
+        const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+        auto at = [](const uint8_t *p) COUNTOUR_AVX2 { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)); };
+        uint8_t *bytes = reinterpret_cast<uint8_t *>(row);
+        const size_t n = 4 * w;
+        size_t j = 0;
+        for (; j + 32 <= n; j += 32) {
+            const __m256i p = at(bytes + j), a = at(mid + j - 4);
+            const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi8(a, at(mid + j + 4)),
+                                                  _mm256_and_si256(_mm256_cmpeq_epi8(a, at(up + j)),
+                                                                   _mm256_cmpeq_epi8(a, at(down + j))));
+            const __m256i kept = _mm256_and_si256(_mm256_andnot_si256(same, p), colour);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(bytes + j),
+                                mode == countour_alone   ? kept
+                                : mode == countour_taken ? _mm256_xor_si256(p, kept)
+                                                         : _mm256_adds_epu8(p, kept));
+        }
+        rgb_bands_plain::marks<mode>(row + j / 4, up + j, mid + j, down + j, w - j / 4);
+    }
+};
+#endif
+
+struct rgb_in_place_job {
+    uint32_t *frame;
+    int32_t w, h, rows;
+    int64_t blocks;
+    uint16_t m;
+    uint8_t *edges;      // each row 4 bytes in
+    size_t edge_stride;  // bytes from one edge row to the next
+};
+
+// A row of bands: 4 w bytes and the pixel before and after.
+constexpr size_t rgb_band_row_bytes = 4 * (size_t)luma_in_place_widest + 64;
+
+int32_t rgb_block_first(const rgb_in_place_job &job, int64_t k)
+{
+    return k >= job.blocks ? job.h - 1 : std::max((int32_t)(k * job.rows), 1);
+}
+
+// Row j (0: r - 1, 1: r) of edge k.
+uint8_t *rgb_edge(const rgb_in_place_job &job, int64_t k, int j)
+{
+    return job.edges + (size_t)(2 * k + j) * job.edge_stride;
+}
+
+// The bands of row y with the pixel before and after it (0 past the
+// frame) into `band` (at the row's first byte).
+template <class K> [[gnu::always_inline]] inline void rgb_row_bands(const rgb_in_place_job &job, int32_t y, uint8_t *band)
+{
+    const uint8_t *frame = reinterpret_cast<const uint8_t *>(job.frame);
+    const size_t row = 4 * (size_t)job.w, at = (size_t)y * row;
+    const bool before = y > 0, after = y + 1 < job.h;
+    K::bands(frame + at - (before ? 4 : 0), row + (before ? 4 : 0) + (after ? 4 : 0), job.m, band - (before ? 4 : 0));
+    if (!before)
+        std::memset(band - 4, 0, 4);
+    if (!after)
+        std::memset(band + row, 0, 4);
+}
+
+template <class K, int mode> void rgb_in_place_step(const rgb_in_place_job &job, int64_t b, bool edges)
+{
+    if (edges) {
+        const int32_t r = rgb_block_first(job, b);
+        rgb_row_bands<K>(job, r - 1, rgb_edge(job, b, 0));
+        rgb_row_bands<K>(job, r, rgb_edge(job, b, 1));
+        return;
+    }
+    // Block b's rows: its first row's and the row above it's bands are edge
+    // b's, its last row's and the row below it's edge b + 1's (the last
+    // row's reach the next block's first pixel); the rows between are
+    // worked out from the frame, each before a row above it is written.
+    const int32_t ya = rgb_block_first(job, b), yb = rgb_block_first(job, b + 1);
+    alignas(64) uint8_t store[3][rgb_band_row_bytes];
+    const uint8_t *up = rgb_edge(job, b, 0), *mid = rgb_edge(job, b, 1);
+    for (int32_t y = ya; y < yb; y++) {
+        const uint8_t *down;
+        if (y + 1 == yb) {
+            down = rgb_edge(job, b + 1, 1);
+        } else if (y + 2 == yb) {
+            down = rgb_edge(job, b + 1, 0);
+        } else {
+            uint8_t *band = store[(y + 1) % 3] + 32;
+            rgb_row_bands<K>(job, y + 1, band);
+            down = band;
+        }
+        K::template marks<mode>(job.frame + (size_t)y * job.w, up, mid, down, (size_t)job.w);
+        up = mid;
+        mid = down;
+    }
+}
+
+} // namespace
+
+void posteffects_countour_rgb(const uint32_t *frame, uint32_t *work, int32_t w, int32_t h, int32_t q, int32_t mode)
+{
+    const rgb_rule rule = rgb_rule_of(q);
     mode = std::clamp(mode, 0, 2);
-    const run_fn run = gfx_isa_pick(runs[0][mode], runs[1][mode], runs[2][mode]);
+    const rgb_run_fn run = rgb_run_for(mode);
     const uint8_t *in = reinterpret_cast<const uint8_t *>(frame);
     uint8_t *out = reinterpret_cast<uint8_t *>(work);
     const size_t row = (size_t)w * 4;
@@ -758,4 +931,51 @@ void posteffects_countour_rgb(const uint32_t *frame, uint32_t *work, int32_t w, 
             run(in + at - row, in + at, in + at + row, out + at, row, rule);
         countour_outside(work, mode == countour_alone ? nullptr : frame, w, h, (int32_t)y);
     });
+}
+
+bool posteffects_countour_rgb_in_place(uint32_t *frame, int32_t w, int32_t h, int32_t q, int32_t mode)
+{
+    // The AVX-512 build keeps the work frame's way: its run takes 64 bytes
+    // a step, and this way has not been timed against it.
+    if (w < 3 || h < 3 || w > luma_in_place_widest || mode < 0 || mode > 2 || gfx_isa() >= gfx_isa_avx512)
+        return false;
+    using step_fn = void (*)(const rgb_in_place_job &, int64_t, bool);
+    static constexpr step_fn portable[3] = {rgb_in_place_step<rgb_bands_plain, 0>,
+                                            rgb_in_place_step<rgb_bands_plain, 1>,
+                                            rgb_in_place_step<rgb_bands_plain, 2>};
+#if defined(__x86_64__)
+    static constexpr step_fn avx2[3] = {rgb_in_place_step<rgb_bands_avx2, 0>, rgb_in_place_step<rgb_bands_avx2, 1>,
+                                        rgb_in_place_step<rgb_bands_avx2, 2>};
+    const step_fn step = gfx_isa() >= gfx_isa_avx2 ? avx2[mode] : portable[mode];
+#else
+    const step_fn step = portable[mode];
+#endif
+    rgb_in_place_job job;
+    job.frame = frame;
+    job.w = w;
+    job.h = h;
+    job.rows = luma_block_rows(h);
+    job.blocks = (h + job.rows - 1) / job.rows;
+    job.m = rgb_rule_of(q).m;
+    // Each edge row 32 bytes in (the pixel before it) and on whole cache
+    // lines. The store is the calling thread's, and only grows.
+    job.edge_stride = ((size_t)w * 4 + 64 + 63) / 64 * 64;
+    static thread_local std::vector<uint8_t> edge_store;
+    const size_t bytes = (size_t)(2 * (job.blocks + 1)) * job.edge_stride + 64;
+    if (edge_store.size() < bytes)
+        edge_store.resize(bytes);
+    job.edges = edge_store.data() + (64 - (reinterpret_cast<uintptr_t>(edge_store.data()) & 63)) % 64 + 32;
+    // The two pixels the run leaves out, as they were: the lines' frame
+    // holds black there, the others keep them.
+    uint32_t *left_out[2] = {frame + w, frame + (size_t)(h - 2) * w + w - 1};
+    const uint32_t kept[2] = {*left_out[0], *left_out[1]};
+    rows_for_dynamic(0, job.blocks + 1, 1, [&](int64_t k) { step(job, k, true); });
+    rows_for_dynamic(0, job.blocks, 1, [&](int64_t b) { step(job, b, false); });
+    for (int k = 0; k < 2; k++)
+        *left_out[k] = mode == countour_alone ? 0 : kept[k];
+    if (mode == countour_alone) {
+        std::memset(frame, 0, (size_t)w * 4);
+        std::memset(frame + (size_t)(h - 1) * w, 0, (size_t)w * 4);
+    }
+    return true;
 }

@@ -155,13 +155,18 @@ void posteffects_outline_rgb(void **frame_ref, int32_t slot, int32_t step, int32
 {
     if (!frame_ref || !*frame_ref || slot < 0 || slot > 4 || x_res < 3 || y_res < 3)
         return;
+    // The lines written over the frame as they are found, where it is not
+    // too wide for that: the frame read and written once, with no second
+    // frame written and swapped in.
+    const int32_t in_place_mode = mode == 0 ? 0 : mode == 1 ? 1 : 2;
+    if (posteffects_countour_rgb_in_place(static_cast<uint32_t *>(*frame_ref), x_res, y_res, step, in_place_mode))
+        return;
     uint32_t *work = static_cast<uint32_t *>(frame_pool[pool_scratch + slot]);
     if (!work)
         return;
     // The work frame takes the frame with the lines already added or taken
     // off, in the pass that finds them, and becomes the frame.
-    posteffects_countour_rgb(static_cast<const uint32_t *>(*frame_ref), work, x_res, y_res, step,
-                             mode == 0 ? 0 : mode == 1 ? 1 : 2);
+    posteffects_countour_rgb(static_cast<const uint32_t *>(*frame_ref), work, x_res, y_res, step, in_place_mode);
     source_ctx ctx{};
     ctx.slot = (uint8_t)slot;
     ctx.frame = frame_ref;

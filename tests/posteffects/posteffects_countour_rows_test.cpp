@@ -172,6 +172,10 @@ TEST(posteffects_countour_rows, every_build_meets_every_sum_and_byte_at_every_st
             EXPECT_EQ(work, luma) << "luma step " << q << " level " << level;
             posteffects_countour_rgb(bytes.data(), work.data(), w, h, q);
             EXPECT_EQ(work, rgb) << "rgb step " << q << " level " << level;
+            // The in-place way reaches the bands from another side.
+            work = bytes;
+            if (posteffects_countour_rgb_in_place(work.data(), w, h, q, 0))
+                EXPECT_EQ(work, rgb) << "rgb in place step " << q << " level " << level;
         }
     }
 }
@@ -200,13 +204,21 @@ TEST(posteffects_countour_rows, every_build_writes_each_mode_over_the_frame_itse
         uint32_t *frame = store.data() + c.shift;
         for (int32_t q : {16, 85, 255})
             for (int32_t mode = 0; mode < 3; mode++) {
-                const auto want = countour_reference(in, q, mode);
+                const auto luma = countour_reference(in, q, mode), rgb = countour_reference(in, q, 3 + mode);
                 for (int32_t level : isa_cap_guard::levels()) {
                     guard.cap(level);
                     std::copy(in.begin(), in.end(), frame);
                     ASSERT_TRUE(posteffects_countour_luma_in_place(frame, c.w, c.h, q, mode));
-                    EXPECT_TRUE(std::equal(want.begin(), want.end(), frame))
+                    EXPECT_TRUE(std::equal(luma.begin(), luma.end(), frame))
                         << c.w << "x" << c.h << " step " << q << " mode " << mode << " level " << level;
+                    // Per colour, where the build works in place (the
+                    // AVX-512 build keeps the work frame).
+                    std::copy(in.begin(), in.end(), frame);
+                    if (posteffects_countour_rgb_in_place(frame, c.w, c.h, q, mode))
+                        EXPECT_TRUE(std::equal(rgb.begin(), rgb.end(), frame))
+                            << c.w << "x" << c.h << " rgb step " << q << " mode " << mode << " level " << level;
+                    else
+                        EXPECT_TRUE(std::equal(in.begin(), in.end(), frame)) << "refused, yet written";
                 }
             }
     }
@@ -219,9 +231,11 @@ TEST(posteffects_countour_rows, the_in_place_lines_refuse_a_frame_wider_than_the
     std::vector<uint32_t> frame = edge_frame(4097, 3, 5);
     const auto before = frame;
     EXPECT_FALSE(posteffects_countour_luma_in_place(frame.data(), 4097, 3, 16, 0));
+    EXPECT_FALSE(posteffects_countour_rgb_in_place(frame.data(), 4097, 3, 16, 0));
     EXPECT_EQ(frame, before);
     frame_size_guard small(2, 2);
     EXPECT_FALSE(posteffects_countour_luma_in_place(frame.data(), 2, 2, 16, 0));
+    EXPECT_FALSE(posteffects_countour_rgb_in_place(frame.data(), 2, 2, 16, 0));
 }
 
 TEST(posteffects_countour_rows, frames_below_3_x_3_stay_as_they_are)

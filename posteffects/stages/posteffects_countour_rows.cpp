@@ -798,26 +798,41 @@ struct rgb_bands_plain {
             row[i] = countour_combine<mode>(row[i], kept);
         }
     }
+
+    // The bands of the n bytes at `next` (the next row, with the pixel
+    // before and after) into `band`, then the marks of `row` with them as
+    // the row below.
+    template <int mode>
+    static void bands_and_marks(uint32_t *row, const uint8_t *up, const uint8_t *mid, const uint8_t *next,
+                                uint8_t *band, size_t w, uint16_t m)
+    {
+        bands(next - 4, 4 * w + 8, m, band - 4);
+        marks<mode>(row, up, mid, band, w);
+    }
 };
 
 #if defined(__x86_64__)
 // The same with AVX2, 32 bytes a step: the bands from two 16-bit
 // multiplies (even and odd bytes), the marks from three byte compares.
 struct rgb_bands_avx2 {
+    // The bands of 32 bytes.
+    [[gnu::always_inline]] COUNTOUR_AVX2 static __m256i bands32(__m256i v, __m256i mv, bool by_one)
+    {
+        const __m256i x = _mm256_subs_epu8(v, _mm256_set1_epi8(1));
+        if (by_one)
+            return x;
+        const __m256i even = _mm256_mulhi_epu16(_mm256_and_si256(x, _mm256_set1_epi16(0x00FF)), mv);
+        const __m256i odd = _mm256_mulhi_epu16(_mm256_srli_epi16(x, 8), mv);
+        return _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
+    }
+
     COUNTOUR_AVX2 static void bands(const uint8_t *in, size_t n, uint16_t m, uint8_t *band)
     {
-        const __m256i one = _mm256_set1_epi8(1), low = _mm256_set1_epi16(0x00FF), mv = _mm256_set1_epi16((short)m);
+        const __m256i mv = _mm256_set1_epi16((short)m);
         size_t i = 0;
-        for (; i + 32 <= n; i += 32) {
-            const __m256i x = _mm256_subs_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i)), one);
-            __m256i b = x;
-            if (m) {
-                const __m256i even = _mm256_mulhi_epu16(_mm256_and_si256(x, low), mv);
-                const __m256i odd = _mm256_mulhi_epu16(_mm256_srli_epi16(x, 8), mv);
-                b = _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
-            }
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(band + i), b);
-        }
+        for (; i + 32 <= n; i += 32)
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(band + i),
+                                bands32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i)), mv, !m));
         rgb_bands_plain::bands(in + i, n - i, m, band + i);
     }
 
@@ -825,23 +840,53 @@ struct rgb_bands_avx2 {
     COUNTOUR_AVX2 static void marks(uint32_t *row, const uint8_t *up, const uint8_t *mid, const uint8_t *down,
                                     size_t w)
     {
-        const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
-        auto at = [](const uint8_t *p) COUNTOUR_AVX2 { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)); };
+        uint8_t *bytes = reinterpret_cast<uint8_t *>(row);
+        const size_t n = 4 * w;
+        size_t j = 0;
+        for (; j + 32 <= n; j += 32)
+            mark32<mode>(bytes + j, up + j, mid + j, at(down + j));
+        rgb_bands_plain::marks<mode>(row + j / 4, up + j, mid + j, down + j, w - j / 4);
+    }
+
+    // Both in one walk: the next row's bands made 32 bytes at a time and
+    // used at once as the row below (the pixel before the next row, the
+    // row's own last pixel, turned first, before the walk writes it).
+    template <int mode>
+    COUNTOUR_AVX2 static void bands_and_marks(uint32_t *row, const uint8_t *up, const uint8_t *mid,
+                                              const uint8_t *next, uint8_t *band, size_t w, uint16_t m)
+    {
+        const __m256i mv = _mm256_set1_epi16((short)m);
+        rgb_bands_plain::bands(next - 4, 4, m, band - 4);
         uint8_t *bytes = reinterpret_cast<uint8_t *>(row);
         const size_t n = 4 * w;
         size_t j = 0;
         for (; j + 32 <= n; j += 32) {
-            const __m256i p = at(bytes + j), a = at(mid + j - 4);
-            const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi8(a, at(mid + j + 4)),
-                                                  _mm256_and_si256(_mm256_cmpeq_epi8(a, at(up + j)),
-                                                                   _mm256_cmpeq_epi8(a, at(down + j))));
-            const __m256i kept = _mm256_and_si256(_mm256_andnot_si256(same, p), colour);
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(bytes + j),
-                                mode == countour_alone   ? kept
-                                : mode == countour_taken ? _mm256_xor_si256(p, kept)
-                                                         : _mm256_adds_epu8(p, kept));
+            const __m256i d = bands32(at(next + j), mv, !m);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(band + j), d);
+            mark32<mode>(bytes + j, up + j, mid + j, d);
         }
-        rgb_bands_plain::marks<mode>(row + j / 4, up + j, mid + j, down + j, w - j / 4);
+        rgb_bands_plain::bands(next + j, n + 4 - j, m, band + j);
+        rgb_bands_plain::marks<mode>(row + j / 4, up + j, mid + j, band + j, w - j / 4);
+    }
+
+private:
+    [[gnu::always_inline]] COUNTOUR_AVX2 static __m256i at(const uint8_t *p)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    }
+
+    // 32 bytes of the row at `bytes` by `mode`, the bands below in `d`.
+    template <int mode>
+    [[gnu::always_inline]] COUNTOUR_AVX2 static void mark32(uint8_t *bytes, const uint8_t *up, const uint8_t *mid,
+                                                            __m256i d)
+    {
+        const __m256i p = at(bytes), a = at(mid - 4);
+        const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi8(a, at(mid + 4)),
+                                              _mm256_and_si256(_mm256_cmpeq_epi8(a, at(up)), _mm256_cmpeq_epi8(a, d)));
+        const __m256i kept = _mm256_and_si256(_mm256_andnot_si256(same, p), _mm256_set1_epi32(0x00FFFFFF));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(bytes), mode == countour_alone   ? kept
+                                                                : mode == countour_taken ? _mm256_xor_si256(p, kept)
+                                                                                         : _mm256_adds_epu8(p, kept));
     }
 };
 #endif
@@ -905,9 +950,14 @@ template <class K, int mode> void rgb_in_place_step(const rgb_in_place_job &job,
         } else if (y + 2 == yb) {
             down = rgb_edge(job, b + 1, 0);
         } else {
+            // Rows y + 1 and y + 2 are this block's and inside the frame.
             uint8_t *band = store[(y + 1) % 3] + 32;
-            rgb_row_bands<K>(job, y + 1, band);
-            down = band;
+            uint32_t *row = job.frame + (size_t)y * job.w;
+            K::template bands_and_marks<mode>(row, up, mid, reinterpret_cast<const uint8_t *>(row + job.w), band,
+                                              (size_t)job.w, job.m);
+            up = mid;
+            mid = band;
+            continue;
         }
         K::template marks<mode>(job.frame + (size_t)y * job.w, up, mid, down, (size_t)job.w);
         up = mid;

@@ -664,6 +664,36 @@ size_t countour_head(const uint32_t *frame)
     return (64 - (reinterpret_cast<uintptr_t>(frame) & 63)) % 64 / 4;
 }
 
+// `bytes` of the calling thread's store for edge rows, from a whole cache
+// line on. The store only grows.
+uint8_t *countour_edge_store(size_t bytes)
+{
+    static thread_local std::vector<uint8_t> store;
+    if (store.size() < bytes + 64)
+        store.resize(bytes + 64);
+    return store.data() + (64 - (reinterpret_cast<uintptr_t>(store.data()) & 63)) % 64;
+}
+
+// An in-place job's two passes over the team: the edges (blocks + 1 of
+// them) from the frame as it was, then the blocks; then what the run
+// leaves out by `mode`: the two pixels it does not reach as they were
+// (black in the lines' frame), and the first and last rows black in the
+// lines' frame.
+template <class Step>
+void countour_in_place_passes(uint32_t *frame, int32_t w, int32_t h, int64_t blocks, int32_t mode, Step step)
+{
+    uint32_t *left_out[2] = {frame + w, frame + (size_t)(h - 2) * w + w - 1};
+    const uint32_t kept[2] = {*left_out[0], *left_out[1]};
+    rows_for_dynamic(0, blocks + 1, 1, [&](int64_t k) { step(k, true); });
+    rows_for_dynamic(0, blocks, 1, [&](int64_t b) { step(b, false); });
+    for (int k = 0; k < 2; k++)
+        *left_out[k] = mode == countour_alone ? 0 : kept[k];
+    if (mode == countour_alone) {
+        std::memset(frame, 0, (size_t)w * 4);
+        std::memset(frame + (size_t)(h - 1) * w, 0, (size_t)w * 4);
+    }
+}
+
 } // namespace
 
 #if !defined(__x86_64__)
@@ -712,26 +742,10 @@ bool posteffects_countour_luma_in_place(uint32_t *frame, int32_t w, int32_t h, i
     job.rule = luma_rule_of(3 * (uint32_t)std::clamp(q, 1, 255));
     job.head = countour_head(frame);
     // Rows of bands as wide as the portable build's (four bytes a band),
-    // past the shift that lines them up, on whole cache lines. The store
-    // is the calling thread's, and only grows.
+    // past the shift that lines them up, on whole cache lines.
     job.edge_stride = ((size_t)w * 4 + 4 + 63 + 256) / 64 * 64;
-    static thread_local std::vector<uint8_t> edge_store;
-    const size_t bytes = (size_t)(2 * (job.blocks + 1)) * job.edge_stride + 64;
-    if (edge_store.size() < bytes)
-        edge_store.resize(bytes);
-    job.edges = edge_store.data() + (64 - (reinterpret_cast<uintptr_t>(edge_store.data()) & 63)) % 64;
-    // The two pixels the run leaves out, as they were: the lines' frame
-    // holds black there, the others keep them.
-    uint32_t *left_out[2] = {frame + w, frame + (size_t)(h - 2) * w + w - 1};
-    const uint32_t kept[2] = {*left_out[0], *left_out[1]};
-    rows_for_dynamic(0, job.blocks + 1, 1, [&](int64_t k) { step(job, k, true); });
-    rows_for_dynamic(0, job.blocks, 1, [&](int64_t b) { step(job, b, false); });
-    for (int k = 0; k < 2; k++)
-        *left_out[k] = mode == countour_alone ? 0 : kept[k];
-    if (mode == countour_alone) {
-        std::memset(frame, 0, (size_t)w * 4);
-        std::memset(frame + (size_t)(h - 1) * w, 0, (size_t)w * 4);
-    }
+    job.edges = countour_edge_store((size_t)(2 * (job.blocks + 1)) * job.edge_stride);
+    countour_in_place_passes(frame, w, h, job.blocks, mode, [&](int64_t b, bool edges) { step(job, b, edges); });
     return true;
 }
 
@@ -1007,25 +1021,9 @@ bool posteffects_countour_rgb_in_place(uint32_t *frame, int32_t w, int32_t h, in
     job.rows = luma_block_rows(h);
     job.blocks = (h + job.rows - 1) / job.rows;
     job.m = rgb_rule_of(q).m;
-    // Each edge row 32 bytes in (the pixel before it) and on whole cache
-    // lines. The store is the calling thread's, and only grows.
+    // Each edge row 32 bytes into its cache lines (the pixel before it).
     job.edge_stride = ((size_t)w * 4 + 64 + 63) / 64 * 64;
-    static thread_local std::vector<uint8_t> edge_store;
-    const size_t bytes = (size_t)(2 * (job.blocks + 1)) * job.edge_stride + 64;
-    if (edge_store.size() < bytes)
-        edge_store.resize(bytes);
-    job.edges = edge_store.data() + (64 - (reinterpret_cast<uintptr_t>(edge_store.data()) & 63)) % 64 + 32;
-    // The two pixels the run leaves out, as they were: the lines' frame
-    // holds black there, the others keep them.
-    uint32_t *left_out[2] = {frame + w, frame + (size_t)(h - 2) * w + w - 1};
-    const uint32_t kept[2] = {*left_out[0], *left_out[1]};
-    rows_for_dynamic(0, job.blocks + 1, 1, [&](int64_t k) { step(job, k, true); });
-    rows_for_dynamic(0, job.blocks, 1, [&](int64_t b) { step(job, b, false); });
-    for (int k = 0; k < 2; k++)
-        *left_out[k] = mode == countour_alone ? 0 : kept[k];
-    if (mode == countour_alone) {
-        std::memset(frame, 0, (size_t)w * 4);
-        std::memset(frame + (size_t)(h - 1) * w, 0, (size_t)w * 4);
-    }
+    job.edges = countour_edge_store((size_t)(2 * (job.blocks + 1)) * job.edge_stride) + 32;
+    countour_in_place_passes(frame, w, h, job.blocks, mode, [&](int64_t b, bool edges) { step(job, b, edges); });
     return true;
 }

@@ -813,9 +813,8 @@ struct rgb_bands_plain {
         }
     }
 
-    // The bands of the n bytes at `next` (the next row, with the pixel
-    // before and after) into `band`, then the marks of `row` with them as
-    // the row below.
+    // The bands of the next row (`next`, with the pixel before and after
+    // it) into `band`, then the marks of `row` with them as the row below.
     template <int mode>
     static void bands_and_marks(uint32_t *row, const uint8_t *up, const uint8_t *mid, const uint8_t *next,
                                 uint8_t *band, size_t w, uint16_t m)
@@ -910,7 +909,7 @@ struct rgb_in_place_job {
     int32_t w, h, rows;
     int64_t blocks;
     uint16_t m;
-    uint8_t *edges;      // each row 4 bytes in
+    uint8_t *edges;      // edge 0's first row's bands (the pixel before it 4 bytes back)
     size_t edge_stride;  // bytes from one edge row to the next
 };
 
@@ -930,7 +929,8 @@ uint8_t *rgb_edge(const rgb_in_place_job &job, int64_t k, int j)
 
 // The bands of row y with the pixel before and after it (0 past the
 // frame) into `band` (at the row's first byte).
-template <class K> [[gnu::always_inline]] inline void rgb_row_bands(const rgb_in_place_job &job, int32_t y, uint8_t *band)
+template <class K>
+[[gnu::always_inline]] inline void rgb_row_bands(const rgb_in_place_job &job, int32_t y, uint8_t *band)
 {
     const uint8_t *frame = reinterpret_cast<const uint8_t *>(job.frame);
     const size_t row = 4 * (size_t)job.w, at = (size_t)y * row;
@@ -951,9 +951,11 @@ template <class K, int mode> void rgb_in_place_step(const rgb_in_place_job &job,
         return;
     }
     // Block b's rows: its first row's and the row above it's bands are edge
-    // b's, its last row's and the row below it's edge b + 1's (the last
-    // row's reach the next block's first pixel); the rows between are
-    // worked out from the frame, each before a row above it is written.
+    // b's, its last row's and the row below it's edge b + 1's (the first
+    // row's reach the previous block's last pixel, the last row's the next
+    // block's first); the rows between are worked out from the frame in
+    // the walk that writes the row above them, their pixel before (that
+    // row's last) first.
     const int32_t ya = rgb_block_first(job, b), yb = rgb_block_first(job, b + 1);
     alignas(64) uint8_t store[3][rgb_band_row_bytes];
     const uint8_t *up = rgb_edge(job, b, 0), *mid = rgb_edge(job, b, 1);

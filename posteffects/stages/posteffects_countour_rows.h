@@ -33,5 +33,6 @@ void posteffects_countour_rgb(const uint32_t *frame, uint32_t *work, int32_t w, 
                               int32_t mode = 0);
 // The same in the frame itself (mode 0 the lines alone, 1 and 2 as in
 // posteffects_countour_luma_in_place). False, the frame untouched, for a
-// frame wider than the in-place rows take (4096) or smaller than 3 x 3.
+// frame wider than the in-place rows take (4096) or smaller than 3 x 3,
+// and where the AVX-512 build runs (it keeps the work frame's way).
 bool posteffects_countour_rgb_in_place(uint32_t *frame, int32_t w, int32_t h, int32_t q, int32_t mode);

@@ -357,21 +357,40 @@ template <class K>
 // neighbour), so the frame is at most this wide.
 constexpr int32_t luma_in_place_widest = 4096;
 
-struct luma_in_place_job {
+// The blocks of rows an in-place job works in and its edge rows.
+struct countour_blocks {
     uint32_t *frame;
     int32_t w, h, rows;
     int64_t blocks;
-    luma_rule rule;
-    size_t head;
-    uint8_t *edges;      // 64-byte aligned
-    size_t edge_stride;  // bytes from one edge row to the next
+    uint8_t *edges = nullptr;  // edge 0's first row
+    size_t edge_stride = 0;    // bytes from one edge row to the next
+
+    countour_blocks(uint32_t *f, int32_t width, int32_t height)
+        : frame(f), w(width), h(height), rows(luma_block_rows(height)), blocks((height + rows - 1) / rows)
+    {
+    }
+
+    // The first row of block k (h - 1 past the last).
+    int32_t first(int64_t k) const { return k >= blocks ? h - 1 : std::max((int32_t)(k * rows), 1); }
+
+    // The edge rows, `stride` bytes apart from a whole cache line on, each
+    // `into` bytes into its stride: the calling thread's store, which only
+    // grows.
+    void take_edges(size_t stride, size_t into)
+    {
+        static thread_local std::vector<uint8_t> store;
+        const size_t bytes = (size_t)(2 * (blocks + 1)) * stride + 64;
+        if (store.size() < bytes)
+            store.resize(bytes);
+        edge_stride = stride;
+        edges = store.data() + (64 - (reinterpret_cast<uintptr_t>(store.data()) & 63)) % 64 + into;
+    }
 };
 
-// The first row of block k (h - 1 past the last).
-inline int32_t luma_block_first(const luma_in_place_job &job, int64_t k)
-{
-    return k >= job.blocks ? job.h - 1 : std::max((int32_t)(k * job.rows), 1);
-}
+struct luma_in_place_job : countour_blocks {
+    luma_rule rule;
+    size_t head;
+};
 
 // Row j (0: r - 1, 1: r) of edge k.
 template <class K> inline typename K::band_t *luma_edge(const luma_in_place_job &job, int64_t k, int j)
@@ -390,7 +409,7 @@ template <class K>
 // Edge k's two rows of bands, from the frame as it was.
 template <class K> [[gnu::always_inline]] inline void luma_edge_fill(const luma_in_place_job &job, int64_t k)
 {
-    const int32_t r = luma_block_first(job, k);
+    const int32_t r = job.first(k);
     luma_row_bands<K>(job, r - 1, luma_edge<K>(job, k, 0));
     luma_row_bands<K>(job, r, luma_edge<K>(job, k, 1));
 }
@@ -403,7 +422,7 @@ template <class K> [[gnu::always_inline]] inline void luma_edge_fill(const luma_
 template <class K, int mode>
 [[gnu::always_inline]] inline void luma_block_in_place(const luma_in_place_job &job, int64_t b)
 {
-    const int32_t ya = luma_block_first(job, b), yb = luma_block_first(job, b + 1);
+    const int32_t ya = job.first(b), yb = job.first(b + 1);
     if (ya >= yb)
         return;
     alignas(64) typename K::band_t store[3][luma_in_place_widest + 128];
@@ -664,24 +683,16 @@ size_t countour_head(const uint32_t *frame)
     return (64 - (reinterpret_cast<uintptr_t>(frame) & 63)) % 64 / 4;
 }
 
-// `bytes` of the calling thread's store for edge rows, from a whole cache
-// line on. The store only grows.
-uint8_t *countour_edge_store(size_t bytes)
-{
-    static thread_local std::vector<uint8_t> store;
-    if (store.size() < bytes + 64)
-        store.resize(bytes + 64);
-    return store.data() + (64 - (reinterpret_cast<uintptr_t>(store.data()) & 63)) % 64;
-}
-
 // An in-place job's two passes over the team: the edges (blocks + 1 of
 // them) from the frame as it was, then the blocks; then what the run
 // leaves out by `mode`: the two pixels it does not reach as they were
 // (black in the lines' frame), and the first and last rows black in the
 // lines' frame.
-template <class Step>
-void countour_in_place_passes(uint32_t *frame, int32_t w, int32_t h, int64_t blocks, int32_t mode, Step step)
+template <class Step> void countour_in_place_passes(const countour_blocks &job, int32_t mode, Step step)
 {
+    uint32_t *const frame = job.frame;
+    const int32_t w = job.w, h = job.h;
+    const int64_t blocks = job.blocks;
     uint32_t *left_out[2] = {frame + w, frame + (size_t)(h - 2) * w + w - 1};
     const uint32_t kept[2] = {*left_out[0], *left_out[1]};
     rows_for_dynamic(0, blocks + 1, 1, [&](int64_t k) { step(k, true); });
@@ -733,19 +744,12 @@ bool posteffects_countour_luma_in_place(uint32_t *frame, int32_t w, int32_t h, i
     static constexpr step_fn avx512[3] = {luma_in_place_avx512<0>, luma_in_place_avx512<1>,
                                           luma_in_place_avx512<2>};
     const step_fn step = gfx_isa_pick(portable[mode], avx2[mode], avx512[mode]);
-    luma_in_place_job job;
-    job.frame = frame;
-    job.w = w;
-    job.h = h;
-    job.rows = luma_block_rows(h);
-    job.blocks = (h + job.rows - 1) / job.rows;
-    job.rule = luma_rule_of(3 * (uint32_t)std::clamp(q, 1, 255));
-    job.head = countour_head(frame);
+    luma_in_place_job job{countour_blocks(frame, w, h), luma_rule_of(3 * (uint32_t)std::clamp(q, 1, 255)),
+                          countour_head(frame)};
     // Rows of bands as wide as the portable build's (four bytes a band),
     // past the shift that lines them up, on whole cache lines.
-    job.edge_stride = ((size_t)w * 4 + 4 + 63 + 256) / 64 * 64;
-    job.edges = countour_edge_store((size_t)(2 * (job.blocks + 1)) * job.edge_stride);
-    countour_in_place_passes(frame, w, h, job.blocks, mode, [&](int64_t b, bool edges) { step(job, b, edges); });
+    job.take_edges(((size_t)w * 4 + 4 + 63 + 256) / 64 * 64, 0);
+    countour_in_place_passes(job, mode, [&](int64_t b, bool edges) { step(job, b, edges); });
     return true;
 }
 
@@ -904,22 +908,13 @@ private:
 };
 #endif
 
-struct rgb_in_place_job {
-    uint32_t *frame;
-    int32_t w, h, rows;
-    int64_t blocks;
+// Edge rows of bands with the pixel before each 4 bytes back.
+struct rgb_in_place_job : countour_blocks {
     uint16_t m;
-    uint8_t *edges;      // edge 0's first row's bands (the pixel before it 4 bytes back)
-    size_t edge_stride;  // bytes from one edge row to the next
 };
 
 // A row of bands: 4 w bytes and the pixel before and after.
 constexpr size_t rgb_band_row_bytes = 4 * (size_t)luma_in_place_widest + 64;
-
-int32_t rgb_block_first(const rgb_in_place_job &job, int64_t k)
-{
-    return k >= job.blocks ? job.h - 1 : std::max((int32_t)(k * job.rows), 1);
-}
 
 // Row j (0: r - 1, 1: r) of edge k.
 uint8_t *rgb_edge(const rgb_in_place_job &job, int64_t k, int j)
@@ -945,7 +940,7 @@ template <class K>
 template <class K, int mode> void rgb_in_place_step(const rgb_in_place_job &job, int64_t b, bool edges)
 {
     if (edges) {
-        const int32_t r = rgb_block_first(job, b);
+        const int32_t r = job.first(b);
         rgb_row_bands<K>(job, r - 1, rgb_edge(job, b, 0));
         rgb_row_bands<K>(job, r, rgb_edge(job, b, 1));
         return;
@@ -956,7 +951,7 @@ template <class K, int mode> void rgb_in_place_step(const rgb_in_place_job &job,
     // block's first); the rows between are worked out from the frame in
     // the walk that writes the row above them, their pixel before (that
     // row's last) first.
-    const int32_t ya = rgb_block_first(job, b), yb = rgb_block_first(job, b + 1);
+    const int32_t ya = job.first(b), yb = job.first(b + 1);
     alignas(64) uint8_t store[3][rgb_band_row_bytes];
     const uint8_t *up = rgb_edge(job, b, 0), *mid = rgb_edge(job, b, 1);
     for (int32_t y = ya; y < yb; y++) {
@@ -1016,16 +1011,9 @@ bool posteffects_countour_rgb_in_place(uint32_t *frame, int32_t w, int32_t h, in
 #else
     const step_fn step = portable[mode];
 #endif
-    rgb_in_place_job job;
-    job.frame = frame;
-    job.w = w;
-    job.h = h;
-    job.rows = luma_block_rows(h);
-    job.blocks = (h + job.rows - 1) / job.rows;
-    job.m = rgb_rule_of(q).m;
+    rgb_in_place_job job{countour_blocks(frame, w, h), rgb_rule_of(q).m};
     // Each edge row 32 bytes into its cache lines (the pixel before it).
-    job.edge_stride = ((size_t)w * 4 + 64 + 63) / 64 * 64;
-    job.edges = countour_edge_store((size_t)(2 * (job.blocks + 1)) * job.edge_stride) + 32;
-    countour_in_place_passes(frame, w, h, job.blocks, mode, [&](int64_t b, bool edges) { step(job, b, edges); });
+    job.take_edges(((size_t)w * 4 + 64 + 63) / 64 * 64, 32);
+    countour_in_place_passes(job, mode, [&](int64_t b, bool edges) { step(job, b, edges); });
     return true;
 }
